@@ -1,0 +1,501 @@
+// Definition sources and lookup: the compiled tables with their override entry and '#'
+// includes, the build values, the configuration library's binding to the driver's tables, the
+// INI lookup through the one-file cache, and data-file and companion-file paths.
+#include "common/definitions/definition_lookup.h"
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+
+#include "common/util/containers.h"
+#include "common/util/text.h"
+
+namespace pella {
+
+namespace {
+
+// How deep '#' includes may lead before a lookup gives up: the compiler refuses cycles, this
+// keeps a table that was not compiled by it from looping.
+constexpr int kMaxIncludeDepth = 8;
+constexpr int kIniPathCapacity = 256;     // bytes of the cached path, NUL included
+constexpr int kIniSectionCapacity = 100;  // bytes of the remembered section name
+constexpr int kIniLinesInitial = 500;
+constexpr int kIniLinesGrowStep = 100;
+constexpr int kIniHeapInitialSize = 8192;
+
+std::atomic<HMODULE> g_bound_module{nullptr};
+
+using GetCDatStructureFn = int (*)(const CompiledDefinition* const**, int*);
+using InstallDefineFn = int (*)(std::uint32_t, const char**);
+
+// ---- Compiled lookup ----
+
+const char* PoolText(const CompiledDefinition* entry, std::uint32_t offset) {
+  return reinterpret_cast<const char*>(entry->pool) + offset;
+}
+
+// Binary search as the tables were sorted: an equal name ends it; a greater record name moves
+// the upper bound to the midpoint, anything else the lower bound past it.
+int FindSection(const CompiledDefinition* entry, const char* name) {
+  int lo = 0, hi = entry->section_count;
+  while (lo < hi) {
+    int mid = (lo + hi) / 2;
+    int cmp = CompareDefinitionNames(PoolText(entry, entry->sections[mid].name_offset), name);
+    if (cmp == 0) return mid;
+    if (cmp > 0) hi = mid;
+    else lo = mid + 1;
+  }
+  return -1;
+}
+
+int FindKey(const CompiledDefinition* entry, const SectionIndex& section, const char* name) {
+  auto lo = static_cast<std::int64_t>(section.first_key);
+  auto hi = static_cast<std::int64_t>(section.end_key);
+  while (lo < hi) {
+    std::int64_t mid = (lo + hi) / 2;
+    int cmp = CompareDefinitionNames(PoolText(entry, entry->key_offsets[mid]), name);
+    if (cmp == 0) return static_cast<int>(mid);
+    if (cmp > 0) hi = mid;
+    else lo = mid + 1;
+  }
+  return -1;
+}
+
+// Copies the value of key index k into the buffer; returns the bytes copied + 1.
+int CopyValue(const CompiledDefinition* entry, int k, char* buffer, std::uint16_t buffer_length) {
+  std::uint32_t start = entry->key_offsets[k];
+  std::uint32_t next = entry->key_offsets[k + 1];
+  auto key_length = static_cast<std::int64_t>(std::strlen(PoolText(entry, start)));
+  std::int64_t n = static_cast<std::int64_t>(next) - start - (key_length + 1);
+  if (n < 0) n = 0;
+  if (n > buffer_length) n = buffer_length;
+  if (n > 0) {
+    std::memcpy(buffer, PoolText(entry, start) + key_length + 1, static_cast<std::size_t>(n));
+    buffer[n - 1] = '\0';  // a cut value loses its last byte to the terminator
+  }
+  return static_cast<int>(n) + 1;
+}
+
+int LookupInEntry(const CompiledDefinition* const* table, int count, int index,
+                  const char* section, const char* key, char* buffer,
+                  std::uint16_t buffer_length, int depth) {
+  if (index < 0 || index >= count || !table[index]) return 0;
+  const CompiledDefinition* entry = table[index];
+  if (!entry->pool || entry->section_count <= 0) return 0;
+  int s = FindSection(entry, section);
+  if (s < 0) return 0;
+  const SectionIndex& record = entry->sections[s];
+  int k = FindKey(entry, record, key);
+  if (k >= 0) return CopyValue(entry, k, buffer, buffer_length);
+  if (depth >= kMaxIncludeDepth) return 0;
+  // Includes: keys of this section whose names begin with '#' name another model entry.
+  for (std::uint32_t i = record.first_key; i < record.end_key; ++i) {
+    const char* include_key = PoolText(entry, entry->key_offsets[i]);
+    if (include_key[0] != '#') continue;
+    const char* target = include_key + std::strlen(include_key) + 1;
+    for (int m = 0; m < count - 1; ++m) {
+      if (!table[m] || !table[m]->name || std::strcmp(table[m]->name, target) != 0) continue;
+      int result = LookupInEntry(table, count, m, section, key, buffer, buffer_length, depth + 1);
+      if (result) return result;
+      break;
+    }
+  }
+  return 0;
+}
+
+// ---- INI file cache ----
+
+struct IniFileCache {
+  char path[kIniPathCapacity];             // ANSI path of the cached file
+  char last_section[kIniSectionCapacity];  // section of the previous lookup, when it was found
+  HANDLE heap;                             // private heap of the lines
+  PtrArray lines;                          // one NUL-terminated copy of each kept line
+  std::int32_t section_line;               // line index of the current section header
+  std::int32_t key_line;                   // line index of the current key
+};
+
+IniFileCache* g_ini_cache = nullptr;
+std::atomic<CRITICAL_SECTION*> g_ini_lock{nullptr};
+
+CRITICAL_SECTION* IniLock() {
+  if (CRITICAL_SECTION* lock = g_ini_lock.load()) return lock;
+  static CRITICAL_SECTION own_lock = [] {
+    CRITICAL_SECTION section;
+    InitializeCriticalSection(&section);
+    return section;
+  }();
+  return &own_lock;
+}
+
+void DropCache() {
+  if (!g_ini_cache) return;
+  if (g_ini_cache->heap) HeapDestroy(g_ini_cache->heap);  // frees the lines and their block
+  GlobalFree(g_ini_cache);
+  g_ini_cache = nullptr;
+}
+
+bool StoreLine(IniFileCache* cache, const char* start, std::size_t length) {
+  std::size_t lead = 0;
+  while (lead < length && start[lead] == ' ') ++lead;
+  if (lead < length && start[lead] == ';') return true;  // comment line, not kept
+  auto* copy = static_cast<char*>(HeapAlloc(cache->heap, 0, length + 1));
+  if (!copy) return false;
+  std::memcpy(copy, start, length);
+  copy[length] = '\0';
+  if (!PtrArrayPush(&cache->lines, copy)) {
+    HeapFree(cache->heap, 0, copy);
+    return false;
+  }
+  return true;
+}
+
+// Splits the mapped file into lines: CR and LF end a line, a run of them separates two.
+bool ReadLines(IniFileCache* cache, const char* text, std::size_t size) {
+  std::size_t i = 0;
+  while (i < size) {
+    std::size_t start = i;
+    while (i < size && text[i] != '\r' && text[i] != '\n') ++i;
+    if (!StoreLine(cache, text + start, i - start)) return false;
+    while (i < size && (text[i] == '\r' || text[i] == '\n')) ++i;
+  }
+  return true;
+}
+
+IniFileCache* BuildCache(const char* path) {
+  auto* cache = static_cast<IniFileCache*>(GlobalAlloc(GPTR, sizeof(IniFileCache)));
+  if (!cache) return nullptr;
+  std::strcpy(cache->path, path);  // the caller checked the length
+  cache->section_line = -1;
+  cache->key_line = -1;
+  cache->heap = HeapCreate(0, kIniHeapInitialSize, 0);
+  if (!cache->heap || !PtrArrayCreate(cache->heap, &cache->lines, kIniLinesInitial,
+                                      kIniLinesGrowStep)) {
+    if (cache->heap) HeapDestroy(cache->heap);
+    GlobalFree(cache);
+    return nullptr;
+  }
+  WCHAR wide[kIniPathCapacity];
+  int converted = MultiByteToWideChar(CP_ACP, 0, path, -1, wide, kIniPathCapacity);
+  const void* view = nullptr;
+  const void* second = nullptr;
+  DWORD size = 0;
+  // A file that cannot be opened or mapped leaves a cache without lines.
+  if (converted > 0 && MapFileReadOnly(wide, &view, &second, &size)) {
+    bool ok = ReadLines(cache, static_cast<const char*>(view), size);
+    UnmapViewOfFile(view);
+    if (!ok) {
+      HeapDestroy(cache->heap);
+      GlobalFree(cache);
+      return nullptr;
+    }
+  }
+  return cache;
+}
+
+const char* CacheLine(const IniFileCache* cache, int index) {
+  return static_cast<const char*>(PtrArrayGet(&cache->lines, index));
+}
+
+bool IsSectionHeader(const char* line, const char* section) {
+  if (line[0] != '[') return false;
+  std::size_t n = std::strlen(section);
+  if (CompareTextNoCase(line + 1, section, static_cast<int>(n)) != 0) return false;
+  if (std::strlen(line + 1) < n) return false;
+  return line[1 + n] == ']' && line[2 + n] == '\0';
+}
+
+// The key's line within the current section, or -1.
+int FindIniKey(const IniFileCache* cache, const char* key) {
+  std::size_t key_length = std::strlen(key);
+  int count = PtrArrayCount(&cache->lines);
+  for (int i = cache->section_line + 1; i < count; ++i) {
+    const char* line = CacheLine(cache, i);
+    while (*line == ' ') ++line;
+    if (*line == '\0') continue;
+    if (*line == '[') break;
+    if (std::strlen(line) < key_length) continue;
+    if (CompareTextNoCase(line, key, static_cast<int>(key_length)) != 0) continue;
+    const char* after = line + key_length;
+    while (*after == ' ') ++after;
+    if (*after == '=') return i;
+  }
+  return -1;
+}
+
+// Copies the value of a key line under the cut and trim rules; returns its length.
+int CopyIniValue(const char* line, char* buffer, int buffer_length) {
+  const char* value = std::strchr(line, '=') + 1;
+  while (*value == ' ') ++value;
+  if (*value == '\0') return 0;
+  bool quoted = *value == '"';
+  if (quoted) ++value;
+  int limit = buffer_length - 2;
+  if (limit <= 0) return 0;
+  auto length = static_cast<int>(std::strlen(value));
+  if (length >= limit) {  // fills the limit: cut, blanks and quotes kept
+    std::memcpy(buffer, value, static_cast<std::size_t>(limit));
+    buffer[limit] = '\0';
+    return limit;
+  }
+  while (length > 1 && value[length - 1] == ' ') --length;
+  if (quoted && length > 0 && value[length - 1] == '"') --length;
+  std::memcpy(buffer, value, static_cast<std::size_t>(length));
+  buffer[length] = '\0';
+  return length;
+}
+
+// Everything of the INI lookup that runs under the lock.
+int LookupIni(const char* section, const char* key, char* buffer, int buffer_length,
+              const char* path) {
+  if (g_ini_cache && std::strcmp(g_ini_cache->path, path) != 0) DropCache();
+  if (!g_ini_cache) {
+    g_ini_cache = BuildCache(path);
+    if (!g_ini_cache) return 0;
+  }
+  IniFileCache* cache = g_ini_cache;
+  bool shortcut = cache->last_section[0] != '\0' && std::strcmp(cache->last_section, section) == 0;
+  if (!shortcut) {
+    cache->last_section[0] = '\0';
+    cache->section_line = -1;
+    int count = PtrArrayCount(&cache->lines);
+    for (int i = 0; i < count; ++i) {
+      if (IsSectionHeader(CacheLine(cache, i), section)) {
+        cache->section_line = i;
+        break;
+      }
+    }
+    if (cache->section_line < 0) return 0;
+    if (std::strlen(section) < sizeof cache->last_section)
+      std::strcpy(cache->last_section, section);
+  }
+  cache->key_line = FindIniKey(cache, key);
+  if (cache->key_line < 0) return 0;
+  return CopyIniValue(CacheLine(cache, cache->key_line), buffer, buffer_length);
+}
+
+}  // namespace
+
+// ---- Tables and build values ----
+
+void BindDefinitionModule(HMODULE module) { g_bound_module = module; }
+HMODULE BoundDefinitionModule() { return g_bound_module.load(); }
+
+int GetDefinitionTable(const CompiledDefinition* const** table, int* count) {
+  HMODULE module = g_bound_module.load();
+  if (!module) {
+    LocalDefinitionTable(table, count);
+    return 1;
+  }
+  auto fn = reinterpret_cast<GetCDatStructureFn>(GetProcAddress(module, "_GetCDatStructure@8"));
+  if (!fn) {
+    *table = nullptr;
+    *count = 0;
+    return 0;
+  }
+  fn(table, count);
+  return 1;
+}
+
+const char* GetInstallDefine(std::uint16_t id) {
+  HMODULE module = g_bound_module.load();
+  if (module) {
+    auto fn = reinterpret_cast<InstallDefineFn>(GetProcAddress(module, "_InstallDefine@8"));
+    const char* text = nullptr;
+    if (fn && fn(id, &text) && text) return text;
+    return "";
+  }
+  for (const BuildDefine* row = LocalBuildDefines(); row && row->text; ++row)
+    if (row->id == id) return row->text;
+  return "";
+}
+
+std::int32_t GetInstallDefine111() { return ParseDecimal(GetInstallDefine(111)); }
+
+// ---- Lookups ----
+
+int CompareDefinitionNames(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    auto ca = static_cast<signed char>(*a);
+    auto cb = static_cast<signed char>(*b);
+    if (ca != cb) return ca > cb ? 1 : -1;
+    if (ca == 0) return 0;
+  }
+}
+
+int LookupCompiledDefinition(const char* section, const char* key, char* buffer,
+                             std::uint16_t buffer_length, int mode, std::uintptr_t entry) {
+  if (!buffer || buffer_length == 0 || !section || !key) return 0;
+  const CompiledDefinition* const* table = nullptr;
+  int count = 0;
+  GetDefinitionTable(&table, &count);
+  if (!table || count <= 0) return 0;
+  switch (mode) {
+    case 1:
+      return LookupInEntry(table, count, static_cast<int>(entry), section, key, buffer,
+                           buffer_length, 0);
+    case 2:
+      if (int result = LookupInEntry(table, count, count - 1, section, key, buffer,
+                                     buffer_length, 0))
+        return result;
+      [[fallthrough]];
+    case 3:
+      // Only model entries can be named; the override entry is last.
+      if (entry == 0 || entry > kMaxDefinitionIndex || static_cast<int>(entry) > count - 1)
+        return 0;
+      return LookupInEntry(table, count, static_cast<int>(entry) - 1, section, key, buffer,
+                           buffer_length, 0);
+    default:
+      return 0;
+  }
+}
+
+int GetDefinitionString(const char* section, const char* key, char* buffer,
+                        std::uint16_t buffer_length, DefinitionSource source) {
+  if (source == 0) {
+    if (buffer && buffer_length) buffer[0] = '\0';
+    return 0;
+  }
+  if (IsFileSource(source))
+    return GetIniString(section, key, buffer, buffer_length,
+                        reinterpret_cast<const char*>(source));
+  return LookupCompiledDefinition(section, key, buffer, buffer_length, 2, source);
+}
+
+std::int32_t GetDefinitionInt(const char* section, const char* key, std::int32_t fallback,
+                              DefinitionSource source) {
+  char value[32] = {};
+  if (GetDefinitionString(section, key, value, sizeof value, source) == 0) return fallback;
+  return ParseDecimal(value);
+}
+
+int DefinitionIndexByName(const char* model_name) {
+  if (!model_name) return 0;
+  const CompiledDefinition* const* table = nullptr;
+  int count = 0;
+  GetDefinitionTable(&table, &count);
+  for (int i = 0; i < count - 1; ++i)
+    if (table[i] && table[i]->name && EqualsNoCase(table[i]->name, model_name)) return i + 1;
+  return 0;
+}
+
+int DefinitionIndexFromPath(const char* path) {
+  if (!path) return 0;
+  const char* base = std::strrchr(path, '\\');
+  base = base ? base + 1 : path;
+  char name[32];
+  std::size_t n = 0;
+  while (n < 31 && base[n]) {
+    name[n] = base[n];
+    ++n;
+  }
+  name[n] = '\0';
+  if (char* dot = std::strchr(name, '.')) *dot = '\0';
+  return DefinitionIndexByName(name);
+}
+
+DefinitionSource ResolveDefinitionSource(DefinitionSource data_file) {
+  if (!IsFileSource(data_file)) return data_file;
+  const auto* path = reinterpret_cast<const char*>(data_file);
+  if (int index = DefinitionIndexFromPath(path)) return static_cast<DefinitionSource>(index);
+  char base[32];
+  if (GetIniString("FileInfo", "Base", base, sizeof base, path) > 0) {
+    if (int index = DefinitionIndexByName(base)) return static_cast<DefinitionSource>(index);
+  }
+  return 1;
+}
+
+int GetDirectoryPart(const char* path, char* buffer, int buffer_length) {
+  if (!path || !buffer || buffer_length <= 0) return 0;
+  std::size_t length = std::strlen(path);
+  if (const char* slash = std::strrchr(path, '\\'))
+    length = static_cast<std::size_t>(slash - path) + 1;
+  if (length >= static_cast<std::size_t>(buffer_length)) return 0;
+  std::memcpy(buffer, path, length);
+  buffer[length] = '\0';
+  return static_cast<int>(length);
+}
+
+int MakeCompanionPath(const char* data_file, char* buffer, int buffer_length,
+                      const char* extension) {
+  if (!data_file || !buffer || buffer_length <= 0 || !extension) return 0;
+  std::size_t length = std::strlen(data_file);
+  const char* slash = std::strrchr(data_file, '\\');
+  std::size_t keep = length;  // bytes of the data-file path kept in front
+  const char* tail_word = "";
+  if (ParseDecimal(GetInstallDefine(103)) == 2) {
+    if (slash) {
+      keep = static_cast<std::size_t>(slash - data_file) + 1;
+      tail_word = GetInstallDefine(108);
+    } else {
+      extension = "";  // a path without a folder stays as it is
+    }
+  } else {
+    // Only an extension after the last '\' is replaced; a name without one gets it appended.
+    const char* name = slash ? slash + 1 : data_file;
+    if (const char* dot = std::strrchr(name, '.')) keep = static_cast<std::size_t>(dot - data_file);
+  }
+  std::size_t total = keep + std::strlen(tail_word) + std::strlen(extension);
+  if (total >= static_cast<std::size_t>(buffer_length)) {
+    buffer[0] = '\0';
+    return 0;
+  }
+  std::memcpy(buffer, data_file, keep);
+  buffer[keep] = '\0';
+  std::strcat(buffer, tail_word);
+  std::strcat(buffer, extension);
+  return 1;
+}
+
+int GetIniString(const char* section, const char* key, char* buffer, int buffer_length,
+                 const char* path) {
+  char own[32];
+  if (!buffer || buffer_length <= 0) {
+    buffer = own;
+    buffer_length = sizeof own;
+  }
+  buffer[0] = '\0';
+  if (!section || !key || !path) return 0;
+  // A path the cache cannot hold whole is a miss, never cut down to another file's name.
+  if (std::strlen(path) >= static_cast<std::size_t>(kIniPathCapacity)) return 0;
+  CRITICAL_SECTION* lock = IniLock();
+  EnterCriticalSection(lock);
+  int result = LookupIni(section, key, buffer, buffer_length, path);
+  LeaveCriticalSection(lock);
+  return result;
+}
+
+void ReleaseIniCache(bool take_lock) {
+  if (!take_lock) {
+    DropCache();
+    return;
+  }
+  CRITICAL_SECTION* lock = IniLock();
+  EnterCriticalSection(lock);
+  DropCache();
+  LeaveCriticalSection(lock);
+}
+
+void SetIniCacheLock(CRITICAL_SECTION* lock) { g_ini_lock = lock; }
+
+int CompareTextNoCase(const char* a, const char* b, int n) {
+  auto lower = [](char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  };
+  std::size_t la = std::strlen(a), lb = std::strlen(b);
+  std::size_t count;
+  if (n < 0) {
+    if (la != lb) return 1;
+    count = la;
+  } else {
+    count = static_cast<std::size_t>(n);
+    if (la < count) count = la;
+    if (lb < count) count = lb;
+  }
+  for (std::size_t i = 0; i < count; ++i)
+    if (lower(a[i]) != lower(b[i])) return 1;
+  return 0;
+}
+
+bool EqualsNoCase(const char* a, const char* b) { return CompareTextNoCase(a, b, -1) == 0; }
+
+}  // namespace pella

@@ -1,0 +1,73 @@
+// pellahost models and lookup: the compiled-in models and single definition lookups.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/definitions/definition_lookup.h"
+#include "host/host_commands.h"
+#include "win/standin.h"
+
+namespace pella::host {
+
+bool TakeRootOption(std::vector<std::string>* args) {
+  for (std::size_t i = 0; i < args->size(); ++i) {
+    if ((*args)[i] != "--root") continue;
+    if (i + 1 >= args->size()) {
+      std::fprintf(stderr, "pellahost: --root needs a folder\n");
+      return false;
+    }
+    PlatformSetRoot((*args)[i + 1].c_str());
+    args->erase(args->begin() + static_cast<long>(i), args->begin() + static_cast<long>(i) + 2);
+    return true;
+  }
+  return true;
+}
+
+int RunModels(const std::vector<std::string>& args) {
+  if (!args.empty()) {
+    std::fprintf(stderr, "usage: pellahost models\n");
+    return 2;
+  }
+  const CompiledDefinition* const* table = nullptr;
+  int count = 0;
+  GetDefinitionTable(&table, &count);
+  for (int i = 0; i < count - 1; ++i) std::printf("%s\n", table[i]->name);
+  return 0;
+}
+
+int RunLookup(const std::vector<std::string>& args) {
+  std::string data_file;
+  std::vector<std::string> rest;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--data-file" && i + 1 < args.size()) data_file = args[++i];
+    else rest.push_back(args[i]);
+  }
+  std::size_t needed = data_file.empty() ? 3 : 2;
+  if (rest.size() != needed) {
+    std::fprintf(stderr, "usage: pellahost lookup MODEL|--data-file PATH SECTION KEY\n");
+    return 2;
+  }
+  DefinitionSource source = 0;
+  std::string windows_path;
+  if (data_file.empty()) {
+    source = static_cast<DefinitionSource>(DefinitionIndexByName(rest[0].c_str()));
+    if (source == 0) {
+      std::fprintf(stderr, "pellahost: no model named '%s'\n", rest[0].c_str());
+      return 1;
+    }
+    rest.erase(rest.begin());
+  } else {
+    windows_path = platform::ToWindowsPath(data_file);
+    source = SourceFromPath(windows_path.c_str());
+  }
+  char value[4096];
+  int result = GetDefinitionString(rest[0].c_str(), rest[1].c_str(), value, sizeof value, source);
+  if (result == 0) {
+    std::fprintf(stderr, "pellahost: [%s] %s is not defined\n", rest[0].c_str(), rest[1].c_str());
+    return 1;
+  }
+  std::printf("%s\n", value);
+  return 0;
+}
+
+}  // namespace pella::host

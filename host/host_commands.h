@@ -1,0 +1,17 @@
+// The subcommands of pellahost, one function each: they take the arguments after the command's
+// name and return the process exit status.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace pella::host {
+
+// Takes "--root DIR" out of the arguments and makes it the stand-in's root; false (with a
+// message) when the option has no value.
+bool TakeRootOption(std::vector<std::string>* args);
+
+int RunModels(const std::vector<std::string>& args);
+int RunLookup(const std::vector<std::string>& args);
+
+}  // namespace pella::host

@@ -1,0 +1,83 @@
+// The definition compiler: reads printer definitions written as INI text and lays each one out
+// as the sorted string pool, section index and key offsets that the graphics driver searches.
+//
+// Source format, one model per file (the model name is the file's base name):
+//   ; comment                      a line whose first non-blank character is ';'
+//   @include families/zpl.ini      the text of another file, relative to this one; later keys
+//                                  (in this file, after the include) replace the included ones
+//   [Section]                      a section header
+//   Key=value                      blanks around the value are dropped; a value in double quotes
+//                                  keeps its blanks ("  x " gives two spaces, x and a space)
+//   Name_bin=32, 0x40, 7           a key ending in "_bin" holds numbers stored as little-endian
+//                                  16-bit values
+//   #Other=MODEL                   in a section: keys missing here are looked up in MODEL
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pella::defcompile {
+
+// Where a line came from, for messages.
+struct SourceLine {
+  std::string file;
+  int line = 0;
+};
+
+struct Key {
+  std::string name;
+  std::string value;  // bytes as stored (binary for "_bin" keys)
+  SourceLine where;
+};
+
+struct Section {
+  std::string name;
+  std::vector<Key> keys;  // in first-seen order; a redefinition replaces the value in place
+  SourceLine where;
+};
+
+struct Model {
+  std::string name;
+  std::string file;
+  std::vector<Section> sections;  // in first-seen order
+};
+
+// Reads an included file's text by its path relative to the including file; false when the file
+// cannot be read.
+using IncludeReader = std::function<bool(const std::string& including_file,
+                                         const std::string& relative, std::string* path,
+                                         std::string* text)>;
+
+// Parses one definition text into `model` (added to what it holds). Includes are read through
+// `reader` (null: an include is an error). Returns false with "file:line: reason" in *error.
+bool ParseDefinitionText(std::string_view text, const std::string& file,
+                         const IncludeReader& reader, Model* model, std::string* error);
+
+// Checks a set of models as the driver needs them: names of 1-31 characters without '.' or '\',
+// no name twice (letter case ignored), every '#' include naming a model, and no cycle of them.
+bool CheckModels(const std::vector<Model>& models, std::string* error);
+
+// Signed-byte comparison, as the driver's binary search does it.
+int CompareNames(std::string_view a, std::string_view b);
+
+// One model laid out for the driver.
+struct Layout {
+  std::string pool;                            // section names, then "key\0value\0" per key
+  std::vector<std::uint32_t> section_records;  // name offset, first key, end key per section
+  std::vector<std::uint32_t> key_offsets;      // one per key, then the pool length
+};
+Layout LayOut(const Model& model);
+
+// The C++ source that defines the table (models in the given order, then the empty override
+// entry).
+std::string EmitTableSource(const std::vector<Model>& models);
+
+// Reads every model of a folder (its *.ini files, sorted by name; files in subfolders serve only
+// as includes), checks them and returns them in table order.
+bool ReadModelFolder(const std::string& folder, std::vector<Model>* models, std::string* error);
+
+}  // namespace pella::defcompile
