@@ -2,7 +2,7 @@
 # model per *.ini file; shared family text under DIR/families) with tools/defcompile into the
 # sorted tables, as an object library TARGET that supplies the definition table.
 function(pella_compile_definitions target dir)
-  file(GLOB_RECURSE inputs CONFIGURE_DEPENDS ${dir}/*.ini)
+  file(GLOB_RECURSE inputs CONFIGURE_DEPENDS ${dir}/*.ini ${dir}/*.override)
   set(output ${CMAKE_CURRENT_BINARY_DIR}/${target}.cpp)
   add_custom_command(
     OUTPUT ${output}

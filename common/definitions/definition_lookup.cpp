@@ -423,12 +423,10 @@ int MakeCompanionPath(const char* data_file, char* buffer, int buffer_length,
   std::size_t keep = length;  // bytes of the data-file path kept in front
   const char* tail_word = "";
   if (ParseDecimal(GetInstallDefine(103)) == 2) {
-    if (slash) {
-      keep = static_cast<std::size_t>(slash - data_file) + 1;
-      tail_word = GetInstallDefine(108);
-    } else {
-      extension = "";  // a path without a folder stays as it is
-    }
+    // The vendor word names the file in the data file's folder; a bare file name has an empty
+    // folder part, so the companion never comes out as the data file itself.
+    keep = slash ? static_cast<std::size_t>(slash - data_file) + 1 : 0;
+    tail_word = GetInstallDefine(108);
   } else {
     // Only an extension after the last '\' is replaced; a name without one gets it appended.
     const char* name = slash ? slash + 1 : data_file;

@@ -72,12 +72,14 @@ struct Layout {
 };
 Layout LayOut(const Model& model);
 
-// The C++ source that defines the table (models in the given order, then the empty override
-// entry).
-std::string EmitTableSource(const std::vector<Model>& models);
+// The C++ source that defines the table: the models in the given order, then the override entry
+// (empty unless one is given).
+std::string EmitTableSource(const std::vector<Model>& models, const Model* override_entry);
 
 // Reads every model of a folder (its *.ini files, sorted by name; files in subfolders serve only
-// as includes), checks them and returns them in table order.
-bool ReadModelFolder(const std::string& folder, std::vector<Model>* models, std::string* error);
+// as includes) and the optional override entry (the one *.override file, written like a model),
+// checks them and returns the models in table order.
+bool ReadModelFolder(const std::string& folder, std::vector<Model>* models,
+                     Model* override_entry, bool* has_override, std::string* error);
 
 }  // namespace pella::defcompile

@@ -19,12 +19,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::vector<pella::defcompile::Model> models;
+  pella::defcompile::Model override_entry;
+  bool has_override = false;
   std::string error;
-  if (!pella::defcompile::ReadModelFolder(folder, &models, &error)) {
+  if (!pella::defcompile::ReadModelFolder(folder, &models, &override_entry, &has_override,
+                                          &error)) {
     std::fprintf(stderr, "defcompile: %s\n", error.c_str());
     return 1;
   }
-  std::string source = pella::defcompile::EmitTableSource(models);
+  std::string source = pella::defcompile::EmitTableSource(models, has_override ? &override_entry : nullptr);
   std::string temp = out_path + ".tmp";
   {
     std::ofstream out(temp, std::ios::binary);
