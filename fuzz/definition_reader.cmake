@@ -1,0 +1,1 @@
+pella_add_fuzzer(definition_reader pella_defcompile_core)

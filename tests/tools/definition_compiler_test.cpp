@@ -1,0 +1,123 @@
+#include "tools/defcompile/definition_compiler.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/test_support.h"
+
+namespace pella::defcompile {
+namespace {
+
+using test::TempDir;
+
+struct FolderCase {
+  const char* what;
+  std::vector<std::pair<const char*, const char*>> files;  // name, text
+  const char* error_part;  // empty: compiles
+};
+
+const FolderCase kFolderCases[] = {
+    {"two models", {{"A.ini", "[S]\nK=1\n"}, {"B.ini", "[S]\n#Inc=A\n"}}, ""},
+    {"include file", {{"A.ini", "@include fam/x.ini\n[S]\nK=2\n"}, {"fam/x.ini", "[S]\nK=1\nL=1\n"}}, ""},
+    {"same name in another case", {{"abc.ini", "[S]\nK=1\n"}, {"ABC.ini", "[S]\nK=1\n"}},
+     "is given twice"},
+    {"name too long", {{"ABCDEFGHIJKLMNOPQRSTUVWXYZ012345.ini", "[S]\nK=1\n"}}, "1 to 31"},
+    {"dot in the name", {{"A.B.ini", "[S]\nK=1\n"}}, "must not hold"},
+    {"include cycle", {{"A.ini", "[S]\n#X=B\n"}, {"B.ini", "[T]\nK=1\n[S]\n#Y=A\n"}},
+     "B.ini:4: include of 'A' closes a cycle"},
+    {"self include", {{"A.ini", "[S]\n#X=A\n"}}, "A.ini:2: include of 'A' closes a cycle"},
+    {"include of no model", {{"A.ini", "[S]\n#X=NOPE\n"}}, "A.ini:2: include names no model"},
+    {"key twice", {{"A.ini", "[S]\nK=1\nK=2\n"}}, "A.ini:3: key 'K' given twice"},
+    {"key outside a section", {{"A.ini", "K=1\n"}}, "A.ini:1: key outside a section"},
+    {"bad binary", {{"A.ini", "[S]\nT_bin=1, x\n"}}, "A.ini:2: bad number 'x'"},
+    {"binary too large", {{"A.ini", "[S]\nT_bin=70000\n"}}, "bad number '70000'"},
+    {"missing include file", {{"A.ini", "@include nope.ini\n"}}, "A.ini:1: cannot read included"},
+    {"@include cycle", {{"A.ini", "@include f/x.ini\n"}, {"f/x.ini", "@include x.ini\n"}},
+     "nested too deeply"},
+    {"garbage line", {{"A.ini", "[S]\nnot a key\n"}}, "A.ini:2: line is neither"},
+    {"two override files", {{"a.override", "[S]\n"}, {"b.override", "[S]\n"}}, "more than one"},
+};
+
+TEST(ReadModelFolder, Cases) {
+  for (const auto& c : kFolderCases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    for (const auto& [name, text] : c.files) dir.Write(name, text);
+    std::vector<Model> models;
+    Model override_entry;
+    bool has_override = false;
+    std::string error;
+    bool ok = ReadModelFolder(dir.path(), &models, &override_entry, &has_override, &error);
+    if (*c.error_part == '\0') {
+      EXPECT_TRUE(ok) << error;
+    } else {
+      EXPECT_FALSE(ok);
+      EXPECT_NE(error.find(c.error_part), std::string::npos) << error;
+    }
+  }
+}
+
+TEST(ParseDefinitionText, ValuesAndLaterKeysReplaceIncludedOnes) {
+  IncludeReader reader = [](const std::string&, const std::string&, std::string* path,
+                            std::string* text) {
+    *path = "family.ini";
+    *text = "[Escapes]\nStartPage=^XA\nEndPage=^XZ\n";
+    return true;
+  };
+  Model model;
+  std::string error;
+  ASSERT_TRUE(ParseDefinitionText(
+      "@include family.ini\n[Escapes]\nEndPage=  ^XZ^XZ  \nQuoted=\"  a \"\n  ; note\n"
+      "W_bin=0x0102 3\n",
+      "model.ini", reader, &model, &error))
+      << error;
+  ASSERT_EQ(model.sections.size(), 1u);
+  const auto& keys = model.sections[0].keys;
+  ASSERT_EQ(keys.size(), 4u);
+  EXPECT_EQ(keys[0].value, "^XA");
+  EXPECT_EQ(keys[1].value, "^XZ^XZ");
+  EXPECT_EQ(keys[1].where.file, "model.ini");
+  EXPECT_EQ(keys[2].value, "  a ");
+  EXPECT_EQ(keys[3].value, std::string("\x02\x01\x03\x00", 4));
+}
+
+TEST(LayOut, SortsWithSignedBytesAndEndsWithThePoolLength) {
+  Model model;
+  model.name = "M";
+  model.sections = {{"b", {{"z", "1", {}}, {"\xC4", "2", {}}, {"a", "", {}}}, {}},
+                    {"a", {{"k", "v", {}}}, {}},
+                    {"\xC4", {}, {}}};
+  Layout layout = LayOut(model);
+  ASSERT_EQ(layout.section_records.size(), 9u);
+  auto name_at = [&](std::uint32_t offset) { return std::string(layout.pool.c_str() + offset); };
+  EXPECT_EQ(name_at(layout.section_records[0]), "\xC4");  // 0x80+ sorts first
+  EXPECT_EQ(name_at(layout.section_records[3]), "a");
+  EXPECT_EQ(name_at(layout.section_records[6]), "b");
+  // Section "b" holds keys 1..3 in the order \xC4, a, z.
+  EXPECT_EQ(layout.section_records[7], 1u);
+  EXPECT_EQ(layout.section_records[8], 4u);
+  EXPECT_EQ(name_at(layout.key_offsets[1]), "\xC4");
+  EXPECT_EQ(name_at(layout.key_offsets[3]), "z");
+  // Each value's length is the distance to the next key.
+  EXPECT_EQ(layout.key_offsets[3] - layout.key_offsets[2], 3u);  // "a", NUL, "", NUL
+  EXPECT_EQ(layout.key_offsets.back(), layout.pool.size());
+}
+
+TEST(Defcompile, RefusesABadFolderNamingFileAndLine) {
+  TempDir dir;
+  dir.Write("A.ini", "[S]\n#X=B\n");
+  dir.Write("B.ini", "[S]\n#Y=A\n");
+  std::string output;
+  int status = test::RunCommand(std::string(PELLA_DEFCOMPILE_PATH) + " --out " + dir.path() +
+                                    "/table.cpp " + dir.path(),
+                                &output);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(output.find("B.ini:2:"), std::string::npos) << output;
+  EXPECT_NE(output.find("cycle"), std::string::npos) << output;
+}
+
+}  // namespace
+}  // namespace pella::defcompile
