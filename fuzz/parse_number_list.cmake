@@ -1,0 +1,1 @@
+pella_add_fuzzer(parse_number_list pella_common pella_fuzz_tables pellaplatform)
