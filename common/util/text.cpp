@@ -106,7 +106,7 @@ std::uint16_t ParseHexWord(const char* text, int index) {
   unsigned value = 0;
   bool ended = false;
   for (int i = 0; i < 4; ++i) {
-    if (text[i] == '\0') ended = true;
+    if (!ended && text[i] == '\0') ended = true;
     value = value * 16 + static_cast<unsigned>(ended ? 0 : HexDigitValue(text[i]));
   }
   return static_cast<std::uint16_t>(value);
