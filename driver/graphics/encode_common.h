@@ -1,0 +1,127 @@
+// What every raster encoder shares: the byte sink it writes through, a small output buffer in
+// front of the sink, the checks on a bitmap's dimensions, and the Base64 alphabet.
+//
+// The encoders know nothing of the job: they write through a ByteSink, which the job output
+// connects to its byte writer (for a job, `context` is the DeviceState and `write` calls
+// WriteOutput, or WriteGraphicBytes for PCX data, and returns false when that write failed).
+// A size pass runs an encoder with its write flag off: it then writes nothing and may be given
+// a null sink. After an encoder returns, `failed` set on the sink means the graphic went out
+// incomplete (a write failed, or the compressor reported an error); the caller marks the job's
+// output failed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace pella::graphics {
+
+struct ByteSink {
+  void* context;  // the writer's own state, handed back to write
+  // Sends the bytes on; false when they could not be sent.
+  bool (*write)(void* context, const unsigned char* bytes, std::size_t length);
+  bool failed;  // set by the first failed write (or encoder error); later writes are skipped
+};
+
+// Hands the bytes to the sink unless it has failed already; false once it has failed.
+bool SinkWrite(ByteSink* sink, const void* bytes, std::size_t length);
+// Marks the sink failed: the graphic cannot be completed.
+void SinkFail(ByteSink* sink);
+
+// A sink that only adds up the byte counts into *count (size passes, tests, benchmarks).
+ByteSink MakeCountingSink(std::size_t* count);
+
+// Bytes that hold `width` pixels at one bit each: ceil(width / 8).
+inline std::size_t RowDataBytes(int width) {
+  return width > 0 ? (static_cast<std::size_t>(width) + 7) / 8 : 0;
+}
+
+// True when a bitmap of these dimensions can be read: no negative size, rows at least
+// ceil(width / 8) bytes apart, and data present whenever there is a byte to read.
+bool IsReadableBitmap(const unsigned char* data, int row_bytes, int width, int height);
+
+// Collects an encoder's output in a fixed buffer and passes it to the sink in writes of at most
+// kCapacity bytes; counts every byte put, whether or not it is written (write off: a size pass).
+class SinkBuffer {
+ public:
+  SinkBuffer(ByteSink* sink, bool write) : sink_(sink), write_(write && sink != nullptr) {}
+  ~SinkBuffer() { Flush(); }
+  SinkBuffer(const SinkBuffer&) = delete;
+  SinkBuffer& operator=(const SinkBuffer&) = delete;
+
+  void Put(unsigned char byte) {
+    ++count_;
+    if (!write_) return;
+    if (used_ == kCapacity) Flush();
+    bytes_[used_++] = byte;
+  }
+  void Put(const unsigned char* bytes, std::size_t length);
+  void PutText(const char* text);
+  // Sends what is buffered.
+  void Flush();
+  // Bytes put since the buffer was made.
+  std::size_t count() const { return count_; }
+  bool writing() const { return write_; }
+
+  static constexpr std::size_t kCapacity = 8192;
+
+ private:
+  ByteSink* sink_;
+  bool write_;
+  std::size_t count_ = 0;
+  std::size_t used_ = 0;
+  unsigned char bytes_[kCapacity];
+};
+
+// Bit value (0 or 1) at bit position `bit` of a most-significant-first bit string.
+inline int BitAt(const unsigned char* bytes, std::size_t bit) {
+  return (bytes[bit >> 3] >> (7 - (bit & 7))) & 1;
+}
+// Length in bits of the run of equal bits that starts at bit `start` (below bit_count): the
+// rest of the start byte, then whole 0x00 or 0xFF bytes, then the leading bits of the next.
+std::size_t BitRunLength(const unsigned char* bytes, std::size_t bit_count, std::size_t start);
+
+// True when the first `length` bytes of the two runs are equal.
+inline bool BytesEqual(const unsigned char* a, const unsigned char* b, std::size_t length) {
+  return length == 0 || __builtin_memcmp(a, b, length) == 0;
+}
+
+// Rows after row `row` that are equal to it over their first `length` bytes, counted up to
+// `limit` and not past row height - 1.
+int CountEqualRows(const unsigned char* data, std::size_t row_bytes, int row, int height,
+                   std::size_t length, int limit);
+
+// Little-endian stores of the headers the encoders build.
+inline void StoreLittleEndian16(unsigned char* bytes, std::uint32_t value) {
+  bytes[0] = static_cast<unsigned char>(value);
+  bytes[1] = static_cast<unsigned char>(value >> 8);
+}
+inline void StoreLittleEndian32(unsigned char* bytes, std::uint32_t value) {
+  StoreLittleEndian16(bytes, value);
+  StoreLittleEndian16(bytes + 2, value >> 16);
+}
+
+// A file image read in order: a header, then the rows of a bitmap, each cut to `row_length`
+// bytes and padded with zero bytes to `padded_length` (top row first, or bottom row first).
+struct RowStream {
+  const unsigned char* head;   // bytes before the rows (may be null when head_length is 0)
+  std::size_t head_length;
+  const unsigned char* rows;   // first row of the bitmap
+  std::size_t stride;          // distance between rows
+  std::size_t row_length;      // bytes taken from each row
+  std::size_t padded_length;   // bytes each row occupies in the stream (>= row_length)
+  std::size_t row_count;
+  bool bottom_up;              // last row first
+  std::size_t position = 0;    // bytes read so far
+
+  std::size_t total() const { return head_length + padded_length * row_count; }
+  // Copies up to `capacity` further bytes into buffer; returns how many.
+  std::size_t Read(unsigned char* buffer, std::size_t capacity);
+};
+
+// The standard Base64 alphabet (RFC 4648).
+inline constexpr char kBase64Alphabet[] =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+// Four Base64 characters for 1 to 3 bytes; a short group is padded with '='.
+void Base64Group(const unsigned char* bytes, int count, char out[4]);
+
+}  // namespace pella::graphics

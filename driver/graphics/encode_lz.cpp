@@ -1,0 +1,227 @@
+// The LZ coder of encoding 20. Its output is fixed by a simple rule (at each position the
+// longest match at distances 4..100000, the nearest among equally long ones); the coder finds
+// that match through hash chains of 4-byte prefixes instead of trying every distance, and
+// compares long candidates through prefix hashes, checking the chosen match byte by byte.
+#include "driver/graphics/encode_lz.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace pella::graphics {
+
+namespace {
+
+constexpr std::size_t kMaxDistance = 100000;
+constexpr std::size_t kMaxInputBytes = 0x7FFFFFFF;  // positions are kept in 32 bits
+constexpr std::size_t kShortestUseless = 3;  // a match must be longer than this
+constexpr std::size_t kLiteralTail = 3;      // the last bytes always go out as literals
+constexpr unsigned kBucketBits = 16;
+constexpr std::size_t kChainSlots = std::size_t{1} << 17;  // more than kMaxDistance positions
+constexpr std::size_t kHashSlots = std::size_t{1} << 18;   // more than 2 x kMaxDistance + 1
+constexpr std::uint64_t kModulus = (std::uint64_t{1} << 61) - 1;
+constexpr std::uint64_t kHashBase = 0x5F3759DF1B873593ULL % kModulus;
+
+std::uint64_t MultiplyModulo(std::uint64_t a, std::uint64_t b) {
+  const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+  std::uint64_t value = static_cast<std::uint64_t>(product & kModulus) +
+                        static_cast<std::uint64_t>(product >> 61);
+  while (value >= kModulus) value -= kModulus;
+  return value;
+}
+
+// A match is worth an escape, a length and a distance when it is long enough for its distance.
+bool IsWorthTaking(std::size_t length, std::size_t distance) {
+  if (length >= 8) return true;
+  switch (length) {
+    case 4: return distance < 128;
+    case 5: return distance <= 0x3FFF;
+    case 6: return distance <= 0x1FFFFF;
+    case 7: return distance <= 0xFFFFFFF;
+    default: return false;
+  }
+}
+
+struct Match {
+  std::size_t length;    // kShortestUseless when no match was found
+  std::size_t distance;  // 0 when no match was found
+};
+
+// The index over the input: hash chains of the positions seen so far by their first four
+// bytes, and polynomial prefix hashes of the bytes around the current position.
+class LzMatcher {
+ public:
+  LzMatcher(const unsigned char* source, std::size_t count)
+      : source_(source),
+        count_(count),
+        heads_(std::size_t{1} << kBucketBits, -1),
+        chain_(std::min(kChainSlots, std::bit_ceil(count)), -1),
+        prefix_(std::min(kHashSlots, std::bit_ceil(count + 1)), 0),
+        powers_(std::min(count, kMaxDistance) + 2),
+        chain_mask_(chain_.size() - 1),
+        prefix_mask_(prefix_.size() - 1) {
+    powers_[0] = 1;
+    for (std::size_t i = 1; i < powers_.size(); ++i)
+      powers_[i] = MultiplyModulo(powers_[i - 1], kHashBase);
+  }
+
+  // Adds position i to its chain (positions with fewer than four bytes left are never matched).
+  void Insert(std::size_t i) {
+    if (i + 4 > count_) return;
+    const std::uint32_t bucket = Bucket(i);
+    chain_[i & chain_mask_] = heads_[bucket];
+    heads_[bucket] = static_cast<std::int32_t>(i);
+  }
+
+  // The best match at q, with candidates compared through hashes; the result is checked byte by
+  // byte and, in the unlikely case a hash misled the search, found again by direct comparison.
+  Match Find(std::size_t q) {
+    Match match = Search(q, true);
+    if (match.distance != 0 &&
+        MatchLength(source_ + q, source_ + q - match.distance, 0, match.length) != match.length)
+      match = Search(q, false);
+    return match;
+  }
+
+ private:
+  std::uint32_t Bucket(std::size_t i) const {
+    std::uint32_t key;
+    std::memcpy(&key, source_ + i, sizeof key);
+    return (key * 2654435761u) >> (32 - kBucketBits);
+  }
+
+  // Hash of the first `pos` bytes.
+  std::uint64_t Prefix(std::size_t pos) {
+    while (hashed_ < pos) {
+      const std::uint64_t next =
+          (MultiplyModulo(prefix_[hashed_ & prefix_mask_], kHashBase) + source_[hashed_] + 1) %
+          kModulus;
+      ++hashed_;
+      prefix_[hashed_ & prefix_mask_] = next;
+    }
+    return prefix_[pos & prefix_mask_];
+  }
+
+  std::uint64_t RangeHash(std::size_t start, std::size_t length) {
+    const std::uint64_t end = Prefix(start + length);
+    const std::uint64_t shifted = MultiplyModulo(Prefix(start), powers_[length]);
+    return (end + kModulus - shifted) % kModulus;
+  }
+
+  // Walks the chain of q's first four bytes from the nearest position outwards. A candidate
+  // counts only when it could be longer than the best so far: its distance and the bytes left
+  // allow it, its first byte and the byte just past the best length agree, and its first best +
+  // 1 bytes are equal (by hash, or compared).
+  Match Search(std::size_t q, bool by_hash) {
+    const std::size_t left = count_ - q;
+    const std::size_t farthest = std::min(q, kMaxDistance);
+    Match best{kShortestUseless, 0};
+    for (std::int32_t j = heads_[Bucket(q)]; j >= 0; j = chain_[static_cast<std::size_t>(j) & chain_mask_]) {
+      const std::size_t position = static_cast<std::size_t>(j);
+      const std::size_t distance = q - position;
+      if (distance > farthest) break;
+      const std::size_t cap = std::min(distance, left);
+      if (cap <= best.length) continue;
+      if (source_[position] != source_[q] ||
+          source_[position + best.length] != source_[q + best.length])
+        continue;
+      const std::size_t wanted = best.length + 1;
+      if (by_hash ? RangeHash(q, wanted) != RangeHash(position, wanted)
+                  : MatchLength(source_ + q, source_ + position, 0, wanted) != wanted)
+        continue;
+      best.length = MatchLength(source_ + q, source_ + position, wanted, cap);
+      best.distance = distance;
+      if (best.length == left) break;
+    }
+    return best;
+  }
+
+  const unsigned char* source_;
+  std::size_t count_;
+  std::vector<std::int32_t> heads_;      // newest position of each bucket, -1 for none
+  std::vector<std::int32_t> chain_;      // previous position of the same bucket, by position
+  std::vector<std::uint64_t> prefix_;    // prefix hashes by length, a ring around q
+  std::vector<std::uint64_t> powers_;    // kHashBase^length
+  std::size_t chain_mask_;
+  std::size_t prefix_mask_;
+  std::size_t hashed_ = 0;               // longest prefix hashed so far
+};
+
+unsigned char RarestByte(const unsigned char* source, std::size_t count) {
+  std::size_t counts[256] = {};
+  for (std::size_t i = 0; i < count; ++i) ++counts[source[i]];
+  unsigned rarest = 0;
+  for (unsigned value = 1; value < 256; ++value)
+    if (counts[value] < counts[rarest]) rarest = value;
+  return static_cast<unsigned char>(rarest);
+}
+
+}  // namespace
+
+std::size_t MatchLength(const unsigned char* a, const unsigned char* b, std::size_t start,
+                        std::size_t limit) {
+  std::size_t i = start;
+  while (i + 8 <= limit) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a + i, sizeof x);
+    std::memcpy(&y, b + i, sizeof y);
+    if (x != y) return i + static_cast<std::size_t>(__builtin_ctzll(x ^ y) / 8);
+    i += 8;
+  }
+  while (i < limit && a[i] == b[i]) ++i;
+  return i;
+}
+
+int WriteVarint7(std::uint32_t value, unsigned char* output) {
+  int groups = 1;
+  while (groups < 5 && (value >> (7 * groups)) != 0) ++groups;
+  for (int i = groups - 1; i >= 0; --i) {
+    unsigned char byte = static_cast<unsigned char>((value >> (7 * i)) & 0x7F);
+    if (i > 0) byte |= 0x80;
+    *output++ = byte;
+  }
+  return groups;
+}
+
+std::size_t CompressLzGraphic(const unsigned char* source, unsigned char* destination,
+                              std::size_t count, std::size_t capacity) {
+  if (count == 0 || source == nullptr || destination == nullptr ||
+      capacity < LzCompressBound(count) || count > kMaxInputBytes)
+    return 0;
+  try {
+    LzMatcher matcher(source, count);
+    const unsigned char escape = RarestByte(source, count);
+    std::size_t out = 0;
+    destination[out++] = escape;
+    std::size_t q = 0;
+    while (count - q > kLiteralTail) {
+      const Match match = matcher.Find(q);
+      if (match.distance != 0 && IsWorthTaking(match.length, match.distance)) {
+        destination[out++] = escape;
+        out += static_cast<std::size_t>(
+            WriteVarint7(static_cast<std::uint32_t>(match.length), destination + out));
+        out += static_cast<std::size_t>(
+            WriteVarint7(static_cast<std::uint32_t>(match.distance), destination + out));
+        for (std::size_t i = 0; i < match.length; ++i) matcher.Insert(q + i);
+        q += match.length;
+        continue;
+      }
+      destination[out++] = source[q];
+      if (source[q] == escape) destination[out++] = 0x00;
+      matcher.Insert(q);
+      ++q;
+    }
+    for (; q < count; ++q) {
+      destination[out++] = source[q];
+      if (source[q] == escape) destination[out++] = 0x00;
+    }
+    return out;
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+}
+
+}  // namespace pella::graphics

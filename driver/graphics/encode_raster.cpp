@@ -1,0 +1,700 @@
+// The raster family of graphic encodings: one row loop (repeat groups, framing, headers) and one
+// run scanner, with a run writer per format.
+#include "driver/graphics/encode_raster.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "common/util/text.h"
+
+namespace pella::graphics {
+
+namespace {
+
+using Code = std::vector<unsigned char>;
+
+// How each format reads its rows and how many equal rows one repeat may cover (0: no repeats).
+struct RasterFormat {
+  int format;
+  bool bit_runs;     // runs of bits (else runs of bytes)
+  int repeat_limit;  // following equal rows one group may take
+};
+
+constexpr RasterFormat kRasterFormats[] = {
+    // format                 bits   repeats
+    {kRasterMirroredBitRuns, true, 8191},
+    {kRasterFramedBitRuns, true, 127},
+    {kRasterCountedBitRuns, true, 252},
+    {kRasterGemImage, false, 254},
+    {kRasterPackBitsBands, false, 0},
+    {kRasterZeroCountBytes, false, 0},
+    {kRasterEscBlocks, false, 0},
+    {kRasterLetterRuns, true, 999},
+    {kRasterChunkCodes, false, 0},
+};
+
+const RasterFormat* FindRasterFormat(int format) {
+  for (const RasterFormat& entry : kRasterFormats)
+    if (entry.format == format) return &entry;
+  return nullptr;
+}
+
+// One run of a row as the scanner finds it.
+struct Run {
+  unsigned char value;         // bit runs: 0xFF for 1-bits, 0x00 for 0-bits; byte runs: the byte
+  std::size_t length;          // in bits or bytes
+  bool repeat;                 // byte runs: equal bytes (else a literal)
+  bool first;                  // the run starts the row
+  bool last;                   // the run ends the row
+  const unsigned char* bytes;  // byte runs: the run's first byte
+};
+
+// The run at `pos` (bits or bytes) of a row of `length` bytes. Bit runs are maximal runs of
+// equal bits; byte runs are repeats of two or more equal bytes, or literals up to the byte before
+// the next pair of equal neighbours.
+Run ScanRun(const unsigned char* row, std::size_t length, std::size_t pos, bool bit_runs) {
+  Run run{};
+  run.first = pos == 0;
+  if (bit_runs) {
+    const std::size_t bits = length * 8;
+    run.value = BitAt(row, pos) ? 0xFF : 0x00;
+    run.length = BitRunLength(row, bits, pos);
+    run.last = pos + run.length >= bits;
+    return run;
+  }
+  run.bytes = row + pos;
+  run.value = row[pos];
+  std::size_t end = pos + 1;
+  if (end < length && row[end] == row[pos]) {
+    run.repeat = true;
+    while (end < length && row[end] == row[pos]) ++end;
+  } else {
+    while (end < length && !(end + 1 < length && row[end] == row[end + 1])) ++end;
+  }
+  run.length = end - pos;
+  run.last = end >= length;
+  return run;
+}
+
+// ---- Run writers ----
+
+constexpr std::size_t kMax13Bit = 8191;  // what a high and a low 7-bit byte can say
+
+// A length as 0x40 | (n div 128) (only from 128 on) and 0x80 | (n mod 128); n at most 8191.
+void Split7Bit(Code* code, std::size_t n) {
+  if (n >= 128) code->push_back(static_cast<unsigned char>(0x40 | (n >> 7)));
+  code->push_back(static_cast<unsigned char>(0x80 | (n & 0x7F)));
+}
+
+// Format 4: the first run marked '%' (1-bits) or '&' (0-bits); a final 0-run is left out.
+void WriteRunFormat4(Code* code, const Run& run) {
+  if (run.value == 0 && run.last) return;
+  if (run.first) code->push_back(run.value ? '%' : '&');
+  Split7Bit(code, run.length);
+}
+
+// Format 5: runs alternate from a 0-run (00 stands for an empty one); 64 is written 20 00 20,
+// runs over 127 as 7F 00 and the rest; a final 1-run is followed by 00.
+void WriteRunFormat5(Code* code, const Run& run) {
+  if (run.first && run.value) code->push_back(0x00);
+  std::size_t n = run.length;
+  for (; n > 127; n -= 127) code->insert(code->end(), {0x7F, 0x00});
+  if (n == 64) code->insert(code->end(), {0x20, 0x00, 0x20});
+  else code->push_back(static_cast<unsigned char>(n));
+  if (run.last && run.value) code->push_back(0x00);
+}
+
+// Format 6: runs alternate from a 0-run; runs over 253 as FD 00 and the rest; a final 0-run is
+// left out.
+void WriteRunFormat6(Code* code, const Run& run) {
+  if (run.first && run.value) code->push_back(0x00);
+  if (run.last && run.value == 0) return;
+  std::size_t n = run.length;
+  for (; n > 253; n -= 253) code->insert(code->end(), {0xFD, 0x00});
+  code->push_back(static_cast<unsigned char>(n));
+}
+
+// Format 7, the GEM IMG records: solid runs of 0x00 / 0xFF (up to 127), pattern runs of one
+// byte (up to 255) and bit strings (up to 255 bytes).
+void WriteGemImgRun(Code* code, const Run& run) {
+  std::size_t n = run.length;
+  const unsigned char* bytes = run.bytes;
+  while (n > 0) {
+    if (run.repeat && (run.value == 0x00 || run.value == 0xFF)) {
+      const std::size_t chunk = std::min<std::size_t>(n, 127);
+      code->push_back(static_cast<unsigned char>((run.value ? 0x80 : 0x00) + chunk));
+      n -= chunk;
+    } else if (run.repeat) {
+      const std::size_t chunk = std::min<std::size_t>(n, 255);
+      code->insert(code->end(), {0x00, static_cast<unsigned char>(chunk), run.value});
+      n -= chunk;
+    } else {
+      const std::size_t chunk = std::min<std::size_t>(n, 255);
+      code->insert(code->end(), {0x80, static_cast<unsigned char>(chunk)});
+      code->insert(code->end(), bytes, bytes + chunk);
+      bytes += chunk;
+      n -= chunk;
+    }
+  }
+}
+
+// Format 8, PackBits as the printers read it: a repeat as (1 - n) and the byte, n up to 129
+// (0x80 stands for 129); a literal as n - 1 and the bytes, n up to 128.
+void WritePackBitsRun(Code* code, const Run& run) {
+  std::size_t n = run.length;
+  const unsigned char* bytes = run.bytes;
+  while (n > 0) {
+    if (run.repeat) {
+      const std::size_t chunk = std::min<std::size_t>(n, 129);
+      code->push_back(static_cast<unsigned char>(1 - static_cast<int>(chunk)));
+      code->push_back(run.value);
+      n -= chunk;
+    } else {
+      const std::size_t chunk = std::min<std::size_t>(n, 128);
+      code->push_back(static_cast<unsigned char>(chunk - 1));
+      code->insert(code->end(), bytes, bytes + chunk);
+      bytes += chunk;
+      n -= chunk;
+    }
+  }
+}
+
+bool IsSolidByte(unsigned char value) {
+  return value == 0x00 || value == 0xFF;
+}
+
+// Format 11: 0x00 and 0xFF are followed by a count of further copies (up to 255); other bytes
+// stand for themselves.
+void WriteRunFormat11(Code* code, const Run& run) {
+  if (run.repeat) {
+    if (!IsSolidByte(run.value)) {
+      code->insert(code->end(), run.length, run.value);
+      return;
+    }
+    for (std::size_t n = run.length; n > 0;) {
+      const std::size_t chunk = std::min<std::size_t>(n, 256);
+      code->insert(code->end(), {run.value, static_cast<unsigned char>(chunk - 1)});
+      n -= chunk;
+    }
+    return;
+  }
+  // Neighbours in a literal always differ, so a solid byte in one never has a further copy.
+  for (std::size_t i = 0; i < run.length; ++i) {
+    code->push_back(run.bytes[i]);
+    if (IsSolidByte(run.bytes[i])) code->push_back(0x00);
+  }
+}
+
+constexpr unsigned char kEsc = 0x1B;
+
+// Format 12: ESC k v repeats k + 1 copies of v; ESC k with k below 3 stands for k + 1 ESC bytes.
+void WriteEscRun(Code* code, const Run& run) {
+  if (!run.repeat) {
+    for (std::size_t i = 0; i < run.length; ++i) {
+      code->push_back(run.bytes[i]);
+      if (run.bytes[i] == kEsc) code->push_back(0x00);
+    }
+    return;
+  }
+  std::size_t n = run.length;
+  for (; n > 256; n -= 256) code->insert(code->end(), {kEsc, 0xFF, run.value});
+  if (n >= 4) code->insert(code->end(), {kEsc, static_cast<unsigned char>(n - 1), run.value});
+  else if (run.value == kEsc) code->insert(code->end(), {kEsc, static_cast<unsigned char>(n - 1)});
+  else code->insert(code->end(), n, run.value);
+}
+
+// Format 13: 1-runs as 'A'..'Z', 0-runs as 'a'..'z' (the letter's place is the run length), one
+// 'Z' or 'z' per full 26 bits.
+void WriteLetterRun(Code* code, const Run& run) {
+  const unsigned char base = run.value ? 'A' : 'a';
+  std::size_t n = run.length;
+  for (; n >= 26; n -= 26) code->push_back(base + 25);
+  if (n > 0) code->push_back(static_cast<unsigned char>(base + n - 1));
+}
+
+// Format 18: one code byte 32 x kind + (n - 1) per chunk of up to 32 bytes.
+void WriteRunFormat18(Code* code, const Run& run) {
+  enum Kind { kLiteral = 0, kRepeat = 1, kRepeatFF = 2, kRepeat00 = 3 };
+  Kind kind = kLiteral;
+  if (run.repeat) kind = run.value == 0xFF ? kRepeatFF : run.value == 0x00 ? kRepeat00 : kRepeat;
+  const unsigned char* bytes = run.bytes;
+  for (std::size_t n = run.length; n > 0;) {
+    const std::size_t chunk = std::min<std::size_t>(n, 32);
+    code->push_back(static_cast<unsigned char>(32 * kind + chunk - 1));
+    if (kind == kLiteral) code->insert(code->end(), bytes, bytes + chunk);
+    else if (kind == kRepeat) code->push_back(run.value);
+    bytes += chunk;
+    n -= chunk;
+  }
+}
+
+void WriteRun(Code* code, int format, const Run& run) {
+  switch (format) {
+    case kRasterMirroredBitRuns: WriteRunFormat4(code, run); break;
+    case kRasterFramedBitRuns: WriteRunFormat5(code, run); break;
+    case kRasterCountedBitRuns: WriteRunFormat6(code, run); break;
+    case kRasterGemImage: WriteGemImgRun(code, run); break;
+    case kRasterPackBitsBands: WritePackBitsRun(code, run); break;
+    case kRasterZeroCountBytes: WriteRunFormat11(code, run); break;
+    case kRasterEscBlocks: WriteEscRun(code, run); break;
+    case kRasterLetterRuns: WriteLetterRun(code, run); break;
+    case kRasterChunkCodes: WriteRunFormat18(code, run); break;
+  }
+}
+
+// ---- Rows ----
+
+constexpr std::array<unsigned char, 256> MakeBitReversal() {
+  std::array<unsigned char, 256> table{};
+  for (unsigned value = 0; value < 256; ++value) {
+    unsigned reversed = 0;
+    for (int bit = 0; bit < 8; ++bit)
+      if (value & (1u << bit)) reversed |= 0x80u >> bit;
+    table[value] = static_cast<unsigned char>(reversed);
+  }
+  return table;
+}
+constexpr std::array<unsigned char, 256> kBitReversal = MakeBitReversal();
+
+// Copies a row and turns it as the format wants it: format 4 end to end (last pixel of the row's
+// bytes first), format 7 complemented, format 18 in reverse byte order.
+void PrepareRow(int format, const unsigned char* source, std::size_t length, unsigned char* row) {
+  switch (format) {
+    case kRasterMirroredBitRuns:
+      for (std::size_t i = 0; i < length; ++i) row[i] = kBitReversal[source[length - 1 - i]];
+      break;
+    case kRasterGemImage:
+      for (std::size_t i = 0; i < length; ++i) row[i] = static_cast<unsigned char>(~source[i]);
+      break;
+    case kRasterChunkCodes:
+      for (std::size_t i = 0; i < length; ++i) row[i] = source[length - 1 - i];
+      break;
+    default: std::memcpy(row, source, length);
+  }
+}
+
+constexpr unsigned char kFormat4RawRow = 0x27;
+constexpr unsigned char kFormat4RowEnd = 0x22;
+constexpr std::size_t kRawPixelsPerByte = 7;
+
+// Format 4's raw row: 7 pixels a byte, the first in the least significant bit, bit 7 set.
+void WriteFormat4RawRow(Code* code, const unsigned char* row, std::size_t length) {
+  const std::size_t bits = length * 8;
+  const std::size_t raw_bytes = (bits + kRawPixelsPerByte - 1) / kRawPixelsPerByte;
+  for (std::size_t j = 0; j < raw_bytes; ++j) {
+    unsigned char byte = 0x80;
+    for (std::size_t k = 0; k < kRawPixelsPerByte; ++k) {
+      const std::size_t pixel = j * kRawPixelsPerByte + k;
+      if (pixel < bits && BitAt(row, pixel)) byte |= static_cast<unsigned char>(1u << k);
+    }
+    code->push_back(byte);
+  }
+}
+
+// The code of one prepared row of `length` bytes. Format 4 ends the row with 0x22 and sends the
+// row raw (*raw set; the caller writes 0x27 ahead) when its run code would be longer than the
+// raw form, or when a run is too long for its 13-bit length.
+void EncodeRasterLine(Code* code, const unsigned char* row, std::size_t length, int format,
+                      bool bit_runs, bool* raw) {
+  code->clear();
+  *raw = false;
+  const std::size_t end = bit_runs ? length * 8 : length;
+  bool run_too_long = false;
+  for (std::size_t pos = 0; pos < end;) {
+    const Run run = ScanRun(row, length, pos, bit_runs);
+    if (run.length > kMax13Bit && format == kRasterMirroredBitRuns) run_too_long = true;
+    else WriteRun(code, format, run);
+    pos += run.length;
+  }
+  if (format != kRasterMirroredBitRuns) return;
+  const std::size_t raw_bytes = (length * 8 + kRawPixelsPerByte - 1) / kRawPixelsPerByte;
+  if (run_too_long || code->size() > raw_bytes + 1) {
+    code->clear();
+    WriteFormat4RawRow(code, row, length);
+    *raw = true;
+  }
+  code->push_back(kFormat4RowEnd);
+}
+
+// ---- Headers and records ----
+
+void PutBigEndian16(SinkBuffer* out, unsigned value) {
+  out->Put(static_cast<unsigned char>(value >> 8));
+  out->Put(static_cast<unsigned char>(value));
+}
+
+
+void PutCode(SinkBuffer* out, const Code& code) {
+  out->Put(code.data(), code.size());
+}
+
+// A 13-bit position: negative ones become 0, larger ones the largest the record can say.
+std::size_t ClampTo13Bit(long long value) {
+  return static_cast<std::size_t>(std::clamp<long long>(value, 0, kMax13Bit));
+}
+
+// Format 4's origin: '!', x, then y + row bytes x 8 + ConstPar3.
+void WriteGraphicOrigin(SinkBuffer* out, int x, int y, int row_bytes, std::int32_t const_par3) {
+  Code code{'!'};
+  Split7Bit(&code, ClampTo13Bit(x));
+  Split7Bit(&code, ClampTo13Bit(static_cast<long long>(y) + 8LL * row_bytes + const_par3));
+  PutCode(out, code);
+}
+
+// Format 4's repeat record: '$' and the number of repeated rows.
+void WriteRepeatRecord(SinkBuffer* out, int repeats) {
+  Code code{'$'};
+  Split7Bit(&code, static_cast<std::size_t>(repeats));
+  PutCode(out, code);
+}
+
+constexpr unsigned kGemVersion = 1;
+constexpr unsigned kGemHeaderWords = 8;
+constexpr unsigned kGemPlanes = 1;
+constexpr unsigned kGemPatternLength = 1;
+constexpr unsigned kGemPixelMicrometres = 85;
+
+void WriteGemImgHeader(SinkBuffer* out, int width, int height) {
+  for (unsigned value : {kGemVersion, kGemHeaderWords, kGemPlanes, kGemPatternLength,
+                         kGemPixelMicrometres, kGemPixelMicrometres, static_cast<unsigned>(width),
+                         static_cast<unsigned>(height)})
+    PutBigEndian16(out, value);
+}
+
+// Codes a byte stream with format 11's runs.
+void EncodeFormat11Bytes(Code* code, const unsigned char* bytes, std::size_t length) {
+  code->clear();
+  for (std::size_t pos = 0; pos < length;) {
+    const Run run = ScanRun(bytes, length, pos, false);
+    WriteRunFormat11(code, run);
+    pos += run.length;
+  }
+}
+
+// Format 11's 17-byte header, itself coded as a format-11 row.
+void WriteFormat11Header(SinkBuffer* out, int height, std::size_t row_bytes) {
+  const unsigned width = static_cast<unsigned>(row_bytes * 8);
+  unsigned char header[17] = {0x0B, 0x00};
+  StoreLittleEndian16(header + 2, static_cast<unsigned>(height));
+  StoreLittleEndian16(header + 4, width);
+  header[6] = 0x00;
+  header[7] = static_cast<unsigned char>(row_bytes);
+  header[8] = header[9] = header[10] = ' ';
+  header[11] = '\r';
+  header[12] = 0x00;
+  StoreLittleEndian16(header + 13, static_cast<unsigned>(height));
+  StoreLittleEndian16(header + 15, width);
+  Code code;
+  EncodeFormat11Bytes(&code, header, sizeof header);
+  PutCode(out, code);
+}
+
+// Format 11: the bitmap as one stream of spans. A span runs from where the last one ended to the
+// end of its row, and on into the following rows while its last byte is 0x00 or 0xFF and the
+// next byte equals it.
+std::size_t EncodeFormat11Rows(SinkBuffer* out, const unsigned char* data, std::size_t stride,
+                               std::size_t length, int height) {
+  std::size_t size = 0;
+  Code span;
+  Code code;
+  int row = 0;
+  std::size_t column = 0;
+  while (row < height && length > 0) {
+    const unsigned char* start = data + static_cast<std::size_t>(row) * stride;
+    span.assign(start + column, start + length);
+    const unsigned char last = span.back();
+    ++row;
+    column = 0;
+    if (IsSolidByte(last)) {
+      while (row < height) {
+        const unsigned char* next = data + static_cast<std::size_t>(row) * stride;
+        while (column < length && next[column] == last) ++column;
+        span.insert(span.end(), column, last);
+        if (column < length) break;
+        ++row;
+        column = 0;
+      }
+    }
+    EncodeFormat11Bytes(&code, span.data(), span.size());
+    PutCode(out, code);
+    size += code.size();
+  }
+  return size;
+}
+
+constexpr std::size_t kEscBlockSize = 65535;
+constexpr std::size_t kEscMaxWrite = 32000;
+
+// Format 12's output: the header and the row codes cut into blocks of 65535 bytes, each sent as
+// '=', its length (16 bits, most significant byte first) and its bytes.
+struct EscBlockWriter {
+  SinkBuffer* out;
+  std::vector<unsigned char> block;  // the block being filled
+
+  void Append(const unsigned char* bytes, std::size_t length) {
+    while (length > 0) {
+      if (block.size() == kEscBlockSize) Send();
+      const std::size_t chunk = std::min(length, kEscBlockSize - block.size());
+      block.insert(block.end(), bytes, bytes + chunk);
+      bytes += chunk;
+      length -= chunk;
+    }
+  }
+  void Send() {
+    out->Put('=');
+    PutBigEndian16(out, static_cast<unsigned>(block.size()));
+    for (std::size_t i = 0; i < block.size(); i += kEscMaxWrite) {
+      out->Put(block.data() + i, std::min(kEscMaxWrite, block.size() - i));
+    }
+    block.clear();
+  }
+  void Finish() {
+    if (!block.empty()) Send();
+  }
+};
+
+void WriteEscBlockHeader(EscBlockWriter* blocks, int width, int height, std::size_t row_bytes) {
+  unsigned char header[12] = {0x0C, 0x00};
+  StoreLittleEndian16(header + 2, static_cast<unsigned>(height));
+  StoreLittleEndian16(header + 4, static_cast<unsigned>(width));
+  StoreLittleEndian16(header + 8, static_cast<unsigned>(row_bytes));
+  header[10] = 0x02;
+  header[11] = kEsc;
+  blocks->Append(header, sizeof header);
+}
+
+void PutDecimal(SinkBuffer* out, int value) {
+  char digits[16];
+  FormatDecimalPadded(value, digits, 0);
+  out->PutText(digits);
+}
+
+// ---- Format 8: the page collection ----
+
+constexpr unsigned char kFeedCommand[2] = {0x1B, 'J'};
+constexpr unsigned char kBandCommand[2] = {0x1B, 'v'};
+constexpr int kMaxFeed = 255;
+constexpr int kMaxBandRows = 255;
+constexpr std::size_t kMaxBandRowLength = 255;
+
+void FeedPaper(SinkBuffer* out, long long rows) {
+  while (rows > 0) {
+    const int chunk = static_cast<int>(std::min<long long>(rows, kMaxFeed));
+    out->Put(kFeedCommand, sizeof kFeedCommand);
+    out->Put(static_cast<unsigned char>(chunk));
+    rows -= chunk;
+  }
+}
+
+// PackBits code of bytes [from, to) of a row that is `offset` zero bytes followed by `row`.
+void EncodePackBitsPiece(Code* code, const unsigned char* row, std::size_t offset,
+                         std::size_t from, std::size_t to) {
+  code->clear();
+  if (from < offset) {
+    Run zeros{};
+    zeros.value = 0x00;
+    zeros.repeat = true;
+    zeros.length = std::min(to, offset) - from;
+    WritePackBitsRun(code, zeros);
+    from = offset;
+  }
+  if (from >= to) return;
+  const unsigned char* bytes = row + (from - offset);
+  const std::size_t length = to - from;
+  for (std::size_t pos = 0; pos < length;) {
+    const Run run = ScanRun(bytes, length, pos, false);
+    WritePackBitsRun(code, run);
+    pos += run.length;
+  }
+}
+
+// Format 8: the collection's rows from page row y on, in ESC "v" bands of up to 255 rows; each
+// row is its left offset in zero bytes and its row bytes, PackBits coded. A row longer than the
+// band's length byte can say is sent in pieces of up to 255 bytes, one band per piece. Paper is
+// fed (ESC "J") over the rows above and below the collection.
+std::size_t EncodePackBitsCollection(SinkBuffer* out, int y, int height,
+                                     const CollectionReader* collection) {
+  if (collection == nullptr || height < 0) return 0;
+  int cx = 0, cy = 0, cwidth = 0, cheight = 0, crow_bytes = 0;
+  collection->extent(collection->context, &cx, &cy, &cwidth, &cheight, &crow_bytes);
+  if (crow_bytes < 0 || cheight < 0) return 0;
+  const long long collection_end = static_cast<long long>(cy) + cheight;
+  long long rows = height;
+  if (rows == 0) rows = collection_end - y;
+  if (rows <= 0) return 0;
+  if (y >= collection_end) {
+    FeedPaper(out, rows);
+    return 0;
+  }
+  long long first = static_cast<long long>(y) - cy;
+  if (first < 0) {
+    const long long above = std::min(-first, rows);
+    FeedPaper(out, above);
+    rows -= above;
+    first = 0;
+  }
+  const long long printed = std::min(rows, cheight - first);
+  const std::size_t offset = cx > 0 ? static_cast<std::size_t>(cx) / 8 : 0;
+  const std::size_t row_length = offset + static_cast<std::size_t>(crow_bytes);
+  std::vector<unsigned char> row(static_cast<std::size_t>(crow_bytes) + 1);
+  Code code;
+  std::size_t size = 0;
+  for (long long band = 0; band < printed; band += kMaxBandRows) {
+    const int band_rows = static_cast<int>(std::min<long long>(kMaxBandRows, printed - band));
+    for (std::size_t from = 0; from < row_length || from == 0; from += kMaxBandRowLength) {
+      const std::size_t to = std::min(row_length, from + kMaxBandRowLength);
+      out->Put(kBandCommand, sizeof kBandCommand);
+      out->Put(static_cast<unsigned char>(band_rows));
+      out->Put(static_cast<unsigned char>(to - from));
+      for (int r = 0; r < band_rows; ++r) {
+        collection->row(collection->context, static_cast<int>(first + band + r), row.data());
+        EncodePackBitsPiece(&code, row.data(), offset, from, to);
+        PutCode(out, code);
+        size += code.size();
+      }
+      if (row_length == 0) break;
+    }
+  }
+  FeedPaper(out, rows - printed);
+  return size;
+}
+
+void ReadPlainExtent(void* context, int* x, int* y, int* width, int* height, int* row_bytes) {
+  const auto* bitmap = static_cast<const PlainCollection*>(context);
+  *x = bitmap->x;
+  *y = bitmap->y;
+  *width = bitmap->width;
+  *height = bitmap->height;
+  *row_bytes = bitmap->row_bytes;
+}
+
+void ReadPlainRow(void* context, int row, unsigned char* buffer) {
+  const auto* bitmap = static_cast<const PlainCollection*>(context);
+  const std::size_t stride = static_cast<std::size_t>(bitmap->row_bytes);
+  if (row < 0 || row >= bitmap->height) std::memset(buffer, 0, stride);
+  else std::memcpy(buffer, bitmap->data + static_cast<std::size_t>(row) * stride, stride);
+}
+
+// True when the graphic fits the 16-bit and 8-bit fields of its format's header.
+bool FitsHeader(int format, int width, int height, std::size_t row_bytes) {
+  switch (format) {
+    case kRasterGemImage: return width <= 0xFFFF && height <= 0xFFFF;
+    case kRasterZeroCountBytes: return row_bytes <= 0xFF && height <= 0xFFFF;
+    case kRasterEscBlocks: return width <= 0xFFFF && height <= 0xFFFF && row_bytes <= 0xFFFF;
+    default: return true;
+  }
+}
+
+}  // namespace
+
+std::size_t EncodeRasterGraphic(ByteSink* sink, const unsigned char* data, int row_bytes, int x,
+                                int y, int width, int height, bool write, int format,
+                                const RasterJobValues& job) {
+  const RasterFormat* info = FindRasterFormat(format);
+  if (info == nullptr) return 0;
+  if (format == kRasterPackBitsBands) {
+    SinkBuffer out(sink, write);
+    return EncodePackBitsCollection(&out, y, height, job.collection);
+  }
+  if (!IsReadableBitmap(data, row_bytes, width, height)) return 0;
+  const std::size_t stride = static_cast<std::size_t>(row_bytes);
+  // Format 12 codes whole row bytes, as its header says; so does format 11, whose header gives
+  // the printer the row length as row bytes.
+  const bool whole_rows = format == kRasterEscBlocks || format == kRasterZeroCountBytes;
+  const std::size_t length = whole_rows ? stride : RowDataBytes(width);
+  if (!FitsHeader(format, width, height, length)) return 0;
+
+  SinkBuffer out(sink, write);
+  if (format == kRasterZeroCountBytes) {
+    if (out.writing()) WriteFormat11Header(&out, height, length);
+    return EncodeFormat11Rows(&out, data, stride, length, height);
+  }
+  EscBlockWriter blocks{&out, {}};
+  if (format == kRasterMirroredBitRuns) WriteGraphicOrigin(&out, x, y, row_bytes, job.const_par3);
+  if (format == kRasterGemImage) WriteGemImgHeader(&out, width, height);
+  if (format == kRasterEscBlocks && out.writing()) {
+    blocks.block.reserve(kEscBlockSize);
+    WriteEscBlockHeader(&blocks, width, height, length);
+  }
+
+  std::vector<unsigned char> row(length + 1);
+  Code code;
+  code.reserve(length * 9 + 16);
+  std::size_t size = 0;
+  for (int s = 0; s < height;) {
+    const unsigned char* source = data + static_cast<std::size_t>(s) * stride;
+    const int repeats =
+        info->repeat_limit > 0
+            ? CountEqualRows(data, stride, s, height, length, info->repeat_limit)
+            : 0;
+    // Format 4 leaves out the blank rows that end the graphic.
+    if (format == kRasterMirroredBitRuns && s + repeats == height - 1 &&
+        std::all_of(source, source + length, [](unsigned char b) { return b == 0; }))
+      break;
+    switch (format) {
+      case kRasterFramedBitRuns:
+        out.Put(static_cast<unsigned char>(0xFF - repeats));
+        ++size;
+        break;
+      case kRasterCountedBitRuns:
+        if (repeats == 0) {
+          out.Put(0xFE);
+        } else {
+          out.Put(0xFF);
+          out.Put(static_cast<unsigned char>(repeats + 1));
+        }
+        ++size;
+        break;
+      case kRasterGemImage:
+        if (repeats > 0) {
+          const unsigned char record[4] = {0x00, 0x00, 0xFF,
+                                           static_cast<unsigned char>(repeats + 1)};
+          out.Put(record, sizeof record);
+        }
+        break;
+      case kRasterLetterRuns:
+        out.PutText("B,");
+        PutDecimal(&out, s);
+        out.PutText(",0,R,\"");
+        break;
+    }
+    PrepareRow(format, source, length, row.data());
+    bool raw = false;
+    EncodeRasterLine(&code, row.data(), length, format, info->bit_runs, &raw);
+    if (raw) out.Put(kFormat4RawRow);
+    size += code.size();
+    if (format == kRasterEscBlocks) {
+      if (out.writing()) blocks.Append(code.data(), code.size());
+    } else {
+      PutCode(&out, code);
+    }
+    switch (format) {
+      case kRasterMirroredBitRuns:
+        if (repeats > 0) WriteRepeatRecord(&out, repeats);
+        break;
+      case kRasterFramedBitRuns:
+        out.Put(static_cast<unsigned char>(0xFF - repeats));
+        ++size;
+        break;
+      case kRasterLetterRuns:
+        out.PutText("\"|\r\n");
+        if (repeats > 0) {
+          out.PutText("D,0,1,");
+          PutDecimal(&out, repeats);
+          out.PutText("|\r\n");
+        }
+        break;
+    }
+    s += repeats + 1;
+  }
+  if (format == kRasterEscBlocks) blocks.Finish();
+  return size;
+}
+
+CollectionReader ReadPlainCollection(const PlainCollection* bitmap) {
+  return CollectionReader{const_cast<PlainCollection*>(bitmap), ReadPlainExtent, ReadPlainRow};
+}
+
+}  // namespace pella::graphics

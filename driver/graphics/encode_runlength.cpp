@@ -1,0 +1,256 @@
+// Encodings 1, 2 and 16: the printers' bit-run code, byte-run code with row repeats, and the
+// XOR bitmap tree.
+#include "driver/graphics/encode_runlength.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+namespace pella::graphics {
+
+namespace {
+
+// ---- Encoding 1 ----
+
+constexpr unsigned char kBitRunHeader[4] = {0x00, 0x04, 0x00, 0x00};
+constexpr unsigned char kBitRunHeaderEnd[4] = {0x00, 0x00, 0x00, 0x0C};
+constexpr int kBitRunMaxGroup = 255;
+constexpr std::size_t kUnitBits = 32;        // one unit byte stands for 32 bits
+constexpr std::size_t kMaxUnitsPerByte = 31;
+constexpr std::size_t kMaxPendingZeros = 8;  // a 0-run this short may join the next 1-run
+constexpr unsigned char kZeroUnits = 0x60;   // 0x60 | k: k units of 0-bits
+constexpr unsigned char kOneUnits = 0x40;    // 0x40 | k: k units of 1-bits
+constexpr unsigned char kZeroRest = 0x80;    // 0x80 | m: m 0-bits
+constexpr unsigned char kJoinedRuns = 0xB7;  // 0xB7 + 8 p + n: p 0-bits then n 1-bits
+constexpr unsigned char kRowEnd = 0x00;
+
+// Writes the units of a run: one byte per 31 units, then one for the rest.
+void PutUnits(SinkBuffer* out, std::size_t units, unsigned char base) {
+  while (units > 0) {
+    std::size_t chunk = std::min(units, kMaxUnitsPerByte);
+    out->Put(static_cast<unsigned char>(base | chunk));
+    units -= chunk;
+  }
+}
+
+// The bit-run code of one row: 0-runs of up to 8 bits are held back so that they can share a
+// byte with the 1-run that follows them; a final 1-run is left out (the printer fills it).
+void EncodeBitRunRow(SinkBuffer* out, const unsigned char* row, std::size_t bit_count) {
+  std::size_t pending = 0;
+  for (std::size_t pos = 0; pos < bit_count;) {
+    const int value = BitAt(row, pos);
+    const std::size_t n = BitRunLength(row, bit_count, pos);
+    pos += n;
+    const bool last = pos >= bit_count;
+    if (value == 0) {
+      if (last) {
+        PutUnits(out, n / kUnitBits, kZeroUnits);
+        if (n % kUnitBits != 0) out->Put(static_cast<unsigned char>(kZeroRest | (n % kUnitBits)));
+      } else if (n <= kMaxPendingZeros) {
+        pending = n;
+      } else {
+        PutUnits(out, n / kUnitBits, kZeroUnits);
+        const std::size_t rest = n % kUnitBits;
+        if (rest > kMaxPendingZeros) out->Put(static_cast<unsigned char>(kZeroRest | rest));
+        else pending = rest;
+      }
+      continue;
+    }
+    if (last) break;
+    if (n <= kMaxPendingZeros && pending > 0) {
+      out->Put(static_cast<unsigned char>(kJoinedRuns + 8 * pending + n));
+      pending = 0;
+      continue;
+    }
+    if (pending > 0) out->Put(static_cast<unsigned char>(kZeroRest | pending));
+    pending = 0;
+    PutUnits(out, n / kUnitBits, kOneUnits);
+    if (n % kUnitBits != 0) out->Put(static_cast<unsigned char>(n % kUnitBits));
+  }
+  if (pending > 0) out->Put(static_cast<unsigned char>(kZeroRest | pending));
+}
+
+// ---- Encoding 2 ----
+
+constexpr std::size_t kRleMaxCount = 254;
+constexpr int kRleMaxGroup = 254;
+constexpr unsigned char kRleGroupMark = 0xFF;
+
+// ---- Encoding 16 ----
+
+constexpr std::size_t kTreeGroups = 8;
+
+bool IsZeroWord(const unsigned char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word == 0;
+}
+
+bool IsZeroGroup(const unsigned char* bytes, std::size_t length) {
+  for (std::size_t i = 0; i < length; i += 8)
+    if (!IsZeroWord(bytes + i)) return false;
+  return true;
+}
+
+// The bitmap tree of one 512-byte XOR row: a flag byte over groups of 64 bytes, for each
+// non-zero group a flag byte over its groups of 8, for each of those a flag byte over its bytes
+// followed by the non-zero bytes.
+void EncodeBitmapTree(SinkBuffer* out, const unsigned char* row) {
+  unsigned char top = 0;
+  for (std::size_t g = 0; g < kTreeGroups; ++g)
+    if (!IsZeroGroup(row + g * 64, 64)) top |= static_cast<unsigned char>(0x80 >> g);
+  out->Put(top);
+  for (std::size_t g = 0; g < kTreeGroups; ++g) {
+    if (!(top & (0x80 >> g))) continue;
+    const unsigned char* group = row + g * 64;
+    unsigned char middle = 0;
+    for (std::size_t h = 0; h < kTreeGroups; ++h)
+      if (!IsZeroWord(group + h * 8)) middle |= static_cast<unsigned char>(0x80 >> h);
+    out->Put(middle);
+    for (std::size_t h = 0; h < kTreeGroups; ++h) {
+      if (!(middle & (0x80 >> h))) continue;
+      const unsigned char* bytes = group + h * 8;
+      unsigned char low = 0;
+      for (std::size_t b = 0; b < 8; ++b)
+        if (bytes[b] != 0) low |= static_cast<unsigned char>(0x80 >> b);
+      out->Put(low);
+      for (std::size_t b = 0; b < 8; ++b)
+        if (bytes[b] != 0) out->Put(bytes[b]);
+    }
+  }
+}
+
+// Builds row `index`'s XOR with the row above into `x` (512 bytes, zero beyond the row).
+void XorRows(const unsigned char* data, std::size_t row_bytes, int index, unsigned char* x) {
+  const std::size_t used = std::min(row_bytes, kXorTreeMaxRowBytes);
+  const unsigned char* row = data + static_cast<std::size_t>(index) * row_bytes;
+  std::memset(x + used, 0, kXorTreeMaxRowBytes - used);
+  if (index == 0) {
+    std::memcpy(x, row, used);
+    return;
+  }
+  const unsigned char* above = row - row_bytes;
+  for (std::size_t i = 0; i < used; ++i) x[i] = row[i] ^ above[i];
+}
+
+}  // namespace
+
+std::size_t EncodeBitRunGraphic(ByteSink* sink, const unsigned char* data, int row_bytes,
+                                int width, int height) {
+  if (!IsReadableBitmap(data, row_bytes, width, height) || width > 0xFFFF || height > 0xFFFF)
+    return 0;
+  SinkBuffer out(sink, true);
+  out.Put(kBitRunHeader, sizeof kBitRunHeader);
+  out.Put(static_cast<unsigned char>(height >> 8));
+  out.Put(static_cast<unsigned char>(height));
+  out.Put(static_cast<unsigned char>(width >> 8));
+  out.Put(static_cast<unsigned char>(width));
+  out.Put(kBitRunHeaderEnd, sizeof kBitRunHeaderEnd);
+  const std::size_t stride = static_cast<std::size_t>(row_bytes);
+  for (int s = 0; s < height;) {
+    const int repeats = CountEqualRows(data, stride, s, height, stride, kBitRunMaxGroup - 1);
+    out.Put(static_cast<unsigned char>(repeats + 1));
+    EncodeBitRunRow(&out, data + static_cast<std::size_t>(s) * stride, stride * 8);
+    out.Put(kRowEnd);
+    s += repeats + 1;
+  }
+  out.Put(kRowEnd);
+  return out.count();
+}
+
+void WriteLiteralRun(SinkBuffer* out, const unsigned char* bytes, std::size_t count) {
+  while (count > kRleMaxCount) {
+    out->Put(static_cast<unsigned char>(kRleMaxCount));
+    out->Put(bytes, kRleMaxCount);
+    out->Put(0x00);  // an empty run, so that a literal follows again
+    bytes += kRleMaxCount;
+    count -= kRleMaxCount;
+  }
+  out->Put(static_cast<unsigned char>(count));
+  out->Put(bytes, count);
+}
+
+void WriteRepeatRun(SinkBuffer* out, unsigned char value, std::size_t count) {
+  while (count > kRleMaxCount) {
+    out->Put(static_cast<unsigned char>(kRleMaxCount));
+    out->Put(value);
+    out->Put(0x00);  // an empty literal, so that a run follows again
+    count -= kRleMaxCount;
+  }
+  out->Put(static_cast<unsigned char>(count));
+  out->Put(value);
+}
+
+std::size_t FindByteRun(const unsigned char* row, std::size_t start, std::size_t length) {
+  for (std::size_t k = start; k + 1 < length; ++k)
+    if (row[k] == row[k + 1]) return k;
+  return length;
+}
+
+void EncodeRleLine(SinkBuffer* out, const unsigned char* row, std::size_t length) {
+  std::size_t pos = 0;
+  while (true) {
+    const std::size_t run = FindByteRun(row, pos, length);
+    WriteLiteralRun(out, row + pos, run - pos);
+    if (run >= length) return;
+    std::size_t end = run + 2;
+    while (end < length && row[end] == row[run]) ++end;
+    WriteRepeatRun(out, row[run], end - run);
+    pos = end;
+    if (pos >= length) return;
+  }
+}
+
+bool IsAllZero(const unsigned char* bytes, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i)
+    if (bytes[i] != 0) return false;
+  return true;
+}
+
+std::size_t EncodeRleGraphic(ByteSink* sink, const unsigned char* data, int row_bytes, int width,
+                             int height, bool write) {
+  if (!IsReadableBitmap(data, row_bytes, width, height)) return 0;
+  SinkBuffer out(sink, write);
+  const std::size_t stride = static_cast<std::size_t>(row_bytes);
+  const std::size_t length = RowDataBytes(width);
+  for (int s = 0; s < height;) {
+    const int repeats = CountEqualRows(data, stride, s, height, length, kRleMaxGroup - 1);
+    if (repeats > 0) {
+      out.Put(kRleGroupMark);
+      out.Put(static_cast<unsigned char>(repeats + 1));
+    }
+    EncodeRleLine(&out, data + static_cast<std::size_t>(s) * stride, length);
+    s += repeats + 1;
+  }
+  return out.count();
+}
+
+std::size_t EncodeXorTreeGraphic(ByteSink* sink, const unsigned char* data, int row_bytes,
+                                 int width, int height, bool write) {
+  if (!IsReadableBitmap(data, row_bytes, width, height)) return 0;
+  SinkBuffer out(sink, write);
+  std::array<unsigned char, kXorTreeMaxRowBytes> x;
+  for (int s = 0; s < height; ++s) {
+    XorRows(data, static_cast<std::size_t>(row_bytes), s, x.data());
+    EncodeBitmapTree(&out, x.data());
+  }
+  return out.count();
+}
+
+int CountXorTreeBandRows(const unsigned char* data, int row_bytes, int width, int height,
+                         std::size_t limit) {
+  if (!IsReadableBitmap(data, row_bytes, width, height)) return 0;
+  std::array<unsigned char, kXorTreeMaxRowBytes> x;
+  std::size_t total = 0;
+  for (int s = 0; s < height; ++s) {
+    XorRows(data, static_cast<std::size_t>(row_bytes), s, x.data());
+    SinkBuffer measure(nullptr, false);
+    EncodeBitmapTree(&measure, x.data());
+    total += measure.count();
+    if (total > limit && s > 0) return s;
+  }
+  return height;
+}
+
+}  // namespace pella::graphics
