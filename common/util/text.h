@@ -11,6 +11,8 @@
 
 namespace pella {
 
+struct PrinterDefinition;
+
 // Skips spaces, takes one '-', then decimal digits; wraps in 32 bits; "+3" gives 0.
 std::int32_t ParseDecimal(const char* text);
 // |value| with leading zeros up to width (capped at 30), '-' in front when negative; the
@@ -41,6 +43,11 @@ int ContainsText(const char* text, const char* pattern);
 int GetListField(const char* text, char* buffer, int field, std::size_t buffer_size);
 // Field n (1-based) of a '|'-separated list, empty when there is no such field.
 std::string_view ListFieldView(std::string_view text, int field);
+// Field n of the definition's option list String1..String20 (templates 44-63, by list number
+// 1-20), copied into the caller's buffer as GetListField does; an empty text for a list number
+// outside 1-20 or a missing list. Returns the buffer.
+const char* GetStringListField(const PrinterDefinition* definition, int list, int field,
+                               char* buffer, std::size_t buffer_size);
 // Lists such as "1..4,6,8": fills all `length` slots with `fill`, stores at most length - 1
 // numbers (the last slot always keeps the fill value) and returns their count, or -1 on a
 // syntax error.
@@ -80,7 +87,6 @@ WCHAR* AnsiToUnicode(WCHAR* wide, const char* ansi, int length);
 char* UnicodeToAnsi(char* ansi, const WCHAR* wide, int length);
 
 // Maps a whole file read-only; the caller unmaps the view with UnmapViewOfFile.
-int MapFileReadOnly(const WCHAR* path, const void** view, const void** second_view,
-                    DWORD* size);
+int MapFileReadOnly(const WCHAR* path, const void** view, const void** second_view, DWORD* size);
 
 }  // namespace pella
