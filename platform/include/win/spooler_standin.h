@@ -1,0 +1,128 @@
+// Controls of the stand-in spooler that Windows does not offer a driver: installing and removing
+// printers and ports, where a printer handle's job output goes, refusing a printer's data to
+// writers, and the hooks tests use to make writes fail. The host and the tests call these;
+// the driver and the configuration library never do.
+//
+// The store is the SQLite database spooler.db in the stand-in's root folder (PlatformRoot()).
+// Every write is one transaction, so another process sees a change whole or not at all.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "win/base.h"
+#include "win/spooler.h"
+
+namespace pella::platform {
+
+// ---- Printers ----
+
+// A printer as it is installed. Paths are in Windows form ("C:\...", "Z:\home\...").
+struct PrinterSetup {
+  std::string name;         // printer name, unique ignoring ASCII case
+  std::string port;         // port name; a missing port is added as a local port
+  std::string driver_name;  // DRIVER_INFO pName and PRINTER_INFO_2 pDriverName
+  std::string driver_path;  // the graphics driver library
+  std::string data_file;    // the printer's data file
+  std::string config_file;  // the configuration library
+  std::string help_file;    // empty: the driver has no help file
+  DWORD attributes = 0;     // PRINTER_ATTRIBUTE_* bits
+};
+
+// Installs a printer with an empty "PrinterDriverData" key; ERROR_PRINTER_ALREADY_EXISTS when
+// one of that name exists, ERROR_INVALID_PRINTER_NAME for an empty name or one holding '\' or
+// ',', ERROR_INVALID_PARAMETER for an empty port or driver name.
+PELLA_PLATFORM_API DWORD InstallPrinter(const PrinterSetup& setup);
+// Removes a printer with all its data; ERROR_INVALID_PRINTER_NAME when there is none. Handles
+// still open on it fail from then on.
+PELLA_PLATFORM_API DWORD RemovePrinter(const std::string& name);
+// Every installed printer, in name order.
+PELLA_PLATFORM_API DWORD ListPrinters(std::vector<PrinterSetup>* printers);
+
+// One per-printer data value as stored (strings as UTF-16 bytes).
+struct PrinterDataValue {
+  std::string key;                 // key path, as written
+  std::string name;                // value name
+  DWORD type = REG_NONE;           // REG_SZ, REG_DWORD, REG_BINARY, ...
+  std::vector<std::uint8_t> data;  // the value's bytes
+};
+
+// Every data value of a printer, ordered by key path and name.
+PELLA_PLATFORM_API DWORD ListPrinterData(const std::string& printer_name,
+                                         std::vector<PrinterDataValue>* values);
+
+// Refuses (allowed = false) or allows writes to the printer's data, device mode and forms through
+// its handles: they then fail with ERROR_ACCESS_DENIED, as for a user without the right to
+// administer the printer. Kept in the store, so it holds for every process.
+PELLA_PLATFORM_API DWORD SetPrinterWriteAccess(const std::string& printer_name, bool allowed);
+
+// ---- Ports ----
+
+// Adds a port (or updates the description and monitor of an existing one).
+PELLA_PLATFORM_API DWORD AddPort(const std::string& name, const std::string& description,
+                                 const std::string& monitor);
+
+// ---- Job output ----
+// What WritePrinter writes on a handle goes to the handle's job output: from OpenPrinter on, an
+// in-memory byte vector; or a file chosen with SetJobOutputFile. Either way every call is logged.
+
+struct JobRecord {
+  std::string document;          // document name given to StartDocPrinter
+  std::string datatype;          // data type given to StartDocPrinter
+  std::uint64_t first_byte = 0;  // offset of the job's first byte in the handle's output
+  std::uint64_t end_byte = 0;    // offset one past its last byte (so far, while open)
+  bool ended = false;            // EndDocPrinter was called
+};
+
+struct JobOutputLog {
+  std::vector<std::uint8_t> bytes;  // the bytes written (memory output only)
+  std::uint64_t total_bytes = 0;    // every byte written, whatever the output
+  std::vector<DWORD> call_lengths;  // the length asked for by each WritePrinter call, in order
+  std::vector<JobRecord> jobs;      // the jobs started on the handle, in order
+};
+
+// Appends the handle's job output to a file of this machine (created when missing) from now on.
+PELLA_PLATFORM_API bool SetJobOutputFile(HANDLE printer, const std::string& native_path);
+// Collects the handle's job output in memory from now on (the default), starting empty.
+PELLA_PLATFORM_API bool SetJobOutputMemory(HANDLE printer);
+// A copy of the handle's log; false for a handle that is not open.
+PELLA_PLATFORM_API bool GetJobOutput(HANDLE printer, JobOutputLog* log);
+// The n-th WritePrinter call on the handle from now (1 = the next) fails with ERROR_WRITE_FAULT
+// and writes nothing; with written >= 0 it instead succeeds having written only that many bytes
+// (at most the count asked for). 0 turns it off.
+PELLA_PLATFORM_API bool FailWritePrinter(HANDLE printer, long nth, long written = -1);
+
+// ---- The port's language monitor ----
+// A stand-in language monitor answers printer-data reads that the store has no value for, as a
+// port's monitor answers the value names it understands. It gets the printer's port and the
+// value name in ANSI, fills at most `size` bytes, sets *needed, and returns a status code
+// (ERROR_FILE_NOT_FOUND for a name it does not know, ERROR_MORE_DATA when `size` is too small).
+using PortMonitorRead = DWORD (*)(void* context, const char* port_name, const char* value_name,
+                                  DWORD* type, BYTE* data, DWORD size, DWORD* needed);
+// Installs the monitor for every printer of this process; null removes it.
+PELLA_PLATFORM_API void SetPortMonitor(PortMonitorRead read, void* context);
+
+// ---- The store ----
+
+// Text of the last failure of the store in this process (empty when none): a database that
+// cannot be opened, or one written by a newer version of the system.
+PELLA_PLATFORM_API std::string StoreErrorMessage();
+
+enum class StoreFault {
+  kFail,   // the statement fails as a disk error would; the write is rolled back
+  kCrash,  // the process ends there at once, as if the machine stopped in the middle of the write
+};
+// The n-th statement of a write to the store from now (1 = the next) meets the fault; 0 turns it
+// off. A write is several statements (one per key, value or row it touches).
+PELLA_PLATFORM_API void FailStoreWrite(long nth, StoreFault fault = StoreFault::kFail);
+
+// Closes this process's connection to the store; the next call opens it again. A test calls it
+// before fork() so that no process goes on with a connection it did not open.
+PELLA_PLATFORM_API void CloseStore();
+
+// The schema version this build writes; a store of a newer version is refused with
+// ERROR_REVISION_MISMATCH.
+constexpr int kSpoolerSchemaVersion = 1;
+
+}  // namespace pella::platform
