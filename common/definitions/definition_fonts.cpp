@@ -139,9 +139,13 @@ bool LoadWidths(const char* key, std::int16_t* widths, int entries, const char* 
                                    source);
   if (bytes >= 0) {
     if (bytes != binary_bytes) {
-      SetDefinitionLoadError(error, DefinitionLoadStatus::kBadValue,
-                             "[%s] %s holds %d bytes instead of %d", section, name, bytes,
-                             binary_bytes);
+      if (bytes > binary_bytes)
+        SetDefinitionLoadError(error, DefinitionLoadStatus::kBadValue,
+                               "[%s] %s holds more than %d bytes", section, name, binary_bytes);
+      else
+        SetDefinitionLoadError(error, DefinitionLoadStatus::kBadValue,
+                               "[%s] %s holds %d bytes instead of %d", section, name, bytes,
+                               binary_bytes);
       return false;
     }
     for (int c = 0; c < binary_bytes / 2; ++c)

@@ -293,6 +293,64 @@ bool CheckModels(const std::vector<Model>& models, std::string* error) {
   return true;
 }
 
+namespace {
+
+constexpr std::size_t kTemplatePoolLimit = 32768;  // pool offsets are signed 16-bit numbers
+constexpr std::size_t kLongestTemplate = 5399;     // what the driver reads of one template
+constexpr char kTemplateSection[] = "Escapes";
+
+const Section* FindSectionOf(const Model& model, const std::string& name) {
+  for (const auto& section : model.sections)
+    if (section.name == name) return &section;
+  return nullptr;
+}
+
+// The templates a lookup in the model finds: its own keys, then, for keys it lacks, those of
+// the models its '#' includes name, in order (the include graph has no cycle by now).
+void CollectTemplates(const std::vector<Model>& models, const Model& model,
+                      std::map<std::string, const Key*>* templates) {
+  const Section* section = FindSectionOf(model, kTemplateSection);
+  if (!section) return;
+  for (const auto& key : section->keys)
+    if (key.name.empty() || key.name[0] != '#') templates->emplace(key.name, &key);
+  for (const auto& key : section->keys) {
+    if (key.name.empty() || key.name[0] != '#') continue;
+    for (const auto& other : models)
+      if (other.name == key.value) CollectTemplates(models, other, templates);
+  }
+}
+
+}  // namespace
+
+bool CheckTemplatePools(const std::vector<Model>& models, const Model* override_entry,
+                        std::string* error) {
+  for (const auto& model : models) {
+    std::map<std::string, const Key*> templates;
+    if (override_entry) CollectTemplates(models, *override_entry, &templates);
+    CollectTemplates(models, model, &templates);
+    std::size_t pool = 1;
+    for (const auto& [name, key] : templates) {
+      if (key->value.size() > kLongestTemplate) {
+        *error = Where(key->where.file, key->where.line) + "template '" + name + "' has " +
+                 std::to_string(key->value.size()) + " characters; at most " +
+                 std::to_string(kLongestTemplate) + " are read";
+        return false;
+      }
+      if (!key->value.empty()) pool += key->value.size() + 1;
+    }
+    if (pool >= kTemplatePoolLimit) {
+      const Section* section = FindSectionOf(model, kTemplateSection);
+      std::string where = section ? Where(section->where.file, section->where.line)
+                                  : model.file + ": ";
+      *error = where + "the templates of model '" + model.name + "' take " +
+               std::to_string(pool) + " bytes; at most " +
+               std::to_string(kTemplatePoolLimit - 1) + " fit the 16-bit offsets";
+      return false;
+    }
+  }
+  return true;
+}
+
 Layout LayOut(const Model& model) {
   std::vector<const Section*> sections;
   for (const auto& s : model.sections) sections.push_back(&s);
@@ -431,7 +489,8 @@ bool ReadModelFolder(const std::string& folder, std::vector<Model>* models,
     if (!read(overrides[0], override_entry)) return false;
     *has_override = true;
   }
-  return CheckModels(*models, error);
+  return CheckModels(*models, error) &&
+         CheckTemplatePools(*models, *has_override ? override_entry : nullptr, error);
 }
 
 }  // namespace pella::defcompile

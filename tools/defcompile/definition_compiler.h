@@ -61,6 +61,13 @@ bool ParseDefinitionText(std::string_view text, const std::string& file,
 // no name twice (letter case ignored), every '#' include naming a model, and no cycle of them.
 bool CheckModels(const std::vector<Model>& models, std::string* error);
 
+// The command templates of a model ([Escapes], with what its '#' includes and the override entry
+// supply) are packed into one pool addressed by 16-bit offsets: a NUL in front, then every
+// non-empty template and its NUL. Refuses a model whose pool would reach 32768 bytes or whose
+// template is longer than the driver reads (5399 characters). The override entry may be null.
+bool CheckTemplatePools(const std::vector<Model>& models, const Model* override_entry,
+                        std::string* error);
+
 // Signed-byte comparison, as the driver's binary search does it.
 int CompareNames(std::string_view a, std::string_view b);
 
