@@ -1,0 +1,1 @@
+pella_add_benchmark(definition_load pella_common pella_defcompile_core pellaplatform)
