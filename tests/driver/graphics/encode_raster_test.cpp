@@ -547,8 +547,9 @@ TEST(EncodeRasterGraphic, EveryFormatRoundTripsEveryBitmap) {
       const Bitmap bitmap = test::MakeBitmap(c.pattern, c.width, c.height, c.stride_extra);
       const Encoded encoded = Encode(bitmap, format);
       EXPECT_EQ(encoded.measured, encoded.size) << "the size pass gives the written size";
-      if (format == kRasterFramedBitRuns || format == kRasterChunkCodes)
+      if (format == kRasterFramedBitRuns || format == kRasterChunkCodes) {
         EXPECT_EQ(encoded.size, encoded.bytes.size());
+      }
       const bool has_16_bit_header = format == kRasterGemImage ||
                                      format == kRasterZeroCountBytes || format == kRasterEscBlocks;
       if (has_16_bit_header && c.height > 0xFFFF) {
