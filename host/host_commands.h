@@ -13,5 +13,9 @@ bool TakeRootOption(std::vector<std::string>* args);
 
 int RunModels(const std::vector<std::string>& args);
 int RunLookup(const std::vector<std::string>& args);
+// Writes one graphic encoder's output for a PBM bitmap to standard output.
+int RunEncode(const std::vector<std::string>& args);
+// Printers of the stand-in spooler and their per-printer data (printer_commands.cpp).
+int RunPrinter(const std::vector<std::string>& args);
 
 }  // namespace pella::host

@@ -1,0 +1,1 @@
+pella_add_fuzzer(profile_file pellaplatform)

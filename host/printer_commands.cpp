@@ -1,0 +1,348 @@
+// pellahost printer: installs, lists and removes printers of the stand-in spooler and reads and
+// writes their per-printer data, so that a person can set up printers for the driver and see
+// what the configuration library stored for them.
+//
+//   printer add NAME --model MODEL [--port PORT] [--data-file PATH]
+//   printer list
+//   printer remove NAME
+//   printer data NAME                      every value: KEY\NAME <tab> TYPE <tab> VALUE
+//   printer data NAME KEY                  one value (KEY ends with the value's name)
+//   printer data NAME KEY VALUE [--dword | --binary]
+//                                          writes text (REG_SZ), a 32-bit number (REG_DWORD,
+//                                          decimal or 0x hex) or bytes (REG_BINARY, hex digits)
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/definitions/definition_lookup.h"
+#include "host/host_commands.h"
+#include "win/spooler.h"
+#include "win/spooler_standin.h"
+#include "win/standin.h"
+
+namespace pella::host {
+
+namespace {
+
+constexpr const char* kDefaultPort = "LPT1:";
+// Where the spooler keeps the driver files of a printer; a compiled-in model's data file lives
+// here under the model's name.
+constexpr const char* kDriverFolder = "C:\\Windows\\System32\\spool\\drivers\\w32x86\\3";
+
+constexpr const char* kUsage =
+    "usage: pellahost printer add NAME --model MODEL [--port PORT] [--data-file PATH]\n"
+    "       pellahost printer list\n"
+    "       pellahost printer remove NAME\n"
+    "       pellahost printer data NAME [KEY [VALUE [--dword | --binary]]]\n";
+
+int Usage() {
+  std::fputs(kUsage, stderr);
+  return 2;
+}
+
+// A failure of the spooler said in words; the store's own message when it has one.
+int Report(DWORD status, const std::string& subject) {
+  std::string why;
+  switch (status) {
+    case ERROR_INVALID_PRINTER_NAME:
+      why = "no such printer, or not a valid printer name";
+      break;
+    case ERROR_PRINTER_ALREADY_EXISTS:
+      why = "a printer of that name exists";
+      break;
+    case ERROR_FILE_NOT_FOUND:
+      why = "no such value";
+      break;
+    case ERROR_ACCESS_DENIED:
+      why = "the printer's data may not be written";
+      break;
+    case ERROR_INVALID_PARAMETER:
+      why = "invalid key or value";
+      break;
+    default: {
+      std::string message = platform::StoreErrorMessage();
+      why = message.empty() ? "spooler error " + std::to_string(status) : message;
+    }
+  }
+  std::fprintf(stderr, "pellahost: %s: %s\n", subject.c_str(), why.c_str());
+  return 1;
+}
+
+// Splits options of the form "--name VALUE" and flags from the positional arguments.
+struct Arguments {
+  std::vector<std::string> positional;
+  std::vector<std::pair<std::string, std::string>> options;
+  std::vector<std::string> flags;
+};
+
+bool ParseArguments(const std::vector<std::string>& args, const std::vector<std::string>& options,
+                    const std::vector<std::string>& flags, Arguments* parsed) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    bool is_option = false, is_flag = false;
+    for (const auto& o : options) is_option = is_option || arg == o;
+    for (const auto& f : flags) is_flag = is_flag || arg == f;
+    if (is_option) {
+      if (i + 1 >= args.size()) {
+        std::fprintf(stderr, "pellahost: %s needs a value\n", arg.c_str());
+        return false;
+      }
+      parsed->options.emplace_back(arg, args[++i]);
+    } else if (is_flag) {
+      parsed->flags.push_back(arg);
+    } else if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
+      std::fprintf(stderr, "pellahost: unknown option %s\n", arg.c_str());
+      return false;
+    } else {
+      parsed->positional.push_back(arg);
+    }
+  }
+  return true;
+}
+
+std::string Option(const Arguments& parsed, const std::string& name) {
+  std::string value;
+  for (const auto& [option, given] : parsed.options)
+    if (option == name) value = given;
+  return value;
+}
+
+bool HasFlag(const Arguments& parsed, const std::string& name) {
+  for (const auto& flag : parsed.flags)
+    if (flag == name) return true;
+  return false;
+}
+
+int Add(const std::vector<std::string>& args) {
+  Arguments parsed;
+  if (!ParseArguments(args, {"--model", "--port", "--data-file"}, {}, &parsed)) return 2;
+  std::string model = Option(parsed, "--model");
+  if (parsed.positional.size() != 1 || model.empty()) return Usage();
+  int index = DefinitionIndexByName(model.c_str());
+  if (index == 0) {
+    std::fprintf(stderr, "pellahost: no model named '%s' (see pellahost models)\n", model.c_str());
+    return 1;
+  }
+  const CompiledDefinition* const* table = nullptr;
+  int count = 0;
+  GetDefinitionTable(&table, &count);
+
+  platform::PrinterSetup setup;
+  setup.name = parsed.positional[0];
+  setup.port = Option(parsed, "--port").empty() ? kDefaultPort : Option(parsed, "--port");
+  setup.driver_name = table[index - 1]->name;
+  setup.driver_path = platform::ToWindowsPath(PELLA_DRIVER_PATH);
+  setup.config_file = platform::ToWindowsPath(PELLA_CONFIG_PATH);
+  std::string data_file = Option(parsed, "--data-file");
+  std::error_code error;
+  if (!data_file.empty()) {
+    std::filesystem::path path = std::filesystem::absolute(data_file, error);
+    if (error || !std::filesystem::is_regular_file(path, error)) {
+      std::fprintf(stderr, "pellahost: no data file %s\n", data_file.c_str());
+      return 1;
+    }
+    setup.data_file = platform::ToWindowsPath(path.string());
+  } else {
+    // The folder exists so that files written beside the data file have a place.
+    std::string native;
+    if (platform::MapWindowsPath(kDriverFolder, &native))
+      std::filesystem::create_directories(native, error);
+    setup.data_file = std::string(kDriverFolder) + "\\" + setup.driver_name + ".DAT";
+  }
+  DWORD status = platform::InstallPrinter(setup);
+  if (status != ERROR_SUCCESS) return Report(status, setup.name);
+  return 0;
+}
+
+int List(const std::vector<std::string>& args) {
+  if (!args.empty()) return Usage();
+  std::vector<platform::PrinterSetup> printers;
+  DWORD status = platform::ListPrinters(&printers);
+  if (status != ERROR_SUCCESS) return Report(status, "printer list");
+  for (const auto& p : printers)
+    std::printf("%s\t%s\t%s\t%s\n", p.name.c_str(), p.driver_name.c_str(), p.port.c_str(),
+                p.data_file.c_str());
+  return 0;
+}
+
+int Remove(const std::vector<std::string>& args) {
+  if (args.size() != 1) return Usage();
+  DWORD status = platform::RemovePrinter(args[0]);
+  return status == ERROR_SUCCESS ? 0 : Report(status, args[0]);
+}
+
+// ---- Values ----
+
+std::string TypeName(DWORD type) {
+  switch (type) {
+    case REG_SZ:
+      return "REG_SZ";
+    case REG_EXPAND_SZ:
+      return "REG_EXPAND_SZ";
+    case REG_BINARY:
+      return "REG_BINARY";
+    case REG_DWORD:
+      return "REG_DWORD";
+    case REG_MULTI_SZ:
+      return "REG_MULTI_SZ";
+    default:
+      return "type " + std::to_string(type);
+  }
+}
+
+std::string Hex(const std::vector<std::uint8_t>& bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string text;
+  for (std::uint8_t b : bytes) {
+    text += kDigits[b >> 4];
+    text += kDigits[b & 15];
+  }
+  return text;
+}
+
+// A value as a person reads it: text, a signed number, or hex bytes.
+std::string Render(DWORD type, const std::vector<std::uint8_t>& data) {
+  if (type == REG_SZ || type == REG_EXPAND_SZ) {
+    std::u16string text(data.size() / 2, u'\0');
+    for (std::size_t i = 0; i < text.size(); ++i)
+      text[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
+    while (!text.empty() && text.back() == u'\0') text.pop_back();
+    return platform::WideToUtf8(text.c_str());
+  }
+  if (type == REG_DWORD && data.size() == 4) {
+    std::uint32_t value =
+        data[0] | (data[1] << 8) | (data[2] << 16) | (static_cast<std::uint32_t>(data[3]) << 24);
+    return std::to_string(static_cast<std::int32_t>(value));
+  }
+  return Hex(data);
+}
+
+bool ParseDword(const std::string& text, std::uint32_t* value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  long long number = std::strtoll(text.c_str(), &end, 0);
+  if (errno != 0 || *end != '\0' || number < INT32_MIN || number > UINT32_MAX) return false;
+  *value = static_cast<std::uint32_t>(number);
+  return true;
+}
+
+int Nibble(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Hex digits, two a byte; blanks between them are allowed.
+bool ParseHex(const std::string& text, std::vector<std::uint8_t>* bytes) {
+  std::string digits;
+  for (char c : text)
+    if (c != ' ') digits += c;
+  if (digits.size() % 2 != 0) return false;
+  for (std::size_t i = 0; i < digits.size(); i += 2) {
+    int high = Nibble(digits[i]), low = Nibble(digits[i + 1]);
+    if (high < 0 || low < 0) return false;
+    bytes->push_back(static_cast<std::uint8_t>(high * 16 + low));
+  }
+  return true;
+}
+
+int ListValues(const std::string& printer) {
+  std::vector<platform::PrinterDataValue> values;
+  DWORD status = platform::ListPrinterData(printer, &values);
+  if (status != ERROR_SUCCESS) return Report(status, printer);
+  for (const auto& v : values)
+    std::printf("%s\\%s\t%s\t%s\n", v.key.c_str(), v.name.c_str(), TypeName(v.type).c_str(),
+                Render(v.type, v.data).c_str());
+  return 0;
+}
+
+int ReadValue(HANDLE printer, const std::u16string& key, const std::u16string& name,
+              const std::string& path) {
+  DWORD type = 0, needed = 0;
+  DWORD status = GetPrinterDataExW(printer, key.c_str(), name.c_str(), &type, nullptr, 0, &needed);
+  std::vector<std::uint8_t> data(needed);
+  if (status == ERROR_MORE_DATA)
+    status =
+        GetPrinterDataExW(printer, key.c_str(), name.c_str(), &type, data.data(), needed, &needed);
+  if (status != ERROR_SUCCESS) return Report(status, path);
+  std::printf("%s\n", Render(type, data).c_str());
+  return 0;
+}
+
+int WriteValue(HANDLE printer, const std::u16string& key, const std::u16string& name,
+               const std::string& path, const std::string& text, const Arguments& parsed) {
+  DWORD type = REG_SZ;
+  std::vector<std::uint8_t> data;
+  if (HasFlag(parsed, "--dword") && HasFlag(parsed, "--binary")) return Usage();
+  if (HasFlag(parsed, "--dword")) {
+    std::uint32_t value = 0;
+    if (!ParseDword(text, &value)) {
+      std::fprintf(stderr, "pellahost: '%s' is not a 32-bit number\n", text.c_str());
+      return 2;
+    }
+    type = REG_DWORD;
+    for (int i = 0; i < 4; ++i) data.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+  } else if (HasFlag(parsed, "--binary")) {
+    if (!ParseHex(text, &data)) {
+      std::fprintf(stderr, "pellahost: '%s' is not a run of hex bytes\n", text.c_str());
+      return 2;
+    }
+    type = REG_BINARY;
+  } else {
+    // Text with its terminating zero, as the driver's own settings are stored.
+    std::u16string wide = platform::Utf8ToWide(text);
+    for (std::size_t i = 0; i <= wide.size(); ++i) {
+      char16_t unit = i < wide.size() ? wide[i] : u'\0';
+      data.push_back(static_cast<std::uint8_t>(unit));
+      data.push_back(static_cast<std::uint8_t>(unit >> 8));
+    }
+  }
+  DWORD status = SetPrinterDataExW(printer, key.c_str(), name.c_str(), type, data.data(),
+                                   static_cast<DWORD>(data.size()));
+  return status == ERROR_SUCCESS ? 0 : Report(status, path);
+}
+
+int Data(const std::vector<std::string>& args) {
+  Arguments parsed;
+  if (!ParseArguments(args, {}, {"--dword", "--binary"}, &parsed)) return 2;
+  const auto& positional = parsed.positional;
+  if (positional.empty() || positional.size() > 3) return Usage();
+  if (positional.size() == 1) return ListValues(positional[0]);
+  const std::string& path = positional[1];
+  std::size_t split = path.find_last_of('\\');
+  if (split == std::string::npos || split == 0 || split + 1 == path.size()) {
+    std::fprintf(stderr,
+                 "pellahost: KEY is a key path ending in a value name, such as "
+                 "PrinterDriverData\\Papers\\3\\Name\n");
+    return 2;
+  }
+  std::u16string key = platform::Utf8ToWide(path.substr(0, split));
+  std::u16string name = platform::Utf8ToWide(path.substr(split + 1));
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW(platform::Utf8ToWide(positional[0]).c_str(), &printer, nullptr))
+    return Report(GetLastError(), positional[0]);
+  int result = positional.size() == 2 ? ReadValue(printer, key, name, path)
+                                      : WriteValue(printer, key, name, path, positional[2], parsed);
+  ClosePrinter(printer);
+  return result;
+}
+
+}  // namespace
+
+int RunPrinter(const std::vector<std::string>& args) {
+  if (args.empty()) return Usage();
+  std::vector<std::string> rest(args.begin() + 1, args.end());
+  if (args[0] == "add") return Add(rest);
+  if (args[0] == "list") return List(rest);
+  if (args[0] == "remove") return Remove(rest);
+  if (args[0] == "data") return Data(rest);
+  return Usage();
+}
+
+}  // namespace pella::host
