@@ -5,6 +5,7 @@ packages=(
   cmake ninja-build g++ clang pkg-config python3
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libsqlite3-dev libcairo2-dev libfreetype-dev fonts-dejavu-core nlohmann-json3-dev
+  python3-pil netpbm
 )
 missing=()
 for p in "${packages[@]}"; do
