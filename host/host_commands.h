@@ -13,6 +13,9 @@ bool TakeRootOption(std::vector<std::string>* args);
 
 int RunModels(const std::vector<std::string>& args);
 int RunLookup(const std::vector<std::string>& args);
+// Loads a model's definition (or a definition written as INI text) and prints it as JSON
+// (definition_command.cpp).
+int RunDefinition(const std::vector<std::string>& args);
 // Writes one graphic encoder's output for a PBM bitmap to standard output.
 int RunEncode(const std::vector<std::string>& args);
 // Printers of the stand-in spooler and their per-printer data (printer_commands.cpp).

@@ -18,6 +18,7 @@ struct Subcommand {
 constexpr Subcommand kSubcommands[] = {
     {"models", pella::host::RunModels, "models"},
     {"lookup", pella::host::RunLookup, "lookup MODEL|--data-file PATH SECTION KEY"},
+    {"definition", pella::host::RunDefinition, "definition MODEL|--data-file PATH [--counts-only]"},
     {"encode", pella::host::RunEncode, "encode --encoding N [--ink-set] [--printer-type T] IN.pbm"},
     {"printer", pella::host::RunPrinter,
      "printer add NAME --model MODEL [--port PORT] [--data-file PATH] | list | remove NAME |\n"
