@@ -1,0 +1,407 @@
+// Fonts of the stand-in engine and EngTextOut. Engine (TrueType) fonts are the machine's font
+// files, found by face name and rendered by FreeType with its monochrome hinting, which suits
+// a 1-bpp page. Device fonts belong to the driver: the engine has no glyphs for them, so
+// EngTextOut draws only their opaque box and extra rectangles.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <new>
+#include <string>
+
+#include "engine_objects.h"
+
+namespace pella::platform::gdi {
+
+struct TrueTypeFace {
+  FT_Face face = nullptr;
+  std::string family;  // the face's family name
+  std::string style;   // the face's style name
+  LONG ascent = 0;     // pixels above the baseline
+  LONG descent = 0;    // pixels below it
+};
+
+namespace {
+
+std::mutex g_font_lock;  // the FreeType library and the font index
+FT_Library g_library = nullptr;
+ULONG g_next_font_uniq = 1;
+
+struct FontFile {
+  std::string family;  // family name
+  std::string style;   // style name
+  std::string path;    // the file
+  FT_Long index;       // face within the file
+};
+std::vector<FontFile>* g_font_files = nullptr;
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// The folders searched for font files: $PELLA_FONT_DIRS (separated by ':'), then the system's.
+std::vector<std::string> FontFolders() {
+  std::vector<std::string> folders;
+  if (const char* extra = std::getenv("PELLA_FONT_DIRS")) {
+    std::string list = extra;
+    for (std::size_t start = 0; start <= list.size();) {
+      std::size_t end = list.find(':', start);
+      if (end == std::string::npos) end = list.size();
+      if (end > start) folders.push_back(list.substr(start, end - start));
+      start = end + 1;
+    }
+  }
+  folders.push_back("/usr/share/fonts");
+  folders.push_back("/usr/local/share/fonts");
+  if (const char* home = std::getenv("HOME")) {
+    folders.push_back(std::string(home) + "/.local/share/fonts");
+    folders.push_back(std::string(home) + "/.fonts");
+  }
+  return folders;
+}
+
+// Lists the faces of every font file once; called with g_font_lock held.
+const std::vector<FontFile>& FontFiles() {
+  if (g_font_files) return *g_font_files;
+  g_font_files = new std::vector<FontFile>;
+  namespace fs = std::filesystem;
+  std::vector<std::string> paths;
+  for (const std::string& folder : FontFolders()) {
+    std::error_code error;
+    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied,
+                                        error);
+    for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+      if (!it->is_regular_file(error)) continue;
+      std::string ext = it->path().extension().string();
+      if (EqualNoCase(ext, ".ttf") || EqualNoCase(ext, ".otf") || EqualNoCase(ext, ".ttc"))
+        paths.push_back(it->path().string());
+    }
+  }
+  std::sort(paths.begin(), paths.end());
+  for (const std::string& path : paths) {
+    FT_Long count = 1;
+    for (FT_Long index = 0; index < count; ++index) {
+      FT_Face face = nullptr;
+      if (FT_New_Face(g_library, path.c_str(), index, &face) != 0) break;
+      count = face->num_faces;
+      if (face->family_name && FT_IS_SCALABLE(face))
+        g_font_files->push_back(
+            {face->family_name, face->style_name ? face->style_name : "", path, index});
+      FT_Done_Face(face);
+    }
+  }
+  return *g_font_files;
+}
+
+// The font file of a face name: a family's regular style, or "family style".
+const FontFile* FindFontFile(std::string_view name) {
+  const auto& files = FontFiles();
+  static const char* const kRegular[] = {"Regular", "Book", "Normal", "Roman", "Medium"};
+  for (const char* style : kRegular)
+    for (const FontFile& file : files)
+      if (EqualNoCase(file.family, name) && EqualNoCase(file.style, style)) return &file;
+  for (const FontFile& file : files)
+    if (EqualNoCase(file.family + " " + file.style, name)) return &file;
+  for (const FontFile& file : files)
+    if (EqualNoCase(file.family, name)) return &file;
+  return nullptr;
+}
+
+std::u16string Widen(const std::string& text) {
+  return std::u16string(text.begin(), text.end());  // face names are ASCII
+}
+
+// Metrics of an engine font, the family and face names behind them in one global block.
+IFIMETRICS* BuildMetrics(const TrueTypeFace& face) {
+  std::u16string family = Widen(face.family), full = Widen(face.family + " " + face.style),
+                 style = Widen(face.style);
+  std::size_t names = (family.size() + full.size() + style.size() + 3) * sizeof(WCHAR);
+  std::size_t size = sizeof(IFIMETRICS) + names;
+  auto* ifi = static_cast<IFIMETRICS*>(GlobalAlloc(GPTR, size));
+  if (!ifi) return nullptr;
+  auto* text = reinterpret_cast<WCHAR*>(reinterpret_cast<BYTE*>(ifi) + sizeof(IFIMETRICS));
+  auto put = [&](const std::u16string& s) {
+    PTRDIFF offset =
+        static_cast<PTRDIFF>(reinterpret_cast<BYTE*>(text) - reinterpret_cast<BYTE*>(ifi));
+    std::copy(s.begin(), s.end(), text);
+    text += s.size() + 1;
+    return offset;
+  };
+  FT_Face f = face.face;
+  ifi->cjThis = static_cast<ULONG>(size);
+  ifi->dpwszFamilyName = put(family);
+  ifi->dpwszFaceName = put(full);
+  ifi->dpwszStyleName = put(style);
+  ifi->dpwszUniqueName = ifi->dpwszFaceName;
+  ifi->jWinCharSet = ANSI_CHARSET;
+  ifi->jWinPitchAndFamily = FT_IS_FIXED_WIDTH(f) ? FIXED_PITCH : VARIABLE_PITCH;
+  bool bold = (f->style_flags & FT_STYLE_FLAG_BOLD) != 0;
+  bool italic = (f->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
+  ifi->usWinWeight = bold ? 700 : 400;
+  ifi->fsSelection =
+      static_cast<USHORT>((bold ? FM_SEL_BOLD : FM_SEL_REGULAR) | (italic ? FM_SEL_ITALIC : 0));
+  ifi->flInfo = FM_INFO_TECH_TRUETYPE | FM_INFO_ARB_XFORMS | FM_INFO_1BPP | FM_INFO_RIGHT_HANDED;
+  auto fw = [](long v) { return static_cast<FWORD>(std::clamp<long>(v, -32768, 32767)); };
+  ifi->fwdUnitsPerEm = fw(f->units_per_EM);
+  ifi->fwdLowestPPEm = 5;
+  ifi->fwdWinAscender = ifi->fwdMacAscender = ifi->fwdTypoAscender = fw(f->ascender);
+  ifi->fwdWinDescender = fw(-f->descender);
+  ifi->fwdMacDescender = ifi->fwdTypoDescender = fw(f->descender);
+  ifi->fwdMacLineGap = ifi->fwdTypoLineGap =
+      fw(std::max<long>(0, f->height - f->ascender + f->descender));
+  auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(f, FT_SFNT_OS2));
+  ifi->fwdAveCharWidth = fw(os2 ? os2->xAvgCharWidth : f->max_advance_width / 2);
+  ifi->fwdMaxCharInc = fw(f->max_advance_width);
+  ifi->fwdUnderscoreSize = fw(f->underline_thickness);
+  ifi->fwdUnderscorePosition = fw(f->underline_position);
+  ifi->fwdStrikeoutSize = fw(f->underline_thickness);
+  ifi->fwdStrikeoutPosition = fw(f->ascender / 3);
+  ifi->chFirstChar = 32;
+  ifi->chLastChar = 255;
+  ifi->chDefaultChar = ifi->chBreakChar = 32;
+  ifi->wcFirstChar = 32;
+  ifi->wcLastChar = 0xFFFF;
+  ifi->wcDefaultChar = ifi->wcBreakChar = 32;
+  ifi->ptlBaseline = {1, 0};
+  ifi->ptlAspect = {1, 1};
+  ifi->ptlCaret = {0, 1};
+  ifi->rclFontBox = {static_cast<LONG>(f->bbox.xMin), static_cast<LONG>(f->bbox.yMax),
+                     static_cast<LONG>(f->bbox.xMax), static_cast<LONG>(f->bbox.yMin)};
+  return ifi;
+}
+
+// The glyph set of an engine font: every character of its Unicode map up to U+FFFF.
+FD_GLYPHSET* BuildFaceGlyphSet(FT_Face face) {
+  std::vector<std::pair<WCHAR, HGLYPH>> pairs;
+  FT_UInt glyph = 0;
+  for (FT_ULong code = FT_Get_First_Char(face, &glyph); glyph != 0 && code <= 0xFFFF;
+       code = FT_Get_Next_Char(face, code, &glyph))
+    pairs.push_back({static_cast<WCHAR>(code), glyph});
+  return BuildGlyphSet(pairs, false);
+}
+
+// Code points of UTF-16 text; an unpaired surrogate becomes U+FFFD.
+std::vector<char32_t> CodePoints(std::u16string_view text) {
+  std::vector<char32_t> out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    out.push_back(c);
+  }
+  return out;
+}
+
+// Draws one glyph of an engine font with its origin at a device point.
+void DrawGlyph(SURFOBJ* surface, CLIPOBJ* clip, FT_Face face, HGLYPH glyph, POINTL origin,
+               const BrushSource& brush, BYTE rop3) {
+  if (FT_Load_Glyph(face, glyph, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) return;
+  const FT_Bitmap& bitmap = face->glyph->bitmap;
+  if (bitmap.width == 0 || bitmap.rows == 0 || bitmap.pixel_mode != FT_PIXEL_MODE_MONO) return;
+  RECTL box{origin.x + face->glyph->bitmap_left, origin.y - face->glyph->bitmap_top, 0, 0};
+  box.right = box.left + static_cast<LONG>(bitmap.width);
+  box.bottom = box.top + static_cast<LONG>(bitmap.rows);
+  std::vector<BYTE> alpha(static_cast<std::size_t>(bitmap.width) * bitmap.rows);
+  for (unsigned y = 0; y < bitmap.rows; ++y) {
+    const BYTE* row = bitmap.buffer + static_cast<std::ptrdiff_t>(y) * bitmap.pitch;
+    for (unsigned x = 0; x < bitmap.width; ++x)
+      alpha[y * bitmap.width + x] = (row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+  }
+  ApplyAlphaMask(surface, clip, box, alpha.data(), bitmap.width, nullptr, false, brush, rop3);
+}
+
+}  // namespace
+
+Font* FontFromObject(FONTOBJ* font) {
+  return IsObject(font, kFontTag) ? reinterpret_cast<Font*>(font) : nullptr;
+}
+
+}  // namespace pella::platform::gdi
+
+using namespace pella::platform::gdi;
+
+extern "C" {
+
+XFORMOBJ* FONTOBJ_pxoGetXform(FONTOBJ* object) {
+  Font* font = FontFromObject(object);
+  if (!font) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return &font->transform.obj;
+}
+
+FD_GLYPHSET* FONTOBJ_pfdg(FONTOBJ* object) {
+  Font* font = FontFromObject(object);
+  if (!font) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if (!font->glyphs && font->face) font->glyphs = BuildFaceGlyphSet(font->face->face);
+  return font->glyphs;
+}
+
+IFIMETRICS* FONTOBJ_pifi(FONTOBJ* object) {
+  Font* font = FontFromObject(object);
+  if (!font) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if (!font->metrics && font->face) font->metrics = BuildMetrics(*font->face);
+  return font->metrics;
+}
+
+BOOL EngTextOut(SURFOBJ* surface, STROBJ* string, FONTOBJ* object, CLIPOBJ* clip,
+                RECTL* extra_rects, RECTL* opaque_rect, BRUSHOBJ* foreground, BRUSHOBJ* opaque,
+                POINTL* brush_origin, MIX mix) {
+  if (!surface || surface->iBitmapFormat != BMF_1BPP || !surface->pvScan0 || !string || !object) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (opaque_rect && !Blit(surface, nullptr, nullptr, clip, nullptr, opaque_rect, nullptr, nullptr,
+                           opaque, brush_origin, 0xF0F0))
+    return FALSE;
+  BrushSource brush;
+  if (!MakeBrushSource(foreground, brush_origin, &brush)) return FALSE;
+  BYTE rop3 = Rop3FromMix(mix);
+  Font* font = FontFromObject(object);
+  if (font && font->face) {
+    ULONG count = 0;
+    GLYPHPOS* glyphs = nullptr;
+    BOOL more = TRUE;
+    STROBJ_vEnumStart(string);
+    while (more) {
+      more = STROBJ_bEnum(string, &count, &glyphs);
+      for (ULONG i = 0; glyphs && i < count; ++i)
+        DrawGlyph(surface, clip, font->face->face, glyphs[i].hg, glyphs[i].ptl, brush, rop3);
+      if (count == 0) break;
+    }
+  }
+  // Underlines and strike-outs: rectangles up to one whose edges are all 0.
+  for (int i = 0; extra_rects && i < 64; ++i) {
+    const RECTL& r = extra_rects[i];
+    if (r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0) break;
+    if (!Blit(surface, nullptr, nullptr, clip, nullptr, &r, nullptr, nullptr, foreground,
+              brush_origin, static_cast<ROP4>(rop3 << 8 | rop3)))
+      return FALSE;
+  }
+  Touch(surface);
+  return TRUE;
+}
+
+}  // extern "C"
+
+namespace pella::platform {
+
+FONTOBJ* CreateDeviceFont(ULONG face, const XFORML& transform, IFIMETRICS* metrics,
+                          FD_GLYPHSET* glyphs, SIZEL resolution) {
+  auto* font = new gdi::Font{};
+  font->obj.iUniq = gdi::g_next_font_uniq++;
+  font->obj.iFace = face;
+  font->obj.flFontType = FO_TYPE_DEVICE;
+  font->obj.sizLogResPpi = resolution;
+  font->transform.matrix = transform;
+  font->metrics = metrics;
+  font->glyphs = glyphs;
+  gdi::RegisterObject(&font->transform, gdi::kTransformTag);
+  gdi::RegisterObject(font, gdi::kFontTag);
+  return &font->obj;
+}
+
+FONTOBJ* CreateTrueTypeFont(std::string_view face_name, double em_pixels, SIZEL resolution,
+                            std::string* error) {
+  if (!(em_pixels > 0 && em_pixels <= 20000)) {
+    if (error) *error = "the font size is out of range";
+    return nullptr;
+  }
+  std::lock_guard<std::mutex> guard(gdi::g_font_lock);
+  if (!gdi::g_library && FT_Init_FreeType(&gdi::g_library) != 0) {
+    if (error) *error = "FreeType cannot be started";
+    return nullptr;
+  }
+  const gdi::FontFile* file = gdi::FindFontFile(face_name);
+  if (!file) {
+    if (error) *error = "no font named '" + std::string(face_name) + "' is installed";
+    return nullptr;
+  }
+  FT_Face face = nullptr;
+  if (FT_New_Face(gdi::g_library, file->path.c_str(), file->index, &face) != 0 ||
+      FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(em_pixels * 64)), 72, 72) !=
+          0) {
+    if (face) FT_Done_Face(face);
+    if (error) *error = "the font file " + file->path + " cannot be read";
+    return nullptr;
+  }
+  auto* font = new gdi::Font{};
+  font->face = new gdi::TrueTypeFace{face, file->family, file->style,
+                                     static_cast<LONG>((face->size->metrics.ascender + 32) >> 6),
+                                     static_cast<LONG>((-face->size->metrics.descender + 32) >> 6)};
+  font->obj.iUniq = gdi::g_next_font_uniq++;
+  font->obj.iFace = static_cast<ULONG>(file->index + 1);
+  font->obj.cxMax = static_cast<ULONG>((face->size->metrics.max_advance + 63) >> 6);
+  font->obj.flFontType = FO_TYPE_TRUETYPE;
+  font->obj.iTTUniq = font->obj.iFile = reinterpret_cast<ULONG_PTR>(file);
+  font->obj.sizLogResPpi = resolution;
+  font->obj.ulStyleSize =
+      resolution.cy > 0 ? static_cast<ULONG>(std::lround(em_pixels * 72 / resolution.cy)) : 0;
+  font->obj.pvProducer = font->face;
+  // Notional (font units, y up) to device (pixels, y down).
+  double scale = em_pixels / std::max<FT_UShort>(face->units_per_EM, 1);
+  font->transform.matrix = {static_cast<FLOATL>(scale), 0, 0, static_cast<FLOATL>(-scale), 0, 0};
+  gdi::RegisterObject(&font->transform, gdi::kTransformTag);
+  gdi::RegisterObject(font, gdi::kFontTag);
+  return &font->obj;
+}
+
+void DeleteFont(FONTOBJ* object) {
+  gdi::Font* font = gdi::FontFromObject(object);
+  if (!font) return;
+  gdi::UnregisterObject(font);
+  gdi::UnregisterObject(&font->transform);
+  if (font->face) {
+    // Engine fonts own their metrics and glyph set; device fonts borrow the driver's.
+    GlobalFree(font->metrics);
+    GlobalFree(font->glyphs);
+    std::lock_guard<std::mutex> guard(gdi::g_font_lock);
+    FT_Done_Face(font->face->face);
+    delete font->face;
+  }
+  delete font;
+}
+
+bool LayoutTrueTypeText(FONTOBJ* object, std::u16string_view text, POINTL top_left,
+                        std::vector<GLYPHPOS>* glyphs, RECTL* box) {
+  gdi::Font* font = gdi::FontFromObject(object);
+  if (!font || !font->face || !glyphs) return false;
+  FT_Face face = font->face->face;
+  glyphs->clear();
+  LONG baseline = top_left.y + font->face->ascent;
+  long pen = 0;  // 26.6 pixels from the left edge
+  for (char32_t c : gdi::CodePoints(text)) {
+    FT_UInt index = FT_Get_Char_Index(face, c);
+    glyphs->push_back(
+        {index, nullptr, {top_left.x + static_cast<LONG>((pen + 32) >> 6), baseline}});
+    if (FT_Load_Glyph(face, index, FT_LOAD_TARGET_MONO) == 0) pen += face->glyph->advance.x;
+  }
+  if (box)
+    *box = {top_left.x, top_left.y, top_left.x + static_cast<LONG>((pen + 32) >> 6),
+            baseline + font->face->descent};
+  return true;
+}
+
+}  // namespace pella::platform

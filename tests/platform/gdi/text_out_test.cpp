@@ -1,0 +1,143 @@
+// Engine fonts and EngTextOut: a TrueType face found by name draws its glyphs where the layout
+// put them; device fonts draw nothing of their own.
+#include <memory>
+
+#include "tests/platform/gdi/surface_fixture.h"
+
+namespace pella::test {
+namespace {
+
+struct FontDeleter {
+  void operator()(FONTOBJ* font) const { platform::DeleteFont(font); }
+};
+using FontPtr = std::unique_ptr<FONTOBJ, FontDeleter>;
+
+FontPtr DejaVu(double em_pixels) {
+  std::string error;
+  FontPtr font(platform::CreateTrueTypeFont("DejaVu Sans", em_pixels, {203, 203}, &error));
+  EXPECT_NE(font, nullptr) << error;
+  return font;
+}
+
+TEST(TrueTypeFont, UnknownFaceIsRefusedWithItsName) {
+  std::string error;
+  EXPECT_EQ(platform::CreateTrueTypeFont("No Such Face 42", 20, {203, 203}, &error), nullptr);
+  EXPECT_NE(error.find("No Such Face 42"), std::string::npos) << error;
+  EXPECT_EQ(platform::CreateTrueTypeFont("DejaVu Sans", 0, {203, 203}, &error), nullptr);
+}
+
+TEST(TrueTypeFont, StyleNamesFindTheirFaces) {
+  FontPtr bold(platform::CreateTrueTypeFont("dejavu sans bold", 20, {203, 203}, nullptr));
+  ASSERT_NE(bold, nullptr);
+  IFIMETRICS* ifi = FONTOBJ_pifi(bold.get());
+  ASSERT_NE(ifi, nullptr);
+  EXPECT_EQ(ifi->usWinWeight, 700);
+  auto* face =
+      reinterpret_cast<const char16_t*>(reinterpret_cast<const BYTE*>(ifi) + ifi->dpwszFaceName);
+  EXPECT_EQ(std::u16string(face), u"DejaVu Sans Bold");
+  EXPECT_EQ(bold->flFontType & FO_TYPE_DEVICE, 0u);
+}
+
+TEST(EngTextOut, GlyphOfAnEngineFontIsDrawnAtItsPosition) {
+  FontPtr font = DejaVu(40);
+  std::vector<GLYPHPOS> glyphs;
+  RECTL box;
+  ASSERT_TRUE(platform::LayoutTrueTypeText(font.get(), u"H", {10, 10}, &glyphs, &box));
+  ASSERT_EQ(glyphs.size(), 1u);
+  EXPECT_EQ(glyphs[0].ptl.x, 10);
+  EXPECT_GT(glyphs[0].ptl.y, 10 + 20);  // the baseline lies an ascent below the top
+  STROBJ* string = platform::CreateStringObject(glyphs.data(), 1, u"H", SO_HORIZONTAL, box);
+  Page page(80, 80);
+  Brush black(0);
+  ASSERT_TRUE(EngTextOut(page.surface(), string, font.get(), nullptr, nullptr, nullptr, black.obj,
+                         nullptr, nullptr, kCopyPen));
+  platform::DeleteStringObject(string);
+  // An H: two full-height stems joined by a bar, all inside the text box and above the
+  // baseline.
+  LONG base = glyphs[0].ptl.y;
+  EXPECT_GT(page.CountBlack(), 100);
+  EXPECT_EQ(page.CountBlack(), page.CountBlack({box.left, box.top, box.right, base}))
+      << page.Picture({0, 0, 60, 70});
+  // Near the top a row crosses the two stems: two runs of black.
+  std::string row = page.Picture({box.left, base - 25, box.right, base - 24});
+  int runs = 0;
+  for (std::size_t i = 0; i < row.size(); ++i)
+    runs += row[i] == '#' && (i == 0 || row[i - 1] != '#');
+  EXPECT_EQ(runs, 2) << row;
+  LONG bar_row = -1;
+  for (LONG y = box.top; y < base; ++y)
+    if (page.CountBlack({box.left, y, box.right, y + 1}) > 15) bar_row = y;
+  EXPECT_GT(bar_row, box.top) << page.Picture({0, 0, 60, 70});
+}
+
+TEST(EngTextOut, LayoutAdvancesAlongTheBaseline) {
+  FontPtr font = DejaVu(30);
+  std::vector<GLYPHPOS> glyphs;
+  RECTL box;
+  ASSERT_TRUE(platform::LayoutTrueTypeText(font.get(), u"iW\xFFFD", {0, 0}, &glyphs, &box));
+  ASSERT_EQ(glyphs.size(), 3u);
+  EXPECT_LT(glyphs[0].ptl.x, glyphs[1].ptl.x);
+  EXPECT_LT(glyphs[1].ptl.x - glyphs[0].ptl.x, glyphs[2].ptl.x - glyphs[1].ptl.x);  // i is narrow
+  EXPECT_EQ(glyphs[0].ptl.y, glyphs[2].ptl.y);
+  EXPECT_GT(box.right, glyphs[2].ptl.x);
+}
+
+TEST(EngTextOut, ClipCutsTheGlyphs) {
+  FontPtr font = DejaVu(40);
+  std::vector<GLYPHPOS> glyphs;
+  RECTL box;
+  platform::LayoutTrueTypeText(font.get(), u"MM", {0, 0}, &glyphs, &box);
+  STROBJ* string = platform::CreateStringObject(glyphs.data(), 2, u"MM", SO_HORIZONTAL, box);
+  Page page(80, 60);
+  Brush black(0);
+  Clip left({{0, 0, glyphs[1].ptl.x, 60}});
+  ASSERT_TRUE(EngTextOut(page.surface(), string, font.get(), left.obj, nullptr, nullptr, black.obj,
+                         nullptr, nullptr, kCopyPen));
+  platform::DeleteStringObject(string);
+  EXPECT_GT(page.CountBlack(), 50);
+  EXPECT_EQ(page.CountBlack({glyphs[1].ptl.x, 0, 80, 60}), 0);
+}
+
+TEST(EngTextOut, DeviceFontDrawsOnlyItsOpaqueBoxAndExtras) {
+  FONTOBJ* font = platform::CreateDeviceFont(1, {1, 0, 0, -1, 0, 0}, nullptr, nullptr, {203, 203});
+  GLYPHPOS glyph{65, nullptr, {5, 10}};
+  RECTL box{0, 0, 20, 12};
+  STROBJ* string = platform::CreateStringObject(&glyph, 1, u"A", SO_FLAG_DEFAULT_PLACEMENT, box);
+  Page page(40, 20);
+  Brush black(0), white(1);
+  ASSERT_TRUE(EngPaint(page.surface(), nullptr, black.obj, nullptr, kCopyPen));
+  RECTL opaque{2, 2, 10, 6};
+  RECTL extras[] = {{20, 15, 30, 16}, {0, 0, 0, 0}};
+  ASSERT_TRUE(EngTextOut(page.surface(), string, font, nullptr, extras, &opaque, black.obj,
+                         white.obj, nullptr, kCopyPen));
+  EXPECT_EQ(page.CountBlack(), 40 * 20 - 8 * 4);
+  EXPECT_EQ(page.CountBlack(opaque), 0);
+  platform::DeleteStringObject(string);
+  platform::DeleteFont(font);
+}
+
+TEST(FontObject, EngineFontAnswersItsTransformAndGlyphSet) {
+  FontPtr font = DejaVu(32);
+  XFORML m;
+  ASSERT_NE(XFORMOBJ_iGetXform(FONTOBJ_pxoGetXform(font.get()), &m), DDI_ERROR);
+  IFIMETRICS* ifi = FONTOBJ_pifi(font.get());
+  ASSERT_NE(ifi, nullptr);
+  EXPECT_FLOAT_EQ(m.eM11 * ifi->fwdUnitsPerEm, 32.0f);
+  FD_GLYPHSET* set = FONTOBJ_pfdg(font.get());
+  ASSERT_NE(set, nullptr);
+  // 'A' is in the set, with the glyph the layout uses.
+  std::vector<GLYPHPOS> glyphs;
+  platform::LayoutTrueTypeText(font.get(), u"A", {0, 0}, &glyphs, nullptr);
+  bool found = false;
+  for (ULONG r = 0; r < set->cRuns; ++r) {
+    const WCRUN& run = set->awcrun[r];
+    if (u'A' >= run.wcLow && u'A' < run.wcLow + run.cGlyphs) {
+      found = true;
+      EXPECT_EQ(run.phg[u'A' - run.wcLow], glyphs[0].hg);
+    }
+  }
+  EXPECT_TRUE(found);
+}
+
+}  // namespace
+}  // namespace pella::test
