@@ -219,7 +219,7 @@ bool LoadFormatTable(PrinterDefinition* d, int n, FormatTable* table, Definition
     return false;
   }
   // Line feed and carriage return can always be printed.
-  text['\n'] = text['\r'] = '1';
+  for (int code : {'\n', '\r'}) text[code] = '1';
   for (int c = 0; c < kFormatTableTextLength; ++c)
     if (text[c] == '1') table->bitmap[c / 8] |= static_cast<std::uint8_t>(128 >> (c % 8));
   return true;

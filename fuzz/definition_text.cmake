@@ -1,0 +1,1 @@
+pella_add_fuzzer(definition_text pella_common pella_fuzz_tables pellaplatform)
