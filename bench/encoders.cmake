@@ -1,0 +1,1 @@
+pella_add_benchmark(encoders pella_driver pella_common pella_model_definitions pellaplatform ZLIB::ZLIB)

@@ -1,0 +1,251 @@
+// The graphic encoders on 4x6-inch label bitmaps at 203, 300 and 600 dpi (blank, text-like, a
+// logo, a dithered photo): throughput over the raw bitmap, and the bytes each encoding sends
+// ("sent" and "ratio" = sent / raw). The LZ coder also runs on the inputs that make match
+// searches longest (long runs, a short period, few byte values).
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "driver/graphics/encode_deflate.h"
+#include "driver/graphics/encode_lz.h"
+#include "driver/graphics/encode_pcx.h"
+#include "driver/graphics/encode_raster.h"
+#include "driver/graphics/encode_runlength.h"
+#include "driver/graphics/encode_zipbmp.h"
+
+namespace {
+
+using namespace pella::graphics;
+
+enum Content { kBlank, kText, kLogo, kPhoto };
+const char* const kContentNames[] = {"blank", "text", "logo", "photo"};
+const int kDpis[] = {203, 300, 600};
+
+// A label bitmap as the pipeline prepares it for InvertGr 0: 0 bits are ink, 0xFF is blank.
+struct Label {
+  int width;
+  int height;
+  int row_bytes;
+  std::vector<unsigned char> data;
+  void Ink(int x, int y) {
+    if (x < 0 || y < 0 || x >= width || y >= height) return;
+    data[static_cast<std::size_t>(y) * row_bytes + x / 8] &=
+        static_cast<unsigned char>(~(0x80 >> (x % 8)));
+  }
+};
+
+Label MakeLabel(Content content, int dpi) {
+  Label label;
+  label.width = 4 * dpi;
+  label.height = 6 * dpi;
+  label.row_bytes = (label.width + 7) / 8;
+  label.data.assign(static_cast<std::size_t>(label.row_bytes) * label.height, 0xFF);
+  std::mt19937 random(static_cast<unsigned>(dpi));
+  const double scale = dpi / 203.0;
+  switch (content) {
+    case kBlank: break;
+    case kText: {
+      // Lines of 9-point-like glyphs: strokes and dots in 12 x 20 dot cells (at 203 dpi).
+      const int cell_w = static_cast<int>(12 * scale), cell_h = static_cast<int>(20 * scale);
+      for (int line = 40; line + cell_h < label.height - 40; line += cell_h * 3 / 2) {
+        for (int x = 30; x + cell_w < label.width - 30; x += cell_w) {
+          if (random() % 7 == 0) continue;  // a space
+          const unsigned glyph = random();
+          for (int stroke = 0; stroke < 4; ++stroke) {
+            if (!(glyph & (1u << stroke))) continue;
+            const bool vertical = stroke < 2;
+            const int pen = std::max(1, static_cast<int>(2 * scale));
+            for (int t = 0; t < (vertical ? cell_h - 4 : cell_w - 3); ++t)
+              for (int p = 0; p < pen; ++p) {
+                if (vertical) label.Ink(x + 1 + stroke * (cell_w - 5) + p, line + t);
+                else label.Ink(x + 1 + t, line + (stroke - 2) * (cell_h / 2) + p);
+              }
+          }
+        }
+      }
+      break;
+    }
+    case kLogo: {
+      // A filled disc, a frame and a solid bar.
+      const int cx = label.width / 2, cy = label.height / 3, r = label.width / 4;
+      for (int y = 0; y < label.height; ++y)
+        for (int x = 0; x < label.width; ++x) {
+          const int dx = x - cx, dy = y - cy;
+          const bool disc = dx * dx + dy * dy <= r * r;
+          const bool frame = (x < 20 * scale || x > label.width - 20 * scale ||
+                              y < 20 * scale || y > label.height - 20 * scale);
+          const bool bar = y > label.height * 2 / 3 && y < label.height * 2 / 3 + 60 * scale;
+          if (disc || frame || bar) label.Ink(x, y);
+        }
+      break;
+    }
+    case kPhoto: {
+      // A smooth picture dithered by error diffusion.
+      std::vector<double> grey(static_cast<std::size_t>(label.width) * label.height);
+      for (int y = 0; y < label.height; ++y)
+        for (int x = 0; x < label.width; ++x)
+          grey[static_cast<std::size_t>(y) * label.width + x] =
+              0.5 + 0.25 * std::sin(x * 0.01 / scale) + 0.25 * std::cos(y * 0.013 / scale);
+      for (int y = 0; y < label.height; ++y)
+        for (int x = 0; x < label.width; ++x) {
+          const std::size_t i = static_cast<std::size_t>(y) * label.width + x;
+          const double value = grey[i] < 0.5 ? 0.0 : 1.0;
+          const double error = grey[i] - value;
+          if (value == 0.0) label.Ink(x, y);
+          if (x + 1 < label.width) grey[i + 1] += error * 7 / 16;
+          if (y + 1 < label.height) {
+            if (x > 0) grey[i + label.width - 1] += error * 3 / 16;
+            grey[i + label.width] += error * 5 / 16;
+            if (x + 1 < label.width) grey[i + label.width + 1] += error * 1 / 16;
+          }
+        }
+      break;
+    }
+  }
+  return label;
+}
+
+const Label& CachedLabel(Content content, int dpi) {
+  static std::map<std::pair<int, int>, Label> labels;
+  auto found = labels.find({content, dpi});
+  if (found == labels.end()) found = labels.emplace(std::pair{content, dpi}, MakeLabel(content, dpi)).first;
+  return found->second;
+}
+
+// One encoding run over a label; returns the bytes it sends.
+using Encoder = std::size_t (*)(const Label& label, ByteSink* sink);
+
+template <int kFormat>
+std::size_t Raster(const Label& l, ByteSink* sink) {
+  EncodeRasterGraphic(sink, l.data.data(), l.row_bytes, 0, 0, l.width, l.height, true, kFormat);
+  return 0;
+}
+
+struct EncoderRow {
+  const char* name;
+  Encoder run;
+};
+
+const EncoderRow kEncoders[] = {
+    {"enc1_bitruns",
+     [](const Label& l, ByteSink* s) {
+       return EncodeBitRunGraphic(s, l.data.data(), l.row_bytes, l.width, l.height);
+     }},
+    {"enc2_rle",
+     [](const Label& l, ByteSink* s) {
+       return EncodeRleGraphic(s, l.data.data(), l.row_bytes, l.width, l.height, true);
+     }},
+    {"fmt4", Raster<kRasterMirroredBitRuns>},
+    {"fmt5", Raster<kRasterFramedBitRuns>},
+    {"fmt6", Raster<kRasterCountedBitRuns>},
+    {"fmt7_gemimg", Raster<kRasterGemImage>},
+    {"fmt8_packbits",
+     [](const Label& l, ByteSink* s) {
+       const PlainCollection plain{0, 0, l.width, l.height, l.row_bytes, l.data.data()};
+       const CollectionReader reader = ReadPlainCollection(&plain);
+       RasterJobValues job;
+       job.collection = &reader;
+       return EncodeRasterGraphic(s, nullptr, 0, 0, 0, 0, 0, true, kRasterPackBitsBands, job);
+     }},
+    {"fmt11", Raster<kRasterZeroCountBytes>},
+    {"fmt12_esc", Raster<kRasterEscBlocks>},
+    {"fmt13_letters", Raster<kRasterLetterRuns>},
+    {"enc16_xortree",
+     [](const Label& l, ByteSink* s) {
+       return EncodeXorTreeGraphic(s, l.data.data(), l.row_bytes, l.width, l.height, true);
+     }},
+    {"fmt18", Raster<kRasterChunkCodes>},
+    {"pcx",
+     [](const Label& l, ByteSink* s) {
+       return WritePcxImage(s, l.data.data(), l.row_bytes, l.width, l.height, true, nullptr,
+                            {500, 0});
+     }},
+    {"enc9_zlib_base64",
+     [](const Label& l, ByteSink* s) {
+       return DeflateGraphicData(s, l.data.data(), l.row_bytes, l.width, l.height, true,
+                                 kEncodingDeflateBase64);
+     }},
+    {"enc10_zip_bmp",
+     [](const Label& l, ByteSink* s) {
+       return WriteZipBmpGraphic(s, l.data.data(), l.row_bytes, l.width, l.height);
+     }},
+    {"enc19_bmp_base64",
+     [](const Label& l, ByteSink* s) {
+       return WriteBmpBase64Graphic(s, l.data.data(), l.row_bytes, l.width, l.height);
+     }},
+    {"enc20_lz",
+     [](const Label& l, ByteSink* s) {
+       std::vector<unsigned char> coded(LzCompressBound(l.data.size()));
+       const std::size_t n = CompressLzGraphic(l.data.data(), coded.data(), l.data.size(),
+                                               coded.size());
+       SinkWrite(s, coded.data(), n);
+       return n;
+     }},
+};
+
+void RunEncoder(benchmark::State& state, Encoder encoder, Content content, int dpi) {
+  const Label& label = CachedLabel(content, dpi);
+  std::size_t sent = 0;
+  for (auto _ : state) {
+    sent = 0;
+    ByteSink sink = MakeCountingSink(&sent);
+    encoder(label, &sink);
+    benchmark::DoNotOptimize(sent);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * label.data.size()));
+  state.counters["raw"] = static_cast<double>(label.data.size());
+  state.counters["sent"] = static_cast<double>(sent);
+  state.counters["ratio"] = static_cast<double>(sent) / static_cast<double>(label.data.size());
+}
+
+// Inputs that make the LZ coder's match search longest.
+void RunLzWorstCase(benchmark::State& state, int kind) {
+  const std::size_t size = 1 << 20;
+  std::vector<unsigned char> input(size);
+  std::mt19937 random(7);
+  for (std::size_t i = 0; i < size; ++i) {
+    switch (kind) {
+      case 0: input[i] = 0x00; break;                                  // one long run
+      case 1: input[i] = i % 2 ? 0x55 : 0xAA; break;                   // period of two bytes
+      case 2: input[i] = static_cast<unsigned char>(random() % 2); break;  // two byte values
+      default: input[i] = static_cast<unsigned char>(random()); break;     // incompressible
+    }
+  }
+  std::vector<unsigned char> coded(LzCompressBound(size));
+  std::size_t n = 0;
+  for (auto _ : state) {
+    n = CompressLzGraphic(input.data(), coded.data(), size, coded.size());
+    benchmark::DoNotOptimize(n);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+  state.counters["sent"] = static_cast<double>(n);
+}
+
+int RegisterAll() {
+  for (const EncoderRow& encoder : kEncoders)
+    for (int content = kBlank; content <= kPhoto; ++content)
+      for (int dpi : kDpis) {
+        const std::string name = std::string(encoder.name) + "/" + kContentNames[content] + "/" +
+                                 std::to_string(dpi);
+        benchmark::RegisterBenchmark(name.c_str(), RunEncoder, encoder.run,
+                                     static_cast<Content>(content), dpi)
+            ->Unit(benchmark::kMillisecond);
+      }
+  const char* const worst[] = {"zeros", "period2", "two_values", "random"};
+  for (int kind = 0; kind < 4; ++kind)
+    benchmark::RegisterBenchmark((std::string("lz_worst/") + worst[kind] + "/1MB").c_str(),
+                                 RunLzWorstCase, kind)
+        ->Unit(benchmark::kMillisecond);
+  return 0;
+}
+
+const int kRegistered = RegisterAll();
+
+}  // namespace
+
+BENCHMARK_MAIN();
