@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "common/definitions/record_fields.h"
+
 namespace pella {
 
 namespace {
@@ -56,24 +58,19 @@ void CopyTextCut(char* out, std::size_t out_size, const char* text) {
 }
 
 void StoreLe16(std::uint8_t* record, std::size_t offset, std::int32_t value) {
-  auto v = static_cast<std::uint32_t>(value);
-  record[offset] = static_cast<std::uint8_t>(v);
-  record[offset + 1] = static_cast<std::uint8_t>(v >> 8);
+  StoreU16(record + offset, static_cast<std::uint32_t>(value));
 }
 
 void StoreLe32(std::uint8_t* record, std::size_t offset, std::int32_t value) {
-  auto v = static_cast<std::uint32_t>(value);
-  for (int i = 0; i < 4; ++i) record[offset + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  StoreU32(record + offset, static_cast<std::uint32_t>(value));
 }
 
 std::int16_t LoadLe16(const std::uint8_t* record, std::size_t offset) {
-  return static_cast<std::int16_t>(record[offset] | (record[offset + 1] << 8));
+  return LoadI16(record + offset);
 }
 
 std::int32_t LoadLe32(const std::uint8_t* record, std::size_t offset) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | record[offset + i];
-  return static_cast<std::int32_t>(v);
+  return LoadI32(record + offset);
 }
 
 }  // namespace pella

@@ -28,7 +28,7 @@ int ReadDefinitionBinary(const char* section, const char* key, std::uint8_t* out
 // Copies the text into out (out_size bytes), cut to out_size - 1 characters.
 void CopyTextCut(char* out, std::size_t out_size, const char* text);
 
-// Little-endian fields of byte records.
+// Little-endian fields of byte records, addressed by their offset in the record.
 void StoreLe16(std::uint8_t* record, std::size_t offset, std::int32_t value);
 void StoreLe32(std::uint8_t* record, std::size_t offset, std::int32_t value);
 std::int16_t LoadLe16(const std::uint8_t* record, std::size_t offset);
