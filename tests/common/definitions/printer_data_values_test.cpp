@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/definitions/device_mode.h"
 #include "common/definitions/printer_definition.h"
 #include "tests/common/definitions/definition_test_support.h"
 #include "tests/support/fixture_build_defines.h"
@@ -78,6 +79,17 @@ TEST_F(PrinterDataValues, OverrideTheLoadedConstants) {
   EXPECT_EQ(GetPrinterConstant(d.get(), kParamOptimizeTextOutput), 2);
   // With vector fonts every stored font is one face.
   EXPECT_EQ(d->resolution.device_font_count, GetPrinterConstant(d.get(), kParamNumFonts));
+}
+
+TEST_F(PrinterDataValues, LabelApplicationJobsAlwaysUseVectorFonts) {
+  Set(nullptr, "UseVectorFonts", REG_DWORD, {0, 0, 0, 0});
+  std::vector<std::uint8_t> devmode = test::DriverDevMode({});
+  ASSERT_EQ(InitPrivateDevModeTrailer(devmode.data()), 1);
+  EXPECT_EQ(ReadPrinterDataOverrides(printer_, devmode.data()).use_vector_fonts, 0);
+  devmode[kPdmTrailerMode] = static_cast<std::uint8_t>(kLabelAppModeFixed);
+  devmode[kPdmTrailerMode + 1] = static_cast<std::uint8_t>(kLabelAppModeFixed >> 8);
+  ASSERT_TRUE(IsLabelAppDevMode(devmode.data()));
+  EXPECT_EQ(ReadPrinterDataOverrides(printer_, devmode.data()).use_vector_fonts, 1);
 }
 
 }  // namespace
