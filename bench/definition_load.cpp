@@ -40,23 +40,42 @@ std::string DefinitionText() {
   for (int k = 1; k <= kRfidTypes; ++k) {
     t += "[RFID" + std::to_string(k) + "]\nID=" + std::to_string(k) + "\nName=Tag " +
          std::to_string(k) + "\n";
-    for (const char* key : {"Flags", "BlockFlags", "Blocks", "ReservedBlocks", "BlockSize",
-                            "UseAntenna", "ReservedBlocksStartPos", "MaxRetryNumber", "SetupFlags",
-                            "SetupFlagsDefaultValues", "MaxTagsToStop", "DefTagsToStop",
-                            "DefRetryNumber", "ElementFormat", "DefElementFormat", "DefBlockFlag",
-                            "SupportedDataFields", "TagPictureID", "CustomEpcTypeTable1",
-                            "CustomEpcTypeTable2", "ReadStoreFlags", "UniqueIDValue",
-                            "BlockLockStart1", "BlockLockStop1", "BlockLockStart2",
-                            "BlockLockStop2", "BlockLockStart3", "BlockLockStop3"})
+    for (const char* key : {"Flags",
+                            "BlockFlags",
+                            "Blocks",
+                            "ReservedBlocks",
+                            "BlockSize",
+                            "UseAntenna",
+                            "ReservedBlocksStartPos",
+                            "MaxRetryNumber",
+                            "SetupFlags",
+                            "SetupFlagsDefaultValues",
+                            "MaxTagsToStop",
+                            "DefTagsToStop",
+                            "DefRetryNumber",
+                            "ElementFormat",
+                            "DefElementFormat",
+                            "DefBlockFlag",
+                            "SupportedDataFields",
+                            "TagPictureID",
+                            "CustomEpcTypeTable1",
+                            "CustomEpcTypeTable2",
+                            "ReadStoreFlags",
+                            "UniqueIDValue",
+                            "BlockLockStart1",
+                            "BlockLockStop1",
+                            "BlockLockStart2",
+                            "BlockLockStop2",
+                            "BlockLockStart3",
+                            "BlockLockStop3"})
       t += std::string(key) + "=" + std::to_string(k + 3) + "\n";
   }
   for (int k = 1; k <= kRfidFieldTypes; ++k) {
     t += "[RFIDFIELDTYPE" + std::to_string(k) + "]\nFieldTypeID=" + std::to_string(k) +
          "\nFieldName=Field " + std::to_string(k) + "\n";
-    for (const char* key : {"BlocksCount", "BlockSize", "ReadFieldDataType",
-                            "ReadDefFieldDataType", "WriteFieldDataType", "WriteDefFieldDataType",
-                            "ReadSupport", "OptionsFlags", "ReadStoreFieldDataType",
-                            "ReadStoreDefFieldDataType"})
+    for (const char* key : {"BlocksCount", "BlockSize", "ReadFieldDataType", "ReadDefFieldDataType",
+                            "WriteFieldDataType", "WriteDefFieldDataType", "ReadSupport",
+                            "OptionsFlags", "ReadStoreFieldDataType", "ReadStoreDefFieldDataType"})
       t += std::string(key) + "=2\n";
   }
   t += "[Export]\nCapabilities=1011\n";
@@ -90,11 +109,12 @@ std::string DefinitionText() {
     t += "Font" + std::to_string(n) + "=Face " + std::to_string(n) + ",4\n";
   t += "[Barcodes]\nBarcodeNum=" + std::to_string(kBarcodes) + "\n";
   for (int i = 0; i < kBarcodes; ++i)
-    t += "Barcode" + std::to_string(i) + "=" + std::to_string(i % 70 + 1) +
-         ",0,\"B" + std::to_string(i) + "\",1,2,3,4,5,6,7,101\n";
+    t += "Barcode" + std::to_string(i) + "=" + std::to_string(i % 70 + 1) + ",0,\"B" +
+         std::to_string(i) + "\",1,2,3,4,5,6,7,101\n";
   for (int n = 0; n < kFonts; ++n)
-    t += "[Face " + std::to_string(n) + "]\nfont=Family " + std::to_string(n) +
-         ",Orig,^A" + std::to_string(n) + ",10,12,10,12,0,1,2,\"1..4\",\"1..4\",0,0,0,49,1,0,0,"
+    t += "[Face " + std::to_string(n) + "]\nfont=Family " + std::to_string(n) + ",Orig,^A" +
+         std::to_string(n) +
+         ",10,12,10,12,0,1,2,\"1..4\",\"1..4\",0,0,0,49,1,0,0,"
          "0,1000,-1,0,0,0\n";
   t += "[AnsiToOem]\nAnsiToOemNum=1\nAnsiToOem0=";
   for (int c = 33; c < 127; ++c) t += static_cast<char>(c);
@@ -150,7 +170,8 @@ struct BenchDefinition {
     table[0] = &entry;
     table[1] = &override_entry;
     keys = layout.key_offsets.size() - 1;
-    std::string native = (std::filesystem::temp_directory_path() / "pella-bench-model.ini").string();
+    std::string native =
+        (std::filesystem::temp_directory_path() / "pella-bench-model.ini").string();
     std::ofstream(native, std::ios::binary) << text;
     text_path = pella::platform::ToWindowsPath(native);
   }
@@ -165,8 +186,8 @@ void LoadCompiled(benchmark::State& state, int full_load) {
   auto& bench = Bench();
   for (auto _ : state) {
     pella::DefinitionLoadError error{};
-    pella::PrinterDefinition* definition =
-        pella::LoadPrinterDefinition(nullptr, u"C:\\Printers\\BENCH.DAT", nullptr, full_load, &error);
+    pella::PrinterDefinition* definition = pella::LoadPrinterDefinition(
+        nullptr, u"C:\\Printers\\BENCH.DAT", nullptr, full_load, &error);
     if (!definition) {
       state.SkipWithError(error.reason);
       break;
@@ -177,18 +198,22 @@ void LoadCompiled(benchmark::State& state, int full_load) {
   state.counters["keys"] = static_cast<double>(bench.keys);
 }
 
-void LoadCompiledFull(benchmark::State& state) { LoadCompiled(state, 1); }
+void LoadCompiledFull(benchmark::State& state) {
+  LoadCompiled(state, 1);
+}
 BENCHMARK(LoadCompiledFull)->Unit(benchmark::kMicrosecond);
 
-void LoadCompiledCountsOnly(benchmark::State& state) { LoadCompiled(state, 0); }
+void LoadCompiledCountsOnly(benchmark::State& state) {
+  LoadCompiled(state, 0);
+}
 BENCHMARK(LoadCompiledCountsOnly)->Unit(benchmark::kMicrosecond);
 
 void LoadFromText(benchmark::State& state) {
   auto& bench = Bench();
   for (auto _ : state) {
     pella::DefinitionLoadError error{};
-    pella::PrinterDefinition* definition = pella::LoadPrinterDefinitionFromText(
-        nullptr, bench.text_path.c_str(), nullptr, 1, &error);
+    pella::PrinterDefinition* definition =
+        pella::LoadPrinterDefinitionFromText(nullptr, bench.text_path.c_str(), nullptr, 1, &error);
     if (!definition) {
       state.SkipWithError(error.reason);
       break;
@@ -219,11 +244,10 @@ void LocalDefinitionTable(const CompiledDefinition* const** table, int* count) {
 }
 // The graphics driver's build values.
 const BuildDefine* LocalBuildDefines() {
-  static const BuildDefine rows[] = {{100, "BRALIMOX"}, {101, "-1"}, {102, "1"}, {103, ""},
-                                     {104, ""},         {109, ""},   {107, "340"},
-                                     {108, "QUINTARRO"}, {110, "vok"}, {111, "0"},
-                                     {112, ""},         {113, "1"},  {114, ""},
-                                     {115, "2280"},     {0, nullptr}};
+  static const BuildDefine rows[] = {
+      {100, "BRALIMOX"}, {101, "-1"},  {102, "1"},         {103, ""},     {104, ""},
+      {109, ""},         {107, "340"}, {108, "QUINTARRO"}, {110, "vok"},  {111, "0"},
+      {112, ""},         {113, "1"},   {114, ""},          {115, "2280"}, {0, nullptr}};
   return rows;
 }
 }  // namespace pella

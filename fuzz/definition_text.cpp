@@ -47,8 +47,8 @@ void SplitLine(const std::string& line) {
 void LoadAndFree(const char* path, int full_load) {
   long globals = PlatformLiveGlobalBlocks();
   pella::DefinitionLoadError error{};
-  pella::PrinterDefinition* d = pella::LoadPrinterDefinitionFromText(nullptr, path, nullptr,
-                                                                     full_load, &error);
+  pella::PrinterDefinition* d =
+      pella::LoadPrinterDefinitionFromText(nullptr, path, nullptr, full_load, &error);
   if (d) {
     const pella::ResolutionRecord& r = d->resolution;
     for (int id = 0; id <= 76; ++id) Check(std::strlen(pella::GetTemplateText(d, id)) < 5400);

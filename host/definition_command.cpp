@@ -40,7 +40,9 @@ std::string Utf8(const char (&text)[N]) {
   return Utf8(text, N);
 }
 
-std::string Utf8(const char* text) { return Utf8(text, std::strlen(text)); }
+std::string Utf8(const char* text) {
+  return Utf8(text, std::strlen(text));
+}
 
 // Codes whose bit is set, as a list of ranges such as "10,13,32..255".
 std::string CodeList(const std::uint8_t* bitmap) {
@@ -62,7 +64,8 @@ std::string CodeList(const std::uint8_t* bitmap) {
 
 std::vector<int> Expansions(const std::uint8_t* list) {
   std::vector<int> factors;
-  for (int i = 0; i < kExpansionListSize && list[i] != kExpansionEnd; ++i) factors.push_back(list[i]);
+  for (int i = 0; i < kExpansionListSize && list[i] != kExpansionEnd; ++i)
+    factors.push_back(list[i]);
   return factors;
 }
 
@@ -112,11 +115,12 @@ constexpr NamedOffset kFieldTypeFields[] = {
     {"ReadStoreDefFieldDataType", kRfidFieldReadStoreDefDataType, false},
 };
 
-ordered_json RecordFields(const std::uint8_t* record, const NamedOffset* fields, std::size_t count) {
+ordered_json RecordFields(const std::uint8_t* record, const NamedOffset* fields,
+                          std::size_t count) {
   ordered_json out;
   for (std::size_t i = 0; i < count; ++i)
-    out[fields[i].name] = fields[i].wide ? LoadLe32(record, fields[i].offset)
-                                         : LoadLe16(record, fields[i].offset);
+    out[fields[i].name] =
+        fields[i].wide ? LoadLe32(record, fields[i].offset) : LoadLe16(record, fields[i].offset);
   return out;
 }
 
@@ -125,7 +129,9 @@ ordered_json DevicePart(const PrinterDefinition* d) {
   ordered_json pages = ordered_json::array();
   for (int n = 0; n < kCodepageSlotCount; ++n) {
     const CodepageSlot& slot = d->codepages[n];
-    pages.push_back({{"slot", n}, {"charset", slot.charset}, {"name", Utf8(slot.name)},
+    pages.push_back({{"slot", n},
+                     {"charset", slot.charset},
+                     {"name", Utf8(slot.name)},
                      {"printer_code_page", Utf8(slot.printer_code_page)}});
   }
   out["codepages"] = pages;
@@ -138,8 +144,10 @@ ordered_json DevicePart(const PrinterDefinition* d) {
     tag["Name"] = Utf8(reinterpret_cast<const char*>(record + kRfidTagName), 32);
     tag["UniqueIDValue"] = Utf8(reinterpret_cast<const char*>(record + kRfidTagUniqueIdValue), 32);
     for (int k = 0; k < 4; ++k) {
-      tag["BlockLockStart" + std::to_string(k + 1)] = LoadLe16(record, kRfidTagBlockLockStart1 + 4 * k);
-      tag["BlockLockStop" + std::to_string(k + 1)] = LoadLe16(record, kRfidTagBlockLockStop1 + 4 * k);
+      tag["BlockLockStart" + std::to_string(k + 1)] =
+          LoadLe16(record, kRfidTagBlockLockStart1 + 4 * k);
+      tag["BlockLockStop" + std::to_string(k + 1)] =
+          LoadLe16(record, kRfidTagBlockLockStop1 + 4 * k);
     }
     tags.push_back(tag);
   }
@@ -165,7 +173,8 @@ ordered_json DevicePart(const PrinterDefinition* d) {
   for (int id = kPrinterConstantFirst; id <= kPrinterConstantLast; ++id)
     constants[ParameterName(id)] = GetPrinterConstant(d, id);
   for (int id = kStringConstantFirst; id <= kStringConstantLast; ++id)
-    strings[StringConstantName(id)] = Utf8(d->resolution.string_constants[id - kStringConstantFirst]);
+    strings[StringConstantName(id)] =
+        Utf8(d->resolution.string_constants[id - kStringConstantFirst]);
   for (int id = kCapabilityFirst; id <= kCapabilityLast; ++id)
     capabilities[ParameterName(id)] = GetTavoCapability(d, id);
   for (int id = kJobSettingFirst; id <= kJobSettingLast; ++id)
@@ -273,8 +282,8 @@ ordered_json FontsPart(const PrinterDefinition* d) {
                                 {"widths", proportional}};
   ordered_json unicode = ordered_json::array();
   for (int i = 0; d->unicode_tables && i < d->unicode_table_count; ++i)
-    unicode.push_back(std::vector<int>(d->unicode_tables[i].widths + 1,
-                                       d->unicode_tables[i].widths + 1025));
+    unicode.push_back(
+        std::vector<int>(d->unicode_tables[i].widths + 1, d->unicode_tables[i].widths + 1025));
   out["unicode_tables"] = {{"count", d->unicode_table_count}, {"widths", unicode}};
 
   ordered_json formats = ordered_json::array();
@@ -301,10 +310,14 @@ int RunDefinition(const std::vector<std::string>& args) {
   int full_load = 1;
   bool usage_error = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--data-file" && i + 1 < args.size()) data_file = args[++i];
-    else if (args[i] == "--counts-only") full_load = 0;
-    else if (args[i].rfind("--", 0) == 0) usage_error = true;
-    else models.push_back(args[i]);
+    if (args[i] == "--data-file" && i + 1 < args.size())
+      data_file = args[++i];
+    else if (args[i] == "--counts-only")
+      full_load = 0;
+    else if (args[i].rfind("--", 0) == 0)
+      usage_error = true;
+    else
+      models.push_back(args[i]);
   }
   // Exactly one of a model name and a data file.
   if (usage_error || models.size() + (data_file.empty() ? 0 : 1) != 1) {
@@ -317,8 +330,8 @@ int RunDefinition(const std::vector<std::string>& args) {
   std::string source;
   if (!data_file.empty()) {
     std::string windows_path = platform::ToWindowsPath(data_file);
-    definition = LoadPrinterDefinitionFromText(nullptr, windows_path.c_str(), nullptr, full_load,
-                                               &error);
+    definition =
+        LoadPrinterDefinitionFromText(nullptr, windows_path.c_str(), nullptr, full_load, &error);
     source = "text";
   } else {
     if (DefinitionIndexByName(model.c_str()) == 0) {

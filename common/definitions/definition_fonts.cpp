@@ -24,22 +24,22 @@ constexpr std::int32_t kMaxPictures = 256;
 constexpr std::int32_t kMaxFonts = 1024;
 
 constexpr int kAnsiToOemMapSize = 256;
-constexpr int kProportionalBinaryBytes = 2 * 224;  // widths of characters 32-255
-constexpr int kUnicodeBinaryBytes = 2 * 1024;      // widths of characters 0-1023
+constexpr int kProportionalBinaryBytes = 2 * 224;   // widths of characters 32-255
+constexpr int kUnicodeBinaryBytes = 2 * 1024;       // widths of characters 0-1023
 constexpr int kWidthRowLength = 4 * kWidthsPerRow;  // hex digits in a text row
 constexpr int kFormatTableReadSize = 300;
 constexpr int kFormatNameSize = 16;
 constexpr int kPictureSize = 32;
-constexpr int kFontLineSize = 128;       // a Font<n> line
-constexpr int kFaceSectionSize = 50;     // the face section a Font<n> line names: 49 characters
+constexpr int kFontLineSize = 128;    // a Font<n> line
+constexpr int kFaceSectionSize = 50;  // the face section a Font<n> line names: 49 characters
 constexpr int kPackedFontLineSize = 1024;
-constexpr int kPackedFontFields = 25;    // without the Unicode width table
-constexpr int kFontValueSize = 128;      // one key of a face section
+constexpr int kPackedFontFields = 25;  // without the Unicode width table
+constexpr int kFontValueSize = 128;    // one key of a face section
 constexpr int kCsvFieldSize = 256;
-constexpr int kFamilyCopyLength = 31;    // a code-page copy's family name is cut to this
+constexpr int kFamilyCopyLength = 31;  // a code-page copy's family name is cut to this
 constexpr char kRorerazizName[] = "Roreraziz";
-constexpr int kRorerazizReplaced = 5;    // leading family characters the Roreraziz name replaces
-constexpr int kRorerazizFamily = 319;    // build family (value 107) that offers Roreraziz copies
+constexpr int kRorerazizReplaced = 5;  // leading family characters the Roreraziz name replaces
+constexpr int kRorerazizFamily = 319;  // build family (value 107) that offers Roreraziz copies
 
 constexpr char kBarcodeFontsKey[] = "PrinterDriverData\\BarcodeFonts\\";
 constexpr char kCommandFontsKey[] = "PrinterDriverData\\CommandFonts\\";
@@ -61,8 +61,8 @@ template <typename T>
 T* AllocateTable(std::int32_t count, const char* what, DefinitionLoadError* error) {
   auto* table = static_cast<T*>(GlobalAlloc(GPTR, sizeof(T) * static_cast<std::size_t>(count)));
   if (!table)
-    SetDefinitionLoadError(error, DefinitionLoadStatus::kOutOfMemory, "no memory for %d %s",
-                           count, what);
+    SetDefinitionLoadError(error, DefinitionLoadStatus::kOutOfMemory, "no memory for %d %s", count,
+                           what);
   return table;
 }
 
@@ -90,10 +90,10 @@ bool LoadAnsiToOem(PrinterDefinition* d, int full_load, DefinitionLoadError* err
     bool cut = false;
     int length = ReadDefinitionText("AnsiToOem", key, text, sizeof text, d->source, &cut);
     if (length < 0 || cut) {
-      SetDefinitionLoadError(error, length < 0 ? DefinitionLoadStatus::kMissingValue
-                                               : DefinitionLoadStatus::kBadValue,
-                             "[AnsiToOem] AnsiToOemNum is %d but %s is %s", count, key,
-                             length < 0 ? "missing" : "longer than 256 characters");
+      SetDefinitionLoadError(
+          error, length < 0 ? DefinitionLoadStatus::kMissingValue : DefinitionLoadStatus::kBadValue,
+          "[AnsiToOem] AnsiToOemNum is %d but %s is %s", count, key,
+          length < 0 ? "missing" : "longer than 256 characters");
       return false;
     }
     std::memcpy(table.map, text, static_cast<std::size_t>(length));
@@ -117,8 +117,8 @@ bool LoadWidthRow(const char* section, const char* key, std::int16_t* widths, in
   for (int i = 0; i < length; ++i) hex = hex && IsHexDigit(row[i]);
   if (cut || length != kWidthRowLength || !hex) {
     SetDefinitionLoadError(error, DefinitionLoadStatus::kBadValue,
-                           "[%s] width row %s must be %d widths of four hex digits", section,
-                           key, kWidthsPerRow);
+                           "[%s] width row %s must be %d widths of four hex digits", section, key,
+                           kWidthsPerRow);
     return false;
   }
   for (int j = 0; j < kWidthsPerRow; ++j)
@@ -129,14 +129,14 @@ bool LoadWidthRow(const char* section, const char* key, std::int16_t* widths, in
 // A width table from its binary value (compiled sources) or its text rows. Text row i (from 1)
 // holds the characters from 32 * (i - 1 + first_row_character / 32) on.
 bool LoadWidths(const char* key, std::int16_t* widths, int entries, const char* section,
-                DefinitionSource source, int binary_bytes, int first_binary_character,
-                int rows, int first_row_character, DefinitionLoadError* error) {
+                DefinitionSource source, int binary_bytes, int first_binary_character, int rows,
+                int first_row_character, DefinitionLoadError* error) {
   for (int i = 0; i < entries; ++i) widths[i] = kDefaultCharWidth;
   char name[64];
   std::snprintf(name, sizeof name, "%s_bin", key);
   std::uint8_t binary[kUnicodeBinaryBytes];
-  int bytes = ReadDefinitionBinary(section, name, binary, static_cast<std::size_t>(binary_bytes),
-                                   source);
+  int bytes =
+      ReadDefinitionBinary(section, name, binary, static_cast<std::size_t>(binary_bytes), source);
   if (bytes >= 0) {
     if (bytes != binary_bytes) {
       if (bytes > binary_bytes)
@@ -212,10 +212,9 @@ bool LoadFormatTable(PrinterDefinition* d, int n, FormatTable* table, Definition
   bool binary = length == kFormatTableTextLength;
   for (int c = 0; binary && c < length; ++c) binary = text[c] == '0' || text[c] == '1';
   if (!binary) {
-    SetDefinitionLoadError(error, length < 0 ? DefinitionLoadStatus::kMissingValue
-                                             : DefinitionLoadStatus::kBadValue,
-                           "[FormatTables] %s must be %d characters of '0' and '1'", key,
-                           kFormatTableTextLength);
+    SetDefinitionLoadError(
+        error, length < 0 ? DefinitionLoadStatus::kMissingValue : DefinitionLoadStatus::kBadValue,
+        "[FormatTables] %s must be %d characters of '0' and '1'", key, kFormatTableTextLength);
     return false;
   }
   // Line feed and carriage return can always be printed.
@@ -228,7 +227,8 @@ bool LoadFormatTable(PrinterDefinition* d, int n, FormatTable* table, Definition
 bool LoadFormatTables(PrinterDefinition* d, const MemoryCardTotals& cards, int full_load,
                       DefinitionLoadError* error) {
   std::int32_t defined = 0;
-  if (!ReadCount("FormatTables", "FormatTablesNum", kMaxCharacterTables, d->source, &defined, error))
+  if (!ReadCount("FormatTables", "FormatTablesNum", kMaxCharacterTables, d->source, &defined,
+                 error))
     return false;
   d->format_table_count = defined + cards.formats;
   if (!full_load || d->format_table_count == 0) return true;
@@ -268,7 +268,8 @@ bool LoadTemplatePool(PrinterDefinition* d, DefinitionLoadError* error) {
   }
   r.template_pool = static_cast<char*>(GlobalAlloc(GMEM_FIXED, pool.size()));
   if (!r.template_pool) {
-    SetDefinitionLoadError(error, DefinitionLoadStatus::kOutOfMemory, "no memory for the templates");
+    SetDefinitionLoadError(error, DefinitionLoadStatus::kOutOfMemory,
+                           "no memory for the templates");
     return false;
   }
   std::memcpy(r.template_pool, pool.data(), pool.size());
@@ -283,9 +284,9 @@ bool LoadTemplatePool(PrinterDefinition* d, DefinitionLoadError* error) {
 // How fonts are stored for this job: the code pages the device mode selects and the Roreraziz
 // copies of build family 319.
 struct FontChoice {
-  const void* devmode;   // a driver device mode, or null
-  bool roreraziz;        // store each font again under the Roreraziz name
-  int selected_pages;    // code pages selected with CPSel0-CPSel15
+  const void* devmode;  // a driver device mode, or null
+  bool roreraziz;       // store each font again under the Roreraziz name
+  int selected_pages;   // code pages selected with CPSel0-CPSel15
   std::int32_t default_charset;
 };
 
@@ -357,7 +358,8 @@ bool StoreFontCopies(const PrinterDefinition* d, const FontChoice& choice, FontR
   return true;
 }
 
-// Numbers of a font, in the order of its packed line.
+// Numbers of a font, in the order of its packed line, and their keys in a face section.
+// clang-format off
 enum FontField : int {
   kFamily, kOrigFaceName, kEsc, kWidth, kHeight, kMinWidth, kMinHeight, kExtLeading,
   kIntLeading, kDescent, kXExpansions, kYExpansions, kItalic, kBold, kVectorFont, kFontFamily,
@@ -365,11 +367,15 @@ enum FontField : int {
   kUnicodeEncoding, kDBCharWidth, kUnicodeProportTable, kFontFieldCount
 };
 constexpr const char* kFontKeys[kFontFieldCount] = {
-    "Family",   "OrigFaceName", "Esc",        "Width",       "Height",      "MinWidth",
-    "MinHeight", "ExtLeading",  "IntLeading", "Descent",     "XExpansions", "YExpansions",
-    "bItalic",  "bBold",        "bVectorFont", "FontFamily", "ProportTable", "AnsiToOem",
-    "MinPitch", "MaxPitch",     "Format",     "Codepage",    "Unicode",     "UnicodeEncoding",
-    "DBCharWidth", "UnicodeProportTable"};
+    "Family",              "OrigFaceName",        "Esc",                 "Width",
+    "Height",              "MinWidth",            "MinHeight",           "ExtLeading",
+    "IntLeading",          "Descent",             "XExpansions",         "YExpansions",
+    "bItalic",             "bBold",               "bVectorFont",         "FontFamily",
+    "ProportTable",        "AnsiToOem",           "MinPitch",            "MaxPitch",
+    "Format",              "Codepage",            "Unicode",             "UnicodeEncoding",
+    "DBCharWidth",         "UnicodeProportTable",
+};
+// clang-format on
 
 // The text of every field of a font, from its packed line or its own keys. Missing keys keep
 // their defaults (Format 1000, Codepage -1, 0 for the others).
@@ -430,8 +436,8 @@ bool FieldExpansions(const FontFields& fields, int i, std::uint8_t (&list)[kExpa
                      const char* face, DefinitionLoadError* error) {
   std::memset(list, kExpansionEnd, sizeof list);
   if (!fields.present[i] || ParseExpansionList(list, fields.text[i].c_str())) return true;
-  SetDefinitionLoadError(error, DefinitionLoadStatus::kBadValue, "[%s] %s '%s' is not a list",
-                         face, kFontKeys[i], fields.text[i].c_str());
+  SetDefinitionLoadError(error, DefinitionLoadStatus::kBadValue, "[%s] %s '%s' is not a list", face,
+                         kFontKeys[i], fields.text[i].c_str());
   return false;
 }
 
@@ -447,8 +453,8 @@ bool LoadPrinterFonts(const FontLoad& load, const FontChoice& choice, const char
   for (int n = 0; n < num_fonts; ++n) {
     if (!load.full_load) {
       std::int32_t faces = 0;
-      table->device_fonts += LoadPrinterFont(n, table->use_vector, nullptr, &faces, section,
-                                             d->source, load.error);
+      table->device_fonts +=
+          LoadPrinterFont(n, table->use_vector, nullptr, &faces, section, d->source, load.error);
       continue;
     }
     FontRecord font;
@@ -470,7 +476,8 @@ int LoadPrinterDefinitionFonts(PrinterDefinition* definition, const void* devmod
   PrinterDefinition* d = definition;
   d->magic = kDefinitionUnloaded;
   MemoryCardTotals cards{};
-  std::int32_t custom_fonts = d->resolution.printer_constants[kParamCustomFonts - kPrinterConstantFirst];
+  std::int32_t custom_fonts =
+      d->resolution.printer_constants[kParamCustomFonts - kPrinterConstantFirst];
   CountMemoryCardContents(devmode, d->data_file, &cards.formats, &cards.fonts, &cards.graphics,
                           &cards.unicode_tables, custom_fonts != 0);
   bool ok = LoadAnsiToOem(d, full_load, error) && LoadWidthTables(d, cards, full_load, error) &&
@@ -486,8 +493,10 @@ int LoadPrinterDefinitionFonts(PrinterDefinition* definition, const void* devmod
   // definition read from its own text has nothing to override.
   if (ok && !IsFileSource(d->source) && DefinitionIndexFromPath(d->data_file) == 0)
     ApplyOverrideFile(d->printer, d);
-  if (ok) d->magic = kDefinitionLoaded;
-  else ClearPrinterDefinition(d);
+  if (ok)
+    d->magic = kDefinitionLoaded;
+  else
+    ClearPrinterDefinition(d);
   ReleaseIniCache(true);
   return ok ? 1 : 0;
 }
@@ -515,9 +524,9 @@ int LoadResolutionFonts(PrinterDefinition* definition, const char* section, cons
     std::int32_t value;
     const char* name;
   };
-  for (const NamedCount& count : {NamedCount{num_fonts, "NumFonts"},
-                                  NamedCount{without_page, "NumFontsNoCP"},
-                                  NamedCount{with_page, "NumFontsCP"}}) {
+  for (const NamedCount& count :
+       {NamedCount{num_fonts, "NumFonts"}, NamedCount{without_page, "NumFontsNoCP"},
+        NamedCount{with_page, "NumFontsCP"}}) {
     if (count.value < 0 || count.value > kMaxFonts) {
       SetDefinitionLoadError(error, DefinitionLoadStatus::kBadValue,
                              "[ConstParams] %s %d is outside 0-%d", count.name, count.value,
@@ -526,11 +535,13 @@ int LoadResolutionFonts(PrinterDefinition* definition, const char* section, cons
     }
   }
   std::int32_t value = 0;
-  bool barcodes_in_data = ReadPrinterDataDword(d->printer, kBarcodeFontsKey, "BarcodeFontNum", &value);
+  bool barcodes_in_data =
+      ReadPrinterDataDword(d->printer, kBarcodeFontsKey, "BarcodeFontNum", &value);
   std::int32_t barcode_fonts =
       barcodes_in_data ? value
                        : LoadBarcodeFontsFromFile(d->data_file, nullptr, nullptr, nullptr, 0, 0, d);
-  bool commands_in_data = ReadPrinterDataDword(d->printer, kCommandFontsKey, "CommandFontNum", &value);
+  bool commands_in_data =
+      ReadPrinterDataDword(d->printer, kCommandFontsKey, "CommandFontNum", &value);
   std::int32_t command_fonts =
       commands_in_data ? value : LoadCommandFontsFromFile(d->data_file, nullptr, nullptr, 0);
   // Counts kept in the printer's data are bounded like the definition's own.
@@ -566,7 +577,8 @@ int LoadResolutionFonts(PrinterDefinition* definition, const char* section, cons
   }
 
   if (full_load && cards.graphics > 0) {
-    r.memory_card_graphics = AllocateTable<MemoryCardGraphic>(cards.graphics, "card graphics", error);
+    r.memory_card_graphics =
+        AllocateTable<MemoryCardGraphic>(cards.graphics, "card graphics", error);
     if (!r.memory_card_graphics) return fail();
   }
   // Memory-card contents: only the custom-font card, or the cards of slots 0-3.
@@ -596,11 +608,10 @@ int LoadResolutionFonts(PrinterDefinition* definition, const char* section, cons
   // Barcode fonts and command fonts follow, from the printer's data when it counts them.
   if (full_load && barcode_fonts > 0 && r.font_capacity - table.stored >= barcode_fonts) {
     FontRecord* first = r.fonts + table.stored;
-    int taken = barcodes_in_data
-                    ? LoadBarcodeFontsFromPrinterData(d, first, r.barcode_fonts, nullptr,
-                                                      barcode_fonts)
-                    : LoadBarcodeFontsFromFile(d->data_file, first, r.barcode_fonts, nullptr,
-                                               barcode_fonts, 0, d);
+    int taken = barcodes_in_data ? LoadBarcodeFontsFromPrinterData(d, first, r.barcode_fonts,
+                                                                   nullptr, barcode_fonts)
+                                 : LoadBarcodeFontsFromFile(d->data_file, first, r.barcode_fonts,
+                                                            nullptr, barcode_fonts, 0, d);
     r.barcode_font_count = taken;
     for (int i = 0; i < taken; ++i) table.device_fonts += FontFaces(first[i], table.use_vector);
     table.stored += taken;
@@ -647,8 +658,8 @@ int LoadPrinterFont(int n, int vector_fonts, FontRecord* record, std::int32_t* d
   *record = FontRecord{};
   if (length <= 0 || !face[0]) {
     SetDefinitionLoadError(error, DefinitionLoadStatus::kMissingValue,
-                           "[%s] NumFonts counts font %d but %s names no face section", section,
-                           n, key);
+                           "[%s] NumFonts counts font %d but %s names no face section", section, n,
+                           key);
     return 0;
   }
   FontFields fields;
@@ -681,15 +692,15 @@ int LoadPrinterFont(int n, int vector_fonts, FontRecord* record, std::int32_t* d
   font.unicode = FieldInt(fields, kUnicode, 0);
   font.unicode_encoding = FieldInt(fields, kUnicodeEncoding, 0);
   font.double_byte_width = FieldInt(fields, kDBCharWidth, 0);
-  font.width_table = font.unicode ? FieldInt(fields, kUnicodeProportTable, 0)
-                                  : FieldInt(fields, kProportTable, 0);
+  font.width_table =
+      font.unicode ? FieldInt(fields, kUnicodeProportTable, 0) : FieldInt(fields, kProportTable, 0);
   while (font.y_expansion_count < kExpansionListSize &&
          font.y_expansions[font.y_expansion_count] != kExpansionEnd)
     ++font.y_expansion_count;
   if (font.height == 0 || font.width == 0) {
     SetDefinitionLoadError(error, DefinitionLoadStatus::kBadFont,
-                           "[%s] font %d has height %d and width %d; both must be nonzero", face,
-                           n, font.height, font.width);
+                           "[%s] font %d has height %d and width %d; both must be nonzero", face, n,
+                           font.height, font.width);
     return 0;
   }
   if (device_font_count) *device_font_count = vector_fonts ? 1 : font.y_expansion_count;
@@ -709,7 +720,8 @@ int LoadPictureList(PictureList* pictures, const char* section, DefinitionSource
     char key[24];
     FormatIndexedName(key, "Picture", i);
     bool cut = false;
-    if (ReadDefinitionText(section, key, pictures->entries[i].text, kPictureSize, source, &cut) <= 0 ||
+    if (ReadDefinitionText(section, key, pictures->entries[i].text, kPictureSize, source, &cut) <=
+            0 ||
         cut) {
       SetDefinitionLoadError(error, DefinitionLoadStatus::kBadValue,
                              "[%s] NumPictures is %d but %s is missing or longer than %d "
@@ -731,8 +743,8 @@ int LoadProportionalTable(const char* key, ProportionalWidthTable* table, const 
 
 int LoadUnicodeProportionalTable(const char* key, UnicodeWidthTable* table, const char* section,
                                  DefinitionSource source, DefinitionLoadError* error) {
-  return LoadWidths(key, table->widths, 1025, section, source, kUnicodeBinaryBytes, 0,
-                    kUnicodeRows, 0, error)
+  return LoadWidths(key, table->widths, 1025, section, source, kUnicodeBinaryBytes, 0, kUnicodeRows,
+                    0, error)
              ? 1
              : 0;
 }
@@ -745,8 +757,8 @@ int ParseExpansionList(std::uint8_t (&list)[kExpansionListSize], const char* tex
   return 1;
 }
 
-int GetExpansionList(const char* section, std::uint8_t (&list)[kExpansionListSize],
-                     const char* key, DefinitionSource source) {
+int GetExpansionList(const char* section, std::uint8_t (&list)[kExpansionListSize], const char* key,
+                     DefinitionSource source) {
   std::memset(list, kExpansionEnd, sizeof list);
   char text[kFontValueSize];
   if (ReadDefinitionText(section, key, text, sizeof text, source) < 0) return 0;
@@ -786,6 +798,7 @@ int DecodeEscapedText(const char* text, char* buffer, std::size_t buffer_size) {
       i = j - 1;
       continue;
     }
+    // clang-format off
     switch (next) {
       case '\\': put('\\'); break;
       case 'e': put(27); break;
@@ -794,14 +807,15 @@ int DecodeEscapedText(const char* text, char* buffer, std::size_t buffer_size) {
       case 't': put('\t'); break;
       default: put('\\'); continue;  // the next character is copied on its own turn
     }
+    // clang-format on
     ++i;
   }
   buffer[out] = '\0';
   return static_cast<int>(out);
 }
 
-int GetUnescapedString(const char* section, const char* key, char* buffer,
-                       std::size_t buffer_size, DefinitionSource source) {
+int GetUnescapedString(const char* section, const char* key, char* buffer, std::size_t buffer_size,
+                       DefinitionSource source) {
   if (buffer && buffer_size) buffer[0] = '\0';
   char text[kUnescapedStringSize];
   if (ReadDefinitionText(section, key, text, sizeof text, source) < 0) return -1;

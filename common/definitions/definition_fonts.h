@@ -14,10 +14,10 @@ namespace pella {
 
 constexpr int kExpansionListSize = 15;  // up to 13 factors, then 255 up to the end
 constexpr std::uint8_t kExpansionEnd = 255;
-constexpr int kCodeBitmapSize = 32;     // one bit per character code 0-255
+constexpr int kCodeBitmapSize = 32;  // one bit per character code 0-255
 constexpr std::int16_t kDefaultCharWidth = 10;
-constexpr int kProportionalRows = 7;    // text rows ProportTable<n>_1 .. _7
-constexpr int kUnicodeRows = 31;        // text rows UnicodeProportTable<n>_1 .. _31
+constexpr int kProportionalRows = 7;  // text rows ProportTable<n>_1 .. _7
+constexpr int kUnicodeRows = 31;      // text rows UnicodeProportTable<n>_1 .. _31
 constexpr int kWidthsPerRow = 32;
 constexpr int kFormatTableTextLength = 256;  // one '0' or '1' per character code
 constexpr int kFirstDefinitionFormatId = 1000;
@@ -63,14 +63,14 @@ int LoadUnicodeProportionalTable(const char* key, UnicodeWidthTable* table, cons
 // A list such as 1..4,6,8 into factor bytes followed by 255; 0 on a syntax error.
 int ParseExpansionList(std::uint8_t (&list)[kExpansionListSize], const char* text);
 // Reads the key and parses it; 0 when missing or malformed.
-int GetExpansionList(const char* section, std::uint8_t (&list)[kExpansionListSize],
-                     const char* key, DefinitionSource source);
+int GetExpansionList(const char* section, std::uint8_t (&list)[kExpansionListSize], const char* key,
+                     DefinitionSource source);
 // The codes of a list such as 32..126 as a bitmap; codes 10 and 13 are always set.
 void ParseCodeBitmap(std::uint8_t (&bitmap)[kCodeBitmapSize], const char* text);
 // Reads the value (79 characters at most) and decodes \ooo octal, \\, \e, \n, \r and \t into
 // buffer (buffer_size bytes, always NUL-terminated); returns the decoded length, -1 when missing.
-int GetUnescapedString(const char* section, const char* key, char* buffer,
-                       std::size_t buffer_size, DefinitionSource source);
+int GetUnescapedString(const char* section, const char* key, char* buffer, std::size_t buffer_size,
+                       DefinitionSource source);
 // Decodes the escapes of text (see GetUnescapedString); returns the decoded length.
 int DecodeEscapedText(const char* text, char* buffer, std::size_t buffer_size);
 // Frees the template pool, the font, barcode-font, command-font, card-graphic and barcode

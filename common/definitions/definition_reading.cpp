@@ -23,7 +23,8 @@ int ReadDefinitionText(const char* section, const char* key, char* out, std::siz
   // (a compiled lookup keeps back one), so that a longer value is noticed instead of cut.
   char scratch[kLargestDefinitionText + 2];
   std::size_t asked = out_size + 2;
-  int result = GetDefinitionString(section, key, scratch, static_cast<std::uint16_t>(asked), source);
+  int result =
+      GetDefinitionString(section, key, scratch, static_cast<std::uint16_t>(asked), source);
   if (result == 0) return -1;
   std::size_t length = strnlen(scratch, asked);
   if (length > out_size - 1) {
@@ -41,7 +42,8 @@ int ReadDefinitionBinary(const char* section, const char* key, std::uint8_t* out
   char scratch[kLargestBinaryValue + 2];
   std::size_t asked = out_size + 2;
   // A compiled lookup copies the value and its NUL and returns that count + 1.
-  int result = GetDefinitionString(section, key, scratch, static_cast<std::uint16_t>(asked), source);
+  int result =
+      GetDefinitionString(section, key, scratch, static_cast<std::uint16_t>(asked), source);
   if (result == 0) return -1;
   auto copied = static_cast<std::size_t>(result - 1);
   if (copied >= asked) return static_cast<int>(out_size + 1);

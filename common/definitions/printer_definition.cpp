@@ -17,12 +17,12 @@ namespace pella {
 
 namespace {
 
-constexpr int kBarcodeLineSize = 500;         // a Barcode<n> line: 499 characters
-constexpr int kSlotLineSize = 200;            // a MCSlot<n> line: 199 characters
-constexpr int kBarcodeSectionNameSize = 32;   // Resolution<n>/Barcodes
-constexpr int kExportCapabilitiesSize = 40;   // Export/Capabilities
-constexpr int kCsvFieldSize = 512;            // one field of a comma-separated line
-constexpr int kMaxBarcodeEntries = 1024;      // more than any printer supports
+constexpr int kBarcodeLineSize = 500;        // a Barcode<n> line: 499 characters
+constexpr int kSlotLineSize = 200;           // a MCSlot<n> line: 199 characters
+constexpr int kBarcodeSectionNameSize = 32;  // Resolution<n>/Barcodes
+constexpr int kExportCapabilitiesSize = 40;  // Export/Capabilities
+constexpr int kCsvFieldSize = 512;           // one field of a comma-separated line
+constexpr int kMaxBarcodeEntries = 1024;     // more than any printer supports
 constexpr std::int32_t kMaxSlotKilobytes = 0x7FFFFFFF / 1024;
 
 // The fixed code pages of slots 0-7: Windows character set and display name.
@@ -31,8 +31,8 @@ struct FixedCodepage {
   const char* name;
 };
 constexpr FixedCodepage kFixedCodepages[kFixedCodepageSlots] = {
-    {0, "Western"}, {238, "Central European"}, {204, "Cyrillic"}, {186, "Baltic"},
-    {177, "Hebrew"}, {161, "Greek"},           {178, "Arabic"},   {162, "Turkish"},
+    {0, "Western"}, {238, "Central European"}, {204, "Cyrillic"}, {186, "Baltic"}, {177, "Hebrew"},
+    {161, "Greek"}, {178, "Arabic"},           {162, "Turkish"},
 };
 
 // Memory-card font kinds renamed for a printer family (build value 107).
@@ -42,14 +42,18 @@ struct KindRename {
   const char* to;
 };
 constexpr KindRename kKindRenames[] = {
-    {314, "EPLBF", "SEPLBF"},   {314, "IPLBF", "SIPLBF"}, {314, "IPLTTF", "SIPLTTF"},
-    {314, "UBITTF", "SDPTTF"},  {323, "EPLBF", "EPLDL"},  {323, "ZEBRABF", "ZEBRADL"},
+    {314, "EPLBF", "SEPLBF"},  {314, "IPLBF", "SIPLBF"}, {314, "IPLTTF", "SIPLTTF"},
+    {314, "UBITTF", "SDPTTF"}, {323, "EPLBF", "EPLDL"},  {323, "ZEBRABF", "ZEBRADL"},
 };
 
-std::int32_t BuildValue(std::uint16_t id) { return ParseDecimal(GetInstallDefine(id)); }
+std::int32_t BuildValue(std::uint16_t id) {
+  return ParseDecimal(GetInstallDefine(id));
+}
 
 // A number kept in 16 bits and widened with its sign, as the records store them.
-std::int32_t Sign16(std::int32_t value) { return static_cast<std::int16_t>(value); }
+std::int32_t Sign16(std::int32_t value) {
+  return static_cast<std::int16_t>(value);
+}
 
 std::int32_t& PrinterConstant(PrinterDefinition* definition, int id) {
   return definition->resolution.printer_constants[id - kPrinterConstantFirst];
@@ -129,7 +133,8 @@ void FillRfidTagType(const DeviceLoad& load, const char* section, RfidTagType* t
   std::uint8_t* record = type->bytes;
   for (const RecordKey& field : kTagType16)
     StoreLe16(record, field.offset, load.Int(section, field.key, field.fallback));
-  if (LoadLe16(record, kRfidTagBlockFlags) == 0) StoreLe16(record, kRfidTagBlockFlags, kBlockFlagsWhenZero);
+  if (LoadLe16(record, kRfidTagBlockFlags) == 0)
+    StoreLe16(record, kRfidTagBlockFlags, kBlockFlagsWhenZero);
   for (const RecordKey& field : kTagType32)
     StoreLe32(record, field.offset, Sign16(load.Int(section, field.key, field.fallback)));
   StoreLe16(record, kRfidTagAlwaysTwo, kTagTypeMarker);
@@ -149,8 +154,8 @@ void FillRfidTagType(const DeviceLoad& load, const char* section, RfidTagType* t
 // Tag types: every section RFID1-RFID25 with a nonzero ID fills the next slot.
 bool LoadRfidTagTypes(const DeviceLoad& load) {
   PrinterDefinition* d = load.definition;
-  d->rfid_tag_types = static_cast<RfidTagType*>(
-      GlobalAlloc(GPTR, sizeof(RfidTagType) * kRfidTagTypeSlots));
+  d->rfid_tag_types =
+      static_cast<RfidTagType*>(GlobalAlloc(GPTR, sizeof(RfidTagType) * kRfidTagTypeSlots));
   if (!d->rfid_tag_types) {
     SetDefinitionLoadError(load.error, DefinitionLoadStatus::kOutOfMemory,
                            "no memory for the RFID tag types");
@@ -191,7 +196,8 @@ bool LoadRfidFieldTypes(const DeviceLoad& load) {
     if (load.Int(section, "FieldTypeID", 0) != 0) present[count++] = k;
   }
   if (count == 0) return true;
-  d->rfid_field_types = static_cast<RfidFieldType*>(GlobalAlloc(GPTR, sizeof(RfidFieldType) * count));
+  d->rfid_field_types =
+      static_cast<RfidFieldType*>(GlobalAlloc(GPTR, sizeof(RfidFieldType) * count));
   if (!d->rfid_field_types) {
     SetDefinitionLoadError(load.error, DefinitionLoadStatus::kOutOfMemory,
                            "no memory for the RFID field types");
@@ -217,8 +223,8 @@ bool LoadRfidFieldTypes(const DeviceLoad& load) {
 void LoadExportDescription(const DeviceLoad& load) {
   ExportDescription& out = load.definition->export_description;
   char capabilities[kExportCapabilitiesSize];
-  int length = ReadDefinitionText("Export", "Capabilities", capabilities, sizeof capabilities,
-                                  load.source);
+  int length =
+      ReadDefinitionText("Export", "Capabilities", capabilities, sizeof capabilities, load.source);
   // Flag i is the character i places from the end of the text.
   for (int i = 0; i < kExportFlagCount; ++i)
     out.capabilities[i] = (i < length && capabilities[length - 1 - i] == '1') ? 1 : 0;
@@ -257,8 +263,10 @@ void LoadNumberedValues(const DeviceLoad& load) {
 }
 
 void ApplyPrinterDataOverrides(PrinterDefinition* d, const PrinterDataOverrides& overrides) {
-  if (overrides.use_vector_fonts >= 0) PrinterConstant(d, kParamUseVector) = overrides.use_vector_fonts;
-  if (overrides.substitute_lines >= 0) PrinterConstant(d, kParamSubstLines) = overrides.substitute_lines;
+  if (overrides.use_vector_fonts >= 0)
+    PrinterConstant(d, kParamUseVector) = overrides.use_vector_fonts;
+  if (overrides.substitute_lines >= 0)
+    PrinterConstant(d, kParamSubstLines) = overrides.substitute_lines;
   std::int32_t& num_zeros = PrinterConstant(d, kParamNumZeros);
   if (overrides.num_zeros > 0 && num_zeros > 0) num_zeros = overrides.num_zeros;
   if (overrides.spool_mode >= 0) {
@@ -274,12 +282,20 @@ void ApplyPrinterDataOverrides(PrinterDefinition* d, const PrinterDataOverrides&
 
 int BarcodeKind(int barcode_id) {
   switch (barcode_id) {
-    case 22: case 48: return 1;
-    case 25: return 2;
-    case 24: return 3;
-    case 28: case 56: return 4;
-    case 49: return 5;
-    default: return 0;
+    case 22:
+    case 48:
+      return 1;
+    case 25:
+      return 2;
+    case 24:
+      return 3;
+    case 28:
+    case 56:
+      return 4;
+    case 49:
+      return 5;
+    default:
+      return 0;
   }
 }
 
@@ -288,14 +304,17 @@ void ParseBarcodeLine(const char* line, BarcodeEntry* entry) {
   int position = 0;
   *entry = BarcodeEntry{};
   entry->barcode_id = static_cast<std::int16_t>(NextCsvInt(line, field, sizeof field, &position));
-  entry->second_number = static_cast<std::int16_t>(NextCsvInt(line, field, sizeof field, &position));
+  entry->second_number =
+      static_cast<std::int16_t>(NextCsvInt(line, field, sizeof field, &position));
   NextCsvField(line, field, sizeof field, &position);
   CopyTextCut(entry->name, sizeof entry->name, field);
   entry->kind = BarcodeKind(entry->barcode_id);
   if (entry->kind >= 1 && entry->kind <= 3) {
-    for (std::int32_t& range : entry->ranges) range = NextCsvInt(line, field, sizeof field, &position);
+    for (std::int32_t& range : entry->ranges)
+      range = NextCsvInt(line, field, sizeof field, &position);
   } else {
-    entry->ratio_preset = static_cast<std::int16_t>(NextCsvInt(line, field, sizeof field, &position));
+    entry->ratio_preset =
+        static_cast<std::int16_t>(NextCsvInt(line, field, sizeof field, &position));
     entry->numbers[1] = NextCsvInt(line, field, sizeof field, &position);
     entry->numbers[0] = NextCsvInt(line, field, sizeof field, &position);
     entry->numbers[2] = NextCsvInt(line, field, sizeof field, &position);
@@ -310,7 +329,8 @@ void ParseBarcodeLine(const char* line, BarcodeEntry* entry) {
 bool LoadResolutionBarcodes(const DeviceLoad& load, const char* resolution_section) {
   PrinterDefinition* d = load.definition;
   char section[kBarcodeSectionNameSize];
-  if (ReadDefinitionText(resolution_section, "Barcodes", section, sizeof section, load.source) <= 0) {
+  if (ReadDefinitionText(resolution_section, "Barcodes", section, sizeof section, load.source) <=
+      0) {
     SetDefinitionLoadError(load.error, DefinitionLoadStatus::kMissingValue,
                            "[%s] Barcodes names no barcode section", resolution_section);
     return false;
@@ -319,7 +339,8 @@ bool LoadResolutionBarcodes(const DeviceLoad& load, const char* resolution_secti
   if (count <= 0) return true;
   if (count > kMaxBarcodeEntries) {
     SetDefinitionLoadError(load.error, DefinitionLoadStatus::kBadValue,
-                           "[%s] BarcodeNum %d is more than %d", section, count, kMaxBarcodeEntries);
+                           "[%s] BarcodeNum %d is more than %d", section, count,
+                           kMaxBarcodeEntries);
     return false;
   }
   auto* entries = static_cast<BarcodeEntry*>(GlobalAlloc(GPTR, sizeof(BarcodeEntry) * count));
@@ -385,7 +406,8 @@ bool LoadMemoryCardSlot(const DeviceLoad& load, int n, MemoryCardSlot* slot) {
       break;
     }
   }
-  if (std::strcmp(kind, "SATOENH2") == 0) CopyTextCut(kind, sizeof slot->first_font_kind, "SATOENH");
+  if (std::strcmp(kind, "SATOENH2") == 0)
+    CopyTextCut(kind, sizeof slot->first_font_kind, "SATOENH");
   return true;
 }
 
@@ -477,8 +499,10 @@ PrinterDefinition* LoadPrinterDefinition(HANDLE printer, const WCHAR* data_file,
     std::size_t length = 0;
     while (data_file[length] && length <= kDataFilePathSize) ++length;
     // A path that does not fit is refused rather than cut down to another file's name.
-    if (length < kDataFilePathSize) UnicodeToAnsi(path, data_file, kDataFilePathSize);
-    else path[0] = '\0';
+    if (length < kDataFilePathSize)
+      UnicodeToAnsi(path, data_file, kDataFilePathSize);
+    else
+      path[0] = '\0';
   }
   return LoadDefinition(printer, path, false, devmode, full_load, error);
 }
@@ -549,8 +573,7 @@ PrinterDataOverrides ReadPrinterDataOverrides(HANDLE printer, const void* devmod
 }
 
 int LoadPrinterDefinitionDevice(PrinterDefinition* definition, const void* /*devmode*/,
-                                const PrinterDataOverrides& overrides,
-                                DefinitionLoadError* error) {
+                                const PrinterDataOverrides& overrides, DefinitionLoadError* error) {
   if (!definition) return 0;
   ClearPrinterDefinition(definition);
   ResetDefinition(definition);

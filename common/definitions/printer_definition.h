@@ -61,18 +61,18 @@ constexpr int kModelNameSize = 32;
 
 // One code page the printer offers. Slots 0-7 are the fixed Windows character sets, 8-15 free.
 struct CodepageSlot {
-  std::int32_t charset;           // Windows character set; -1 for a free slot
-  char name[32];                  // display name ("Western", ...); empty for a free slot
-  char printer_code_page[16];     // the printer's code-page text, key CP<n> of [Codepages]
+  std::int32_t charset;        // Windows character set; -1 for a free slot
+  char name[32];               // display name ("Western", ...); empty for a free slot
+  char printer_code_page[16];  // the printer's code-page text, key CP<n> of [Codepages]
 };
 
 // One memory-card slot of the printer (key MCSlot<n> of [MemoryCards]).
 struct MemoryCardSlot {
-  char name[32];               // display name
-  std::int32_t size;           // bytes (the definition gives KB)
-  std::int32_t flags;          // 16-bit: what the slot may hold (fonts, graphics, overlays 16 ...)
-  std::int32_t value;          // 16-bit value of the slot
-  char first_font_kind[32];    // font format the slot's cards hold (SATOENH, EPLBF ...)
+  char name[32];             // display name
+  std::int32_t size;         // bytes (the definition gives KB)
+  std::int32_t flags;        // 16-bit: what the slot may hold (fonts, graphics, overlays 16 ...)
+  std::int32_t value;        // 16-bit value of the slot
+  char first_font_kind[32];  // font format the slot's cards hold (SATOENH, EPLBF ...)
   char second_font_kind[32];
 };
 
@@ -119,7 +119,7 @@ enum RfidTagTypeOffset : int {
   kRfidTagPictureId = 84,
   kRfidTagSupportedDataFields = 86,  // i32
   kRfidTagReadStoreFlags = 90,
-  kRfidTagUniqueIdValue = 118,  // char[32]
+  kRfidTagUniqueIdValue = 118,    // char[32]
   kRfidTagBlockLockStart1 = 150,  // BlockLockStart<k> at 150 + 4(k-1)
   kRfidTagBlockLockStop1 = 152,   // BlockLockStop<k> at 152 + 4(k-1)
 };
@@ -146,9 +146,9 @@ enum RfidFieldTypeOffset : int {
 
 // What the printer can export (section [Export]).
 struct ExportDescription {
-  std::int16_t reserved;                       // not set by the loader
+  std::int16_t reserved;                        // not set by the loader
   std::int16_t capabilities[kExportFlagCount];  // flag i: character i from the end of Capabilities
-  std::int16_t name_count;                     // names read, stopping at the first missing one
+  std::int16_t name_count;                      // names read, stopping at the first missing one
   char names[kExportNameCount][kExportNameSize];
   std::uint8_t flags[kExportNameCount];
 };
@@ -176,16 +176,16 @@ struct FontRecord {
   std::int16_t height, width;        // dots; both nonzero
   std::int16_t min_height, min_width;
   std::int16_t external_leading, internal_leading, descent;
-  std::uint8_t x_expansions[15];     // up to 13 factors, then 255
+  std::uint8_t x_expansions[15];  // up to 13 factors, then 255
   std::uint8_t y_expansions[15];
   std::int16_t italic, bold, vector_font;
-  std::uint8_t font_family;          // pitch and family byte
-  std::int16_t width_table;          // 1-based proportional (or Unicode) width table, 0 none
-  std::int16_t ansi_to_oem;          // AnsiToOem table index
-  std::int16_t y_expansion_count;    // Y expansions before the 255 end mark
-  std::int16_t format_id;            // format table id (1000 + n)
+  std::uint8_t font_family;        // pitch and family byte
+  std::int16_t width_table;        // 1-based proportional (or Unicode) width table, 0 none
+  std::int16_t ansi_to_oem;        // AnsiToOem table index
+  std::int16_t y_expansion_count;  // Y expansions before the 255 end mark
+  std::int16_t format_id;          // format table id (1000 + n)
   std::int16_t min_pitch, max_pitch;
-  std::int16_t code_page;            // Windows character set, -1 for any
+  std::int16_t code_page;  // Windows character set, -1 for any
   std::int16_t unicode, unicode_encoding, double_byte_width;
 };
 
@@ -207,9 +207,9 @@ struct UnicodeWidthTable {
 
 // Which character codes a printer format can print: code c at bit 128 >> (c % 8) of byte c / 8.
 struct FormatTable {
-  std::int16_t flag;   // 0
-  char name[16];       // 15 characters
-  std::int16_t id;     // 1000 + n for the definition's tables, the card's own for card formats
+  std::int16_t flag;  // 0
+  char name[16];      // 15 characters
+  std::int16_t id;    // 1000 + n for the definition's tables, the card's own for card formats
   std::uint8_t bitmap[32];
 };
 
@@ -237,20 +237,21 @@ constexpr int kCommandFontRecordSize = 528;
 
 // The values of the printer's one resolution.
 struct ResolutionRecord {
-  char* template_pool;                // texts of templates 1-75, each NUL-terminated; byte 0 is 0
-  std::int32_t template_pool_size;    // bytes in the pool (below kTemplatePoolLimit)
+  char* template_pool;              // texts of templates 1-75, each NUL-terminated; byte 0 is 0
+  std::int32_t template_pool_size;  // bytes in the pool (below kTemplatePoolLimit)
   std::int16_t template_offsets[kTemplateCount];  // offset of template id in the pool, 0 missing
-  std::int32_t printer_constants[kPrinterConstantCount];  // 800-900 in id order
+  std::int32_t printer_constants[kPrinterConstantCount];             // 800-900 in id order
   char string_constants[kStringConstantCount][kStringConstantSize];  // 500-508
-  std::int32_t capabilities[kCapabilityCount];      // 600-668
-  std::int32_t default_settings[kJobSettingCount];  // 300-406
-  std::int32_t device_font_count;  // faces the engine sees: per stored font 1 (vector) or its Y steps
-  FontRecord* fonts;               // printer fonts and copies, card, barcode, command fonts
-  std::int32_t font_capacity;      // records the font block holds (NumFonts is how many are used)
+  std::int32_t capabilities[kCapabilityCount];                       // 600-668
+  std::int32_t default_settings[kJobSettingCount];                   // 300-406
+  std::int32_t
+      device_font_count;       // faces the engine sees: per stored font 1 (vector) or its Y steps
+  FontRecord* fonts;           // printer fonts and copies, card, barcode, command fonts
+  std::int32_t font_capacity;  // records the font block holds (NumFonts is how many are used)
   std::int32_t barcode_font_count;
-  std::uint8_t* barcode_fonts;     // kBarcodeFontRecordSize bytes each
+  std::uint8_t* barcode_fonts;  // kBarcodeFontRecordSize bytes each
   std::int32_t command_font_count;
-  std::uint8_t* command_fonts;     // kCommandFontRecordSize bytes each
+  std::uint8_t* command_fonts;  // kCommandFontRecordSize bytes each
   std::int32_t memory_card_graphic_count;
   MemoryCardGraphic* memory_card_graphics;
   char memory_card_descriptions[kMemoryCardSlotCount][32];
@@ -259,8 +260,8 @@ struct ResolutionRecord {
 };
 
 struct PrinterDefinition {
-  std::int16_t magic;    // kDefinitionLoaded once loaded, kDefinitionUnloaded otherwise
-  std::int32_t version;  // section Version, key Version
+  std::int16_t magic;             // kDefinitionLoaded once loaded, kDefinitionUnloaded otherwise
+  std::int32_t version;           // section Version, key Version
   std::int32_t resolution_count;  // Printer/Resolutions, at most 1
   ResolutionRecord resolution;
 
@@ -283,11 +284,11 @@ struct PrinterDefinition {
   char model_name[kModelNameSize];  // Printer/Name; the override file's name when one applies
   StockPaperList stock_papers;
   CodepageSlot codepages[kCodepageSlotCount];
-  RfidTagType* rfid_tag_types;     // kRfidTagTypeSlots records, in the order sections were found
+  RfidTagType* rfid_tag_types;  // kRfidTagTypeSlots records, in the order sections were found
   RfidFieldType* rfid_field_types;
   std::int32_t rfid_field_type_count;
   ExportDescription export_description;
-  AboutRecord* about;               // built from the settings-override file, or null
+  AboutRecord* about;  // built from the settings-override file, or null
 
   void* device_font_faces;  // the driver's table of device-font faces (global block), or null
 
@@ -295,13 +296,13 @@ struct PrinterDefinition {
   DefinitionSource source;  // where values were read: a model's number, or data_file itself
   HANDLE printer;           // printer handle given to the loader (not owned)
 
-  RfidDataSlot rfid_data[kRfidIndexedSlots];  // indexed RFID data blocks of the job
-  char default_font[kCustomFontTextSize];     // custom-font card: DefFont
-  char end_of_line[kCustomFontTextSize];      // EndOfLine
-  char end_of_label[kCustomFontTextSize];     // EndOfLabel
-  char inverse_on[kCustomFontTextSize];       // InvOn
-  char inverse_off[kCustomFontTextSize];      // InvOff
-  std::int32_t default_font_height;           // DefFontHeight
+  RfidDataSlot rfid_data[kRfidIndexedSlots];   // indexed RFID data blocks of the job
+  char default_font[kCustomFontTextSize];      // custom-font card: DefFont
+  char end_of_line[kCustomFontTextSize];       // EndOfLine
+  char end_of_label[kCustomFontTextSize];      // EndOfLabel
+  char inverse_on[kCustomFontTextSize];        // InvOn
+  char inverse_off[kCustomFontTextSize];       // InvOff
+  std::int32_t default_font_height;            // DefFontHeight
   RfidDataSlot rfid_single[kRfidSingleSlots];  // the single RFID blocks, by kind bits 1 ... 128
 };
 
@@ -347,7 +348,10 @@ PrinterDefinition* LoadPrinterDefinition(HANDLE printer, const WCHAR* data_file,
                                          const void* devmode, int full_load,
                                          DefinitionLoadError* error = nullptr);
 // Loads a whole definition written as INI text from the file `path` (ANSI Windows path), which is
-// also the data file. Used to inspect and test definitions before they are compiled in.
+// also the data file. Used to inspect and test definitions before they are compiled in. Values
+// are read as the INI reader reads them: an empty value counts as missing, a value's leading
+// double quote is dropped (so a line's first field is written without quotes), and binary
+// "_bin" values do not exist (width tables are written as hex rows).
 PrinterDefinition* LoadPrinterDefinitionFromText(HANDLE printer, const char* path,
                                                  const void* devmode, int full_load,
                                                  DefinitionLoadError* error = nullptr);
@@ -369,10 +373,10 @@ const char* GetTemplateText(const PrinterDefinition* definition, int id);
 // Printer constant 800-900 (RotateOrient with the build's override), 454 from the card slots.
 std::int32_t GetPrinterConstant(const PrinterDefinition* definition, int id);
 // Copies string constant 500-508 and returns its length; 0 when missing, empty or too long.
-int GetStringConstant(const PrinterDefinition* definition, char* buffer, int buffer_length,
-                      int id);
+int GetStringConstant(const PrinterDefinition* definition, char* buffer, int buffer_length, int id);
 std::int32_t GetTavoCapability(const PrinterDefinition* definition, int id);  // 600-668, else 0
-std::int32_t GetDefaultSetting(const PrinterDefinition* definition, int id);  // 300-406, else 0x7FFF
+std::int32_t GetDefaultSetting(const PrinterDefinition* definition,
+                               int id);  // 300-406, else 0x7FFF
 const MemoryCardSlot* GetMemoryCardSlot(const PrinterDefinition* definition, int slot);  // 0-3
 // First slot whose flags share a bit with the mask, -1 when none.
 int FindDefinitionSlotByFlags(const PrinterDefinition* definition, std::int32_t mask);

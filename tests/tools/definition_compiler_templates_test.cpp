@@ -36,7 +36,7 @@ std::string FolderError(const std::vector<std::pair<std::string, std::string>>& 
 struct Case {
   const char* what;
   std::vector<std::pair<std::string, std::string>> files;  // name, text
-  const char* error_part;  // empty: compiles
+  const char* error_part;                                  // empty: compiles
 };
 
 TEST(CheckTemplatePools, Cases) {
@@ -45,10 +45,12 @@ TEST(CheckTemplatePools, Cases) {
   const std::vector<std::size_t> too_big = {5399, 5399, 5399, 5399, 5399, 5399, 366};
   const Case kCases[] = {
       {"a pool of 32767 bytes", {{"A.ini", Escapes(fits)}}, ""},
-      {"a pool of 32768 bytes", {{"A.ini", "; model\n" + Escapes(too_big)}},
+      {"a pool of 32768 bytes",
+       {{"A.ini", "; model\n" + Escapes(too_big)}},
        "A.ini:2: the templates of model 'A' take 32768 bytes"},
       {"empty templates take no room", {{"A.ini", Escapes(fits) + "E1=\nE2=\n"}}, ""},
-      {"a template longer than the driver reads", {{"A.ini", Escapes({5400})}},
+      {"a template longer than the driver reads",
+       {{"A.ini", Escapes({5400})}},
        "A.ini:2: template 'T0' has 5400 characters"},
       // Templates that come through a '#' include count for the including model.
       {"templates through an include",
@@ -67,8 +69,10 @@ TEST(CheckTemplatePools, Cases) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     std::string error = FolderError(c.files);
-    if (*c.error_part == '\0') EXPECT_EQ(error, "");
-    else EXPECT_NE(error.find(c.error_part), std::string::npos) << error;
+    if (*c.error_part == '\0')
+      EXPECT_EQ(error, "");
+    else
+      EXPECT_NE(error.find(c.error_part), std::string::npos) << error;
   }
 }
 
@@ -76,9 +80,9 @@ TEST(CheckTemplatePools, TheCompilerExitsWithTheReason) {
   TempDir dir;
   dir.Write("BIG.ini", Escapes({5399, 5399, 5399, 5399, 5399, 5399, 366}));
   std::string output;
-  int status = test::RunCommand(std::string(PELLA_DEFCOMPILE_PATH) + " --out " + dir.path() +
-                                    "/table.cpp " + dir.path(),
-                                &output);
+  int status = test::RunCommand(
+      std::string(PELLA_DEFCOMPILE_PATH) + " --out " + dir.path() + "/table.cpp " + dir.path(),
+      &output);
   EXPECT_EQ(status, 1);
   EXPECT_NE(output.find("BIG.ini:1: the templates of model 'BIG' take 32768 bytes"),
             std::string::npos)

@@ -16,10 +16,10 @@ namespace pella {
 namespace {
 
 using test::Definition;
-using test::LoadFullFixture;
 using test::DriverDevMode;
 using test::IniKey;
 using test::LeakGuard;
+using test::LoadFullFixture;
 using test::ScopedBuildDefine;
 using test::TextDefinition;
 using test::TextDefinitionFile;
@@ -70,7 +70,8 @@ TEST(DefinitionFonts, CharacterTablesOfTheFixture) {
     EXPECT_EQ(rows.widths[c + 1], c) << c;
   }
   ASSERT_EQ(d->unicode_table_count, 1);
-  for (int c : {0, 96, 97, 500, 1023}) EXPECT_EQ(d->unicode_tables[0].widths[c + 1], c % 97 + 1) << c;
+  for (int c : {0, 96, 97, 500, 1023})
+    EXPECT_EQ(d->unicode_tables[0].widths[c + 1], c % 97 + 1) << c;
 
   // Format tables: codes 10, 13 and 32-255; and the digits.
   ASSERT_EQ(d->format_table_count, 2);
@@ -173,16 +174,22 @@ TEST(DefinitionFonts, CodePageCopiesAndFontCount) {
   };
   const Case kCases[] = {
       {"no device mode", {}, "340", {"Sans Bold", "West Uni"}},
-      {"Cyrillic selected", {{kParamCPSel2, 1}}, "340",
+      {"Cyrillic selected",
+       {{kParamCPSel2, 1}},
+       "340",
        {"Sans Bold", "Cyrillic Mono (Cyrillic)", "West Uni"}},
-      {"Western selected too", {{kParamCPSel0, 1}, {kParamCPSel2, 1}}, "340",
+      {"Western selected too",
+       {{kParamCPSel0, 1}, {kParamCPSel2, 1}},
+       "340",
        {"Sans Bold", "Cyrillic Mono (Cyrillic)", "West Uni", "West Uni (Western)"}},
       // With Cyrillic as the default page the Cyrillic font stands as itself, the Western
       // one is left out.
       {"Cyrillic default", {{kParamCPDefault, 2}}, "340", {"Sans Bold", "Cyrillic Mono"}},
       {"default slot out of range", {{kParamCPDefault, 40}}, "340", {"Sans Bold", "West Uni"}},
       // Family 319 with Switch2: a Roreraziz copy of each font stored as itself.
-      {"Roreraziz", {{kParamSwitch2, 1}}, "319",
+      {"Roreraziz",
+       {{kParamSwitch2, 1}},
+       "319",
        {"Sans Bold", "RorerazizBold", "West Uni", "RorerazizUni"}},
       {"Switch2 in another family", {{kParamSwitch2, 1}}, "340", {"Sans Bold", "West Uni"}},
   };
@@ -213,8 +220,8 @@ TEST(DefinitionFonts, CodePageCopyNamesAreCutTo31Characters) {
 }
 
 TEST(DefinitionFonts, VectorFontsCountOneFacePerFont) {
-  TextDefinitionFile file(TextDefinition({{"Face", "YExpansions", "1..5"},
-                                          {"ConstParams", "UseVector", "1"}}));
+  TextDefinitionFile file(
+      TextDefinition({{"Face", "YExpansions", "1..5"}, {"ConstParams", "UseVector", "1"}}));
   Definition d(file.Load());
   ASSERT_TRUE(d);
   EXPECT_EQ(d->resolution.fonts[0].y_expansion_count, 5);
@@ -322,17 +329,18 @@ TEST(DefinitionFonts, BinaryWidthValuesMustHaveTheirSize) {
   ProportionalWidthTable proportional;
   UnicodeWidthTable unicode;
   DefinitionLoadError error{};
-  EXPECT_EQ(LoadProportionalTable("ProportTable1", &proportional, "ProportTables", source, &error), 0);
+  EXPECT_EQ(LoadProportionalTable("ProportTable1", &proportional, "ProportTables", source, &error),
+            0);
   EXPECT_NE(std::strstr(error.reason, "holds 446 bytes instead of 448"), nullptr) << error.reason;
   error = {};
-  EXPECT_EQ(LoadProportionalTable("ProportTable2", &proportional, "ProportTables", source, &error), 0);
+  EXPECT_EQ(LoadProportionalTable("ProportTable2", &proportional, "ProportTables", source, &error),
+            0);
   EXPECT_NE(std::strstr(error.reason, "holds more than 448 bytes"), nullptr) << error.reason;
   EXPECT_EQ(LoadProportionalTable("ProportTable3", &proportional, "ProportTables", source), 1);
   EXPECT_EQ(proportional.widths[33], 7);
   EXPECT_EQ(proportional.widths[256], 7);
   EXPECT_EQ(proportional.widths[32], 10);
-  EXPECT_EQ(LoadUnicodeProportionalTable("UnicodeProportTable1", &unicode, "ProportTables",
-                                         source),
+  EXPECT_EQ(LoadUnicodeProportionalTable("UnicodeProportTable1", &unicode, "ProportTables", source),
             0);
 }
 
@@ -419,10 +427,10 @@ TEST(DefinitionFonts, UnescapedText) {
       {"plain", "plain"},
       {"\\e(s\\n\\r\\t", "\x1B(s\n\r\t"},
       {"a\\\\b", "a\\b"},
-      {"\\101\\0619", "A19"},       // three octal digits at the most
-      {"\\7x", "\x07x"},            // fewer digits before another character
+      {"\\101\\0619", "A19"},             // three octal digits at the most
+      {"\\7x", "\x07x"},                  // fewer digits before another character
       {"\\477", std::string(1, '\x3F')},  // modulo 256
-      {"\\q", "\\q"},               // other characters keep the backslash
+      {"\\q", "\\q"},                     // other characters keep the backslash
       {"end\\", "end\\"},
   };
   for (const Case& c : kCases) {

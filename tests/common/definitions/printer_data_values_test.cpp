@@ -8,8 +8,8 @@
 #include "common/definitions/device_mode.h"
 #include "common/definitions/printer_definition.h"
 #include "tests/common/definitions/definition_test_support.h"
-#include "tests/support/fixture_build_defines.h"
 #include "tests/platform/spooler/spooler_fixture.h"
+#include "tests/support/fixture_build_defines.h"
 
 namespace pella {
 namespace {
@@ -55,8 +55,8 @@ TEST_F(PrinterDataValues, OnlyFourByteDwordsCount) {
   EXPECT_FALSE(ReadPrinterDataDword(printer_, nullptr, "SpoolMode", &value));  // missing
   EXPECT_FALSE(ReadPrinterDataDword(nullptr, nullptr, "NumZeros", &value));    // no printer
   Set("PrinterDriverData\\BarcodeFonts\\", "BarcodeFontNum", REG_DWORD, {2, 0, 0, 0});
-  EXPECT_TRUE(ReadPrinterDataDword(printer_, "PrinterDriverData\\BarcodeFonts\\",
-                                   "BarcodeFontNum", &value));
+  EXPECT_TRUE(ReadPrinterDataDword(printer_, "PrinterDriverData\\BarcodeFonts\\", "BarcodeFontNum",
+                                   &value));
   EXPECT_EQ(value, 2);
   EXPECT_FALSE(ReadPrinterDataDword(printer_, nullptr, "BarcodeFontNum", &value));
 }

@@ -17,10 +17,10 @@ namespace pella {
 namespace {
 
 using test::Definition;
-using test::LoadFullFixture;
 using test::DriverDevMode;
 using test::IniKey;
 using test::LeakGuard;
+using test::LoadFullFixture;
 using test::RecordBytes;
 using test::ScopedBuildDefine;
 using test::TextDefinition;
@@ -158,8 +158,8 @@ TEST(PrinterDefinition, BarcodeKindFollowsTheId) {
     int id;
     int kind;
   };
-  const Case kCases[] = {{22, 1}, {48, 1}, {25, 2}, {24, 3}, {28, 4}, {56, 4}, {49, 5},
-                         {1, 0},  {70, 0}};
+  const Case kCases[] = {{22, 1}, {48, 1}, {25, 2}, {24, 3}, {28, 4},
+                         {56, 4}, {49, 5}, {1, 0},  {70, 0}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.id);
     std::string line = std::to_string(c.id) + ",0,X,1,2,3,4,5,6,7,1";
@@ -185,10 +185,10 @@ TEST(PrinterDefinition, RfidTagTypesByteForByte) {
                                        .I16(16, 1)
                                        .Text(18, "EPC Gen2")
                                        .I16(50, 1)
-                                       .I16(52, 1)      // MaxRetryNumber defaults to 1
-                                       .I32(54, -2)     // 16-bit value with its sign
-                                       .I32(58, 4464)   // 70000 kept to 16 bits
-                                       .I16(62, -1)     // MaxTagsToStop defaults to -1
+                                       .I16(52, 1)     // MaxRetryNumber defaults to 1
+                                       .I32(54, -2)    // 16-bit value with its sign
+                                       .I32(58, 4464)  // 70000 kept to 16 bits
+                                       .I16(62, -1)    // MaxTagsToStop defaults to -1
                                        .I16(64, 2)
                                        .I16(66, 3)
                                        .I16(68, 2)
@@ -319,26 +319,25 @@ TEST(PrinterDefinition, MemoryCardSlotsFollowBuildValues) {
        "SATOENH", "X", 0, 0, 0},
       {"113 = 0 drops SATOENH2's kinds and value", "-1", "0", "340", "Card,128,1,16,SATOENH2,X",
        131072, 1, 0, "", "", 0, 0, 0},
-      {"113 = 0 drops a SATOENH slot", "-1", "0", "340", "Card,128,1,16,SATOENH,X", 0, 0, 0, "",
-       "", 0, 0, 0},
+      {"113 = 0 drops a SATOENH slot", "-1", "0", "340", "Card,128,1,16,SATOENH,X", 0, 0, 0, "", "",
+       0, 0, 0},
       {"113 = 0 drops SATOTTF's kinds", "-1", "0", "340", "Card,8,2,5,SATOTTF,Y", 8192, 2, 0, "",
        "", 0, 0, 0},
-      {"family 314 renames", "-1", "1", "314", "Card,1,1,1,IPLTTF,Z", 1024, 1, 1, "SIPLTTF", "Z",
-       0, 0, 0},
-      {"family 323 renames", "-1", "1", "323", "Card,1,1,1,ZEBRABF,", 1024, 1, 1, "ZEBRADL", "",
-       0, 0, 0},
-      {"family 340 keeps", "-1", "1", "340", "Card,1,1,1,ZEBRABF,", 1024, 1, 1, "ZEBRABF", "", 0,
+      {"family 314 renames", "-1", "1", "314", "Card,1,1,1,IPLTTF,Z", 1024, 1, 1, "SIPLTTF", "Z", 0,
        0, 0},
+      {"family 323 renames", "-1", "1", "323", "Card,1,1,1,ZEBRABF,", 1024, 1, 1, "ZEBRADL", "", 0,
+       0, 0},
+      {"family 340 keeps", "-1", "1", "340", "Card,1,1,1,ZEBRABF,", 1024, 1, 1, "ZEBRABF", "", 0, 0,
+       0},
       // 101 >= 0 moves the sizes into the defaults; up to 16 it also fixes slot 0's type.
       {"101 = 5", "5", "1", "340", "Card,128,1,16,EPLBF,", 0, 5, 16, "EPLBF", "", 5, 0, 0},
-      {"101 = 40", "40", "1", "340", "Card,128,1,16,EPLBF,", 0, 0, 16, "EPLBF", "", 0, 131072,
-       0},
+      {"101 = 40", "40", "1", "340", "Card,128,1,16,EPLBF,", 0, 0, 16, "EPLBF", "", 0, 131072, 0},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     ScopedBuildDefine b101(101, c.value_101), b113(113, c.value_113), b107(107, c.value_107);
-    TextDefinitionFile file(TextDefinition({{"MemoryCards", "MCSlot1", c.line},
-                                            {"MemoryCards", "MCSlot2", "Two,2,8,0,EPLBF,"}}));
+    TextDefinitionFile file(TextDefinition(
+        {{"MemoryCards", "MCSlot1", c.line}, {"MemoryCards", "MCSlot2", "Two,2,8,0,EPLBF,"}}));
     DefinitionLoadError error{};
     Definition d(file.Load(&error));
     ASSERT_TRUE(d) << error.reason;
@@ -360,8 +359,7 @@ TEST(PrinterDefinition, MemoryCardSlotsFollowBuildValues) {
 
 // The device part with chosen printer-data values, on a definition block of the test's own.
 struct DevicePart {
-  explicit DevicePart(const std::string& text, const PrinterDataOverrides& overrides)
-      : file(text) {
+  explicit DevicePart(const std::string& text, const PrinterDataOverrides& overrides) : file(text) {
     definition = static_cast<PrinterDefinition*>(GlobalAlloc(GPTR, sizeof(PrinterDefinition)));
     std::strcpy(definition->data_file, file.path());
     definition->source = SourceFromPath(definition->data_file);
@@ -406,9 +404,8 @@ TEST(PrinterDefinition, PrinterDataOverridesAndBuildValue112) {
     EXPECT_EQ(GetPrinterConstant(d, kParamNumZeros), c.num_zeros);
     EXPECT_EQ(GetPrinterConstant(d, kParamSpoolMode), c.spool_mode);
     EXPECT_EQ(GetPrinterConstant(d, kParamUseVector), c.use_vector);
-    EXPECT_EQ(GetPrinterConstant(d, kParamSubstLines), c.overrides.substitute_lines >= 0
-                                                           ? c.subst_lines
-                                                           : 1);
+    EXPECT_EQ(GetPrinterConstant(d, kParamSubstLines),
+              c.overrides.substitute_lines >= 0 ? c.subst_lines : 1);
     EXPECT_EQ(GetPrinterConstant(d, kParamOptimizeTextOutput), c.optimize);
   }
 }
@@ -441,7 +438,7 @@ TEST(PrinterDefinition, TemplatesById) {
     const char* text;
   };
   const Case kCases[] = {
-      {0, ""},                // Error is no command
+      {0, ""},  // Error is no command
       {kTemplateStartDoc, "~JA"},
       {kTemplateStartPage, "^XA"},
       {kTemplateText, "^FO{x},{y}^A{FontEsc}^FD{Data}^FS"},
@@ -472,7 +469,7 @@ TEST(PrinterDefinition, StringConstantsFitTheBuffer) {
   EXPECT_EQ(buffer[0], '#');
   EXPECT_EQ(GetStringConstant(d.get(), buffer, sizeof buffer, kParamSpeedUnit), 3);
   EXPECT_STREQ(buffer, "ips");
-  EXPECT_EQ(GetStringConstant(d.get(), buffer, 3, kParamSpeedUnit), 0);  // needs 4 bytes
+  EXPECT_EQ(GetStringConstant(d.get(), buffer, 3, kParamSpeedUnit), 0);           // needs 4 bytes
   EXPECT_EQ(GetStringConstant(d.get(), buffer, sizeof buffer, kParamMCXExp), 0);  // empty
   EXPECT_EQ(GetStringConstant(d.get(), buffer, sizeof buffer, 509), 0);
   EXPECT_EQ(GetStringConstant(nullptr, buffer, sizeof buffer, kParamSpeedUnit), 0);
@@ -487,59 +484,94 @@ TEST(PrinterDefinition, BadDefinitionsFailWithTheirReason) {
     const char* reason_part;
   };
   const std::vector<Case> kCases = {
-      {"no barcode section named", {{"Resolution0", "Barcodes", nullptr}},
-       DefinitionLoadStatus::kMissingValue, "Barcodes"},
-      {"BarcodeNum beyond the lines", {{"Codes", "BarcodeNum", "2"}},
-       DefinitionLoadStatus::kMissingValue, "Barcode1 is missing"},
-      {"BarcodeNum beyond any printer", {{"Codes", "BarcodeNum", "5000"}},
-       DefinitionLoadStatus::kBadValue, "BarcodeNum 5000"},
-      {"barcode line cut", {{"Codes", "Barcode0", long_line.c_str()}},
-       DefinitionLoadStatus::kBadValue, "longer than 499"},
-      {"memory-card size beyond 32 bits", {{"MemoryCards", "MCSlot1", "Card,4194304,1,1,,"}},
-       DefinitionLoadStatus::kBadValue, "MCSlot1"},
-      {"negative memory-card size", {{"MemoryCards", "MCSlot2", "Card,-1,1,1,,"}},
-       DefinitionLoadStatus::kBadValue, "MCSlot2"},
-      {"no resolution", {{"Printer", "Resolutions", "0"}}, DefinitionLoadStatus::kBadValue,
+      {"no barcode section named",
+       {{"Resolution0", "Barcodes", nullptr}},
+       DefinitionLoadStatus::kMissingValue,
+       "Barcodes"},
+      {"BarcodeNum beyond the lines",
+       {{"Codes", "BarcodeNum", "2"}},
+       DefinitionLoadStatus::kMissingValue,
+       "Barcode1 is missing"},
+      {"BarcodeNum beyond any printer",
+       {{"Codes", "BarcodeNum", "5000"}},
+       DefinitionLoadStatus::kBadValue,
+       "BarcodeNum 5000"},
+      {"barcode line cut",
+       {{"Codes", "Barcode0", long_line.c_str()}},
+       DefinitionLoadStatus::kBadValue,
+       "longer than 499"},
+      {"memory-card size beyond 32 bits",
+       {{"MemoryCards", "MCSlot1", "Card,4194304,1,1,,"}},
+       DefinitionLoadStatus::kBadValue,
+       "MCSlot1"},
+      {"negative memory-card size",
+       {{"MemoryCards", "MCSlot2", "Card,-1,1,1,,"}},
+       DefinitionLoadStatus::kBadValue,
+       "MCSlot2"},
+      {"no resolution",
+       {{"Printer", "Resolutions", "0"}},
+       DefinitionLoadStatus::kBadValue,
        "Resolutions"},
-      {"zero font height", {{"Face", "Height", "0"}}, DefinitionLoadStatus::kBadFont,
-       "height 0"},
-      {"zero font width", {{"Face", "Width", nullptr}}, DefinitionLoadStatus::kBadFont,
-       "width 0"},
-      {"NumFonts beyond the Font lines", {{"ConstParams", "NumFonts", "2"}},
-       DefinitionLoadStatus::kMissingValue, "Font1"},
-      {"NumFonts negative", {{"ConstParams", "NumFonts", "-1"}}, DefinitionLoadStatus::kBadValue,
+      {"zero font height", {{"Face", "Height", "0"}}, DefinitionLoadStatus::kBadFont, "height 0"},
+      {"zero font width", {{"Face", "Width", nullptr}}, DefinitionLoadStatus::kBadFont, "width 0"},
+      {"NumFonts beyond the Font lines",
+       {{"ConstParams", "NumFonts", "2"}},
+       DefinitionLoadStatus::kMissingValue,
+       "Font1"},
+      {"NumFonts negative",
+       {{"ConstParams", "NumFonts", "-1"}},
+       DefinitionLoadStatus::kBadValue,
        "NumFonts -1"},
-      {"fonts beyond NumFontsNoCP", {{"ConstParams", "NumFontsNoCP", "0"}},
-       DefinitionLoadStatus::kBadFont, "NumFontsNoCP"},
-      {"bad expansion list", {{"Face", "YExpansions", "1;2"}}, DefinitionLoadStatus::kBadValue,
+      {"fonts beyond NumFontsNoCP",
+       {{"ConstParams", "NumFontsNoCP", "0"}},
+       DefinitionLoadStatus::kBadFont,
+       "NumFontsNoCP"},
+      {"bad expansion list",
+       {{"Face", "YExpansions", "1;2"}},
+       DefinitionLoadStatus::kBadValue,
        "YExpansions"},
       {"packed font line short",
        {{"Face", "font", "Plain,Orig,^A,8,10,8,10,0,0,0,1,1,0,0,0,0,0,0,0,0,1000,-1,0"}},
-       DefinitionLoadStatus::kBadValue, "fields"},
-      {"AnsiToOemNum without its map", {{"AnsiToOem", "AnsiToOemNum", "1"}},
-       DefinitionLoadStatus::kMissingValue, "AnsiToOem0"},
-      {"ProportTableNum without rows", {{"ProportTables", "ProportTableNum", "1"}},
-       DefinitionLoadStatus::kMissingValue, "ProportTable1_1"},
-      {"FormatTablesNum without its table", {{"FormatTables", "FormatTablesNum", "1"}},
-       DefinitionLoadStatus::kMissingValue, "FormatTable0"},
-      {"format table short", {{"FormatTables", "FormatTablesNum", "1"},
-                              {"FormatTables", "FormatTable0", "0101"}},
-       DefinitionLoadStatus::kBadValue, "FormatTable0"},
+       DefinitionLoadStatus::kBadValue,
+       "fields"},
+      {"AnsiToOemNum without its map",
+       {{"AnsiToOem", "AnsiToOemNum", "1"}},
+       DefinitionLoadStatus::kMissingValue,
+       "AnsiToOem0"},
+      {"ProportTableNum without rows",
+       {{"ProportTables", "ProportTableNum", "1"}},
+       DefinitionLoadStatus::kMissingValue,
+       "ProportTable1_1"},
+      {"FormatTablesNum without its table",
+       {{"FormatTables", "FormatTablesNum", "1"}},
+       DefinitionLoadStatus::kMissingValue,
+       "FormatTable0"},
+      {"format table short",
+       {{"FormatTables", "FormatTablesNum", "1"}, {"FormatTables", "FormatTable0", "0101"}},
+       DefinitionLoadStatus::kBadValue,
+       "FormatTable0"},
       {"format table not binary",
        {{"FormatTables", "FormatTablesNum", "1"},
-        {"FormatTables", "FormatTable0", "2222222222222222222222222222222222222222222222222222222222222222"
-                                         "2222222222222222222222222222222222222222222222222222222222222222"
-                                         "2222222222222222222222222222222222222222222222222222222222222222"
-                                         "2222222222222222222222222222222222222222222222222222222222222222"}},
-       DefinitionLoadStatus::kBadValue, "FormatTable0"},
-      {"NumPictures without pictures", {{"DatePictures", "NumPictures", "1"}},
-       DefinitionLoadStatus::kBadValue, "Picture0"},
+        {"FormatTables", "FormatTable0",
+         "2222222222222222222222222222222222222222222222222222222222222222"
+         "2222222222222222222222222222222222222222222222222222222222222222"
+         "2222222222222222222222222222222222222222222222222222222222222222"
+         "2222222222222222222222222222222222222222222222222222222222222222"}},
+       DefinitionLoadStatus::kBadValue,
+       "FormatTable0"},
+      {"NumPictures without pictures",
+       {{"DatePictures", "NumPictures", "1"}},
+       DefinitionLoadStatus::kBadValue,
+       "Picture0"},
       {"picture too long",
        {{"TimePictures", "NumPictures", "1"},
         {"TimePictures", "Picture0", "HH:MM:SS (24 hours)|%H:%M:%S~~~~"}},
-       DefinitionLoadStatus::kBadValue, "Picture0"},
-      {"NumPictures beyond any printer", {{"DatePictures", "NumPictures", "100000"}},
-       DefinitionLoadStatus::kBadValue, "NumPictures"},
+       DefinitionLoadStatus::kBadValue,
+       "Picture0"},
+      {"NumPictures beyond any printer",
+       {{"DatePictures", "NumPictures", "100000"}},
+       DefinitionLoadStatus::kBadValue,
+       "NumPictures"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -629,11 +661,11 @@ TEST(PrinterDefinition, CommaSeparatedFields) {
       {"a,,c,", {"a", "", "c", ""}},
       {"", {""}},
       {"\"x,y\",z", {"x,y", "z"}},
-      {"ab\"cd\"ef,g", {"cd", "g"}},            // a quote drops what came before it
-      {"\"a\\\"b\"", {"a\"b"}},                 // \" inside quotes
-      {"\"a\\nb\",c", {"a\\nb", "c"}},          // other backslashes stay
+      {"ab\"cd\"ef,g", {"cd", "g"}},    // a quote drops what came before it
+      {"\"a\\\"b\"", {"a\"b"}},         // \" inside quotes
+      {"\"a\\nb\",c", {"a\\nb", "c"}},  // other backslashes stay
       {"\"open,to the end", {"open,to the end"}},
-      {" 7 , 8", {" 7 ", " 8"}},                // blanks are kept
+      {" 7 , 8", {" 7 ", " 8"}},  // blanks are kept
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.line);
