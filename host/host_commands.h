@@ -18,7 +18,11 @@ int RunLookup(const std::vector<std::string>& args);
 int RunDefinition(const std::vector<std::string>& args);
 // Writes one graphic encoder's output for a PBM bitmap to standard output.
 int RunEncode(const std::vector<std::string>& args);
+// Runs a job file through a graphics driver as the engine would (print_command.cpp).
+int RunPrint(const std::vector<std::string>& args);
 // Printers of the stand-in spooler and their per-printer data (printer_commands.cpp).
 int RunPrinter(const std::vector<std::string>& args);
+// Writes the default device mode of a model or text definition to a file (devmode_command.cpp).
+int RunDevMode(const std::vector<std::string>& args);
 
 }  // namespace pella::host

@@ -19,10 +19,15 @@ constexpr Subcommand kSubcommands[] = {
     {"models", pella::host::RunModels, "models"},
     {"lookup", pella::host::RunLookup, "lookup MODEL|--data-file PATH SECTION KEY"},
     {"definition", pella::host::RunDefinition, "definition MODEL|--data-file PATH [--counts-only]"},
+    {"print", pella::host::RunPrint,
+     "print JOB.json --model NAME --out FILE [--printer NAME] [--page-png PREFIX]\n"
+     "                      [--driver PATH]"},
     {"encode", pella::host::RunEncode, "encode --encoding N [--ink-set] [--printer-type T] IN.pbm"},
     {"printer", pella::host::RunPrinter,
      "printer add NAME --model MODEL [--port PORT] [--data-file PATH] | list | remove NAME |\n"
      "                      data NAME [KEY [VALUE [--dword | --binary]]]"},
+    {"devmode", pella::host::RunDevMode,
+     "devmode MODEL|--data-file PATH --out FILE [--device-name NAME]"},
 };
 
 void PrintUsage() {
