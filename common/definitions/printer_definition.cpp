@@ -494,16 +494,10 @@ void SetDefinitionLoadError(DefinitionLoadError* error, DefinitionLoadStatus sta
 PrinterDefinition* LoadPrinterDefinition(HANDLE printer, const WCHAR* data_file,
                                          const void* devmode, int full_load,
                                          DefinitionLoadError* error) {
+  // One byte more than a path may have: a path that does not fit is refused by LoadDefinition
+  // rather than cut down to another file's name.
   char path[kDataFilePathSize + 1] = {};
-  if (data_file) {
-    std::size_t length = 0;
-    while (data_file[length] && length <= kDataFilePathSize) ++length;
-    // A path that does not fit is refused rather than cut down to another file's name.
-    if (length < kDataFilePathSize)
-      UnicodeToAnsi(path, data_file, kDataFilePathSize);
-    else
-      path[0] = '\0';
-  }
+  if (data_file) UnicodeToAnsi(path, data_file, static_cast<int>(sizeof path));
   return LoadDefinition(printer, path, false, devmode, full_load, error);
 }
 
