@@ -48,7 +48,8 @@ Label MakeLabel(Content content, int dpi) {
   std::mt19937 random(static_cast<unsigned>(dpi));
   const double scale = dpi / 203.0;
   switch (content) {
-    case kBlank: break;
+    case kBlank:
+      break;
     case kText: {
       // Lines of 9-point-like glyphs: strokes and dots in 12 x 20 dot cells (at 203 dpi).
       const int cell_w = static_cast<int>(12 * scale), cell_h = static_cast<int>(20 * scale);
@@ -62,8 +63,10 @@ Label MakeLabel(Content content, int dpi) {
             const int pen = std::max(1, static_cast<int>(2 * scale));
             for (int t = 0; t < (vertical ? cell_h - 4 : cell_w - 3); ++t)
               for (int p = 0; p < pen; ++p) {
-                if (vertical) label.Ink(x + 1 + stroke * (cell_w - 5) + p, line + t);
-                else label.Ink(x + 1 + t, line + (stroke - 2) * (cell_h / 2) + p);
+                if (vertical)
+                  label.Ink(x + 1 + stroke * (cell_w - 5) + p, line + t);
+                else
+                  label.Ink(x + 1 + t, line + (stroke - 2) * (cell_h / 2) + p);
               }
           }
         }
@@ -77,8 +80,8 @@ Label MakeLabel(Content content, int dpi) {
         for (int x = 0; x < label.width; ++x) {
           const int dx = x - cx, dy = y - cy;
           const bool disc = dx * dx + dy * dy <= r * r;
-          const bool frame = (x < 20 * scale || x > label.width - 20 * scale ||
-                              y < 20 * scale || y > label.height - 20 * scale);
+          const bool frame = (x < 20 * scale || x > label.width - 20 * scale || y < 20 * scale ||
+                              y > label.height - 20 * scale);
           const bool bar = y > label.height * 2 / 3 && y < label.height * 2 / 3 + 60 * scale;
           if (disc || frame || bar) label.Ink(x, y);
         }
@@ -113,7 +116,8 @@ Label MakeLabel(Content content, int dpi) {
 const Label& CachedLabel(Content content, int dpi) {
   static std::map<std::pair<int, int>, Label> labels;
   auto found = labels.find({content, dpi});
-  if (found == labels.end()) found = labels.emplace(std::pair{content, dpi}, MakeLabel(content, dpi)).first;
+  if (found == labels.end())
+    found = labels.emplace(std::pair{content, dpi}, MakeLabel(content, dpi)).first;
   return found->second;
 }
 
@@ -181,8 +185,8 @@ const EncoderRow kEncoders[] = {
     {"enc20_lz",
      [](const Label& l, ByteSink* s) {
        std::vector<unsigned char> coded(LzCompressBound(l.data.size()));
-       const std::size_t n = CompressLzGraphic(l.data.data(), coded.data(), l.data.size(),
-                                               coded.size());
+       const std::size_t n =
+           CompressLzGraphic(l.data.data(), coded.data(), l.data.size(), coded.size());
        SinkWrite(s, coded.data(), n);
        return n;
      }},
@@ -210,10 +214,18 @@ void RunLzWorstCase(benchmark::State& state, int kind) {
   std::mt19937 random(7);
   for (std::size_t i = 0; i < size; ++i) {
     switch (kind) {
-      case 0: input[i] = 0x00; break;                                  // one long run
-      case 1: input[i] = i % 2 ? 0x55 : 0xAA; break;                   // period of two bytes
-      case 2: input[i] = static_cast<unsigned char>(random() % 2); break;  // two byte values
-      default: input[i] = static_cast<unsigned char>(random()); break;     // incompressible
+      case 0:
+        input[i] = 0x00;
+        break;  // one long run
+      case 1:
+        input[i] = i % 2 ? 0x55 : 0xAA;
+        break;  // period of two bytes
+      case 2:
+        input[i] = static_cast<unsigned char>(random() % 2);
+        break;  // two byte values
+      default:
+        input[i] = static_cast<unsigned char>(random());
+        break;  // incompressible
     }
   }
   std::vector<unsigned char> coded(LzCompressBound(size));
@@ -230,8 +242,8 @@ int RegisterAll() {
   for (const EncoderRow& encoder : kEncoders)
     for (int content = kBlank; content <= kPhoto; ++content)
       for (int dpi : kDpis) {
-        const std::string name = std::string(encoder.name) + "/" + kContentNames[content] + "/" +
-                                 std::to_string(dpi);
+        const std::string name =
+            std::string(encoder.name) + "/" + kContentNames[content] + "/" + std::to_string(dpi);
         benchmark::RegisterBenchmark(name.c_str(), RunEncoder, encoder.run,
                                      static_cast<Content>(content), dpi)
             ->Unit(benchmark::kMillisecond);

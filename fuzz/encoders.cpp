@@ -1,11 +1,12 @@
 // Feeds random bitmaps to every graphic encoder. The first input bytes choose the encoder, the
 // width, the height and the extra row bytes; the rest fills the bitmap, which is a heap block of
 // exactly its size so that any read past it is caught. Size passes must agree with the bytes
-// written, and the LZ code must decode back to its input.
+// written, and the LZ code must decode back to its input and match the plain rule.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
 #include "driver/graphics/encode_deflate.h"
@@ -14,6 +15,7 @@
 #include "driver/graphics/encode_raster.h"
 #include "driver/graphics/encode_runlength.h"
 #include "driver/graphics/encode_zipbmp.h"
+#include "tests/driver/graphics/lz_reference.h"
 
 namespace {
 
@@ -21,40 +23,10 @@ using namespace pella::graphics;
 
 constexpr int kEncoders = 18;
 constexpr int kRasterFormats[] = {4, 5, 6, 7, 8, 11, 12, 13, 18};
+constexpr std::size_t kReferenceLimit = 3000;  // inputs the slow reference coder checks
 
 void Check(bool condition) {
   if (!condition) std::abort();
-}
-
-// Decodes encoding 20 and compares it with the input.
-void CheckLzRoundTrip(const unsigned char* input, std::size_t count, const unsigned char* code,
-                      std::size_t length) {
-  std::vector<unsigned char> out;
-  Check(count == 0 ? length == 0 : length > 0);
-  for (std::size_t pos = 1; pos < length;) {
-    const unsigned char b = code[pos++];
-    if (b != code[0]) {
-      out.push_back(b);
-      continue;
-    }
-    Check(pos < length);
-    if (code[pos] == 0) {
-      out.push_back(b);
-      ++pos;
-      continue;
-    }
-    std::uint32_t values[2] = {0, 0};
-    for (std::uint32_t& value : values) {
-      do {
-        Check(pos < length);
-        value = value << 7 | (code[pos] & 0x7Fu);
-      } while (code[pos++] & 0x80);
-    }
-    Check(values[1] >= values[0] && values[1] <= out.size());
-    const std::size_t from = out.size() - values[1];
-    for (std::uint32_t i = 0; i < values[0]; ++i) out.push_back(out[from + i]);
-  }
-  Check(out.size() == count && (count == 0 || std::memcmp(out.data(), input, count) == 0));
 }
 
 }  // namespace
@@ -91,7 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   switch (encoder) {
-    case 9: Check(EncodeBitRunGraphic(&sink, rows, row_bytes, width, height) == written); break;
+    case 9:
+      Check(EncodeBitRunGraphic(&sink, rows, row_bytes, width, height) == written);
+      break;
     case 10:
       Check(EncodeRleGraphic(nullptr, rows, row_bytes, width, height, false) ==
             EncodeRleGraphic(&sink, rows, row_bytes, width, height, true));
@@ -115,14 +89,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Check(DeflateGraphicData(nullptr, rows, row_bytes, width, height, false, kEncodingZipBmp) ==
             DeflateGraphicData(&sink, rows, row_bytes, width, height, true, kEncodingZipBmp));
       break;
-    case 15: Check(WriteZipBmpGraphic(&sink, rows, row_bytes, width, height) == written); break;
-    case 16: Check(WriteBmpBase64Graphic(&sink, rows, row_bytes, width, height) == written); break;
+    case 15:
+      Check(WriteZipBmpGraphic(&sink, rows, row_bytes, width, height) == written);
+      break;
+    case 16:
+      Check(WriteBmpBase64Graphic(&sink, rows, row_bytes, width, height) == written);
+      break;
     default: {
-      // The LZ coder takes the input bytes as they are, in an output buffer of exactly its bound.
-      const unsigned char* input = data + 4;
+      // The LZ coder takes the input bytes as they are, in an output buffer of exactly its bound;
+      // its code decodes back, and for short inputs it equals the rule tried at every distance.
+      const std::vector<unsigned char> input(data + 4, data + size);
       std::vector<unsigned char> code(LzCompressBound(body));
-      const std::size_t length = CompressLzGraphic(input, code.data(), body, code.size());
-      CheckLzRoundTrip(input, body, code.data(), length);
+      code.resize(CompressLzGraphic(input.data(), code.data(), body, code.size()));
+      try {
+        Check(pella::graphics::test::Decompress(code) == input);
+      } catch (const std::runtime_error&) {
+        std::abort();
+      }
+      if (body <= kReferenceLimit) Check(code == pella::graphics::test::ReferenceCompress(input));
       break;
     }
   }

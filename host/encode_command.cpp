@@ -69,7 +69,8 @@ bool ReadPbm(const std::string& path, PreparedBitmap* bitmap, std::string* error
     *error = "cannot read " + path;
     return false;
   }
-  const std::string file((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+  const std::string file((std::istreambuf_iterator<char>(stream)),
+                         std::istreambuf_iterator<char>());
   if (file.size() < 2 || file[0] != 'P' || (file[1] != '4' && file[1] != '1')) {
     *error = path + " is not a PBM file (P4 or P1)";
     return false;
@@ -130,10 +131,23 @@ bool RunEncoder(const std::string& encoding, const PreparedBitmap& bitmap, bool 
   const int number = std::atoi(encoding.c_str());
   if (std::to_string(number) != encoding) return false;
   switch (number) {
-    case 1: graphics::EncodeBitRunGraphic(sink, data, rb, w, h); return true;
-    case 2: graphics::EncodeRleGraphic(sink, data, rb, w, h, true); return true;
-    case 16: graphics::EncodeXorTreeGraphic(sink, data, rb, w, h, true); return true;
-    case 4: case 5: case 6: case 7: case 11: case 12: case 13: case 18:
+    case 1:
+      graphics::EncodeBitRunGraphic(sink, data, rb, w, h);
+      return true;
+    case 2:
+      graphics::EncodeRleGraphic(sink, data, rb, w, h, true);
+      return true;
+    case 16:
+      graphics::EncodeXorTreeGraphic(sink, data, rb, w, h, true);
+      return true;
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 11:
+    case 12:
+    case 13:
+    case 18:
       graphics::EncodeRasterGraphic(sink, data, rb, 0, 0, w, h, true, number);
       return true;
     case 8: {
@@ -144,9 +158,15 @@ bool RunEncoder(const std::string& encoding, const PreparedBitmap& bitmap, bool 
       graphics::EncodeRasterGraphic(sink, nullptr, 0, 0, 0, 0, 0, true, number, job);
       return true;
     }
-    case 9: graphics::DeflateGraphicData(sink, data, rb, w, h, true, number); return true;
-    case 10: graphics::WriteZipBmpGraphic(sink, data, rb, w, h); return true;
-    case 19: graphics::WriteBmpBase64Graphic(sink, data, rb, w, h); return true;
+    case 9:
+      graphics::DeflateGraphicData(sink, data, rb, w, h, true, number);
+      return true;
+    case 10:
+      graphics::WriteZipBmpGraphic(sink, data, rb, w, h);
+      return true;
+    case 19:
+      graphics::WriteBmpBase64Graphic(sink, data, rb, w, h);
+      return true;
     case 20: {
       std::vector<unsigned char> coded(graphics::LzCompressBound(bitmap.data.size()));
       const std::size_t length =
@@ -166,11 +186,16 @@ int RunEncode(const std::vector<std::string>& args) {
   int printer_type = 0;
   bool understood = true;
   for (std::size_t i = 0; i < args.size() && understood; ++i) {
-    if (args[i] == "--encoding" && i + 1 < args.size()) encoding = args[++i];
-    else if (args[i] == "--ink-set") ink_set = true;
-    else if (args[i] == "--printer-type" && i + 1 < args.size()) printer_type = std::atoi(args[++i].c_str());
-    else if (path.empty() && args[i].rfind("--", 0) != 0) path = args[i];
-    else understood = false;
+    if (args[i] == "--encoding" && i + 1 < args.size())
+      encoding = args[++i];
+    else if (args[i] == "--ink-set")
+      ink_set = true;
+    else if (args[i] == "--printer-type" && i + 1 < args.size())
+      printer_type = std::atoi(args[++i].c_str());
+    else if (path.empty() && args[i].rfind("--", 0) != 0)
+      path = args[i];
+    else
+      understood = false;
   }
   if (!understood || encoding.empty() || path.empty()) {
     std::fputs(kEncodeUsage, stderr);

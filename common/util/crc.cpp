@@ -14,7 +14,8 @@ constexpr std::array<std::uint16_t, 256> MakeCrc16Table() {
   std::array<std::uint16_t, 256> table{};
   for (unsigned value = 0; value < 256; ++value) {
     unsigned crc = value << 8;
-    for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x8000) ? (crc << 1) ^ kCrc16Polynomial : crc << 1;
+    for (int bit = 0; bit < 8; ++bit)
+      crc = (crc & 0x8000) ? (crc << 1) ^ kCrc16Polynomial : crc << 1;
     table[value] = static_cast<std::uint16_t>(crc);
   }
   return table;

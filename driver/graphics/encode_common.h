@@ -103,15 +103,15 @@ inline void StoreLittleEndian32(unsigned char* bytes, std::uint32_t value) {
 // A file image read in order: a header, then the rows of a bitmap, each cut to `row_length`
 // bytes and padded with zero bytes to `padded_length` (top row first, or bottom row first).
 struct RowStream {
-  const unsigned char* head;   // bytes before the rows (may be null when head_length is 0)
+  const unsigned char* head;  // bytes before the rows (may be null when head_length is 0)
   std::size_t head_length;
-  const unsigned char* rows;   // first row of the bitmap
-  std::size_t stride;          // distance between rows
-  std::size_t row_length;      // bytes taken from each row
-  std::size_t padded_length;   // bytes each row occupies in the stream (>= row_length)
+  const unsigned char* rows;  // first row of the bitmap
+  std::size_t stride;         // distance between rows
+  std::size_t row_length;     // bytes taken from each row
+  std::size_t padded_length;  // bytes each row occupies in the stream (>= row_length)
   std::size_t row_count;
-  bool bottom_up;              // last row first
-  std::size_t position = 0;    // bytes read so far
+  bool bottom_up;            // last row first
+  std::size_t position = 0;  // bytes read so far
 
   std::size_t total() const { return head_length + padded_length * row_count; }
   // Copies up to `capacity` further bytes into buffer; returns how many.

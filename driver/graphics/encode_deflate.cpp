@@ -27,12 +27,12 @@ constexpr char kCrcSeparator = ':';
 struct DeflateOutput {
   SinkBuffer* out;
   int encoding;
-  std::uint16_t crc = 0;          // encoding 9: CRC-16 of the text so far
-  std::size_t kept = 0;           // encoding 9: bytes held back at the buffer start (0-2)
-  std::size_t skipped = 0;        // encoding 10: zlib header bytes dropped so far
+  std::uint16_t crc = 0;    // encoding 9: CRC-16 of the text so far
+  std::size_t kept = 0;     // encoding 9: bytes held back at the buffer start (0-2)
+  std::size_t skipped = 0;  // encoding 10: zlib header bytes dropped so far
   unsigned char tail[kAdlerTrailerBytes] = {};  // encoding 10: the last bytes seen, held back
   std::size_t tail_length = 0;
-  std::size_t raw_count = 0;      // encoding 10: raw deflate bytes passed on
+  std::size_t raw_count = 0;  // encoding 10: raw deflate bytes passed on
 
   // Takes `length` bytes at the start of buffer (kept bytes included for encoding 9).
   void Take(unsigned char* buffer, std::size_t length, bool end) {
@@ -133,8 +133,14 @@ std::size_t DeflateGraphicData(ByteSink* sink, const unsigned char* data, int ro
                                int height, bool write, int encoding) {
   if (!IsReadableBitmap(data, row_bytes, width, height)) return 0;
   const std::size_t length = RowDataBytes(width);
-  RowStream input{nullptr, 0, data, static_cast<std::size_t>(row_bytes), length, length,
-                  static_cast<std::size_t>(height), false};
+  RowStream input{nullptr,
+                  0,
+                  data,
+                  static_cast<std::size_t>(row_bytes),
+                  length,
+                  length,
+                  static_cast<std::size_t>(height),
+                  false};
   return DeflateStream(sink, &input, write, encoding);
 }
 

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -17,18 +18,19 @@ namespace {
 
 constexpr std::size_t kMaxDistance = 100000;
 constexpr std::size_t kMaxInputBytes = 0x7FFFFFFF;  // positions are kept in 32 bits
-constexpr std::size_t kShortestUseless = 3;  // a match must be longer than this
-constexpr std::size_t kLiteralTail = 3;      // the last bytes always go out as literals
+constexpr std::size_t kShortestUseless = 3;         // a match must be longer than this
+constexpr std::size_t kLiteralTail = 3;             // the last bytes always go out as literals
 constexpr unsigned kBucketBits = 16;
 constexpr std::size_t kChainSlots = std::size_t{1} << 17;  // more than kMaxDistance positions
 constexpr std::size_t kHashSlots = std::size_t{1} << 18;   // more than 2 x kMaxDistance + 1
+constexpr std::size_t kDirectCompare = 64;  // prefixes up to this long are compared directly
 constexpr std::uint64_t kModulus = (std::uint64_t{1} << 61) - 1;
 constexpr std::uint64_t kHashBase = 0x5F3759DF1B873593ULL % kModulus;
 
 std::uint64_t MultiplyModulo(std::uint64_t a, std::uint64_t b) {
   const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
-  std::uint64_t value = static_cast<std::uint64_t>(product & kModulus) +
-                        static_cast<std::uint64_t>(product >> 61);
+  std::uint64_t value =
+      static_cast<std::uint64_t>(product & kModulus) + static_cast<std::uint64_t>(product >> 61);
   while (value >= kModulus) value -= kModulus;
   return value;
 }
@@ -37,11 +39,16 @@ std::uint64_t MultiplyModulo(std::uint64_t a, std::uint64_t b) {
 bool IsWorthTaking(std::size_t length, std::size_t distance) {
   if (length >= 8) return true;
   switch (length) {
-    case 4: return distance < 128;
-    case 5: return distance <= 0x3FFF;
-    case 6: return distance <= 0x1FFFFF;
-    case 7: return distance <= 0xFFFFFFF;
-    default: return false;
+    case 4:
+      return distance < 128;
+    case 5:
+      return distance <= 0x3FFF;
+    case 6:
+      return distance <= 0x1FFFFF;
+    case 7:
+      return distance <= 0xFFFFFFF;
+    default:
+      return false;
   }
 }
 
@@ -57,22 +64,33 @@ class LzMatcher {
   LzMatcher(const unsigned char* source, std::size_t count)
       : source_(source),
         count_(count),
+        slots_(std::min(kChainSlots, std::bit_ceil(count))),
+        prefix_slots_(std::min(kHashSlots, std::bit_ceil(count + 1))),
         heads_(std::size_t{1} << kBucketBits, -1),
-        chain_(std::min(kChainSlots, std::bit_ceil(count)), -1),
-        prefix_(std::min(kHashSlots, std::bit_ceil(count + 1)), 0),
-        powers_(std::min(count, kMaxDistance) + 2),
-        chain_mask_(chain_.size() - 1),
-        prefix_mask_(prefix_.size() - 1) {
+        chain_(new std::int32_t[slots_]),
+        run_starts_(new std::int32_t[slots_]),
+        run_ends_(new std::int32_t[slots_]),
+        prefix_(new std::uint64_t[prefix_slots_]),
+        powers_(std::min(count, kMaxDistance) + 2) {
+    prefix_[0] = 0;
     powers_[0] = 1;
     for (std::size_t i = 1; i < powers_.size(); ++i)
       powers_[i] = MultiplyModulo(powers_[i - 1], kHashBase);
   }
 
-  // Adds position i to its chain (positions with fewer than four bytes left are never matched).
+  // Adds position i to its chain (positions with fewer than four bytes left are never matched)
+  // and records the byte run it belongs to. Positions are added in order, each once.
   void Insert(std::size_t i) {
     if (i + 4 > count_) return;
+    if (i > 0 && source_[i] != source_[i - 1]) {
+      // The run that was going on ends here.
+      for (std::size_t k = std::max(open_run_, i > slots_ ? i - slots_ : 0); k < i; ++k)
+        run_ends_[k & (slots_ - 1)] = static_cast<std::int32_t>(i);
+      open_run_ = i;
+    }
+    run_starts_[i & (slots_ - 1)] = static_cast<std::int32_t>(open_run_);
     const std::uint32_t bucket = Bucket(i);
-    chain_[i & chain_mask_] = heads_[bucket];
+    chain_[i & (slots_ - 1)] = heads_[bucket];
     heads_[bucket] = static_cast<std::int32_t>(i);
   }
 
@@ -97,12 +115,13 @@ class LzMatcher {
   std::uint64_t Prefix(std::size_t pos) {
     while (hashed_ < pos) {
       const std::uint64_t next =
-          (MultiplyModulo(prefix_[hashed_ & prefix_mask_], kHashBase) + source_[hashed_] + 1) %
+          (MultiplyModulo(prefix_[hashed_ & (prefix_slots_ - 1)], kHashBase) + source_[hashed_] +
+           1) %
           kModulus;
       ++hashed_;
-      prefix_[hashed_ & prefix_mask_] = next;
+      prefix_[hashed_ & (prefix_slots_ - 1)] = next;
     }
-    return prefix_[pos & prefix_mask_];
+    return prefix_[pos & (prefix_slots_ - 1)];
   }
 
   std::uint64_t RangeHash(std::size_t start, std::size_t length) {
@@ -111,27 +130,61 @@ class LzMatcher {
     return (end + kModulus - shifted) % kModulus;
   }
 
+  // Length of the byte run from q on; each run is scanned once, from the first position looked at.
+  std::size_t RunFrom(std::size_t q) {
+    if (q < scanned_start_ || q >= scanned_end_) {
+      std::size_t end = q + 1;
+      while (end < count_ && source_[end] == source_[q]) ++end;
+      scanned_start_ = q;
+      scanned_end_ = end;
+    }
+    return scanned_end_ - q;
+  }
+
+  std::size_t RunStart(std::size_t position) const {
+    return static_cast<std::size_t>(run_starts_[position & (slots_ - 1)]);
+  }
+
+  // End of the run holding a position before q. The run still open at q - 1 goes on through q's
+  // run when q continues it.
+  std::size_t RunEnd(std::size_t q, std::size_t position) {
+    if (position < open_run_) return static_cast<std::size_t>(run_ends_[position & (slots_ - 1)]);
+    return source_[q] == source_[q - 1] ? q + RunFrom(q) : q;
+  }
+
   // Walks the chain of q's first four bytes from the nearest position outwards. A candidate
   // counts only when it could be longer than the best so far: its distance and the bytes left
   // allow it, its first byte and the byte just past the best length agree, and its first best +
-  // 1 bytes are equal (by hash, or compared).
+  // 1 bytes are equal (compared, or by hash when long). When q starts with a run of one byte value,
+  // the candidates inside one earlier run of that value are taken together (RunSegment).
   Match Search(std::size_t q, bool by_hash) {
     const std::size_t left = count_ - q;
     const std::size_t farthest = std::min(q, kMaxDistance);
+    const std::size_t run = RunFrom(q);
     Match best{kShortestUseless, 0};
-    for (std::int32_t j = heads_[Bucket(q)]; j >= 0; j = chain_[static_cast<std::size_t>(j) & chain_mask_]) {
+    std::int32_t j = heads_[Bucket(q)];
+    while (j >= 0) {
       const std::size_t position = static_cast<std::size_t>(j);
       const std::size_t distance = q - position;
       if (distance > farthest) break;
+      if (run >= 4 && source_[position] == source_[q] && RunEnd(q, position) - position >= 4) {
+        const std::size_t lowest = std::max(RunStart(position), q - farthest);
+        RunSegment(q, run, left, lowest, position, &best);
+        if (best.length == left) break;
+        j = chain_[lowest & (slots_ - 1)];
+        continue;
+      }
+      j = chain_[position & (slots_ - 1)];
       const std::size_t cap = std::min(distance, left);
       if (cap <= best.length) continue;
       if (source_[position] != source_[q] ||
           source_[position + best.length] != source_[q + best.length])
         continue;
+      // Short prefixes are compared directly (most candidates differ early); long ones by hash.
       const std::size_t wanted = best.length + 1;
-      if (by_hash ? RangeHash(q, wanted) != RangeHash(position, wanted)
-                  : MatchLength(source_ + q, source_ + position, 0, wanted) != wanted)
-        continue;
+      const std::size_t direct = by_hash ? std::min(wanted, kDirectCompare) : wanted;
+      if (MatchLength(source_ + q, source_ + position, 0, direct) != direct) continue;
+      if (direct < wanted && RangeHash(q, wanted) != RangeHash(position, wanted)) continue;
       best.length = MatchLength(source_ + q, source_ + position, wanted, cap);
       best.distance = distance;
       if (best.length == left) break;
@@ -139,15 +192,68 @@ class LzMatcher {
     return best;
   }
 
+  // The candidates lowest..highest, all inside one run of q's byte value ending at e, taken in
+  // order of distance as the walk would take them. Position highest - t has distance d0 + t and
+  // a run of r0 + t bytes; it matches min(distance, left, c) bytes, c being its run when that is
+  // shorter than q's run R, R when it is longer, and R plus whatever follows both runs when the
+  // two are equally long. That rises with t before and after the one equal-run position, so each
+  // stretch is settled by its largest value and the first t reaching it.
+  void RunSegment(std::size_t q, std::size_t R, std::size_t left, std::size_t lowest,
+                  std::size_t highest, Match* best) {
+    const std::size_t e = RunEnd(q, highest);
+    const std::size_t d0 = q - highest;
+    const std::size_t r0 = e - highest;
+    const std::size_t last = highest - lowest;  // the largest t
+    std::size_t value = best->length;
+    std::size_t found = 0;
+    bool improved = false;
+    auto consider = [&](std::size_t v, std::size_t t) {
+      if (v > value) {
+        value = v;
+        found = t;
+        improved = true;
+      }
+    };
+    if (r0 < R) {  // runs shorter than q's: min(left, min(d0, r0) + t)
+      const std::size_t end = std::min(last, R - r0 - 1);
+      const std::size_t m = std::min(d0, r0);
+      const std::size_t v = std::min(left, m + end);
+      consider(v, v < left ? end : (left > m ? left - m : 0));
+    }
+    if (r0 <= R && R - r0 <= last) {  // the run as long as q's: the match may go on past it
+      const std::size_t t = R - r0;
+      const std::size_t cap = std::min(d0 + t, left);
+      if (cap > value) {
+        std::size_t length = std::min(cap, R);
+        if (cap > R) length = MatchLength(source_ + q, source_ + highest - t, R, cap);
+        consider(length, t);
+      }
+    }
+    const std::size_t longer = r0 > R ? 0 : R - r0 + 1;
+    if (longer <= last) {  // runs longer than q's: min(d0 + t, left, R)
+      const std::size_t v = std::min({d0 + last, left, R});
+      consider(v, std::max(longer, v > d0 ? v - d0 : std::size_t{0}));
+    }
+    if (improved) {
+      best->length = value;
+      best->distance = d0 + found;
+    }
+  }
+
   const unsigned char* source_;
   std::size_t count_;
-  std::vector<std::int32_t> heads_;      // newest position of each bucket, -1 for none
-  std::vector<std::int32_t> chain_;      // previous position of the same bucket, by position
-  std::vector<std::uint64_t> prefix_;    // prefix hashes by length, a ring around q
-  std::vector<std::uint64_t> powers_;    // kHashBase^length
-  std::size_t chain_mask_;
-  std::size_t prefix_mask_;
-  std::size_t hashed_ = 0;               // longest prefix hashed so far
+  std::size_t slots_;                // positions the chain and run rings hold (a power of two)
+  std::size_t prefix_slots_;         // prefix hashes the hash ring holds (a power of two)
+  std::vector<std::int32_t> heads_;  // newest position of each bucket, -1 for none
+  std::unique_ptr<std::int32_t[]> chain_;       // previous position of the same bucket
+  std::unique_ptr<std::int32_t[]> run_starts_;  // start of each position's byte run
+  std::unique_ptr<std::int32_t[]> run_ends_;    // end of each position's run, once it ended
+  std::unique_ptr<std::uint64_t[]> prefix_;     // prefix hashes by length, a ring around q
+  std::vector<std::uint64_t> powers_;           // kHashBase^length
+  std::size_t hashed_ = 0;                      // longest prefix hashed so far
+  std::size_t open_run_ = 0;       // start of the run going on at the last position added
+  std::size_t scanned_start_ = 0;  // the run last scanned by RunFrom: [start, end)
+  std::size_t scanned_end_ = 0;
 };
 
 unsigned char RarestByte(const unsigned char* source, std::size_t count) {

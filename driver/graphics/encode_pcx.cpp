@@ -29,7 +29,6 @@ bool AnnouncesBitRuns(std::int32_t printer_type) {
   return printer_type >= 100 && printer_type <= 109;
 }
 
-
 void BuildPcxHeader(unsigned char* header, int width, int height) {
   for (std::size_t i = 0; i < kPcxHeaderSize; ++i) header[i] = 0;
   header[0] = kPcxMark;

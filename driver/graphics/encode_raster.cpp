@@ -15,32 +15,6 @@ namespace {
 
 using Code = std::vector<unsigned char>;
 
-// How each format reads its rows and how many equal rows one repeat may cover (0: no repeats).
-struct RasterFormat {
-  int format;
-  bool bit_runs;     // runs of bits (else runs of bytes)
-  int repeat_limit;  // following equal rows one group may take
-};
-
-constexpr RasterFormat kRasterFormats[] = {
-    // format                 bits   repeats
-    {kRasterMirroredBitRuns, true, 8191},
-    {kRasterFramedBitRuns, true, 127},
-    {kRasterCountedBitRuns, true, 252},
-    {kRasterGemImage, false, 254},
-    {kRasterPackBitsBands, false, 0},
-    {kRasterZeroCountBytes, false, 0},
-    {kRasterEscBlocks, false, 0},
-    {kRasterLetterRuns, true, 999},
-    {kRasterChunkCodes, false, 0},
-};
-
-const RasterFormat* FindRasterFormat(int format) {
-  for (const RasterFormat& entry : kRasterFormats)
-    if (entry.format == format) return &entry;
-  return nullptr;
-}
-
 // One run of a row as the scanner finds it.
 struct Run {
   unsigned char value;         // bit runs: 0xFF for 1-bits, 0x00 for 0-bits; byte runs: the byte
@@ -101,8 +75,10 @@ void WriteRunFormat5(Code* code, const Run& run) {
   if (run.first && run.value) code->push_back(0x00);
   std::size_t n = run.length;
   for (; n > 127; n -= 127) code->insert(code->end(), {0x7F, 0x00});
-  if (n == 64) code->insert(code->end(), {0x20, 0x00, 0x20});
-  else code->push_back(static_cast<unsigned char>(n));
+  if (n == 64)
+    code->insert(code->end(), {0x20, 0x00, 0x20});
+  else
+    code->push_back(static_cast<unsigned char>(n));
   if (run.last && run.value) code->push_back(0x00);
 }
 
@@ -200,9 +176,12 @@ void WriteEscRun(Code* code, const Run& run) {
   }
   std::size_t n = run.length;
   for (; n > 256; n -= 256) code->insert(code->end(), {kEsc, 0xFF, run.value});
-  if (n >= 4) code->insert(code->end(), {kEsc, static_cast<unsigned char>(n - 1), run.value});
-  else if (run.value == kEsc) code->insert(code->end(), {kEsc, static_cast<unsigned char>(n - 1)});
-  else code->insert(code->end(), n, run.value);
+  if (n >= 4)
+    code->insert(code->end(), {kEsc, static_cast<unsigned char>(n - 1), run.value});
+  else if (run.value == kEsc)
+    code->insert(code->end(), {kEsc, static_cast<unsigned char>(n - 1)});
+  else
+    code->insert(code->end(), n, run.value);
 }
 
 // Format 13: 1-runs as 'A'..'Z', 0-runs as 'a'..'z' (the letter's place is the run length), one
@@ -223,25 +202,43 @@ void WriteRunFormat18(Code* code, const Run& run) {
   for (std::size_t n = run.length; n > 0;) {
     const std::size_t chunk = std::min<std::size_t>(n, 32);
     code->push_back(static_cast<unsigned char>(32 * kind + chunk - 1));
-    if (kind == kLiteral) code->insert(code->end(), bytes, bytes + chunk);
-    else if (kind == kRepeat) code->push_back(run.value);
+    if (kind == kLiteral)
+      code->insert(code->end(), bytes, bytes + chunk);
+    else if (kind == kRepeat)
+      code->push_back(run.value);
     bytes += chunk;
     n -= chunk;
   }
 }
 
-void WriteRun(Code* code, int format, const Run& run) {
-  switch (format) {
-    case kRasterMirroredBitRuns: WriteRunFormat4(code, run); break;
-    case kRasterFramedBitRuns: WriteRunFormat5(code, run); break;
-    case kRasterCountedBitRuns: WriteRunFormat6(code, run); break;
-    case kRasterGemImage: WriteGemImgRun(code, run); break;
-    case kRasterPackBitsBands: WritePackBitsRun(code, run); break;
-    case kRasterZeroCountBytes: WriteRunFormat11(code, run); break;
-    case kRasterEscBlocks: WriteEscRun(code, run); break;
-    case kRasterLetterRuns: WriteLetterRun(code, run); break;
-    case kRasterChunkCodes: WriteRunFormat18(code, run); break;
-  }
+// How each format reads its rows, how many equal rows one repeat may cover (0: no repeats),
+// and how it writes a run.
+struct RasterFormat {
+  int format;
+  bool bit_runs;     // runs of bits (else runs of bytes)
+  int repeat_limit;  // following equal rows one group may take
+  void (*write_run)(Code* code, const Run& run);
+};
+
+// clang-format off
+constexpr RasterFormat kRasterFormats[] = {
+    // format                bits   repeats  run writer
+    {kRasterMirroredBitRuns, true,  8191,    WriteRunFormat4},
+    {kRasterFramedBitRuns,   true,  127,     WriteRunFormat5},
+    {kRasterCountedBitRuns,  true,  252,     WriteRunFormat6},
+    {kRasterGemImage,        false, 254,     WriteGemImgRun},
+    {kRasterPackBitsBands,   false, 0,       WritePackBitsRun},
+    {kRasterZeroCountBytes,  false, 0,       WriteRunFormat11},
+    {kRasterEscBlocks,       false, 0,       WriteEscRun},
+    {kRasterLetterRuns,      true,  999,     WriteLetterRun},
+    {kRasterChunkCodes,      false, 0,       WriteRunFormat18},
+};
+// clang-format on
+
+const RasterFormat* FindRasterFormat(int format) {
+  for (const RasterFormat& entry : kRasterFormats)
+    if (entry.format == format) return &entry;
+  return nullptr;
 }
 
 // ---- Rows ----
@@ -271,7 +268,8 @@ void PrepareRow(int format, const unsigned char* source, std::size_t length, uns
     case kRasterChunkCodes:
       for (std::size_t i = 0; i < length; ++i) row[i] = source[length - 1 - i];
       break;
-    default: std::memcpy(row, source, length);
+    default:
+      std::memcpy(row, source, length);
   }
 }
 
@@ -296,16 +294,20 @@ void WriteFormat4RawRow(Code* code, const unsigned char* row, std::size_t length
 // The code of one prepared row of `length` bytes. Format 4 ends the row with 0x22 and sends the
 // row raw (*raw set; the caller writes 0x27 ahead) when its run code would be longer than the
 // raw form, or when a run is too long for its 13-bit length.
-void EncodeRasterLine(Code* code, const unsigned char* row, std::size_t length, int format,
-                      bool bit_runs, bool* raw) {
+void EncodeRasterLine(Code* code, const unsigned char* row, std::size_t length,
+                      const RasterFormat& info, bool* raw) {
+  const int format = info.format;
+  const bool bit_runs = info.bit_runs;
   code->clear();
   *raw = false;
   const std::size_t end = bit_runs ? length * 8 : length;
   bool run_too_long = false;
   for (std::size_t pos = 0; pos < end;) {
     const Run run = ScanRun(row, length, pos, bit_runs);
-    if (run.length > kMax13Bit && format == kRasterMirroredBitRuns) run_too_long = true;
-    else WriteRun(code, format, run);
+    if (run.length > kMax13Bit && format == kRasterMirroredBitRuns)
+      run_too_long = true;
+    else
+      info.write_run(code, run);
     pos += run.length;
   }
   if (format != kRasterMirroredBitRuns) return;
@@ -324,7 +326,6 @@ void PutBigEndian16(SinkBuffer* out, unsigned value) {
   out->Put(static_cast<unsigned char>(value >> 8));
   out->Put(static_cast<unsigned char>(value));
 }
-
 
 void PutCode(SinkBuffer* out, const Code& code) {
   out->Put(code.data(), code.size());
@@ -357,9 +358,9 @@ constexpr unsigned kGemPatternLength = 1;
 constexpr unsigned kGemPixelMicrometres = 85;
 
 void WriteGemImgHeader(SinkBuffer* out, int width, int height) {
-  for (unsigned value : {kGemVersion, kGemHeaderWords, kGemPlanes, kGemPatternLength,
-                         kGemPixelMicrometres, kGemPixelMicrometres, static_cast<unsigned>(width),
-                         static_cast<unsigned>(height)})
+  for (unsigned value :
+       {kGemVersion, kGemHeaderWords, kGemPlanes, kGemPatternLength, kGemPixelMicrometres,
+        kGemPixelMicrometres, static_cast<unsigned>(width), static_cast<unsigned>(height)})
     PutBigEndian16(out, value);
 }
 
@@ -489,8 +490,8 @@ void FeedPaper(SinkBuffer* out, long long rows) {
 }
 
 // PackBits code of bytes [from, to) of a row that is `offset` zero bytes followed by `row`.
-void EncodePackBitsPiece(Code* code, const unsigned char* row, std::size_t offset,
-                         std::size_t from, std::size_t to) {
+void EncodePackBitsPiece(Code* code, const unsigned char* row, std::size_t offset, std::size_t from,
+                         std::size_t to) {
   code->clear();
   if (from < offset) {
     Run zeros{};
@@ -573,17 +574,23 @@ void ReadPlainExtent(void* context, int* x, int* y, int* width, int* height, int
 void ReadPlainRow(void* context, int row, unsigned char* buffer) {
   const auto* bitmap = static_cast<const PlainCollection*>(context);
   const std::size_t stride = static_cast<std::size_t>(bitmap->row_bytes);
-  if (row < 0 || row >= bitmap->height) std::memset(buffer, 0, stride);
-  else std::memcpy(buffer, bitmap->data + static_cast<std::size_t>(row) * stride, stride);
+  if (row < 0 || row >= bitmap->height)
+    std::memset(buffer, 0, stride);
+  else
+    std::memcpy(buffer, bitmap->data + static_cast<std::size_t>(row) * stride, stride);
 }
 
 // True when the graphic fits the 16-bit and 8-bit fields of its format's header.
 bool FitsHeader(int format, int width, int height, std::size_t row_bytes) {
   switch (format) {
-    case kRasterGemImage: return width <= 0xFFFF && height <= 0xFFFF;
-    case kRasterZeroCountBytes: return row_bytes <= 0xFF && height <= 0xFFFF;
-    case kRasterEscBlocks: return width <= 0xFFFF && height <= 0xFFFF && row_bytes <= 0xFFFF;
-    default: return true;
+    case kRasterGemImage:
+      return width <= 0xFFFF && height <= 0xFFFF;
+    case kRasterZeroCountBytes:
+      return row_bytes <= 0xFF && height <= 0xFFFF;
+    case kRasterEscBlocks:
+      return width <= 0xFFFF && height <= 0xFFFF && row_bytes <= 0xFFFF;
+    default:
+      return true;
   }
 }
 
@@ -625,10 +632,9 @@ std::size_t EncodeRasterGraphic(ByteSink* sink, const unsigned char* data, int r
   std::size_t size = 0;
   for (int s = 0; s < height;) {
     const unsigned char* source = data + static_cast<std::size_t>(s) * stride;
-    const int repeats =
-        info->repeat_limit > 0
-            ? CountEqualRows(data, stride, s, height, length, info->repeat_limit)
-            : 0;
+    const int repeats = info->repeat_limit > 0
+                            ? CountEqualRows(data, stride, s, height, length, info->repeat_limit)
+                            : 0;
     // Format 4 leaves out the blank rows that end the graphic.
     if (format == kRasterMirroredBitRuns && s + repeats == height - 1 &&
         std::all_of(source, source + length, [](unsigned char b) { return b == 0; }))
@@ -662,7 +668,7 @@ std::size_t EncodeRasterGraphic(ByteSink* sink, const unsigned char* data, int r
     }
     PrepareRow(format, source, length, row.data());
     bool raw = false;
-    EncodeRasterLine(&code, row.data(), length, format, info->bit_runs, &raw);
+    EncodeRasterLine(&code, row.data(), length, *info, &raw);
     if (raw) out.Put(kFormat4RawRow);
     size += code.size();
     if (format == kRasterEscBlocks) {

@@ -51,7 +51,7 @@ std::size_t EncodeRasterGraphic(ByteSink* sink, const unsigned char* data, int r
 
 // A CollectionReader over one plain bitmap (a collection of a single graphic).
 struct PlainCollection {
-  int x;                      // position of the bitmap on the page
+  int x;  // position of the bitmap on the page
   int y;
   int width;                  // in dots
   int height;                 // rows

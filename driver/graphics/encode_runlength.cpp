@@ -16,7 +16,7 @@ namespace {
 constexpr unsigned char kBitRunHeader[4] = {0x00, 0x04, 0x00, 0x00};
 constexpr unsigned char kBitRunHeaderEnd[4] = {0x00, 0x00, 0x00, 0x0C};
 constexpr int kBitRunMaxGroup = 255;
-constexpr std::size_t kUnitBits = 32;        // one unit byte stands for 32 bits
+constexpr std::size_t kUnitBits = 32;  // one unit byte stands for 32 bits
 constexpr std::size_t kMaxUnitsPerByte = 31;
 constexpr std::size_t kMaxPendingZeros = 8;  // a 0-run this short may join the next 1-run
 constexpr unsigned char kZeroUnits = 0x60;   // 0x60 | k: k units of 0-bits
@@ -52,8 +52,10 @@ void EncodeBitRunRow(SinkBuffer* out, const unsigned char* row, std::size_t bit_
       } else {
         PutUnits(out, n / kUnitBits, kZeroUnits);
         const std::size_t rest = n % kUnitBits;
-        if (rest > kMaxPendingZeros) out->Put(static_cast<unsigned char>(kZeroRest | rest));
-        else pending = rest;
+        if (rest > kMaxPendingZeros)
+          out->Put(static_cast<unsigned char>(kZeroRest | rest));
+        else
+          pending = rest;
       }
       continue;
     }
@@ -136,8 +138,8 @@ void XorRows(const unsigned char* data, std::size_t row_bytes, int index, unsign
 
 }  // namespace
 
-std::size_t EncodeBitRunGraphic(ByteSink* sink, const unsigned char* data, int row_bytes,
-                                int width, int height) {
+std::size_t EncodeBitRunGraphic(ByteSink* sink, const unsigned char* data, int row_bytes, int width,
+                                int height) {
   if (!IsReadableBitmap(data, row_bytes, width, height) || width > 0xFFFF || height > 0xFFFF)
     return 0;
   SinkBuffer out(sink, true);

@@ -14,8 +14,8 @@ namespace pella::graphics {
 // Encoding 1: a 12-byte header, then per group of up to 255 equal rows a count byte, the bit-run
 // code of the row over all its row bytes and 00; one more 00 ends the graphic. Always writes.
 // Refused (nothing written, 0) when the size does not fit the header's 16-bit fields.
-std::size_t EncodeBitRunGraphic(ByteSink* sink, const unsigned char* data, int row_bytes,
-                                int width, int height);
+std::size_t EncodeBitRunGraphic(ByteSink* sink, const unsigned char* data, int row_bytes, int width,
+                                int height);
 
 // Encoding 2: groups of up to 254 rows equal over ceil(width / 8) bytes (FF n before a group of
 // two or more), each row coded once as alternating literal and run records.

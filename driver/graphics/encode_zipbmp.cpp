@@ -15,8 +15,8 @@ constexpr std::uint32_t kBmpColoursUsed = 2;
 
 constexpr char kZipEntryName[] = "image.bmp";
 constexpr std::uint32_t kZipNameLength = sizeof kZipEntryName - 1;
-constexpr std::uint32_t kZipVersion = 20;         // 2.0: deflate
-constexpr std::uint32_t kZipFlags = 2;            // deflate option bits
+constexpr std::uint32_t kZipVersion = 20;  // 2.0: deflate
+constexpr std::uint32_t kZipFlags = 2;     // deflate option bits
 constexpr std::uint32_t kZipMethodDeflate = 8;
 constexpr std::uint32_t kZipArchiveAttribute = 0x20;
 constexpr std::size_t kZipLocalHeaderSize = 30;
@@ -36,9 +36,14 @@ void MakeMonoBmp(MonoBmp* bmp, const unsigned char* data, int row_bytes, int wid
                  bool bottom_up) {
   const std::size_t padded = MonoBmpRowBytes(width);
   BuildMonoBmpHeader(bmp->header, padded * static_cast<std::size_t>(height), width, height);
-  bmp->stream = RowStream{bmp->header, kMonoBmpHeaderSize, data,
-                          static_cast<std::size_t>(row_bytes), RowDataBytes(width), padded,
-                          static_cast<std::size_t>(height), bottom_up};
+  bmp->stream = RowStream{bmp->header,
+                          kMonoBmpHeaderSize,
+                          data,
+                          static_cast<std::size_t>(row_bytes),
+                          RowDataBytes(width),
+                          padded,
+                          static_cast<std::size_t>(height),
+                          bottom_up};
 }
 
 std::uint32_t Crc32Of(RowStream stream) {
@@ -124,9 +129,9 @@ std::size_t WriteZipBmpGraphic(ByteSink* sink, const unsigned char* data, int ro
 
   unsigned char end[kZipEndRecordSize];
   StoreLittleEndian32(end, kZipEndSignature);
-  StoreLittleEndian16(end + 4, 0);  // this disk
-  StoreLittleEndian16(end + 6, 0);  // disk of the directory
-  StoreLittleEndian16(end + 8, 1);  // entries on this disk
+  StoreLittleEndian16(end + 4, 0);   // this disk
+  StoreLittleEndian16(end + 6, 0);   // disk of the directory
+  StoreLittleEndian16(end + 8, 1);   // entries on this disk
   StoreLittleEndian16(end + 10, 1);  // entries
   StoreLittleEndian32(end + 12, kZipCentralHeaderSize + kZipNameLength);
   StoreLittleEndian32(end + 16,

@@ -32,7 +32,8 @@ TEST(EncodeCommand, PlainAndBinaryPbmGiveTheSameCode) {
   for (const std::string& path : {plain, binary}) {
     SCOPED_TRACE(path);
     std::string output;
-    ASSERT_EQ(test::RunCommand(Host() + " encode --encoding 2 " + path + " 2>/dev/null", &output), 0);
+    ASSERT_EQ(test::RunCommand(Host() + " encode --encoding 2 " + path + " 2>/dev/null", &output),
+              0);
     EXPECT_EQ(Hex(output), "FF 02 01 0F ");
   }
   std::string output;
@@ -79,16 +80,16 @@ TEST(EncodeCommand, PublicDecodersReadItsOutput) {
     const char* encoding;
     const char* check;
   };
-  const Case cases[] = {{"pcx --printer-type 500", "pcx"}, {"7", "gem"}, {"10", "zipbmp"},
-                        {"19", "bmp19"}};
+  const Case cases[] = {
+      {"pcx --printer-type 500", "pcx"}, {"7", "gem"}, {"10", "zipbmp"}, {"19", "bmp19"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.encoding);
     const std::string encoded = dir.path() + "/encoded";
     std::string output;
-    ASSERT_EQ(test::RunCommand(Host() + " encode --encoding " + c.encoding + " " + image + " > " +
-                                   encoded,
-                               &output),
-              0);
+    ASSERT_EQ(
+        test::RunCommand(
+            Host() + " encode --encoding " + c.encoding + " " + image + " > " + encoded, &output),
+        0);
     const int status = test::RunCommand(
         "/usr/bin/python3 " + script + " " + c.check + " " + encoded + " " + image, &output);
     if (status == 77) GTEST_SKIP() << output;

@@ -30,9 +30,9 @@ TEST(CountBlankRows, FromTopAndBottomWithMultiples) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(CountBlankRows(bitmap.data.data(), bitmap.row_bytes, 20, 30, 1, c.from_top,
-                             c.multiple),
-              c.expected);
+    EXPECT_EQ(
+        CountBlankRows(bitmap.data.data(), bitmap.row_bytes, 20, 30, 1, c.from_top, c.multiple),
+        c.expected);
   }
   // With InvertGr 0 the blank byte is 0xFF: every row of this bitmap is ink.
   EXPECT_EQ(CountBlankRows(bitmap.data.data(), bitmap.row_bytes, 20, 30, 0, true, 0), 0);

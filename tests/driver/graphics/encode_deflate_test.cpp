@@ -29,54 +29,6 @@ std::uint16_t BitwiseCrc16(const std::string& text) {
   return static_cast<std::uint16_t>(crc);
 }
 
-Bytes DecodeBase64(const std::string& text) {
-  static const std::string alphabet =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  if (text.size() % 4 != 0) throw std::runtime_error("Base64 length");
-  Bytes bytes;
-  for (std::size_t i = 0; i < text.size(); i += 4) {
-    unsigned value = 0;
-    int padding = 0;
-    for (int k = 0; k < 4; ++k) {
-      const char c = text[i + static_cast<std::size_t>(k)];
-      value <<= 6;
-      if (c == '=') {
-        if (i + 4 != text.size() || k < 2) throw std::runtime_error("padding inside the text");
-        ++padding;
-        continue;
-      }
-      const std::size_t index = alphabet.find(c);
-      if (index == std::string::npos || padding) throw std::runtime_error("not Base64");
-      value |= static_cast<unsigned>(index);
-    }
-    bytes.push_back(static_cast<unsigned char>(value >> 16));
-    if (padding < 2) bytes.push_back(static_cast<unsigned char>(value >> 8));
-    if (padding < 1) bytes.push_back(static_cast<unsigned char>(value));
-  }
-  return bytes;
-}
-
-// Inflates a zlib stream (window_bits 15) or raw deflate data (-15).
-Bytes Inflate(const Bytes& compressed, int window_bits) {
-  z_stream stream{};
-  if (inflateInit2(&stream, window_bits) != Z_OK) throw std::runtime_error("inflateInit2");
-  Bytes out;
-  unsigned char buffer[16384];
-  stream.next_in = const_cast<unsigned char*>(compressed.data());
-  stream.avail_in = static_cast<uInt>(compressed.size());
-  int result = Z_OK;
-  while (result == Z_OK) {
-    stream.next_out = buffer;
-    stream.avail_out = sizeof buffer;
-    result = inflate(&stream, Z_NO_FLUSH);
-    out.insert(out.end(), buffer, buffer + (sizeof buffer - stream.avail_out));
-  }
-  const bool consumed = stream.avail_in == 0;
-  inflateEnd(&stream);
-  if (result != Z_STREAM_END || !consumed) throw std::runtime_error("not a complete stream");
-  return out;
-}
-
 // Splits encoding 9's output into its text, checking the ':' and the CRC of the text.
 std::string CheckedText(const Bytes& output) {
   const std::string all(output.begin(), output.end());
@@ -117,7 +69,8 @@ TEST(DeflateGraphicData, Encoding9RoundTripsEveryBitmap) {
     SCOPED_TRACE(c.name);
     const Bitmap bitmap = test::MakeBitmap(c.pattern, c.width, c.height, c.stride_extra);
     try {
-      EXPECT_EQ(Inflate(DecodeBase64(CheckedText(Deflate9(bitmap))), 15), bitmap.Packed())
+      EXPECT_EQ(test::Inflate(test::DecodeBase64(CheckedText(Deflate9(bitmap))), 15),
+                bitmap.Packed())
           << "rows are read with their stride, padding left out";
     } catch (const std::exception& error) {
       ADD_FAILURE() << error.what();
@@ -128,12 +81,12 @@ TEST(DeflateGraphicData, Encoding9RoundTripsEveryBitmap) {
 TEST(DeflateGraphicData, IncompressibleInputLosesNothing) {
   // 200 KB of random bytes: every 32 KB chunk deflates to more than the 32 KB output offer.
   const Bitmap bitmap = test::MakeBitmap(test::Pattern::kRandom, 8 * 1000, 200, 0, 9);
-  EXPECT_EQ(Inflate(DecodeBase64(CheckedText(Deflate9(bitmap))), 15), bitmap.Packed());
+  EXPECT_EQ(test::Inflate(test::DecodeBase64(CheckedText(Deflate9(bitmap))), 15), bitmap.Packed());
   CaptureSink out;
   const std::size_t raw = DeflateGraphicData(&out.sink, bitmap.data.data(), bitmap.row_bytes,
                                              bitmap.width, bitmap.height, true, kEncodingZipBmp);
   EXPECT_EQ(raw, out.bytes.size());
-  EXPECT_EQ(Inflate(out.bytes, -15), bitmap.Packed());
+  EXPECT_EQ(test::Inflate(out.bytes, -15), bitmap.Packed());
 }
 
 TEST(DeflateGraphicData, Encoding10IsRawDeflateAndItsSizePassMatches) {
@@ -143,19 +96,18 @@ TEST(DeflateGraphicData, Encoding10IsRawDeflateAndItsSizePassMatches) {
     const std::size_t measured = DeflateGraphicData(nullptr, bitmap.data.data(), bitmap.row_bytes,
                                                     c.width, c.height, false, kEncodingZipBmp);
     CaptureSink out;
-    const std::size_t written = DeflateGraphicData(&out.sink, bitmap.data.data(),
-                                                   bitmap.row_bytes, c.width, c.height, true,
-                                                   kEncodingZipBmp);
+    const std::size_t written = DeflateGraphicData(&out.sink, bitmap.data.data(), bitmap.row_bytes,
+                                                   c.width, c.height, true, kEncodingZipBmp);
     EXPECT_EQ(measured, out.bytes.size());
     EXPECT_EQ(written, out.bytes.size());
-    EXPECT_EQ(Inflate(out.bytes, -15), bitmap.Packed());
+    EXPECT_EQ(test::Inflate(out.bytes, -15), bitmap.Packed());
   }
 }
 
 TEST(DeflateGraphicData, EmptyInputIsAnEmptyStream) {
   CaptureSink out;
   DeflateGraphicData(&out.sink, nullptr, 0, 0, 0, true, kEncodingDeflateBase64);
-  EXPECT_TRUE(Inflate(DecodeBase64(CheckedText(out.bytes)), 15).empty());
+  EXPECT_TRUE(test::Inflate(test::DecodeBase64(CheckedText(out.bytes)), 15).empty());
 }
 
 TEST(DeflateGraphicData, FailedWriteMarksTheSink) {
@@ -169,16 +121,8 @@ TEST(DeflateGraphicData, FailedWriteMarksTheSink) {
 }
 
 TEST(DeflateGraphicData, PythonDecodesEncoding9) {
-  pella::test::TempDir dir;
-  for (const auto& c : test::kBitmapCases) {
-    SCOPED_TRACE(c.name);
-    const Bitmap bitmap = test::MakeBitmap(c.pattern, c.width, c.height, c.stride_extra);
-    const std::string encoded = test::TempPath(dir, "graphic.txt");
-    const std::string raw = test::TempPath(dir, "graphic.raw");
-    test::WriteFile(encoded, Deflate9(bitmap));
-    test::WriteFile(raw, bitmap.Packed());
-    PELLA_RUN_PUBLIC_DECODER("zlib " + encoded + " " + raw);
-  }
+  test::CheckWithPublicDecoder("zlib", Deflate9,
+                               [](const Bitmap& bitmap) { return bitmap.Packed(); });
 }
 
 }  // namespace

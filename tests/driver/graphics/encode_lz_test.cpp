@@ -9,101 +9,22 @@
 #include <string>
 
 #include "tests/driver/graphics/encoder_test_util.h"
+#include "tests/driver/graphics/lz_reference.h"
 
 namespace pella::graphics {
 namespace {
 
 using test::Bytes;
+using test::Decompress;
 using test::Hex;
+using test::ReferenceCompress;
 
 Bytes Compress(const Bytes& input) {
   Bytes output(LzCompressBound(input.size()));
-  const std::size_t length = CompressLzGraphic(input.data(), output.data(), input.size(),
-                                               output.size());
+  const std::size_t length =
+      CompressLzGraphic(input.data(), output.data(), input.size(), output.size());
   output.resize(length);
   return output;
-}
-
-std::uint32_t ReadVarint(const Bytes& code, std::size_t* pos) {
-  std::uint32_t value = 0;
-  for (int i = 0; i < 5; ++i) {
-    if (*pos >= code.size()) throw std::runtime_error("varint ends early");
-    const unsigned char b = code[(*pos)++];
-    value = value << 7 | (b & 0x7Fu);
-    if (!(b & 0x80)) return value;
-  }
-  throw std::runtime_error("varint too long");
-}
-
-Bytes Decompress(const Bytes& code) {
-  Bytes out;
-  if (code.empty()) return out;
-  const unsigned char escape = code[0];
-  for (std::size_t pos = 1; pos < code.size();) {
-    const unsigned char b = code[pos++];
-    if (b != escape) {
-      out.push_back(b);
-      continue;
-    }
-    if (pos >= code.size()) throw std::runtime_error("escape at the end");
-    if (code[pos] == 0x00) {
-      ++pos;
-      out.push_back(escape);
-      continue;
-    }
-    const std::uint32_t length = ReadVarint(code, &pos);
-    const std::uint32_t distance = ReadVarint(code, &pos);
-    if (distance < length || distance > out.size()) throw std::runtime_error("bad reference");
-    const std::size_t from = out.size() - distance;
-    for (std::uint32_t i = 0; i < length; ++i) out.push_back(out[from + i]);
-  }
-  return out;
-}
-
-// The coder's rule written out plainly: at each position try every distance from 3 to
-// min(position, 100000); the longest match (at most the distance and the bytes left) wins, the
-// first distance reaching a length keeps it.
-Bytes ReferenceCompress(const Bytes& in) {
-  Bytes out;
-  if (in.empty()) return out;
-  std::size_t counts[256] = {};
-  for (unsigned char b : in) ++counts[b];
-  unsigned escape = 0;
-  for (unsigned v = 1; v < 256; ++v)
-    if (counts[v] < counts[escape]) escape = v;
-  out.push_back(static_cast<unsigned char>(escape));
-  auto literal = [&](unsigned char b) {
-    out.push_back(b);
-    if (b == escape) out.push_back(0);
-  };
-  std::size_t q = 0;
-  while (in.size() - q > 3) {
-    const std::size_t left = in.size() - q;
-    std::size_t best = 3, best_distance = 0;
-    for (std::size_t d = 3; d <= std::min<std::size_t>(q, 100000); ++d) {
-      std::size_t length = 0;
-      const std::size_t limit = std::min(d, left);
-      while (length < limit && in[q + length] == in[q - d + length]) ++length;
-      if (length > best) {
-        best = length;
-        best_distance = d;
-      }
-    }
-    const bool take = best >= 8 || (best == 4 && best_distance < 128) ||
-                      (best == 5 && best_distance <= 0x3FFF) || best == 6 || best == 7;
-    if (best_distance != 0 && take) {
-      out.push_back(static_cast<unsigned char>(escape));
-      unsigned char varint[5];
-      out.insert(out.end(), varint, varint + WriteVarint7(static_cast<std::uint32_t>(best), varint));
-      out.insert(out.end(), varint,
-                 varint + WriteVarint7(static_cast<std::uint32_t>(best_distance), varint));
-      q += best;
-    } else {
-      literal(in[q++]);
-    }
-  }
-  while (q < in.size()) literal(in[q++]);
-  return out;
 }
 
 Bytes RandomBytes(std::size_t n, unsigned seed, unsigned alphabet = 256) {
@@ -119,8 +40,8 @@ TEST(WriteVarint7, FewestGroupsMostSignificantFirst) {
     Bytes bytes;
   };
   const Case cases[] = {
-      {0, Hex("00")},        {127, Hex("7F")},          {128, Hex("81 00")},
-      {300, Hex("82 2C")},   {100000, Hex("86 8D 20")}, {0xFFFFFFFF, Hex("8F FF FF FF 7F")},
+      {0, Hex("00")},      {127, Hex("7F")},          {128, Hex("81 00")},
+      {300, Hex("82 2C")}, {100000, Hex("86 8D 20")}, {0xFFFFFFFF, Hex("8F FF FF FF 7F")},
   };
   for (const Case& c : cases) {
     unsigned char out[5];
@@ -172,6 +93,13 @@ TEST(CompressLzGraphic, SameOutputAsTryingEveryDistance) {
   std::copy(far_matches.begin() + 100, far_matches.begin() + 104, far_matches.begin() + 600);
   std::copy(far_matches.begin() + 200, far_matches.begin() + 205, far_matches.begin() + 17000);
   std::copy(far_matches.begin() + 300, far_matches.begin() + 306, far_matches.begin() + 17300);
+  // Runs of a few values with random lengths: candidates inside runs are taken a run at a time.
+  std::mt19937 random(12);
+  Bytes runs, long_runs;
+  const unsigned char values[] = {0x00, 0xFF, 0x55};
+  while (runs.size() < 5000) runs.insert(runs.end(), 1 + random() % 12, values[random() % 3]);
+  while (long_runs.size() < 6000)
+    long_runs.insert(long_runs.end(), 1 + random() % 60, values[random() % 2]);
   Bytes periodic;
   for (int i = 0; i < 6000; ++i) periodic.push_back(static_cast<unsigned char>("ab\0c"[i % 4]));
   const Case cases[] = {
@@ -179,6 +107,8 @@ TEST(CompressLzGraphic, SameOutputAsTryingEveryDistance) {
       {"two values", RandomBytes(6000, 2, 2)},
       {"periodic", periodic},
       {"zeros", Bytes(5000, 0)},
+      {"runs", runs},
+      {"long runs", long_runs},
       {"far matches", far_matches},
       {"bitmap", test::MakeBitmap(test::Pattern::kSparse, 203, 120).Whole()},
       {"tiny", Hex("01 01 01 01 01")},

@@ -136,10 +136,10 @@ TEST(CountBitRuns, Estimates) {
   };
   const Case cases[] = {
       {"empty", Hex(""), 2},
-      {"ones", Hex("FF"), 2},                    // one run, ends in 1
-      {"zeros", Hex("00"), 3},                   // one run, ends in 0
-      {"three runs", Hex("0F F0"), 5},           // 4 + 8 + 4 bits, ends in 0
-      {"cut at 128 bits", Bytes(20, 0xFF), 3},   // 160 ones: 128 + 32
+      {"ones", Hex("FF"), 2},                   // one run, ends in 1
+      {"zeros", Hex("00"), 3},                  // one run, ends in 0
+      {"three runs", Hex("0F F0"), 5},          // 4 + 8 + 4 bits, ends in 0
+      {"cut at 128 bits", Bytes(20, 0xFF), 3},  // 160 ones: 128 + 32
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -163,8 +163,7 @@ TEST(WritePcxImage, ChecksumCoversHeaderAndRowsInBothPasses) {
   const std::size_t size = WritePcxImage(nullptr, bitmap.data.data(), bitmap.row_bytes, 50, 20,
                                          false, &measured, {500, 0});
   CaptureSink out;
-  WritePcxImage(&out.sink, bitmap.data.data(), bitmap.row_bytes, 50, 20, true, &written,
-                {500, 0});
+  WritePcxImage(&out.sink, bitmap.data.data(), bitmap.row_bytes, 50, 20, true, &written, {500, 0});
   EXPECT_EQ(size, out.bytes.size());
   EXPECT_EQ(measured, SumOf(out.bytes));
   EXPECT_EQ(written, SumOf(out.bytes));
@@ -192,17 +191,9 @@ TEST(WritePcxImage, RoundTripsEveryBitmap) {
 }
 
 TEST(WritePcxImage, PillowReadsTheImages) {
-  pella::test::TempDir dir;
-  for (const auto& c : test::kBitmapCases) {
-    if (c.height > 2000) continue;
-    SCOPED_TRACE(c.name);
-    const Bitmap bitmap = test::MakeBitmap(c.pattern, c.width, c.height, c.stride_extra);
-    const std::string image = test::TempPath(dir, "image.pcx");
-    const std::string expected = test::TempPath(dir, "expected.pbm");
-    test::WriteFile(image, WritePcx(bitmap, {500, 0}));
-    test::WriteFile(expected, test::PbmOfZeroInk(bitmap));
-    PELLA_RUN_PUBLIC_DECODER("pcx " + image + " " + expected);
-  }
+  test::CheckWithPublicDecoder("pcx", [](const Bitmap& bitmap) {
+    return WritePcx(bitmap, {500, 0});
+  });
 }
 
 }  // namespace

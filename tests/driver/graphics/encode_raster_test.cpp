@@ -17,25 +17,9 @@ using test::Bitmap;
 using test::Bytes;
 using test::CaptureSink;
 using test::Hex;
+using test::Reader;
+using test::RowsOf;
 using test::Text;
-
-struct Reader {
-  const Bytes& bytes;
-  std::size_t pos = 0;
-  unsigned char Next() {
-    if (pos >= bytes.size()) throw std::runtime_error("code ends early");
-    return bytes[pos++];
-  }
-  unsigned char Peek() const {
-    if (pos >= bytes.size()) throw std::runtime_error("code ends early");
-    return bytes[pos];
-  }
-  bool AtEnd() const { return pos >= bytes.size(); }
-  void Expect(const Bytes& expected) {
-    for (unsigned char b : expected)
-      if (Next() != b) throw std::runtime_error("unexpected record byte");
-  }
-};
 
 // Bit rows built run by run.
 struct BitRow {
@@ -63,12 +47,6 @@ Bytes Mirror(const Bytes& row) {
   return mirrored;
 }
 
-std::vector<Bytes> RowsOf(const Bitmap& bitmap, std::size_t length) {
-  std::vector<Bytes> rows;
-  for (int y = 0; y < bitmap.height; ++y) rows.emplace_back(bitmap.row(y), bitmap.row(y) + length);
-  return rows;
-}
-
 std::size_t ReadSplit7Bit(Reader* in) {
   const unsigned char first = in->Next();
   if (first >= 0x80) return first & 0x7F;
@@ -80,8 +58,8 @@ std::size_t ReadSplit7Bit(Reader* in) {
 
 // Format 4: origin, then rows (mirrored) up to 0x22, raw rows behind 0x27, '$' repeats; rows left
 // out at the end are blank.
-std::vector<Bytes> DecodeFormat4(const Bytes& code, std::size_t length, int height,
-                                 std::size_t* x, std::size_t* v) {
+std::vector<Bytes> DecodeFormat4(const Bytes& code, std::size_t length, int height, std::size_t* x,
+                                 std::size_t* v) {
   Reader in{code};
   in.Expect(Text("!"));
   *x = ReadSplit7Bit(&in);
@@ -146,8 +124,10 @@ std::vector<Bytes> DecodeFormat6(const Bytes& code, std::size_t length) {
   while (!in.AtEnd()) {
     const unsigned char mark = in.Next();
     int count = 1;
-    if (mark == 0xFF) count = in.Next();
-    else if (mark != 0xFE) throw std::runtime_error("missing row mark");
+    if (mark == 0xFF)
+      count = in.Next();
+    else if (mark != 0xFE)
+      throw std::runtime_error("missing row mark");
     BitRow row;
     int value = 0;
     while (!in.AtEnd() && in.Peek() < 0xFE) {
@@ -288,8 +268,10 @@ Bytes DecodeFormat12Stream(const Bytes& code, std::size_t* largest_block) {
       continue;
     }
     const int k = codes.Next();
-    if (k < 3) stream.insert(stream.end(), static_cast<std::size_t>(k + 1), 0x1B);
-    else stream.insert(stream.end(), static_cast<std::size_t>(k + 1), codes.Next());
+    if (k < 3)
+      stream.insert(stream.end(), static_cast<std::size_t>(k + 1), 0x1B);
+    else
+      stream.insert(stream.end(), static_cast<std::size_t>(k + 1), codes.Next());
   }
   return stream;
 }
@@ -315,9 +297,12 @@ std::vector<Bytes> DecodeFormat13(const Bytes& code, std::size_t length) {
     BitRow row;
     for (std::size_t i = prefix.size(); i + 1 < record.size(); ++i) {
       const char c = record[i];
-      if (c >= 'A' && c <= 'Z') row.Add(1, static_cast<std::size_t>(c - 'A' + 1));
-      else if (c >= 'a' && c <= 'z') row.Add(0, static_cast<std::size_t>(c - 'a' + 1));
-      else throw std::runtime_error("not a letter");
+      if (c >= 'A' && c <= 'Z')
+        row.Add(1, static_cast<std::size_t>(c - 'A' + 1));
+      else if (c >= 'a' && c <= 'z')
+        row.Add(0, static_cast<std::size_t>(c - 'a' + 1));
+      else
+        throw std::runtime_error("not a letter");
     }
     if (row.bits.size() != length * 8) throw std::runtime_error("row length");
     rows.push_back(row.Pack(length));
@@ -335,10 +320,18 @@ std::vector<Bytes> DecodeFormat18(const Bytes& code, std::size_t length, int hei
       const unsigned char b = in.Next();
       const std::size_t n = (b & 31u) + 1;
       switch (b >> 5) {
-        case 0: for (std::size_t i = 0; i < n; ++i) row.push_back(in.Next()); break;
-        case 1: row.insert(row.end(), n, in.Next()); break;
-        case 2: row.insert(row.end(), n, 0xFF); break;
-        default: row.insert(row.end(), n, 0x00); break;
+        case 0:
+          for (std::size_t i = 0; i < n; ++i) row.push_back(in.Next());
+          break;
+        case 1:
+          row.insert(row.end(), n, in.Next());
+          break;
+        case 2:
+          row.insert(row.end(), n, 0xFF);
+          break;
+        default:
+          row.insert(row.end(), n, 0x00);
+          break;
       }
     }
     if (row.size() != length) throw std::runtime_error("row overruns");
@@ -442,9 +435,9 @@ TEST(EncodeRasterGraphic, Format4OriginRunsRepeatsAndRawRows) {
   // The last raw byte holds pixels 154-160: 154..159 real, padding after.
   raw[22] = static_cast<unsigned char>(0x80 | 0x15);
   const Bytes expected = test::Concat({
-      Hex("21 41 C8  41 AA"),             // '!', x = 200, v = 3 + 20 x 8 + 7 = 170
-      Hex("25 84 22  24 81"),             // '%' 4 ones (the final 0-run left out), '$' 1 repeat
-      Hex("27"), raw, Hex("22"),          // alternating bits go raw
+      Hex("21 41 C8  41 AA"),     // '!', x = 200, v = 3 + 20 x 8 + 7 = 170
+      Hex("25 84 22  24 81"),     // '%' 4 ones (the final 0-run left out), '$' 1 repeat
+      Hex("27"), raw, Hex("22"),  // alternating bits go raw
   });
   EXPECT_EQ(encoded.bytes, expected);
   // The returned size: the row codes with their 0x22, not the origin, '$' or 0x27 records.
@@ -515,8 +508,10 @@ std::vector<Bytes> DecodeByFormat(int format, const Encoded& encoded, const Bitm
       std::size_t x = 0, v = 0;
       return DecodeFormat4(encoded.bytes, data_bytes, bitmap.height, &x, &v);
     }
-    case kRasterFramedBitRuns: return DecodeFormat5(encoded.bytes, data_bytes);
-    case kRasterCountedBitRuns: return DecodeFormat6(encoded.bytes, data_bytes);
+    case kRasterFramedBitRuns:
+      return DecodeFormat5(encoded.bytes, data_bytes);
+    case kRasterCountedBitRuns:
+      return DecodeFormat6(encoded.bytes, data_bytes);
     case kRasterGemImage: {
       int width = 0, height = 0;
       std::vector<Bytes> rows = DecodeGemImg(encoded.bytes, data_bytes, &width, &height);
@@ -531,14 +526,16 @@ std::vector<Bytes> DecodeByFormat(int format, const Encoded& encoded, const Bitm
       std::size_t largest = 0;
       return SplitRows(DecodeFormat12Stream(encoded.bytes, &largest), 12, stride, bitmap.height);
     }
-    case kRasterLetterRuns: return DecodeFormat13(encoded.bytes, data_bytes);
-    case kRasterChunkCodes: return DecodeFormat18(encoded.bytes, data_bytes, bitmap.height);
+    case kRasterLetterRuns:
+      return DecodeFormat13(encoded.bytes, data_bytes);
+    case kRasterChunkCodes:
+      return DecodeFormat18(encoded.bytes, data_bytes, bitmap.height);
   }
   throw std::runtime_error("no decoder");
 }
 
 TEST(EncodeRasterGraphic, EveryFormatRoundTripsEveryBitmap) {
-  const int formats[] = {kRasterMirroredBitRuns, kRasterFramedBitRuns, kRasterCountedBitRuns,
+  const int formats[] = {kRasterMirroredBitRuns, kRasterFramedBitRuns,  kRasterCountedBitRuns,
                          kRasterGemImage,        kRasterZeroCountBytes, kRasterEscBlocks,
                          kRasterLetterRuns,      kRasterChunkCodes};
   for (int format : formats) {
@@ -550,8 +547,8 @@ TEST(EncodeRasterGraphic, EveryFormatRoundTripsEveryBitmap) {
       if (format == kRasterFramedBitRuns || format == kRasterChunkCodes) {
         EXPECT_EQ(encoded.size, encoded.bytes.size());
       }
-      const bool has_16_bit_header = format == kRasterGemImage ||
-                                     format == kRasterZeroCountBytes || format == kRasterEscBlocks;
+      const bool has_16_bit_header = format == kRasterGemImage || format == kRasterZeroCountBytes ||
+                                     format == kRasterEscBlocks;
       if (has_16_bit_header && c.height > 0xFFFF) {
         EXPECT_TRUE(encoded.bytes.empty()) << "a height the header cannot hold is refused";
         continue;
@@ -592,29 +589,20 @@ TEST(EncodeRasterGraphic, GemImageDecodesWithGemtopnm) {
   } else {
     GTEST_SKIP() << "netpbm's gemtopnm is not installed";
   }
-  pella::test::TempDir dir;
-  for (const auto& c : test::kBitmapCases) {
-    if (c.height > 2000) continue;
-    SCOPED_TRACE(c.name);
-    const Bitmap bitmap = test::MakeBitmap(c.pattern, c.width, c.height, c.stride_extra);
-    const std::string image = test::TempPath(dir, "image.img");
-    const std::string expected = test::TempPath(dir, "expected.pbm");
-    test::WriteFile(image, Encode(bitmap, kRasterGemImage).bytes);
-    test::WriteFile(expected, test::PbmOfZeroInk(bitmap));
-    PELLA_RUN_PUBLIC_DECODER("gem " + image + " " + expected);
-  }
+  test::CheckWithPublicDecoder(
+      "gem", [](const Bitmap& bitmap) { return Encode(bitmap, kRasterGemImage).bytes; });
 }
 
 // ---- Format 8: the page collection ----
 
 struct CollectionCase {
   const char* name;
-  int x;             // collection position
+  int x;  // collection position
   int y0;
   int width;
   int height;
-  int y;             // first page row asked for
-  int rows;          // rows asked for (0: to the collection's end)
+  int y;     // first page row asked for
+  int rows;  // rows asked for (0: to the collection's end)
   int fed_before;
   int printed_from;  // first collection row printed
   int printed;

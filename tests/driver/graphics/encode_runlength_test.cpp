@@ -15,17 +15,8 @@ using test::Bitmap;
 using test::Bytes;
 using test::CaptureSink;
 using test::Hex;
-
-// A cursor over encoded bytes that fails the test instead of reading past the end.
-struct Reader {
-  const Bytes& bytes;
-  std::size_t pos = 0;
-  unsigned char Next() {
-    if (pos >= bytes.size()) throw std::runtime_error("code ends early");
-    return bytes[pos++];
-  }
-  bool AtEnd() const { return pos == bytes.size(); }
-};
+using test::Reader;
+using test::RowsOf;
 
 // Appends n copies of a bit to a bit row.
 void PutBits(std::vector<int>* bits, int value, std::size_t n) {
@@ -55,10 +46,14 @@ std::vector<Bytes> DecodeBitRuns(const Bytes& code, std::size_t row_bytes, int* 
     if (count == 0) break;
     std::vector<int> bits;
     for (unsigned char b; (b = in.Next()) != 0;) {
-      if (b <= 0x1F) PutBits(&bits, 1, b);
-      else if (b >= 0x41 && b <= 0x5F) PutBits(&bits, 1, 32u * (b & 0x1F));
-      else if (b >= 0x61 && b <= 0x7F) PutBits(&bits, 0, 32u * (b & 0x1F));
-      else if (b >= 0x81 && b <= 0x9F) PutBits(&bits, 0, b & 0x1F);
+      if (b <= 0x1F)
+        PutBits(&bits, 1, b);
+      else if (b >= 0x41 && b <= 0x5F)
+        PutBits(&bits, 1, 32u * (b & 0x1F));
+      else if (b >= 0x61 && b <= 0x7F)
+        PutBits(&bits, 0, 32u * (b & 0x1F));
+      else if (b >= 0x81 && b <= 0x9F)
+        PutBits(&bits, 0, b & 0x1F);
       else if (b >= 0xC0) {
         const int joined = b - 0xB7;
         const int zeros = (joined - 1) / 8;
@@ -126,13 +121,6 @@ std::vector<Bytes> DecodeXorTree(const Bytes& code, std::size_t row_bytes, int h
     rows.emplace_back(previous.begin(), previous.begin() + static_cast<long>(row_bytes));
   }
   if (!in.AtEnd()) throw std::runtime_error("bytes after the last row");
-  return rows;
-}
-
-std::vector<Bytes> RowsOf(const Bitmap& bitmap, std::size_t length) {
-  std::vector<Bytes> rows;
-  for (int y = 0; y < bitmap.height; ++y)
-    rows.emplace_back(bitmap.row(y), bitmap.row(y) + length);
   return rows;
 }
 
@@ -238,9 +226,11 @@ TEST(EncodeRleGraphic, LiteralsAndRuns) {
     Bytes code;
   };
   Bytes long_literal;
-  for (int i = 0; i < 260; ++i) long_literal.push_back(static_cast<unsigned char>(i % 2 ? 200 : i % 100));
-  Bytes long_literal_code = test::Concat({Hex("FE"), Bytes(long_literal.begin(), long_literal.begin() + 254),
-                                    Hex("00 06"), Bytes(long_literal.begin() + 254, long_literal.end())});
+  for (int i = 0; i < 260; ++i)
+    long_literal.push_back(static_cast<unsigned char>(i % 2 ? 200 : i % 100));
+  Bytes long_literal_code =
+      test::Concat({Hex("FE"), Bytes(long_literal.begin(), long_literal.begin() + 254),
+                    Hex("00 06"), Bytes(long_literal.begin() + 254, long_literal.end())});
   const Case cases[] = {
       {"literal only", Hex("01 02 03"), Hex("03 01 02 03")},
       {"run at the start", Hex("09 09 09 01"), Hex("00 03 09 01 01")},
@@ -262,11 +252,11 @@ TEST(EncodeRleGraphic, RoundTripsAndSizePassMatches) {
   for (const auto& c : test::kBitmapCases) {
     SCOPED_TRACE(c.name);
     const Bitmap bitmap = test::MakeBitmap(c.pattern, c.width, c.height, c.stride_extra);
-    const std::size_t measured = EncodeRleGraphic(nullptr, bitmap.data.data(), bitmap.row_bytes,
-                                                  c.width, c.height, false);
+    const std::size_t measured =
+        EncodeRleGraphic(nullptr, bitmap.data.data(), bitmap.row_bytes, c.width, c.height, false);
     CaptureSink out;
-    const std::size_t size = EncodeRleGraphic(&out.sink, bitmap.data.data(), bitmap.row_bytes,
-                                              c.width, c.height, true);
+    const std::size_t size =
+        EncodeRleGraphic(&out.sink, bitmap.data.data(), bitmap.row_bytes, c.width, c.height, true);
     EXPECT_EQ(measured, out.bytes.size());
     EXPECT_EQ(size, out.bytes.size());
     EXPECT_EQ(DecodeRle(out.bytes, static_cast<std::size_t>(bitmap.data_bytes())),
@@ -278,13 +268,13 @@ TEST(EncodeRleGraphic, RoundTripsAndSizePassMatches) {
 
 TEST(EncodeXorTreeGraphic, TreeBytes) {
   Bitmap bitmap(512 * 8, 3);
-  bitmap.row(0)[0] = 0x81;    // group 0, group of 8 #0, byte 0
-  bitmap.row(0)[75] = 0x22;   // group 1, group of 8 #1, byte 3
-  bitmap.row(1)[0] = 0x81;    // row 0 with byte 75 cleared
-  bitmap.row(2)[0] = 0x81;    // equal to row 1
+  bitmap.row(0)[0] = 0x81;   // group 0, group of 8 #0, byte 0
+  bitmap.row(0)[75] = 0x22;  // group 1, group of 8 #1, byte 3
+  bitmap.row(1)[0] = 0x81;   // row 0 with byte 75 cleared
+  bitmap.row(2)[0] = 0x81;   // equal to row 1
   CaptureSink out;
-  const std::size_t size = EncodeXorTreeGraphic(&out.sink, bitmap.data.data(), bitmap.row_bytes,
-                                                bitmap.width, 3, true);
+  const std::size_t size =
+      EncodeXorTreeGraphic(&out.sink, bitmap.data.data(), bitmap.row_bytes, bitmap.width, 3, true);
   EXPECT_EQ(out.bytes, Hex("C0 80 80 81 40 10 22"  // row 0: groups 0 and 1
                            " 40 40 10 22"          // row 1: only byte 75 changed
                            " 00"));                // row 2: equal to row 1
@@ -295,12 +285,13 @@ TEST(EncodeXorTreeGraphic, RoundTripsAndSizePassMatches) {
   for (const auto& c : test::kBitmapCases) {
     SCOPED_TRACE(c.name);
     const Bitmap bitmap = test::MakeBitmap(c.pattern, c.width, c.height, c.stride_extra);
-    const std::size_t measured = EncodeXorTreeGraphic(nullptr, bitmap.data.data(),
-                                                      bitmap.row_bytes, c.width, c.height, false);
+    const std::size_t measured = EncodeXorTreeGraphic(nullptr, bitmap.data.data(), bitmap.row_bytes,
+                                                      c.width, c.height, false);
     CaptureSink out;
     EncodeXorTreeGraphic(&out.sink, bitmap.data.data(), bitmap.row_bytes, c.width, c.height, true);
     EXPECT_EQ(measured, out.bytes.size());
-    const std::size_t coded = std::min<std::size_t>(static_cast<std::size_t>(bitmap.row_bytes), 512);
+    const std::size_t coded =
+        std::min<std::size_t>(static_cast<std::size_t>(bitmap.row_bytes), 512);
     EXPECT_EQ(DecodeXorTree(out.bytes, coded, c.height), RowsOf(bitmap, coded));
   }
 }
@@ -308,18 +299,19 @@ TEST(EncodeXorTreeGraphic, RoundTripsAndSizePassMatches) {
 TEST(EncodeXorTreeGraphic, LargeGraphicGoesOutInBandsThatFitSixteenBits) {
   // Random rows of 100 bytes code to about 115 bytes each: 2000 rows need several bands.
   const Bitmap bitmap = test::MakeBitmap(test::Pattern::kRandom, 800, 2000);
-  const std::size_t whole = EncodeXorTreeGraphic(nullptr, bitmap.data.data(), bitmap.row_bytes,
-                                                 800, 2000, false);
+  const std::size_t whole =
+      EncodeXorTreeGraphic(nullptr, bitmap.data.data(), bitmap.row_bytes, 800, 2000, false);
   EXPECT_GT(whole, kXorTreeSizeLimit) << "the size is not cut to 16 bits";
   std::vector<Bytes> decoded;
   int bands = 0;
   for (int s = 0; s < bitmap.height;) {
     const unsigned char* band = bitmap.row(s);
-    const int rows = CountXorTreeBandRows(band, bitmap.row_bytes, 800, bitmap.height - s,
-                                          kXorTreeSizeLimit);
+    const int rows =
+        CountXorTreeBandRows(band, bitmap.row_bytes, 800, bitmap.height - s, kXorTreeSizeLimit);
     ASSERT_GT(rows, 0);
     CaptureSink out;
-    const std::size_t size = EncodeXorTreeGraphic(&out.sink, band, bitmap.row_bytes, 800, rows, true);
+    const std::size_t size =
+        EncodeXorTreeGraphic(&out.sink, band, bitmap.row_bytes, 800, rows, true);
     EXPECT_LE(size, kXorTreeSizeLimit);
     const std::vector<Bytes> part = DecodeXorTree(out.bytes, 100, rows);
     decoded.insert(decoded.end(), part.begin(), part.end());

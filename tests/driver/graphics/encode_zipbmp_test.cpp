@@ -25,25 +25,6 @@ std::uint32_t Le(const Bytes& bytes, std::size_t at, int size) {
   return value;
 }
 
-Bytes InflateRaw(const Bytes& compressed) {
-  z_stream stream{};
-  inflateInit2(&stream, -15);
-  Bytes out;
-  unsigned char buffer[16384];
-  stream.next_in = const_cast<unsigned char*>(compressed.data());
-  stream.avail_in = static_cast<uInt>(compressed.size());
-  int result = Z_OK;
-  while (result == Z_OK) {
-    stream.next_out = buffer;
-    stream.avail_out = sizeof buffer;
-    result = inflate(&stream, Z_NO_FLUSH);
-    out.insert(out.end(), buffer, buffer + (sizeof buffer - stream.avail_out));
-  }
-  inflateEnd(&stream);
-  if (result != Z_STREAM_END) throw std::runtime_error("broken deflate data");
-  return out;
-}
-
 // Reads the one-entry archive as a ZIP reader would, checking every field the writer sets, and
 // returns the entry's bytes.
 Bytes ReadZipEntry(const Bytes& zip) {
@@ -53,7 +34,8 @@ Bytes ReadZipEntry(const Bytes& zip) {
   const std::uint32_t size = Le(zip, 22, 4);
   if (Le(zip, 4, 2) != 20 || Le(zip, 8, 2) != 8 || Le(zip, 26, 2) != 9 || Le(zip, 28, 2) != 0)
     throw std::runtime_error("local header fields");
-  if (std::string(zip.begin() + 30, zip.begin() + 39) != "image.bmp") throw std::runtime_error("name");
+  if (std::string(zip.begin() + 30, zip.begin() + 39) != "image.bmp")
+    throw std::runtime_error("name");
   const Bytes data(zip.begin() + 39, zip.begin() + 39 + compressed);
   const std::size_t central = 39 + compressed;
   if (Le(zip, central, 4) != 0x02014B50 || Le(zip, central + 16, 4) != crc ||
@@ -64,9 +46,10 @@ Bytes ReadZipEntry(const Bytes& zip) {
   if (Le(zip, end, 4) != 0x06054B50 || Le(zip, end + 10, 2) != 1 || Le(zip, end + 12, 4) != 55 ||
       Le(zip, end + 16, 4) != central || end + 22 != zip.size())
     throw std::runtime_error("end record");
-  Bytes entry = InflateRaw(data);
+  Bytes entry = test::Inflate(data, -15);
   if (entry.size() != size) throw std::runtime_error("uncompressed size");
-  if (crc32(0, entry.data(), static_cast<uInt>(entry.size())) != crc) throw std::runtime_error("CRC");
+  if (crc32(0, entry.data(), static_cast<uInt>(entry.size())) != crc)
+    throw std::runtime_error("CRC");
   return entry;
 }
 
@@ -89,15 +72,6 @@ std::vector<Bytes> ReadBmpRows(const Bytes& bmp, int* width, int* height) {
   return rows;
 }
 
-std::vector<Bytes> RowsOf(const Bitmap& bitmap, bool reversed) {
-  std::vector<Bytes> rows;
-  for (int i = 0; i < bitmap.height; ++i) {
-    const int y = reversed ? bitmap.height - 1 - i : i;
-    rows.emplace_back(bitmap.row(y), bitmap.row(y) + bitmap.data_bytes());
-  }
-  return rows;
-}
-
 Bytes Zip(const Bitmap& bitmap) {
   CaptureSink out;
   const std::size_t size = WriteZipBmpGraphic(&out.sink, bitmap.data.data(), bitmap.row_bytes,
@@ -114,32 +88,14 @@ Bytes Wide(const Bitmap& bitmap) {
   return out.bytes;
 }
 
-Bytes NarrowText(const Bytes& wide) {
+std::string NarrowText(const Bytes& wide) {
   if (wide.size() % 2 != 0) throw std::runtime_error("odd UTF-16 length");
-  Bytes text;
+  std::string text;
   for (std::size_t i = 0; i < wide.size(); i += 2) {
     if (wide[i + 1] != 0) throw std::runtime_error("not an ASCII character");
-    text.push_back(wide[i]);
+    text.push_back(static_cast<char>(wide[i]));
   }
   return text;
-}
-
-Bytes DecodeBase64(const Bytes& text) {
-  static const std::string alphabet =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  Bytes bytes;
-  unsigned value = 0;
-  int bits = 0;
-  for (unsigned char c : text) {
-    if (c == '=') break;
-    value = value << 6 | static_cast<unsigned>(alphabet.find(static_cast<char>(c)));
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      bytes.push_back(static_cast<unsigned char>(value >> bits));
-    }
-  }
-  return bytes;
 }
 
 TEST(BuildMonoBmpHeader, Bytes) {
@@ -161,7 +117,8 @@ TEST(WriteZipBmpGraphic, ArchiveHoldsTheBmpRoundTrip) {
       const std::vector<Bytes> rows = ReadBmpRows(ReadZipEntry(Zip(bitmap)), &width, &height);
       EXPECT_EQ(width, c.width);
       EXPECT_EQ(height, c.height);
-      EXPECT_EQ(rows, RowsOf(bitmap, false)) << "the block's first row is stored first";
+      EXPECT_EQ(rows, test::RowsOf(bitmap, static_cast<std::size_t>(bitmap.data_bytes())))
+          << "the block's first row is stored first";
     } catch (const std::exception& error) {
       ADD_FAILURE() << error.what();
     }
@@ -188,10 +145,12 @@ TEST(WriteBmpBase64Graphic, GroupsAndPadding) {
     SCOPED_TRACE(c.name);
     const Bytes wide = Wide(test::MakeBitmap(test::Pattern::kChecker, c.width, c.height));
     ASSERT_EQ(wide.size(), c.groups * 8);
-    const Bytes text = NarrowText(wide);
+    const std::string text = NarrowText(wide);
     const std::string tail(text.end() - 2, text.end());
-    if (c.last_group == nullptr) EXPECT_EQ(tail.find('='), std::string::npos);
-    else EXPECT_EQ(tail.substr(2 - std::string(c.last_group).size()), c.last_group);
+    if (c.last_group == nullptr)
+      EXPECT_EQ(tail.find('='), std::string::npos);
+    else
+      EXPECT_EQ(tail.substr(2 - std::string(c.last_group).size()), c.last_group);
   }
 }
 
@@ -203,8 +162,9 @@ TEST(WriteBmpBase64Graphic, RoundTripsUpright) {
     try {
       int width = 0, height = 0;
       const std::vector<Bytes> rows =
-          ReadBmpRows(DecodeBase64(NarrowText(Wide(bitmap))), &width, &height);
-      EXPECT_EQ(rows, RowsOf(bitmap, true)) << "the last row is stored first";
+          ReadBmpRows(test::DecodeBase64(NarrowText(Wide(bitmap))), &width, &height);
+      EXPECT_EQ(rows, test::RowsOf(bitmap, static_cast<std::size_t>(bitmap.data_bytes()), true))
+          << "the last row is stored first";
     } catch (const std::exception& error) {
       ADD_FAILURE() << error.what();
     }
@@ -212,20 +172,8 @@ TEST(WriteBmpBase64Graphic, RoundTripsUpright) {
 }
 
 TEST(BmpEncoders, PythonZipfileAndPillowReadThem) {
-  pella::test::TempDir dir;
-  for (const auto& c : test::kBitmapCases) {
-    if (c.height > 2000) continue;
-    SCOPED_TRACE(c.name);
-    const Bitmap bitmap = test::MakeBitmap(c.pattern, c.width, c.height, c.stride_extra);
-    const std::string zip = test::TempPath(dir, "graphic.zip");
-    const std::string wide = test::TempPath(dir, "graphic.b64");
-    const std::string expected = test::TempPath(dir, "expected.pbm");
-    test::WriteFile(zip, Zip(bitmap));
-    test::WriteFile(wide, Wide(bitmap));
-    test::WriteFile(expected, test::PbmOfZeroInk(bitmap));
-    PELLA_RUN_PUBLIC_DECODER("zipbmp " + zip + " " + expected);
-    PELLA_RUN_PUBLIC_DECODER("bmp19 " + wide + " " + expected);
-  }
+  test::CheckWithPublicDecoder("zipbmp", Zip);
+  test::CheckWithPublicDecoder("bmp19", Wide);
 }
 
 }  // namespace

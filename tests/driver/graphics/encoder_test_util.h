@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <fstream>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "driver/graphics/encode_common.h"
 #include "tests/support/test_support.h"
@@ -40,6 +42,74 @@ inline Bytes Concat(std::initializer_list<Bytes> parts) {
   Bytes all;
   for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
   return all;
+}
+
+// A cursor over encoded bytes that throws instead of reading past the end.
+struct Reader {
+  const Bytes& bytes;
+  std::size_t pos = 0;
+  unsigned char Next() {
+    if (pos >= bytes.size()) throw std::runtime_error("code ends early");
+    return bytes[pos++];
+  }
+  unsigned char Peek() const {
+    if (pos >= bytes.size()) throw std::runtime_error("code ends early");
+    return bytes[pos];
+  }
+  bool AtEnd() const { return pos >= bytes.size(); }
+  void Expect(const Bytes& expected) {
+    for (unsigned char b : expected)
+      if (Next() != b) throw std::runtime_error("unexpected record byte");
+  }
+};
+
+// Base64 text (RFC 4648, '=' padding only at the end) back to bytes.
+inline Bytes DecodeBase64(const std::string& text) {
+  static const std::string alphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  if (text.size() % 4 != 0) throw std::runtime_error("Base64 length");
+  Bytes bytes;
+  for (std::size_t i = 0; i < text.size(); i += 4) {
+    unsigned value = 0;
+    int padding = 0;
+    for (int k = 0; k < 4; ++k) {
+      const char c = text[i + static_cast<std::size_t>(k)];
+      value <<= 6;
+      if (c == '=') {
+        if (i + 4 != text.size() || k < 2) throw std::runtime_error("padding inside the text");
+        ++padding;
+        continue;
+      }
+      const std::size_t index = alphabet.find(c);
+      if (index == std::string::npos || padding) throw std::runtime_error("not Base64");
+      value |= static_cast<unsigned>(index);
+    }
+    bytes.push_back(static_cast<unsigned char>(value >> 16));
+    if (padding < 2) bytes.push_back(static_cast<unsigned char>(value >> 8));
+    if (padding < 1) bytes.push_back(static_cast<unsigned char>(value));
+  }
+  return bytes;
+}
+
+// Inflates a whole zlib stream (window_bits 15) or raw deflate data (-15) with zlib.
+inline Bytes Inflate(const Bytes& compressed, int window_bits) {
+  z_stream stream{};
+  if (inflateInit2(&stream, window_bits) != Z_OK) throw std::runtime_error("inflateInit2");
+  Bytes out;
+  unsigned char buffer[16384];
+  stream.next_in = const_cast<unsigned char*>(compressed.data());
+  stream.avail_in = static_cast<uInt>(compressed.size());
+  int result = Z_OK;
+  while (result == Z_OK) {
+    stream.next_out = buffer;
+    stream.avail_out = sizeof buffer;
+    result = inflate(&stream, Z_NO_FLUSH);
+    out.insert(out.end(), buffer, buffer + (sizeof buffer - stream.avail_out));
+  }
+  const bool consumed = stream.avail_in == 0;
+  inflateEnd(&stream);
+  if (result != Z_STREAM_END || !consumed) throw std::runtime_error("not a complete stream");
+  return out;
 }
 
 // A sink that appends everything to `bytes`, counts its writes and can be made to fail.
@@ -87,8 +157,10 @@ struct Bitmap {
   int Get(int x, int y) const { return (row(y)[x / 8] >> (7 - x % 8)) & 1; }
   void Set(int x, int y, int bit) {
     unsigned char mask = static_cast<unsigned char>(0x80 >> (x % 8));
-    if (bit) row(y)[x / 8] |= mask;
-    else row(y)[x / 8] &= static_cast<unsigned char>(~mask);
+    if (bit)
+      row(y)[x / 8] |= mask;
+    else
+      row(y)[x / 8] &= static_cast<unsigned char>(~mask);
   }
   // The rows' data bytes (ceil(width / 8) each) packed one after another.
   Bytes Packed() const {
@@ -100,15 +172,25 @@ struct Bitmap {
   Bytes Whole() const { return data; }
 };
 
+// The first `length` bytes of each row, top row first (or bottom row first).
+inline std::vector<Bytes> RowsOf(const Bitmap& bitmap, std::size_t length, bool reversed = false) {
+  std::vector<Bytes> rows;
+  for (int i = 0; i < bitmap.height; ++i) {
+    const int y = reversed ? bitmap.height - 1 - i : i;
+    rows.emplace_back(bitmap.row(y), bitmap.row(y) + length);
+  }
+  return rows;
+}
+
 enum class Pattern {
-  kZeros,        // every bit 0
-  kOnes,         // every bit 1
-  kChecker,      // 1-pixel checkerboard
-  kColumns,      // 1-pixel vertical stripes
-  kRows,         // alternate rows of ones and zeros
-  kRandom,       // independent random bits
-  kSparse,       // mostly 0 with short runs of 1 (text-like)
-  kBlocks,       // large solid rectangles (a logo)
+  kZeros,    // every bit 0
+  kOnes,     // every bit 1
+  kChecker,  // 1-pixel checkerboard
+  kColumns,  // 1-pixel vertical stripes
+  kRows,     // alternate rows of ones and zeros
+  kRandom,   // independent random bits
+  kSparse,   // mostly 0 with short runs of 1 (text-like)
+  kBlocks,   // large solid rectangles (a logo)
 };
 
 inline Bitmap MakeBitmap(Pattern pattern, int width, int height, int stride_extra = 0,
@@ -119,13 +201,27 @@ inline Bitmap MakeBitmap(Pattern pattern, int width, int height, int stride_extr
     for (int x = 0; x < width; ++x) {
       int bit = 0;
       switch (pattern) {
-        case Pattern::kZeros: bit = 0; break;
-        case Pattern::kOnes: bit = 1; break;
-        case Pattern::kChecker: bit = (x + y) & 1; break;
-        case Pattern::kColumns: bit = x & 1; break;
-        case Pattern::kRows: bit = y & 1; break;
-        case Pattern::kRandom: bit = static_cast<int>(random() & 1); break;
-        case Pattern::kSparse: bit = (random() % 23 == 0) || (x % 37 < 3 && y % 11 < 7); break;
+        case Pattern::kZeros:
+          bit = 0;
+          break;
+        case Pattern::kOnes:
+          bit = 1;
+          break;
+        case Pattern::kChecker:
+          bit = (x + y) & 1;
+          break;
+        case Pattern::kColumns:
+          bit = x & 1;
+          break;
+        case Pattern::kRows:
+          bit = y & 1;
+          break;
+        case Pattern::kRandom:
+          bit = static_cast<int>(random() & 1);
+          break;
+        case Pattern::kSparse:
+          bit = (random() % 23 == 0) || (x % 37 < 3 && y % 11 < 7);
+          break;
         case Pattern::kBlocks:
           bit = ((x / 40 + y / 30) % 3 == 0) || (x > width / 3 && x < width / 2);
           break;
@@ -148,17 +244,17 @@ struct BitmapCase {
 inline constexpr BitmapCase kBitmapCases[] = {
     {"blank zeros", Pattern::kZeros, 64, 40, 0},
     {"blank ones", Pattern::kOnes, 64, 40, 0},
-    {"solid wide", Pattern::kOnes, 2000, 3, 0},          // runs longer than any length field
-    {"checkerboard", Pattern::kChecker, 48, 20, 0},      // alternating bits and rows
-    {"columns", Pattern::kColumns, 33, 9, 0},            // one-pixel stripes, odd width
-    {"rows", Pattern::kRows, 16, 300, 0},                // many short repeat groups
-    {"random", Pattern::kRandom, 101, 37, 0},            // odd width, nothing repeats
+    {"solid wide", Pattern::kOnes, 2000, 3, 0},      // runs longer than any length field
+    {"checkerboard", Pattern::kChecker, 48, 20, 0},  // alternating bits and rows
+    {"columns", Pattern::kColumns, 33, 9, 0},        // one-pixel stripes, odd width
+    {"rows", Pattern::kRows, 16, 300, 0},            // many short repeat groups
+    {"random", Pattern::kRandom, 101, 37, 0},        // odd width, nothing repeats
     {"sparse", Pattern::kSparse, 203, 60, 0},
     {"logo", Pattern::kBlocks, 160, 300, 0},             // long repeats of equal rows
     {"wide stride", Pattern::kRandom, 21, 13, 5},        // row bytes wider than the row
     {"wide stride blank", Pattern::kZeros, 30, 600, 3},  // repeats over padding garbage
     {"one pixel", Pattern::kOnes, 1, 1, 0},
-    {"tall zeros", Pattern::kZeros, 8, 70000, 0},        // more equal rows than any group
+    {"tall zeros", Pattern::kZeros, 8, 70000, 0},  // more equal rows than any group
 };
 
 inline std::string TempPath(const pella::test::TempDir& dir, const std::string& name) {
@@ -167,14 +263,15 @@ inline std::string TempPath(const pella::test::TempDir& dir, const std::string& 
 
 inline void WriteFile(const std::string& path, const Bytes& bytes) {
   std::ofstream file(path, std::ios::binary);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  file.write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 // A PBM image (black = 1) of the bitmap, where a 0 bit of the bitmap is black: the polarity of
 // the standard formats (palette entry 0 black).
 inline Bytes PbmOfZeroInk(const Bitmap& bitmap) {
-  std::string header = "P4\n" + std::to_string(bitmap.width) + " " +
-                       std::to_string(bitmap.height) + "\n";
+  std::string header =
+      "P4\n" + std::to_string(bitmap.width) + " " + std::to_string(bitmap.height) + "\n";
   Bytes pbm(header.begin(), header.end());
   for (int y = 0; y < bitmap.height; ++y)
     for (int i = 0; i < bitmap.data_bytes(); ++i)
@@ -189,22 +286,47 @@ inline std::string PublicDecoderScript() {
   return std::string(PELLA_FIXTURES_DIR) + "/../driver/graphics/public_decoders.py";
 }
 
-// Runs tests/driver/graphics/public_decoders.py with the arguments; skips the test when Python
-// or a module the check needs is missing (CI installs them, so there the checks run).
-#define PELLA_RUN_PUBLIC_DECODER(arguments)                                                 \
-  do {                                                                                      \
-    if (std::FILE* probe = std::fopen(pella::graphics::test::kPython, "r")) {               \
-      std::fclose(probe);                                                                   \
-    } else {                                                                                \
-      GTEST_SKIP() << "no " << pella::graphics::test::kPython;                             \
-    }                                                                                       \
-    std::string output_;                                                                    \
-    const int status_ = pella::test::RunCommand(                                            \
-        std::string(pella::graphics::test::kPython) + " " +                                 \
-            pella::graphics::test::PublicDecoderScript() + " " + (arguments),               \
-        &output_);                                                                          \
-    if (status_ == pella::graphics::test::kPythonModuleMissing) GTEST_SKIP() << output_;   \
-    EXPECT_EQ(status_, 0) << output_;                                                       \
-  } while (0)
+// Runs tests/driver/graphics/public_decoders.py with the arguments. Sets *ran false, and marks
+// the test skipped, when Python or a module the check needs is missing (CI installs them, so
+// there the checks run).
+inline void RunPublicDecoder(const std::string& arguments, bool* ran) {
+  *ran = false;
+  if (std::FILE* probe = std::fopen(kPython, "r")) {
+    std::fclose(probe);
+  } else {
+    GTEST_SKIP() << "no " << kPython;
+  }
+  std::string output;
+  const int status = pella::test::RunCommand(
+      std::string(kPython) + " " + PublicDecoderScript() + " " + arguments, &output);
+  if (status == kPythonModuleMissing) GTEST_SKIP() << output;
+  *ran = true;
+  EXPECT_EQ(status, 0) << output;
+}
+
+// For every bitmap of the table up to 2000 rows: writes encode(bitmap) and expected(bitmap) to
+// files and has the public decoder check `kind` compare them.
+template <typename Encode, typename Expected>
+void CheckWithPublicDecoder(const std::string& kind, Encode encode, Expected expected) {
+  pella::test::TempDir dir;
+  const std::string encoded_path = TempPath(dir, "encoded");
+  const std::string expected_path = TempPath(dir, "expected");
+  for (const BitmapCase& c : kBitmapCases) {
+    if (c.height > 2000) continue;
+    SCOPED_TRACE(c.name);
+    const Bitmap bitmap = MakeBitmap(c.pattern, c.width, c.height, c.stride_extra);
+    WriteFile(encoded_path, encode(bitmap));
+    WriteFile(expected_path, expected(bitmap));
+    bool ran = false;
+    RunPublicDecoder(kind + " " + encoded_path + " " + expected_path, &ran);
+    if (!ran) return;
+  }
+}
+
+// The same, compared with the bitmap as a PBM image.
+template <typename Encode>
+void CheckWithPublicDecoder(const std::string& kind, Encode encode) {
+  CheckWithPublicDecoder(kind, encode, PbmOfZeroInk);
+}
 
 }  // namespace pella::graphics::test
