@@ -138,6 +138,10 @@ struct BrushSource {
   BYTE solid = 0;                 // 0x00 black or 0xFF white
   const SURFOBJ* bits = nullptr;  // the 1-bpp pattern
   POINTL origin{0, 0};
+  // The pattern's rows laid out for the destination bytes of [cached_x0, cached_x1), one row
+  // after the other, made when a row of that span is first asked for.
+  mutable std::vector<BYTE> cached_rows;
+  mutable LONG cached_x0 = 0, cached_x1 = 0;
 };
 // False (with the last error set) for a brush that cannot be drawn with.
 bool MakeBrushSource(BRUSHOBJ* brush, const POINTL* origin, BrushSource* out);

@@ -109,16 +109,27 @@ void BrushRow(const BrushSource& brush, LONG y, LONG x0, LONG x1, BYTE* out) {
     return;
   }
   LONG pw = brush.bits->sizlBitmap.cx, ph = brush.bits->sizlBitmap.cy;
-  LONG py = ((y - brush.origin.y) % ph + ph) % ph;
-  const BYTE* prow = RowOf(brush.bits, py);
-  for (LONG b = b0; b <= b1; ++b) {
-    BYTE v = 0;
-    for (int bit = 0; bit < 8; ++bit) {
-      LONG px = ((b * 8 + bit - brush.origin.x) % pw + pw) % pw;
-      if (prow[px >> 3] & (0x80 >> (px & 7))) v |= static_cast<BYTE>(0x80 >> bit);
+  std::size_t n = static_cast<std::size_t>(b1 - b0 + 1);
+  if (brush.cached_x0 != x0 || brush.cached_x1 != x1 || brush.cached_rows.empty()) {
+    // Every pattern row across the span, once; later rows of the span copy them.
+    brush.cached_rows.assign(n * static_cast<std::size_t>(ph), 0);
+    for (LONG py = 0; py < ph; ++py) {
+      const BYTE* prow = RowOf(brush.bits, py);
+      BYTE* out_row = brush.cached_rows.data() + static_cast<std::size_t>(py) * n;
+      for (LONG b = b0; b <= b1; ++b) {
+        BYTE v = 0;
+        for (int bit = 0; bit < 8; ++bit) {
+          LONG px = ((b * 8 + bit - brush.origin.x) % pw + pw) % pw;
+          if (prow[px >> 3] & (0x80 >> (px & 7))) v |= static_cast<BYTE>(0x80 >> bit);
+        }
+        out_row[b - b0] = v;
+      }
     }
-    out[b - b0] = v;
+    brush.cached_x0 = x0;
+    brush.cached_x1 = x1;
   }
+  LONG py = ((y - brush.origin.y) % ph + ph) % ph;
+  std::memcpy(out, brush.cached_rows.data() + static_cast<std::size_t>(py) * n, n);
 }
 
 // Reads source pixels into page indices, aligned to the destination's bytes.

@@ -31,7 +31,7 @@ using USHORT = std::uint16_t;
 using SHORT = std::int16_t;
 using PTRDIFF = std::int32_t;  // byte offset from the start of the structure that holds it
 using PVOID = void*;
-using PFN = LONG_PTR (*)();  // a hook as it sits in a DRVFN row
+using PFN = void (*)();  // a hook as it sits in a DRVFN row (every hook type casts to it)
 
 // The device mode a driver receives; its fields are read at explicit offsets, never through a
 // layout declared here.

@@ -1,0 +1,1 @@
+pella_add_benchmark(engine_raster pellaplatform)

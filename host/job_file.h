@@ -1,0 +1,70 @@
+// The job file of `pellahost print`: what an application draws, page by page, in millimetres
+// from the page's top-left corner. A JSON text:
+//
+//   { "document": "Shipping label",
+//     "settings": { "Quantity": 2, "Darkness": 15 },
+//     "pages": [ { "draw": [
+//         { "text": "Hello", "x": 5, "y": 5, "font": "DejaVu Sans", "height": 4 },
+//         { "line": [5, 25, 95, 25], "width": 0.5 },
+//         { "rect": [5, 30, 40, 20], "width": 0.5, "fill": false },
+//         { "ellipse": [50, 30, 40, 20], "width": 0.5 },
+//         { "image": "logo.png", "x": 5, "y": 60, "w": 30, "h": 30 },
+//         { "passthrough": "^FO10,10^FDraw^FS" },
+//         { "command": { "code": 6097, "payload": "0a00..." } } ] } ] }
+//
+// The file comes from outside: every key is checked, and an unknown key or a bad value is an
+// error that names it ("pages[0].draw[2].width: ...").
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace pella::host {
+
+enum class DrawKind { kText, kLine, kRect, kEllipse, kImage, kPassthrough, kCommand };
+
+// One drawing of a page. Lengths are millimetres.
+struct DrawItem {
+  DrawKind kind = DrawKind::kText;
+  std::string where;                  // its place in the file, for messages ("pages[0].draw[3]")
+  std::string text;                   // text: the characters (UTF-8); passthrough: the bytes
+  std::string font;                   // text: the face name
+  double x = 0, y = 0;                // text: top-left of the first character cell; image: top-left
+  double height = 0;                  // text: the character (em) height
+  double shape[4] = {};               // line: x1, y1, x2, y2; rect and ellipse: x, y, w, h
+  double width = 0;                   // line, rect, ellipse: pen width, 0 for one dot
+  bool fill = false;                  // rect, ellipse: filled black
+  std::string image;                  // image: the PNG file as written (relative to the job file)
+  double w = 0, h = 0;                // image: drawn size, 0 for the image's own size in dots
+  std::int32_t code = 0;              // command: driver-command code
+  std::vector<std::uint8_t> payload;  // command: payload bytes, with its own length word
+};
+
+struct JobPage {
+  std::vector<DrawItem> items;
+};
+
+struct JobFile {
+  std::string document;                                        // the document name
+  std::vector<std::pair<std::string, std::int32_t>> settings;  // job settings by name, in order
+  std::vector<JobPage> pages;
+};
+
+// Limits of what a job file may hold.
+constexpr std::size_t kMaxJobFileBytes = 16u << 20;
+constexpr std::size_t kMaxPages = 10000;
+constexpr std::size_t kMaxItemsPerPage = 100000;
+constexpr std::size_t kMaxTextLength = 4096;           // characters of a text item
+constexpr std::size_t kMaxPassthroughBytes = 65535;    // the escape's 16-bit count
+constexpr std::size_t kMaxCommandPayload = 65535 - 6;  // a record's 16-bit size less its header
+constexpr double kMaxCoordinate = 10000;               // millimetres either way
+
+// Parses a job file's text; false with a message naming the key at fault.
+bool ParseJobFile(std::string_view text, JobFile* job, std::string* error);
+// Reads and parses a job file (at most kMaxJobFileBytes).
+bool ReadJobFile(const std::string& path, JobFile* job, std::string* error);
+
+}  // namespace pella::host

@@ -1,0 +1,538 @@
+// pellahost print: the drawing front end. It reads a job file and turns each page's drawings
+// into the DDI calls an application's GDI drawing becomes, through the engine host: text in a
+// device face through DrvTextOut with a device font, other text with an engine (TrueType) font,
+// lines, rectangles and ellipses as paths, images as blits with a colour translation, and
+// pass-through data and driver commands as escapes. --page-png saves each page bitmap as the
+// engine hands it to DrvSendPage.
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/definitions/definition_lookup.h"
+#include "common/definitions/vocabulary.h"
+#include "host/engine_host.h"
+#include "host/host_commands.h"
+#include "host/job_file.h"
+#include "win/gdi_standin.h"
+#include "win/spooler.h"
+#include "win/spooler_standin.h"
+#include "win/standin.h"
+
+namespace pella::host {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: pellahost print JOB.json --model NAME --out FILE [--printer NAME] "
+    "[--page-png PREFIX] [--driver PATH]";
+constexpr MIX kCopyPen = R2_COPYPEN << 8 | R2_COPYPEN;
+constexpr ROP4 kSourceCopy = 0xCCCC;
+constexpr double kMillimetresPerInch = 25.4;
+// Bezier handle length of a quarter ellipse, as a fraction of its radius.
+constexpr double kQuarterArc = 0.5522847498;
+
+struct Options {
+  std::string job_path;
+  std::string model;
+  std::string out;
+  std::string printer;
+  std::string page_png;
+  std::string driver = PELLA_DRIVER_PATH;
+};
+
+bool ParseOptions(const std::vector<std::string>& args, Options* options) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    std::string* value = arg == "--model"      ? &options->model
+                         : arg == "--out"      ? &options->out
+                         : arg == "--printer"  ? &options->printer
+                         : arg == "--page-png" ? &options->page_png
+                         : arg == "--driver"   ? &options->driver
+                                               : nullptr;
+    if (value) {
+      if (i + 1 >= args.size()) return false;
+      *value = args[++i];
+    } else if (arg.rfind("--", 0) == 0 || !options->job_path.empty()) {
+      return false;
+    } else {
+      options->job_path = arg;
+    }
+  }
+  return !options->job_path.empty() && !options->model.empty() && !options->out.empty();
+}
+
+// Engine objects of one drawing call, deleted when it ends.
+struct BrushHolder {
+  explicit BrushHolder(ULONG color) : brush(platform::CreateSolidBrush(color)) {}
+  ~BrushHolder() { platform::DeleteBrush(brush); }
+  BRUSHOBJ* brush;
+};
+struct PathHolder {
+  PathHolder() : path(EngCreatePath()) {}
+  ~PathHolder() { EngDeletePath(path); }
+  PATHOBJ* path;
+};
+struct ClipHolder {
+  ClipHolder() : clip(EngCreateClip()) {}
+  ~ClipHolder() { EngDeleteClip(clip); }
+  CLIPOBJ* clip;
+};
+struct TransformHolder {
+  TransformHolder() : transform(platform::CreateTransform({1, 0, 0, 1, 0, 0})) {}
+  ~TransformHolder() { platform::DeleteTransform(transform); }
+  XFORMOBJ* transform;
+};
+struct FontDeleter {
+  void operator()(FONTOBJ* font) const { platform::DeleteFont(font); }
+};
+struct StringDeleter {
+  void operator()(STROBJ* string) const { platform::DeleteStringObject(string); }
+};
+struct SurfaceDeleter {
+  void operator()(void* surface) const { EngDeleteSurface(surface); }
+};
+struct XlateDeleter {
+  void operator()(XLATEOBJ* xlate) const { platform::DeleteXlate(xlate); }
+};
+
+// Draws one job's pages on an enabled engine host.
+struct PageDrawer {
+  EngineHost* host;
+  std::filesystem::path job_folder;  // images are found relative to the job file
+  double dpi_x, dpi_y;               // device resolution
+  RECTL page;                        // the device's page in dots
+
+  LONG DotsX(double mm) const {
+    return static_cast<LONG>(std::lround(mm * dpi_x / kMillimetresPerInch));
+  }
+  LONG DotsY(double mm) const {
+    return static_cast<LONG>(std::lround(mm * dpi_y / kMillimetresPerInch));
+  }
+  FIX FixX(double mm) const {
+    return static_cast<FIX>(std::lround(mm * dpi_x / kMillimetresPerInch * 16));
+  }
+  FIX FixY(double mm) const {
+    return static_cast<FIX>(std::lround(mm * dpi_y / kMillimetresPerInch * 16));
+  }
+  double PenDots(double mm) const { return mm * (dpi_x + dpi_y) / 2 / kMillimetresPerInch; }
+
+  // The clip of a drawing within bounds: none when it lies on the page, else the page.
+  void ClipTo(const RECTL& bounds, CLIPOBJ* clip) const {
+    bool inside = bounds.left >= page.left && bounds.top >= page.top &&
+                  bounds.right <= page.right && bounds.bottom <= page.bottom;
+    if (inside) {
+      clip->iDComplexity = DC_TRIVIAL;
+      clip->rclBounds = page;
+    } else {
+      platform::SetClipRects(clip, &page, 1);
+    }
+  }
+
+  bool Draw(const DrawItem& item, std::string* error) {
+    switch (item.kind) {
+      case DrawKind::kText:
+        return DrawText(item, error);
+      case DrawKind::kLine:
+      case DrawKind::kRect:
+      case DrawKind::kEllipse:
+        return DrawShape(item, error);
+      case DrawKind::kImage:
+        return DrawImage(item, error);
+      case DrawKind::kPassthrough:
+        return SendPassthrough(item, error);
+      case DrawKind::kCommand:
+        return SendCommand(item, error);
+    }
+    return false;
+  }
+
+  bool DrawShape(const DrawItem& item, std::string* error) {
+    const double* s = item.shape;
+    BrushHolder black(0);
+    ClipHolder clip;
+    double pen = PenDots(item.width);
+    LONG grow = static_cast<LONG>(std::ceil(pen)) + 1;
+    if (item.kind == DrawKind::kLine) {
+      RECTL bounds{
+          std::min(DotsX(s[0]), DotsX(s[2])) - grow, std::min(DotsY(s[1]), DotsY(s[3])) - grow,
+          std::max(DotsX(s[0]), DotsX(s[2])) + grow, std::max(DotsY(s[1]), DotsY(s[3])) + grow};
+      ClipTo(bounds, clip.clip);
+      if (item.width == 0) {
+        if (RouteLineTo(host, clip.clip, black.brush, DotsX(s[0]), DotsY(s[1]), DotsX(s[2]),
+                        DotsY(s[3]), kCopyPen))
+          return true;
+        return Fail(item, "the line was not drawn", error);
+      }
+    }
+    PathHolder path;
+    if (item.kind == DrawKind::kLine) {
+      POINTFIX end{FixX(s[2]), FixY(s[3])};
+      PATHOBJ_bMoveTo(path.path, {FixX(s[0]), FixY(s[1])});
+      PATHOBJ_bPolyLineTo(path.path, &end, 1);
+    } else {
+      RECTL bounds{DotsX(s[0]) - grow, DotsY(s[1]) - grow, DotsX(s[0] + s[2]) + grow,
+                   DotsY(s[1] + s[3]) + grow};
+      ClipTo(bounds, clip.clip);
+      if (item.kind == DrawKind::kRect)
+        AddRectangle(s, path.path);
+      else
+        AddEllipse(s, path.path);
+    }
+    TransformHolder identity;
+    LINEATTRS line{};
+    if (item.width > 0) {
+      line.fl = LA_GEOMETRIC;
+      line.iJoin = JOIN_MITER;
+      line.iEndCap = ENDCAP_BUTT;
+      line.elWidth.e = static_cast<FLOATL>(pen);
+      line.eMiterLimit = 10;
+    } else {
+      line.elWidth.l = 1;
+    }
+    BOOL done;
+    if (!item.fill)
+      done = RouteStrokePath(host, path.path, clip.clip, identity.transform, black.brush, nullptr,
+                             &line, kCopyPen);
+    else if (item.width == 0)
+      done = RouteFillPath(host, path.path, clip.clip, black.brush, nullptr, kCopyPen,
+                           FP_ALTERNATEMODE);
+    else
+      done = RouteStrokeAndFillPath(host, path.path, clip.clip, identity.transform, black.brush,
+                                    &line, black.brush, nullptr, kCopyPen, FP_ALTERNATEMODE);
+    return done ? true : Fail(item, "the shape was not drawn", error);
+  }
+
+  void AddRectangle(const double* s, PATHOBJ* path) const {
+    POINTFIX corners[] = {{FixX(s[0] + s[2]), FixY(s[1])},
+                          {FixX(s[0] + s[2]), FixY(s[1] + s[3])},
+                          {FixX(s[0]), FixY(s[1] + s[3])}};
+    PATHOBJ_bMoveTo(path, {FixX(s[0]), FixY(s[1])});
+    PATHOBJ_bPolyLineTo(path, corners, 3);
+    PATHOBJ_bCloseFigure(path);
+  }
+
+  // An ellipse inside its box as four Bezier quarters, clockwise from its right end.
+  void AddEllipse(const double* s, PATHOBJ* path) const {
+    double cx = s[0] + s[2] / 2, cy = s[1] + s[3] / 2, rx = s[2] / 2, ry = s[3] / 2;
+    double kx = rx * kQuarterArc, ky = ry * kQuarterArc;
+    POINTFIX curves[] = {
+        {FixX(cx + rx), FixY(cy + ky)}, {FixX(cx + kx), FixY(cy + ry)}, {FixX(cx), FixY(cy + ry)},
+        {FixX(cx - kx), FixY(cy + ry)}, {FixX(cx - rx), FixY(cy + ky)}, {FixX(cx - rx), FixY(cy)},
+        {FixX(cx - rx), FixY(cy - ky)}, {FixX(cx - kx), FixY(cy - ry)}, {FixX(cx), FixY(cy - ry)},
+        {FixX(cx + kx), FixY(cy - ry)}, {FixX(cx + rx), FixY(cy - ky)}, {FixX(cx + rx), FixY(cy)},
+    };
+    PATHOBJ_bMoveTo(path, {FixX(cx + rx), FixY(cy)});
+    PATHOBJ_bPolyBezierTo(path, curves, 12);
+    PATHOBJ_bCloseFigure(path);
+  }
+
+  // The device face of a name nearest the wanted em height, 0 when the driver has none.
+  ULONG FindDeviceFace(const std::string& name, double em_dots) {
+    ULONG best = 0;
+    double best_distance = 0;
+    ULONG count = DeviceFaceCount(host);
+    for (ULONG face = 1; face <= count && count < 100000; ++face) {
+      IFIMETRICS* ifi = DeviceFace(host, face);
+      if (!ifi || ifi->fwdUnitsPerEm <= 0) continue;
+      // The face name lies within the face's block and ends there.
+      if (ifi->dpwszFaceName <= 0 || static_cast<ULONG>(ifi->dpwszFaceName) >= ifi->cjThis)
+        continue;
+      const auto* text =
+          reinterpret_cast<const WCHAR*>(reinterpret_cast<const BYTE*>(ifi) + ifi->dpwszFaceName);
+      std::size_t room = (ifi->cjThis - static_cast<ULONG>(ifi->dpwszFaceName)) / sizeof(WCHAR);
+      std::size_t length = 0;
+      while (length < room && text[length]) ++length;
+      if (length == room ||
+          !EqualsNoCase(platform::WideToUtf8(std::u16string(text, length).c_str()).c_str(),
+                        name.c_str()))
+        continue;
+      double distance = std::fabs(ifi->fwdUnitsPerEm - em_dots);
+      if (!best || distance < best_distance) {
+        best = face;
+        best_distance = distance;
+      }
+    }
+    return best;
+  }
+
+  bool DrawText(const DrawItem& item, std::string* error) {
+    std::u16string text = platform::Utf8ToWide(item.text);
+    if (text.empty()) return true;
+    double em_dots = item.height * dpi_y / kMillimetresPerInch;
+    POINTL top_left{DotsX(item.x), DotsY(item.y)};
+    BrushHolder black(0);
+    ClipHolder clip;
+    std::vector<GLYPHPOS> glyphs;
+    RECTL box{};
+    std::unique_ptr<FONTOBJ, FontDeleter> font;
+    if (ULONG face = FindDeviceFace(item.font, em_dots)) {
+      IFIMETRICS* ifi = DeviceFace(host, face);
+      FD_GLYPHSET* set = DeviceGlyphSet(host, face);
+      float scale = static_cast<float>(em_dots / ifi->fwdUnitsPerEm);
+      font.reset(platform::CreateDeviceFont(face, {scale, 0, 0, -scale, 0, 0}, ifi, set,
+                                            {static_cast<LONG>(dpi_x), static_cast<LONG>(dpi_y)}));
+      LayoutDeviceText(text, *ifi, set, scale, font.get(), top_left, &glyphs, &box);
+    } else {
+      std::string message;
+      font.reset(platform::CreateTrueTypeFont(
+          item.font, em_dots, {static_cast<LONG>(dpi_x), static_cast<LONG>(dpi_y)}, &message));
+      if (!font) return Fail(item, "font: " + message, error);
+      platform::LayoutTrueTypeText(font.get(), text, top_left, &glyphs, &box);
+    }
+    ClipTo(box, clip.clip);
+    std::unique_ptr<STROBJ, StringDeleter> string(
+        platform::CreateStringObject(glyphs.data(), static_cast<ULONG>(glyphs.size()), text,
+                                     SO_FLAG_DEFAULT_PLACEMENT | SO_HORIZONTAL, box));
+    if (RouteTextOut(host, string.get(), font.get(), clip.clip, nullptr, nullptr, black.brush,
+                     nullptr, nullptr, kCopyPen))
+      return true;
+    return Fail(item, "the text was not drawn", error);
+  }
+
+  // Glyph handles from the face's glyph set and positions from the driver's advance widths.
+  void LayoutDeviceText(const std::u16string& text, const IFIMETRICS& ifi, const FD_GLYPHSET* set,
+                        float scale, FONTOBJ* font, POINTL top_left, std::vector<GLYPHPOS>* glyphs,
+                        RECTL* box) {
+    auto handle_of = [&](char16_t c, HGLYPH* out) {
+      for (ULONG r = 0; set && r < set->cRuns; ++r) {
+        const WCRUN& run = set->awcrun[r];
+        if (c >= run.wcLow && c - run.wcLow < run.cGlyphs) {
+          *out = run.phg ? run.phg[c - run.wcLow] : c;
+          return true;
+        }
+      }
+      return false;
+    };
+    std::vector<HGLYPH> handles;
+    for (char16_t c : text) {
+      HGLYPH h = 0;
+      if (handle_of(c, &h) || handle_of(ifi.wcDefaultChar, &h)) handles.push_back(h);
+    }
+    std::vector<USHORT> widths;
+    if (!DeviceAdvanceWidths(host, font, handles, &widths)) {
+      // Without the driver's widths every glyph advances by the face's average width.
+      widths.assign(handles.size(),
+                    static_cast<USHORT>(std::lround(ifi.fwdAveCharWidth * scale * 16)));
+    }
+    LONG baseline = top_left.y + static_cast<LONG>(std::lround(ifi.fwdWinAscender * scale));
+    long pen = 0;  // 28.4
+    for (std::size_t i = 0; i < handles.size(); ++i) {
+      glyphs->push_back(
+          {handles[i], nullptr, {top_left.x + static_cast<LONG>((pen + 8) >> 4), baseline}});
+      pen += widths[i];
+    }
+    *box = {top_left.x, top_left.y, top_left.x + static_cast<LONG>((pen + 8) >> 4),
+            baseline + static_cast<LONG>(std::lround(ifi.fwdWinDescender * scale))};
+  }
+
+  bool DrawImage(const DrawItem& item, std::string* error) {
+    std::filesystem::path path(item.image);
+    if (path.is_relative()) path = job_folder / path;
+    std::string message;
+    std::unique_ptr<void, SurfaceDeleter> image(
+        platform::LoadPngBitmap(path.string().c_str(), &message));
+    if (!image) return Fail(item, "image: " + message, error);
+    SURFOBJ* source = EngLockSurface(image.get());
+    LONG iw = source->sizlBitmap.cx, ih = source->sizlBitmap.cy;
+    // A missing side keeps the image's proportions; both missing keep its pixels as dots.
+    double w = item.w > 0   ? item.w * dpi_x / kMillimetresPerInch
+               : item.h > 0 ? item.h * dpi_y / kMillimetresPerInch * iw / ih
+                            : iw;
+    double h = item.h > 0   ? item.h * dpi_y / kMillimetresPerInch
+               : item.w > 0 ? item.w * dpi_x / kMillimetresPerInch * ih / iw
+                            : ih;
+    RECTL target{DotsX(item.x), DotsY(item.y), 0, 0};
+    target.right = target.left + std::max<LONG>(1, static_cast<LONG>(std::lround(w)));
+    target.bottom = target.top + std::max<LONG>(1, static_cast<LONG>(std::lround(h)));
+    ClipHolder clip;
+    ClipTo(target, clip.clip);
+    std::unique_ptr<XLATEOBJ, XlateDeleter> xlate(
+        platform::CreateXlateToMono(BMF_32BPP, nullptr, 0));
+    BOOL done;
+    if (target.right - target.left == iw && target.bottom - target.top == ih) {
+      POINTL origin{0, 0};
+      done = RouteBitBlt(host, source, nullptr, clip.clip, xlate.get(), &target, &origin, nullptr,
+                         nullptr, nullptr, kSourceCopy);
+    } else {
+      RECTL from{0, 0, iw, ih};
+      done = RouteStretchBlt(host, source, nullptr, clip.clip, xlate.get(), &target, &from, nullptr,
+                             HALFTONE);
+    }
+    return done ? true : Fail(item, "the image was not drawn", error);
+  }
+
+  // Raw printer bytes: a 16-bit count and the bytes.
+  bool SendPassthrough(const DrawItem& item, std::string* error) {
+    std::vector<BYTE> input(2 + item.text.size());
+    input[0] = static_cast<BYTE>(item.text.size() & 0xFF);
+    input[1] = static_cast<BYTE>(item.text.size() >> 8);
+    std::copy(item.text.begin(), item.text.end(), input.begin() + 2);
+    bool offered = false;
+    ULONG result = Escape(host, PASSTHROUGH, static_cast<ULONG>(input.size()), input.data(), 0,
+                          nullptr, &offered);
+    if (!offered) return Fail(item, "the driver takes no escapes", error);
+    if (result == static_cast<ULONG>(-1) || (result == 0 && !item.text.empty()))
+      return Fail(item, "the driver refused the pass-through data", error);
+    return true;
+  }
+
+  // A driver-command record: size, code, result (written back by the driver) and payload.
+  bool SendCommand(const DrawItem& item, std::string* error) {
+    std::size_t size = 6 + item.payload.size();
+    std::vector<BYTE> record(size), answer(size);
+    record[0] = static_cast<BYTE>(size & 0xFF);
+    record[1] = static_cast<BYTE>(size >> 8);
+    record[2] = static_cast<BYTE>(item.code & 0xFF);
+    record[3] = static_cast<BYTE>((item.code >> 8) & 0xFF);
+    std::copy(item.payload.begin(), item.payload.end(), record.begin() + 6);
+    answer = record;
+    bool offered = false;
+    ULONG result = Escape(host, PASSTHROUGH, static_cast<ULONG>(size), record.data(),
+                          static_cast<ULONG>(size), answer.data(), &offered);
+    if (!offered) return Fail(item, "the driver takes no escapes", error);
+    if (result == static_cast<ULONG>(-1))
+      return Fail(item, "the driver refused the command", error);
+    auto command_result = static_cast<std::int16_t>(answer[4] | answer[5] << 8);
+    std::printf("%s: command %d result %d\n", item.where.c_str(), item.code, command_result);
+    return true;
+  }
+
+  static bool Fail(const DrawItem& item, const std::string& message, std::string* error) {
+    *error = item.where + ": " + message;
+    return false;
+  }
+};
+
+// Job settings are numbered parameters 300-406 named as the vocabulary names them.
+bool CheckSettings(const JobFile& job, std::string* error) {
+  for (const auto& [name, value] : job.settings) {
+    std::int32_t id = ParameterIdByName(name.c_str());
+    if (id < kJobSettingFirst || id > kJobSettingLast) {
+      *error = "settings." + name + ": not a job setting";
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string PagePngPath(const std::string& prefix, std::size_t page) {
+  return prefix + "-" + std::to_string(page + 1) + ".png";
+}
+
+}  // namespace
+
+int RunPrint(const std::vector<std::string>& args) {
+  Options options;
+  if (!ParseOptions(args, &options)) {
+    std::fprintf(stderr, "%s\n", kUsage);
+    return 2;
+  }
+  if (DefinitionIndexByName(options.model.c_str()) == 0) {
+    std::fprintf(stderr, "pellahost: no model named '%s'\n", options.model.c_str());
+    return 2;
+  }
+  JobFile job;
+  std::string error;
+  if (!ReadJobFile(options.job_path, &job, &error) || !CheckSettings(job, &error)) {
+    std::fprintf(stderr, "pellahost: %s\n", error.c_str());
+    return 1;
+  }
+  // The output file holds what the job writes and nothing from before.
+  if (!std::ofstream(options.out, std::ios::binary | std::ios::trunc)) {
+    std::fprintf(stderr, "pellahost: cannot write %s\n", options.out.c_str());
+    return 1;
+  }
+  // An installed printer takes the driver's output into the file. Without one the driver gets
+  // no printer handle.
+  HANDLE printer = nullptr;
+  if (!options.printer.empty()) {
+    std::u16string name = platform::Utf8ToWide(options.printer);
+    if (!OpenPrinterW(name.c_str(), &printer, nullptr) ||
+        !platform::SetJobOutputFile(printer, options.out)) {
+      std::fprintf(stderr, "pellahost: cannot open the printer '%s'\n", options.printer.c_str());
+      if (printer) ClosePrinter(printer);
+      return 1;
+    }
+  }
+  if (!job.settings.empty())
+    std::fprintf(stderr,
+                 "pellahost: note: job settings reach the driver through the printer's data, "
+                 "which this command does not write\n");
+
+  EngineHost host;
+  bool ok = LoadDriver(&host, options.driver, &error);
+  DeviceOptions device;
+  device.device_name =
+      platform::Utf8ToWide(options.printer.empty() ? options.model : options.printer);
+  device.printer = printer;
+  ok = ok && EnableDevice(&host, device, &error);
+  std::u16string document = platform::Utf8ToWide(
+      job.document.empty() ? std::filesystem::path(options.job_path).filename().string()
+                           : job.document);
+  DWORD job_id = 1;
+  if (ok && printer) {
+    DOC_INFO_1W info{document.data(), nullptr, nullptr};
+    job_id = StartDocPrinterW(printer, 1, reinterpret_cast<const BYTE*>(&info));
+    if (!job_id) {
+      error = "the printer refused the job";
+      ok = false;
+    }
+  }
+  if (ok && !StartDocument(&host, document, job_id)) {
+    error = "DrvStartDoc failed";
+    ok = false;
+  }
+  bool all_drawn = true;
+  if (ok) {
+    PageDrawer drawer{&host,
+                      std::filesystem::path(options.job_path).parent_path(),
+                      host.gdi_info.ulLogPixelsX ? double(host.gdi_info.ulLogPixelsX) : 203.0,
+                      host.gdi_info.ulLogPixelsY ? double(host.gdi_info.ulLogPixelsY) : 203.0,
+                      {0, 0, static_cast<LONG>(host.gdi_info.ulHorzRes),
+                       static_cast<LONG>(host.gdi_info.ulVertRes)}};
+    if (drawer.page.right <= 0 || drawer.page.bottom <= 0)
+      drawer.page = {0, 0, host.surface->sizlBitmap.cx, host.surface->sizlBitmap.cy};
+    for (std::size_t p = 0; ok && p < job.pages.size(); ++p) {
+      if (!StartPage(&host)) {
+        error = "DrvStartPage failed on page " + std::to_string(p + 1);
+        ok = false;
+        break;
+      }
+      for (const DrawItem& item : job.pages[p].items) {
+        std::string item_error;
+        if (!drawer.Draw(item, &item_error)) {
+          std::fprintf(stderr, "pellahost: %s\n", item_error.c_str());
+          all_drawn = false;
+        }
+      }
+      if (!options.page_png.empty()) {
+        std::string png_error;
+        if (!platform::SaveSurfacePng(host.surface, PagePngPath(options.page_png, p).c_str(),
+                                      &png_error)) {
+          std::fprintf(stderr, "pellahost: %s\n", png_error.c_str());
+          all_drawn = false;
+        }
+      }
+      if (!SendPage(&host)) {
+        error = "DrvSendPage failed on page " + std::to_string(p + 1);
+        ok = false;
+      }
+    }
+    if (!EndDocument(&host) && ok) {
+      error = "DrvEndDoc failed";
+      ok = false;
+    }
+  }
+  ShutDown(&host);
+  if (printer) {
+    EndDocPrinter(printer);
+    ClosePrinter(printer);
+  }
+  if (!ok) std::fprintf(stderr, "pellahost: %s\n", error.c_str());
+  return ok && all_drawn ? 0 : 1;
+}
+
+}  // namespace pella::host

@@ -1,0 +1,158 @@
+// The job file of pellahost print: every drawing kind is read with its values, and unknown keys
+// and bad values are refused with a message that names the key.
+#include "host/job_file.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/test_support.h"
+
+namespace pella::host {
+namespace {
+
+TEST(ParseJobFile, ReadsEveryDrawingKind) {
+  const char* text = R"({
+    "document": "Shipping label",
+    "settings": { "Quantity": 2, "Darkness": -3 },
+    "pages": [ { "draw": [
+      { "text": "Hé", "x": 5, "y": 5.5, "font": "DejaVu Sans", "height": 4 },
+      { "line": [5, 25, 95, 25], "width": 0.5 },
+      { "rect": [5, 30, 40, 20], "fill": true },
+      { "ellipse": [50, 30, 40, 20], "width": 0.25, "fill": false },
+      { "image": "logo.png", "x": 5, "y": 60, "w": 30 },
+      { "passthrough": "^XA^XZ" },
+      { "command": { "code": 6097, "payload": "0A00ff" } } ] },
+      {} ] })";
+  JobFile job;
+  std::string error;
+  ASSERT_TRUE(ParseJobFile(text, &job, &error)) << error;
+  EXPECT_EQ(job.document, "Shipping label");
+  ASSERT_EQ(job.settings.size(), 2u);
+  EXPECT_EQ(job.settings[0].first, "Quantity");
+  EXPECT_EQ(job.settings[1].second, -3);
+  ASSERT_EQ(job.pages.size(), 2u);
+  EXPECT_TRUE(job.pages[1].items.empty());
+  const auto& items = job.pages[0].items;
+  ASSERT_EQ(items.size(), 7u);
+  EXPECT_EQ(items[0].kind, DrawKind::kText);
+  EXPECT_EQ(items[0].text, "H\xC3\xA9");
+  EXPECT_EQ(items[0].y, 5.5);
+  EXPECT_EQ(items[0].font, "DejaVu Sans");
+  EXPECT_EQ(items[0].where, "pages[0].draw[0]");
+  EXPECT_EQ(items[1].kind, DrawKind::kLine);
+  EXPECT_EQ(items[1].shape[2], 95);
+  EXPECT_EQ(items[1].width, 0.5);
+  EXPECT_TRUE(items[2].fill);
+  EXPECT_EQ(items[2].width, 0);
+  EXPECT_EQ(items[3].kind, DrawKind::kEllipse);
+  EXPECT_FALSE(items[3].fill);
+  EXPECT_EQ(items[4].image, "logo.png");
+  EXPECT_EQ(items[4].w, 30);
+  EXPECT_EQ(items[4].h, 0);
+  EXPECT_EQ(items[5].text, "^XA^XZ");
+  EXPECT_EQ(items[6].code, 6097);
+  EXPECT_EQ(items[6].payload, (std::vector<std::uint8_t>{0x0A, 0x00, 0xFF}));
+}
+
+TEST(ParseJobFile, RefusesBadInputNamingTheKey) {
+  struct Case {
+    const char* text;
+    const char* message;  // what the error must say, key path first
+  };
+  const Case kCases[] = {
+      {R"({"pages": [], "colour": 1})", "colour: unknown key"},
+      {R"({"pages": [{"draw": [{"line": [0,0,1,1], "colour": 2}]}]})",
+       "pages[0].draw[0].colour: unknown key"},
+      {R"({"pages": [{"draw": [{"line": [0,0,1,1], "width": -1}]}]})",
+       "pages[0].draw[0].width: must lie between 0 and 100"},
+      {R"({"pages": [{"draw": [{"line": [0,0,1,1], "width": "thin"}]}]})",
+       "pages[0].draw[0].width: must be a number"},
+      {R"({"pages": [{"draw": [{"line": [0,0,1]}]}]})",
+       "pages[0].draw[0].line: must be [x1, y1, x2, y2]"},
+      {R"({"pages": [{"draw": [{"rect": [0,0,0,5]}]}]})",
+       "pages[0].draw[0].rect[2]: must be above 0"},
+      {R"({"pages": [{"draw": [{"rect": [0,0,5,5], "fill": 1}]}]})",
+       "pages[0].draw[0].fill: must be true or false"},
+      {R"({"pages": [{"draw": [{"text": "a", "x": 1, "y": 1, "height": 3}]}]})",
+       "pages[0].draw[0].font: missing"},
+      {R"({"pages": [{"draw": [{"text": "a", "x": 1, "y": 1, "font": "", "height": 3}]}]})",
+       "pages[0].draw[0].font: must not be empty"},
+      {R"({"pages": [{"draw": [{"text": "a", "x": 1, "y": 1, "font": "F", "height": 0}]}]})",
+       "pages[0].draw[0].height: must lie between"},
+      {R"({"pages": [{"draw": [{"text": 5, "x": 1, "y": 1, "font": "F", "height": 2}]}]})",
+       "pages[0].draw[0].text: must be a string"},
+      {R"({"pages": [{"draw": [{"text": "a", "line": [0,0,1,1]}]}]})",
+       "pages[0].draw[0]: has both \"text\" and \"line\""},
+      {R"({"pages": [{"draw": [{"x": 1}]}]})", "pages[0].draw[0]: names no drawing"},
+      {R"({"pages": [{"draw": [{"image": "a.png", "x": 1}]}]})", "pages[0].draw[0].y: missing"},
+      {R"({"pages": [{"draw": [{"image": "a.png", "x": 1, "y": 2, "w": 0}]}]})",
+       "pages[0].draw[0].w: must lie between"},
+      {R"({"pages": [{"draw": [{"command": {"code": 70000}}]}]})",
+       "pages[0].draw[0].command.code: must lie between -32768 and 32767"},
+      {R"({"pages": [{"draw": [{"command": {"code": 1.5}}]}]})",
+       "pages[0].draw[0].command.code: must be a whole number"},
+      {R"({"pages": [{"draw": [{"command": {"payload": "00"}}]}]})",
+       "pages[0].draw[0].command.code: missing"},
+      {R"({"pages": [{"draw": [{"command": {"code": 1, "payload": "0g"}}]}]})",
+       "pages[0].draw[0].command.payload: must be pairs of hexadecimal digits"},
+      {R"({"pages": [{"draw": [{"command": {"code": 1, "payload": "abc"}}]}]})",
+       "pages[0].draw[0].command.payload: must be pairs"},
+      {R"({"pages": [{"draw": [{"command": {"code": 1, "data": "00"}}]}]})",
+       "pages[0].draw[0].command.data: unknown key"},
+      {R"({"pages": [{"draw": [{"passthrough": 7}]}]})",
+       "pages[0].draw[0].passthrough: must be a string"},
+      {R"({"pages": [{"draw": {}}]})", "pages[0].draw: must be an array"},
+      {R"({"pages": [{"draw": []}, {"drawings": []}]})", "pages[1].drawings: unknown key"},
+      {R"({"pages": [7]})", "pages[0]: must be an object"},
+      {R"({"pages": {}})", "pages: must be an array"},
+      {R"({"document": "x"})", "pages: missing"},
+      {R"({"pages": [], "settings": {"Quantity": "2"}})",
+       "settings.Quantity: must be a whole number"},
+      {R"({"pages": [], "settings": {"Quantity": 3000000000}})",
+       "settings.Quantity: must lie between"},
+      {R"({"pages": [], "settings": []})", "settings: must be an object"},
+      {R"({"pages": [], "document": 5})", "document: must be a string"},
+      {R"({"pages": [{"draw": [{"line": [0,0,1e9,1]}]}]})",
+       "pages[0].draw[0].line[2]: must lie between"},
+      {R"([1, 2])", "job file: must be a JSON object"},
+      {R"({"pages": [)", "job file: is not valid JSON"},
+      {"", "job file: is not valid JSON"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    JobFile job;
+    std::string error;
+    EXPECT_FALSE(ParseJobFile(c.text, &job, &error));
+    EXPECT_EQ(error.rfind(c.message, 0), 0u) << error;
+  }
+}
+
+TEST(ParseJobFile, RefusesDeepNestingAndLongValuesBeforeTheyCost) {
+  JobFile job;
+  std::string error;
+  std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  EXPECT_FALSE(ParseJobFile(deep, &job, &error));
+  EXPECT_NE(error.find("nests too deeply"), std::string::npos);
+  std::string long_text =
+      R"({"pages": [{"draw": [{"passthrough": ")" + std::string(70000, 'A') + R"("}]}]})";
+  EXPECT_FALSE(ParseJobFile(long_text, &job, &error));
+  EXPECT_EQ(error.rfind("pages[0].draw[0].passthrough: is longer than 65535 bytes", 0), 0u)
+      << error;
+  std::string many = R"({"pages": [{"draw": [{"text": ")" + std::string(kMaxTextLength + 1, 'x') +
+                     R"(", "x": 0, "y": 0, "font": "F", "height": 2}]}]})";
+  EXPECT_FALSE(ParseJobFile(many, &job, &error));
+  EXPECT_NE(error.find("characters"), std::string::npos) << error;
+}
+
+TEST(ReadJobFile, MissingFileNamesIt) {
+  pella::test::TempDir dir;
+  JobFile job;
+  std::string error;
+  EXPECT_FALSE(ReadJobFile(dir.path() + "/none.json", &job, &error));
+  EXPECT_NE(error.find("none.json"), std::string::npos);
+  std::string path = dir.Write("job.json", R"({"pages": [{}]})");
+  ASSERT_TRUE(ReadJobFile(path, &job, &error)) << error;
+  EXPECT_EQ(job.pages.size(), 1u);
+}
+
+}  // namespace
+}  // namespace pella::host

@@ -1,0 +1,198 @@
+// pellahost print end to end with the test driver, which hooks nothing: the job file's drawings
+// reach the engine, the page bitmaps that --page-png saves show them, and the escapes and the
+// DDI calls reach the driver in the engine's order.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "tests/support/test_support.h"
+#include "win/gdi.h"
+#include "win/gdi_standin.h"
+
+namespace pella::host {
+namespace {
+
+using pella::test::ReadFileBytes;
+using pella::test::RunCommand;
+using pella::test::TempDir;
+
+// The page of the test driver: 40 x 30 mm at 254 dpi, so a millimetre is 10 dots.
+constexpr const char* kPage = "400x300@254";
+
+struct PrintRun {
+  int status = 0;
+  std::string output;  // standard output and error
+  std::string log;     // the test driver's log
+};
+
+PrintRun Print(const TempDir& dir, const std::string& job, const std::string& extra = "") {
+  std::string job_path = dir.Write("job.json", job);
+  std::string log_path = dir.path() + "/driver.log";
+  std::remove(log_path.c_str());
+  PrintRun run;
+  run.status = RunCommand("PELLA_TEST_DRIVER_LOG=" + log_path + " PELLA_TEST_DRIVER_PAGE=" + kPage +
+                              " " + PELLA_HOST_PATH + " print " + job_path +
+                              " --model PLZ203 --out " + dir.path() + "/out.bin --page-png " +
+                              dir.path() + "/page --driver " + PELLA_TEST_DRIVER_PATH + " " + extra,
+                          &run.output);
+  run.log = ReadFileBytes(log_path);
+  return run;
+}
+
+// A saved page: black where the PNG is dark.
+struct SavedPage {
+  explicit SavedPage(const std::string& path) {
+    std::string error;
+    handle = platform::LoadPngBitmap(path.c_str(), &error);
+    EXPECT_NE(handle, nullptr) << error;
+    surface = handle ? EngLockSurface(handle) : nullptr;
+  }
+  ~SavedPage() {
+    if (handle) EngDeleteSurface(handle);
+  }
+  bool Black(LONG x, LONG y) const {
+    ULONG pixel;
+    std::memcpy(&pixel, static_cast<const BYTE*>(surface->pvScan0) + y * surface->lDelta + x * 4,
+                4);
+    return (pixel & 0xFF) < 128;
+  }
+  long CountBlack(const RECTL& r) const {
+    long n = 0;
+    for (LONG y = r.top; y < r.bottom; ++y)
+      for (LONG x = r.left; x < r.right; ++x) n += Black(x, y);
+    return n;
+  }
+  HBITMAP handle = nullptr;
+  SURFOBJ* surface = nullptr;
+};
+
+// A 10 x 10 black PNG written through the engine.
+std::string WriteBlackPng(const TempDir& dir) {
+  HBITMAP bits = EngCreateBitmap({10, 10}, 0, BMF_1BPP, BMF_TOPDOWN, nullptr);
+  std::string path = dir.path() + "/square.png";
+  std::string error;
+  EXPECT_TRUE(platform::SaveSurfacePng(EngLockSurface(bits), path.c_str(), &error)) << error;
+  EngDeleteSurface(bits);
+  return path;
+}
+
+TEST(PrintCommand, DrawsTheJobIntoThePageBitmaps) {
+  TempDir dir;
+  WriteBlackPng(dir);
+  PrintRun run = Print(dir, R"({
+    "document": "Label test",
+    "pages": [ { "draw": [
+      { "rect": [1, 1, 2, 2], "fill": true },
+      { "line": [0, 15, 40, 15], "width": 0.4 },
+      { "rect": [5, 20, 10, 5], "width": 0.2 },
+      { "text": "H", "x": 20, "y": 2, "font": "DejaVu Sans", "height": 3 },
+      { "image": "square.png", "x": 30, "y": 20 },
+      { "image": "square.png", "x": 34, "y": 20, "w": 2, "h": 1 },
+      { "passthrough": "ABC" },
+      { "command": { "code": 5, "payload": "0400" } } ] },
+      { "draw": [ { "ellipse": [10, 5, 20, 20], "fill": true } ] } ] })");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("pages[0].draw[7]: command 5 result 0"), std::string::npos)
+      << run.output;
+  EXPECT_NE(run.log.find("DrvStartDoc 1 Label test\nDrvStartPage\n"
+                         "DrvEscape 19 0300414243\n"
+                         "DrvEscape 19 0800050000000400\n"
+                         "DrvSendPage black="),
+            std::string::npos)
+      << run.log;
+  EXPECT_NE(run.log.find("DrvEndDoc\nDrvDisableSurface\nDrvDisablePDEV\nDrvDisableDriver\n"),
+            std::string::npos)
+      << run.log;
+
+  SavedPage first(dir.path() + "/page-1.png");
+  ASSERT_NE(first.surface, nullptr);
+  ASSERT_EQ(first.surface->sizlBitmap.cx, 400);
+  // The filled square, exactly from dot 10 to dot 29.
+  EXPECT_EQ(first.CountBlack({10, 10, 30, 30}), 400);
+  EXPECT_EQ(first.CountBlack({9, 9, 31, 10}) + first.CountBlack({9, 30, 31, 31}), 0);
+  // The 4-dot line across the page, on rows 148 to 151.
+  EXPECT_EQ(first.CountBlack({0, 148, 400, 152}), 1600);
+  EXPECT_EQ(first.CountBlack({0, 147, 400, 148}) + first.CountBlack({0, 152, 400, 153}), 0);
+  // The frame: 2 dots wide around (50, 200)-(150, 250).
+  EXPECT_EQ(first.CountBlack({49, 199, 151, 251}), 102 * 52 - 98 * 48);
+  EXPECT_EQ(first.CountBlack({51, 201, 149, 249}), 0);
+  // The text's ink lies in its place.
+  EXPECT_GT(first.CountBlack({200, 20, 240, 60}), 50);
+  // The image at its own size, and stretched to 20 x 10 dots.
+  EXPECT_EQ(first.CountBlack({300, 200, 310, 210}), 100);
+  EXPECT_EQ(first.CountBlack({340, 200, 360, 210}), 200);
+  EXPECT_EQ(first.CountBlack({310, 200, 340, 212}) + first.CountBlack({340, 210, 360, 212}), 0);
+
+  SavedPage second(dir.path() + "/page-2.png");
+  ASSERT_NE(second.surface, nullptr);
+  EXPECT_TRUE(second.Black(200, 150));                // the ellipse's middle
+  EXPECT_FALSE(second.Black(105, 55));                // outside it, in its box's corner
+  EXPECT_EQ(second.CountBlack({10, 10, 30, 30}), 0);  // each page starts blank
+}
+
+TEST(PrintCommand, RefusesABadJobFileNamingTheKey) {
+  TempDir dir;
+  PrintRun run = Print(dir, R"({"pages": [{"draw": [{"rect": [1, 1, 2, 2], "colour": "red"}]}]})");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.output.find("pages[0].draw[0].colour: unknown key"), std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.log, "");  // the driver was never loaded
+}
+
+TEST(PrintCommand, RefusesSettingsThatAreNoJobSettings) {
+  TempDir dir;
+  PrintRun run = Print(dir, R"({"settings": {"NoSuchSetting": 1}, "pages": []})");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.output.find("settings.NoSuchSetting: not a job setting"), std::string::npos)
+      << run.output;
+}
+
+TEST(PrintCommand, ItemThatCannotBeDrawnFailsTheRunButTheJobEnds) {
+  TempDir dir;
+  PrintRun run = Print(dir, R"({"pages": [{"draw": [
+      {"text": "x", "x": 1, "y": 1, "font": "No Such Face 42", "height": 3},
+      {"image": "missing.png", "x": 1, "y": 1},
+      {"rect": [1, 1, 2, 2], "fill": true}]}]})");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.output.find("pages[0].draw[0]: font: no font named 'No Such Face 42'"),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("pages[0].draw[1]: image: cannot read"), std::string::npos)
+      << run.output;
+  // The rest was drawn and the document closed.
+  EXPECT_NE(run.log.find("DrvSendPage black=400\nDrvEndDoc\n"), std::string::npos) << run.log;
+}
+
+TEST(PrintCommand, UsageErrors) {
+  struct Case {
+    std::string args;
+    std::string message;
+  };
+  const Case kCases[] = {
+      {"print job.json --out x", "usage: pellahost print"},
+      {"print job.json --model PLZ203", "usage: pellahost print"},
+      {"print job.json --model NOSUCH --out x", "no model named 'NOSUCH'"},
+      {"print job.json --model PLZ203 --out x --bogus", "usage: pellahost print"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args);
+    std::string output;
+    EXPECT_EQ(RunCommand(std::string(PELLA_HOST_PATH) + " " + c.args, &output), 2);
+    EXPECT_NE(output.find(c.message), std::string::npos) << output;
+  }
+}
+
+TEST(PrintCommand, DriverThatCannotBeLoadedFails) {
+  TempDir dir;
+  std::string job = dir.Write("job.json", R"({"pages": [{}]})");
+  std::string output;
+  EXPECT_EQ(RunCommand(std::string(PELLA_HOST_PATH) + " print " + job + " --model PLZ203 --out " +
+                           dir.path() + "/out.bin --driver " + dir.path() + "/none.so",
+                       &output),
+            1);
+  EXPECT_NE(output.find("cannot load the driver library"), std::string::npos) << output;
+}
+
+}  // namespace
+}  // namespace pella::host
