@@ -592,7 +592,7 @@ int LoadResolutionFonts(PrinterDefinition* definition, const char* section, cons
     counters.device_fonts = table.device_fonts;
     int slots = constant(kParamCustomFonts) ? 1 : kMemoryCardSlotCount;
     for (int slot = 0; slot < slots; ++slot) {
-      if (!LoadMemoryCardFile(full_load ? d : nullptr, devmode, d->data_file, slot, &counters)) {
+      if (!LoadMemoryCardFile(d, full_load, devmode, slot, &counters)) {
         SetDefinitionLoadError(error, DefinitionLoadStatus::kBadValue,
                                "the memory card of slot %d could not be read", slot);
         return fail();

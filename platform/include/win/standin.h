@@ -17,6 +17,10 @@ PELLA_PLATFORM_API const char* PlatformRoot();
 // The ANSI code page (CP_ACP); 1252 unless configured.
 PELLA_PLATFORM_API BOOL PlatformSetAnsiCodePage(UINT code_page);
 
+// The user's default language id (GetUserDefaultLangID, win/language.h); 1033 unless set, and
+// 0 goes back to it.
+PELLA_PLATFORM_API void PlatformSetUserDefaultLangID(WORD language_id);
+
 // Allocation failure injection: the n-th heap or global allocation from now fails (1 = the
 // next); 0 turns it off. Returns how many allocations were made since the counter was set.
 PELLA_PLATFORM_API void PlatformFailAllocation(long nth);
