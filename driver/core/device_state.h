@@ -1,0 +1,158 @@
+// DeviceState: the per-printer state of a print job (the driver's PDEV). It lives in its own
+// private heap, which is destroyed with it; every other piece of the graphics driver works on
+// one. The blocks that belong to other concerns of the driver keep their specified sizes here;
+// their owners read and write them at explicit offsets.
+#pragma once
+
+#include <cstdint>
+
+#include "common/util/containers.h"
+#include "win/base.h"
+
+namespace pella {
+struct PrinterDefinition;
+}
+
+namespace pella::driver {
+
+// "KDVS" in memory order: the first word of every live DeviceState.
+constexpr std::uint32_t kDeviceStateTag = 'K' | ('D' << 8) | ('V' << 16) | (static_cast<std::uint32_t>('S') << 24);
+constexpr int kElementParamCount = 67;  // element parameters 100-166
+constexpr std::int32_t kUnset = 0x7FFF;
+constexpr int kDriverDevmodeBytes = 1709;  // public DEVMODEW (220) + private part (1489)
+constexpr int kCollectedGraphicsRows = 50;
+
+// jobFlags bits.
+constexpr std::uint32_t kJobInDocument = 0x1;
+constexpr std::uint32_t kJobAfterReset = 0x2;
+constexpr std::uint32_t kJobOutputFailed = 0x4;
+constexpr std::uint32_t kJobRawDataWritten = 0x8;
+
+struct Rect {
+  std::int32_t left, top, right, bottom;
+};
+
+// The element the label application draws next: rectangle and attributes.
+struct ElementDescriptor {
+  Rect rect;                  // element rectangle in dots
+  std::int32_t attributes[16];  // attribute words as the application sends them
+};
+
+// Printer-side object numbers of the job.
+struct ObjectNumberTable {
+  std::int32_t* rows;          // object numbers handed out (heap block)
+  std::int32_t capacity;       // rows allocated
+  std::int32_t count;          // rows in use
+  std::int32_t next_number;    // the object counter; also numbers stored graphics
+};
+
+// The label application's VariableRecord table.
+struct VariableTable {
+  unsigned char* block;        // heap block of 408-byte rows
+  unsigned char* current_row;  // the row being filled
+  std::int32_t announced;      // rows the application announced
+  std::int32_t rows;           // rows stored
+};
+
+// The previous text element, with which a repeated text is recognised.
+struct LastTextRecord {
+  std::int32_t font_index;  // -1 when empty
+  std::int32_t x_exp, y_exp, rotation, class_flags, color, side;
+};
+
+// The job capture: output held back until its length placeholder can be filled in.
+struct CaptureBuffer {
+  unsigned char* data;          // global block, null when no capture is active
+  std::int32_t capacity;        // bytes allocated
+  std::int32_t length;          // bytes captured
+  std::int32_t placeholder_at;  // offset of the length placeholder, -1 when none
+  std::int32_t placeholder_kind;  // how the length is written
+};
+
+// One collected graphic of the page (six words).
+struct CollectedGraphic {
+  std::int32_t words[6];
+};
+
+struct CollectedGraphics {
+  std::int32_t count;
+  CollectedGraphic rows[kCollectedGraphicsRows];
+};
+
+struct DeviceState {
+  std::uint32_t tag;                 // kDeviceStateTag while alive
+  HANDLE heap;                       // private heap holding this block and its owned data
+  HANDLE printer;                    // the spooler's printer handle; all job output goes here
+  WCHAR* document_name;              // from DrvStartDoc, on the heap (null until then)
+  HMODULE module;                    // the driver library's module handle
+  WCHAR* data_file_path;             // the printer's data file, on the heap
+  void* palette;                     // the two-entry default palette of DEVINFO
+  void* engine_device;               // the engine's device handle from DrvCompletePDEV
+  void* page_surface;                // the page bitmap made by DrvEnableSurface
+  PtrArray element_queue;            // queued element commands of the page
+  void* current_surface;             // SURFOBJ last passed to DrvStartDoc or DrvSendPage
+  Rect band_rect;                    // current band of the page bitmap, in dots
+  Rect ink_box;                      // bounding box of ink found on the page bitmap
+  std::int32_t page_state;           // state of the page machines; 1 after DrvEnablePDEV
+  std::int32_t port_is_lpt;          // port kind flags: at most one is 1
+  std::int32_t port_is_com;
+  std::int32_t port_is_usb;
+  std::int32_t port_is_lan;
+  std::int32_t single_band_sent;     // one-band page: the ink box's band was sent
+  std::int32_t overlay_stored;       // the job's overlay is stored in the printer
+  std::int32_t document_started;     // the document-start commands were sent
+  std::int32_t memory_cleared_this_page;  // ClearPrinter went out for this page
+  ElementDescriptor element_descriptor;
+  ObjectNumberTable object_numbers;
+  std::int32_t font_text_queue[4];   // queued barcode-font and command-font text
+  VariableTable variables;
+  LastTextRecord last_text;
+  char document_name_ansi[32];       // first 31 characters of the document name, ANSI
+  std::int32_t stored_element_count;  // elements queued with class flag 0x100
+  std::int32_t element_count;        // other queued elements
+  std::int32_t text_element_count;   // text elements of the page
+  std::int32_t barcode_element_count;  // barcode elements of the page
+  std::int32_t num_elements;         // NumElements (457)
+  unsigned char devmode[kDriverDevmodeBytes];  // the job's merged device mode
+  std::int32_t* element_params;      // the 67 element parameters 100-166, on the heap
+  PrinterDefinition* definition;     // the printer's loaded definition
+  std::int32_t free_mem;             // FreeMem (451): printer memory left
+  std::int32_t page_num;             // PageNum (450)
+  std::int32_t page_num_in_batch;    // PageNumInBatch (459)
+  std::int32_t batch_num;            // BatchNum (458)
+  std::uint32_t job_flags;           // kJob* bits
+  const char* element_data;          // element data (Data, 670); not owned
+  std::int32_t element_data_length;  // its length in bytes
+  std::int32_t export_mode;          // export mode is on
+  unsigned char export_job[168];     // the label application's export description
+  std::int16_t export_job_extra;     // the 16-bit word behind it
+  unsigned char form_job[520];       // the label application's form description
+  std::uint16_t form_job_extra;      // the 16-bit word behind it
+  std::int32_t recall_counter;       // form recall pass counter
+  std::int32_t last_field_offset;    // LastFieldOffset of the page
+  std::int32_t font_download[8];     // font download in progress
+  CollectedGraphics collected_graphics;
+  CaptureBuffer capture;
+  std::int32_t pass_index;           // PassCount (456): the pass being emitted
+  unsigned char rfid_job[144];       // the job's RFID settings
+  unsigned char monitor_job[716];    // job description for the language monitor
+  std::uint16_t monitor_job_extra;   // the 16-bit word behind it
+  unsigned char rfid_read[140];      // RFID read-back settings
+  std::uint16_t monitor_filter_state;  // 0 not asked, 1 bidirectional filter active, 2 inactive
+  std::uint16_t rfid_read_pending;   // RFID read flag
+  char* marker_text;                 // pass-through-marker text being assembled (2000 bytes)
+  unsigned char* pending_fragments;  // five 52-byte fragments waiting for their start marker
+  std::int32_t assembling_marker_text;  // a start marker was seen, the end is awaited
+  std::int32_t paper_length;         // dmPaperLength of the merged device mode, 0.1 mm
+  std::int32_t paper_width;          // dmPaperWidth of the merged device mode, 0.1 mm
+};
+
+inline bool IsValidDeviceState(const DeviceState* state) {
+  return state != nullptr && state->tag == kDeviceStateTag;
+}
+inline bool CheckDeviceState(const DeviceState* state) { return IsValidDeviceState(state); }
+inline bool IsOutputWriteOk(const DeviceState* state) {
+  return state != nullptr && (state->job_flags & kJobOutputFailed) == 0;
+}
+
+}  // namespace pella::driver
