@@ -61,7 +61,8 @@ void SinkBuffer::Flush() {
   used_ = 0;
 }
 
-std::size_t BitRunLength(const unsigned char* bytes, std::size_t bit_count, std::size_t start) {
+std::size_t BitRunLengthAcrossBytes(const unsigned char* bytes, std::size_t bit_count,
+                                    std::size_t start) {
   const unsigned char fill = BitAt(bytes, start) ? 0xFF : 0x00;
   const std::uint64_t fill_word = fill ? ~std::uint64_t{0} : 0;
   std::size_t pos = start;

@@ -76,9 +76,24 @@ class SinkBuffer {
 inline int BitAt(const unsigned char* bytes, std::size_t bit) {
   return (bytes[bit >> 3] >> (7 - (bit & 7))) & 1;
 }
+// The part of BitRunLength for runs that go on past their first byte.
+std::size_t BitRunLengthAcrossBytes(const unsigned char* bytes, std::size_t bit_count,
+                                    std::size_t start);
+
 // Length in bits of the run of equal bits that starts at bit `start` (below bit_count): the
 // rest of the start byte, then whole 0x00 or 0xFF bytes, then the leading bits of the next.
-std::size_t BitRunLength(const unsigned char* bytes, std::size_t bit_count, std::size_t start);
+// Runs that end in their first byte (most runs of dithered pictures) are settled here.
+inline std::size_t BitRunLength(const unsigned char* bytes, std::size_t bit_count,
+                                std::size_t start) {
+  const unsigned byte = bytes[start >> 3];
+  const unsigned offset = start & 7;
+  const unsigned fill = (byte >> (7 - offset)) & 1 ? 0xFFu : 0x00u;
+  const unsigned differing = (byte ^ fill) & (0xFFu >> offset);
+  if (differing == 0) return BitRunLengthAcrossBytes(bytes, bit_count, start);
+  const std::size_t end =
+      (start & ~std::size_t{7}) + (static_cast<unsigned>(__builtin_clz(differing)) - 24);
+  return (end < bit_count ? end : bit_count) - start;
+}
 
 // True when the first `length` bytes of the two runs are equal.
 inline bool BytesEqual(const unsigned char* a, const unsigned char* b, std::size_t length) {
