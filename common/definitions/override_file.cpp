@@ -26,7 +26,7 @@ constexpr std::int32_t kFirstSlotName = 699;   // MCSlot<i> name: 699 + i
 constexpr std::int32_t kFirstSlotSize = 711;   // size in KB: 711 + i
 constexpr std::int32_t kFirstSlotFlags = 715;  // flags: 715 + i
 constexpr std::int32_t kSlotNameFirst = 700, kSlotNameLast = 703;
-constexpr std::int32_t kSlotKindFirst = 704, kSlotSecondKindFirst = 708, kSlotKindLast = 711;
+constexpr std::int32_t kSlotSecondKindFirst = 708, kSlotKindLast = 711;
 constexpr std::int32_t kSlotSizeFirst = 712, kSlotSizeLast = 715;
 constexpr std::int32_t kSlotFlagsFirst = 716, kSlotFlagsLast = 719;
 constexpr std::int32_t kMaxSlotKilobytes = 0x7FFFFFFF / 1024;
