@@ -5,6 +5,7 @@
 #include "common/definitions/device_mode.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <initializer_list>
 
@@ -48,9 +49,8 @@ std::size_t PrivateEnd(const void* devmode) {
   return static_cast<std::size_t>(DmSize(devmode)) + DmExtra(devmode);
 }
 
-// A public field lies inside dmSize.
 bool PublicFits(const void* devmode, int offset, int size) {
-  return offset + size <= DmSize(devmode);
+  return DevModePublicFieldFits(devmode, offset, size);
 }
 
 // The private part has this driver's layout: fixed offsets of the private fields apply.
@@ -200,6 +200,10 @@ bool DevModeFitsBuffer(const void* devmode, std::size_t size) {
 }
 
 std::size_t DevModeTotalSize(const void* devmode) { return devmode ? PrivateEnd(devmode) : 0; }
+
+bool DevModePublicFieldFits(const void* devmode, int offset, int size) {
+  return devmode && offset + size <= DmSize(devmode);
+}
 
 int HasPrivateDevMode(const void* devmode) {
   if (!devmode || DmSize(devmode) != kPublicDevModeSize || DmExtra(devmode) <= 3) return 0;
@@ -509,18 +513,18 @@ int MergeDevMode(void* target, const void* source, HANDLE printer,
 int CopyDevMode(const void* source, void* target, int raw_copy) {
   if (!source || !target) return -1;
   if (DevModeVersionFromSize(source) == 0 || DevModeVersionFromSize(target) == 0) return -1;
+  // A public part too short for its own sizes is no DEVMODE of any version.
+  if (DmSize(source) < kHeaderSize || DmSize(target) < kHeaderSize) return -1;
   std::uint8_t* t = Bytes(target);
   std::uint16_t driver_version = LoadU16(t + kDmDriverVersion);
   std::uint16_t size = DmSize(target);
   std::uint16_t extra = DmExtra(target);
   std::size_t count = std::min(DmSize(source), size);
   std::memmove(t, Bytes(source), count);
-  if (size >= kHeaderSize) {
-    StoreU16(t + kDmDriverVersion, driver_version);
-    StoreU16(t + kDmSize, size);
-    StoreU16(t + kDmDriverExtra, extra);
-    StoreU16(t + kDmSpecVersion, static_cast<std::uint32_t>(DevModeVersionFromSize(t)));
-  }
+  StoreU16(t + kDmDriverVersion, driver_version);
+  StoreU16(t + kDmSize, size);
+  StoreU16(t + kDmDriverExtra, extra);
+  StoreU16(t + kDmSpecVersion, static_cast<std::uint32_t>(DevModeVersionFromSize(t)));
   if (HasLabelAppSignature(source) && !ConvertPrivateDevMode(source, target) && raw_copy) {
     std::size_t private_count = std::min(DmExtra(source), extra);
     std::memmove(t + size, Bytes(source) + DmSize(source), private_count);
@@ -569,7 +573,9 @@ int ConvertPrivateDevMode(const void* source, void* target) {
   if (from.settings_count <= 97 && target_family == 238 && has(from, kParamCutterTime) &&
       has(to, kParamCutterTime))
     SetTrailerSetting(t, to, kParamCutterTime - kJobSettingFirst,
-                      setting(s, from, kParamCutterTime) * 10);
+                      static_cast<std::int32_t>(std::clamp<std::int64_t>(
+                          std::int64_t{setting(s, from, kParamCutterTime)} * 10, INT32_MIN,
+                          INT32_MAX)));
   // 7. The memory-card names, each ending in a NUL.
   if (to.name_length > 0) {
     int names = std::min(from.name_count, to.name_count);

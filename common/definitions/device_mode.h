@@ -177,6 +177,9 @@ constexpr std::int16_t kUserDefinedPaperCode = 256;
 bool DevModeFitsBuffer(const void* devmode, std::size_t size);
 // dmSize + dmDriverExtra.
 std::size_t DevModeTotalSize(const void* devmode);
+// A public field of `size` bytes at `offset` lies inside dmSize (older, shorter DEVMODEs lack
+// the last fields).
+bool DevModePublicFieldFits(const void* devmode, int offset, int size);
 // dmSize 220, dmDriverExtra > 3 and the tag PRNP.
 int HasPrivateDevMode(const void* devmode);
 // dmSpecVersion 0x401, dmDriverVersion 0x400, dmSize 220 and HasPrivateDevMode.
@@ -256,7 +259,7 @@ int MergeDevMode(void* target, const void* source, HANDLE printer,
 // Copies the public part (the smaller dmSize), keeps the target's own versions and sizes, and
 // converts the private settings of a signed source (or, failing that and with raw_copy, copies
 // the private bytes as they are). The number of public bytes copied, -1 when either version
-// is 0.
+// is 0 or either public part is too short to hold its own sizes (72 bytes).
 int CopyDevMode(const void* source, void* target, int raw_copy);
 // Converts the source's private settings into the target through both trailers (see the
 // layout): 1 when converted, 0 at the first check that fails. Every count and length taken

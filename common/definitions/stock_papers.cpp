@@ -3,6 +3,7 @@
 #include "common/definitions/stock_papers.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "common/definitions/definition_lookup.h"
@@ -82,14 +83,19 @@ std::int32_t Constant(const PrinterDefinition* definition, int id) {
   return GetPrinterConstant(definition, id);
 }
 
+std::int32_t Saturate(std::int64_t value) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
 // Moves the printable excess x of a length out of the unprintable area into the margins: mode
 // 0 all into `second`; 1 first into `first` up to `fixed`, the rest into `second`; 2 the same
 // with the sides swapped; 3 (when `halves`) half into each. Other modes change nothing.
-void DistributeExcess(std::int32_t excess, std::int32_t mode, std::int32_t fixed, bool halves,
-                      std::int32_t* first, std::int32_t* second) {
-  auto fill_then = [&](std::int32_t* filled, std::int32_t* rest) {
+// Margins come from the device mode, so the sums are taken in 64 bits.
+void DistributeExcess(std::int64_t excess, std::int32_t mode, std::int32_t fixed, bool halves,
+                      std::int64_t* first, std::int64_t* second) {
+  auto fill_then = [&](std::int64_t* filled, std::int64_t* rest) {
     if (*filled < fixed) {
-      std::int32_t moved = std::min(excess, fixed - *filled);
+      std::int64_t moved = std::min(excess, fixed - *filled);
       *filled += moved;
       excess -= moved;
     }
@@ -111,46 +117,51 @@ void DistributeExcess(std::int32_t excess, std::int32_t mode, std::int32_t fixed
 
 // Clamps a paper's size to the printer and writes it into the device mode.
 void ApplyPaper(const PrinterDefinition* d, void* devmode, const StockPaper& paper) {
-  // Width: at least MinWidth, at most the media width.
-  std::int32_t width = paper.width;
-  std::int32_t media_width = Constant(d, kParamMaxMediaWidth);
-  if (media_width == 0) media_width = Constant(d, kParamMaxWidth) + 200;
+  // Width: at least MinWidth, at most the media width. Sums in 64 bits: the limits come from
+  // the definition and the margins from the device mode.
+  std::int64_t width = paper.width;
+  std::int64_t media_width = Constant(d, kParamMaxMediaWidth);
+  if (media_width == 0) media_width = static_cast<std::int64_t>(Constant(d, kParamMaxWidth)) + 200;
   if (width < Constant(d, kParamMinWidth)) width = Constant(d, kParamMinWidth);
   else width = std::min(width, media_width);
-  std::int32_t left = Setting(devmode, kParamLeftMargin);
-  std::int32_t right = Setting(devmode, kParamRightMargin);
-  std::int32_t excess = width - left - right - Constant(d, kParamMaxWidth);
+  std::int64_t left = Setting(devmode, kParamLeftMargin);
+  std::int64_t right = Setting(devmode, kParamRightMargin);
+  std::int64_t excess = width - left - right - Constant(d, kParamMaxWidth);
   if (excess > 0)
     DistributeExcess(excess, Constant(d, kParamHorzUAMode), Constant(d, kParamFixedHorzUA), true,
                      &left, &right);
-  SetDevModeSetting(devmode, kParamLeftMargin, left);
-  SetDevModeSetting(devmode, kParamRightMargin, right);
+  SetDevModeSetting(devmode, kParamLeftMargin, Saturate(left));
+  SetDevModeSetting(devmode, kParamRightMargin, Saturate(right));
 
   // Height: at least MinHeight; above the media length it becomes the printable maximum.
-  std::int32_t most = DevModeHasSettings(devmode) ? MaxLabelHeight(d, devmode)
+  std::int64_t most = DevModeHasSettings(devmode) ? MaxLabelHeight(d, devmode)
                                                    : Constant(d, kParamMaxHeight);
-  std::int32_t media_length = Constant(d, kParamMaxMediaLength);
+  std::int64_t media_length = Constant(d, kParamMaxMediaLength);
   if (media_length == 0) media_length = ExtraLabelHeight(d) + most;
-  std::int32_t height = paper.height;
+  std::int64_t height = paper.height;
   if (height < Constant(d, kParamMinHeight)) height = Constant(d, kParamMinHeight);
   else if (height > media_length) height = most;
-  std::int32_t top = Setting(devmode, kParamTopMargin);
-  std::int32_t bottom = Setting(devmode, kParamBottomMargin);
+  std::int64_t top = Setting(devmode, kParamTopMargin);
+  std::int64_t bottom = Setting(devmode, kParamBottomMargin);
   excess = height - top - bottom - most;
   if (excess > 0)
     DistributeExcess(excess, Constant(d, kParamVertUAMode), Constant(d, kParamFixedVertUA), false,
                      &top, &bottom);
-  SetDevModeSetting(devmode, kParamTopMargin, top);
-  SetDevModeSetting(devmode, kParamBottomMargin, bottom);
+  SetDevModeSetting(devmode, kParamTopMargin, Saturate(top));
+  SetDevModeSetting(devmode, kParamBottomMargin, Saturate(bottom));
 
+  // The paper's fields, each one the device mode's public part holds.
   auto* b = static_cast<std::uint8_t*>(devmode);
-  StoreU16(b + kDmPaperWidth, static_cast<std::uint32_t>(width));
-  StoreU16(b + kDmPaperLength, static_cast<std::uint32_t>(height));
-  WCHAR form_name[kDmNameChars] = {};
-  AnsiToUnicode(form_name, paper.name, kDmNameChars);
-  for (int i = 0; i < kDmNameChars; ++i) StoreU16(b + kDmFormName + 2 * i, form_name[i]);
-  StoreU16(b + kDmPaperSize, static_cast<std::uint16_t>(paper.id));
-  StoreU32(b + kDmFields, LoadU32(b + kDmFields) | kPaperFields);
+  auto fits = [devmode](int offset, int size) { return DevModePublicFieldFits(devmode, offset, size); };
+  if (fits(kDmPaperWidth, 2)) StoreU16(b + kDmPaperWidth, static_cast<std::uint32_t>(width));
+  if (fits(kDmPaperLength, 2)) StoreU16(b + kDmPaperLength, static_cast<std::uint32_t>(height));
+  if (fits(kDmFormName, 2 * kDmNameChars)) {
+    WCHAR form_name[kDmNameChars] = {};
+    AnsiToUnicode(form_name, paper.name, kDmNameChars);
+    for (int i = 0; i < kDmNameChars; ++i) StoreU16(b + kDmFormName + 2 * i, form_name[i]);
+  }
+  if (fits(kDmPaperSize, 2)) StoreU16(b + kDmPaperSize, static_cast<std::uint16_t>(paper.id));
+  if (fits(kDmFields, 4)) StoreU32(b + kDmFields, LoadU32(b + kDmFields) | kPaperFields);
 }
 
 }  // namespace
@@ -378,7 +389,9 @@ int SelectDevModePaper(HANDLE printer, const PrinterDefinition* definition, void
   const auto* b = static_cast<const std::uint8_t*>(devmode);
   StockPaper paper{};
   int result = -1;
-  if (LoadU32(b + kDmFields) & DM_PAPERSIZE) {
+  bool has_paper_size = DevModePublicFieldFits(devmode, kDmPaperSize, 2) &&
+                        (LoadU32(b + kDmFields) & DM_PAPERSIZE);
+  if (has_paper_size) {
     std::int16_t code = LoadI16(b + kDmPaperSize);
     const StockPaperList& list = definition->stock_papers;
     if (code <= 0 || code >= kUserDefinedPaperCode) {

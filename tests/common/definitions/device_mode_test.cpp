@@ -504,6 +504,14 @@ TEST(CopyDevMode, PublicPartAndTheTargetsOwnSizes) {
   Bytes no_version(220, 0);
   Put16(no_version, 68, 100);
   EXPECT_EQ(CopyDevMode(no_version.data(), target.data(), 1), -1);
+  // A public part that does not hold its own sizes is refused, so they are never overwritten.
+  Bytes short_public(240, 0);
+  Put16(short_public, 64, 0x401);
+  Put16(short_public, 68, 68);
+  Put16(short_public, 70, 172);
+  const Bytes before = short_public;
+  EXPECT_EQ(CopyDevMode(target.data(), short_public.data(), 1), -1);
+  EXPECT_EQ(short_public, before);
 }
 
 TEST(CopyDevMode, RawCopyWhenTheConversionFails) {

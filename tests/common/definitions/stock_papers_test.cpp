@@ -322,6 +322,8 @@ TEST(PaperClamps, SizeAndUnprintableAreaModes) {
       {"mode 2 fills right first", 1030, 500, 2000, 2, 20, 0, 0, 0, 5, 0, 0, 1030, 500, 10, 20, 0, 0},
       {"unknown mode: no change", 1030, 500, 2000, 7, 0, 0, 0, 0, 0, 0, 0, 1030, 500, 0, 0, 0, 0},
       {"margins absorb the width", 1030, 500, 2000, 0, 0, 0, 0, 15, 15, 0, 0, 1030, 500, 15, 15, 0, 0},
+      {"huge margins from the device mode", 500, 500, 2000, 0, 0, 0, 0, -2000000000, -2000000000,
+       0, 0, 500, 500, -2000000000, 1999999500, 0, 0},
       {"short paper lengthened", 500, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 500, 50, 0, 0, 0, 0},
       {"too long: the printable maximum", 500, 3500, 0, 0, 0, 0, 0, 0, 0, 0, 0, 500, 3000, 0, 0, 0, 0},
       {"vertical mode 0", 500, 3100, 0, 0, 0, 0, 0, 0, 0, 0, 0, 500, 3100, 0, 0, 0, 100},

@@ -1,0 +1,1 @@
+pella_add_fuzzer(devmode pella_common pella_fuzz_tables pellaplatform)

@@ -1,0 +1,136 @@
+// Fuzzes the device-mode code with arbitrary bytes as an application's or another driver
+// version's device mode: the checks, the job-setting and card-name reads, the conversion through
+// the trailer in both directions, the version copy, the merge into a default device mode and the
+// paper selection. The device mode is a block of exactly its bytes, so the sanitizers see any
+// access beyond it. The first input byte chooses which parts of the header and trailer are made
+// to match, so that the deeper paths are reached.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "common/definitions/device_mode.h"
+#include "common/definitions/printer_definition.h"
+#include "common/definitions/stock_papers.h"
+
+namespace {
+
+using namespace pella;
+
+constexpr char kModel[] = "Fuzz Model";
+
+void Check(bool condition) {
+  if (!condition) __builtin_trap();
+}
+
+void Put16(std::uint8_t* bytes, std::size_t offset, std::uint16_t value) {
+  bytes[offset] = static_cast<std::uint8_t>(value);
+  bytes[offset + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+const PrinterDefinition* Definition() {
+  static PrinterDefinition* definition = [] {
+    auto* d = new PrinterDefinition{};
+    StockPaperListInit(&d->stock_papers);
+    std::strcpy(d->model_name, kModel);
+    auto constant = [d](int id, std::int32_t value) {
+      d->resolution.printer_constants[id - kPrinterConstantFirst] = value;
+    };
+    constant(kParamMinWidth, 100);
+    constant(kParamMaxWidth, 1000);
+    constant(kParamMinHeight, 50);
+    constant(kParamMaxHeight, 3000);
+    constant(kParamMaxCopies, 999);
+    constant(kParamHorzUAMode, 3);
+    constant(kParamVertUAMode, 1);
+    constant(kParamFixedVertUA, 20);
+    d->memory_card_slots[0].flags = 4;
+    d->memory_card_slots[1].flags = 16;
+    return d;
+  }();
+  return definition;
+}
+
+DriverDevmode DefaultDevMode() {
+  DriverDevmode devmode;
+  BuildDefaultDevMode(devmode.bytes, u"Fuzz Printer", Definition());
+  return devmode;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1) return 0;
+  const std::uint8_t selector = data[0];
+  ++data;
+  --size;
+  if (size < 72) return 0;
+  auto block = std::make_unique<std::uint8_t[]>(size);
+  std::uint8_t* dm = block.get();
+  std::memcpy(dm, data, size);
+
+  // A declared size beyond the bytes is what DevModeFitsBuffer refuses; make it fit.
+  if (!DevModeFitsBuffer(dm, size)) {
+    std::size_t public_size = dm[68] | (dm[69] << 8);
+    if (public_size > size) public_size = size;
+    Put16(dm, 68, static_cast<std::uint16_t>(public_size));
+    Put16(dm, 70, static_cast<std::uint16_t>(std::min<std::size_t>(size - public_size, 0xFFFF)));
+  }
+  std::size_t end = DevModeTotalSize(dm);
+  if (selector & 1 && size >= 224) {  // this driver's header and tag
+    Put16(dm, 64, kDevModeSpecVersion);
+    Put16(dm, 66, kDevModeDriverVersion);
+    Put16(dm, 68, kPublicDevModeSize);
+    Put16(dm, 70, static_cast<std::uint16_t>(std::min<std::size_t>(size - 220, 0xFFFF)));
+    std::memcpy(dm + 220, "PRNP", 4);
+    end = DevModeTotalSize(dm);
+  }
+  if (selector & 2 && end >= 220 + 9) std::memcpy(dm + end - 9, kLabelAppSignature1, 9);
+  if (selector & 4 && end >= 220 + 61) {  // a trailer of the same model
+    Put16(dm, end - 21, 1);
+    std::memcpy(dm + end - 19, "TPMR", 4);
+    std::memset(dm + end - 53, 0, 32);
+    std::memcpy(dm + end - 53, kModel, sizeof kModel);
+  }
+  Check(DevModeFitsBuffer(dm, size));
+
+  // Checking changes nothing.
+  auto before = std::make_unique<std::uint8_t[]>(size);
+  std::memcpy(before.get(), dm, size);
+  IsPrivateDevModeValid(dm);
+  HasLabelAppSignature(dm);
+  IsLabelAppDevMode(dm);
+  CheckDevModeChecksum(dm);
+  for (int id = 298; id <= 460; ++id) GetDevModeSetting(dm, id);
+  char name[80];
+  for (int slot = 0; slot < 4; ++slot) GetDevModeCardName(dm, slot, name, sizeof name);
+  MaxLabelHeight(Definition(), dm);
+  Check(std::memcmp(before.get(), dm, size) == 0);
+
+  // Into a default device mode: it stays a full, valid driver device mode.
+  DriverDevmode target = DefaultDevMode();
+  ConvertPrivateDevMode(dm, target.bytes);
+  Check(IsDriverDevMode(target.bytes));
+  target = DefaultDevMode();
+  CopyDevMode(dm, target.bytes, 1);
+  Check(IsDriverDevMode(target.bytes) && CheckDevModeChecksum(target.bytes));
+  target = DefaultDevMode();
+  MergeDevMode(target.bytes, dm, nullptr, Definition());
+  Check(IsDriverDevMode(target.bytes) && CheckDevModeChecksum(target.bytes));
+
+  // Out of a default device mode into the fuzzed one, then the writers on it.
+  const DriverDevmode source = DefaultDevMode();
+  ConvertPrivateDevMode(source.bytes, dm);
+  CopyDevMode(source.bytes, dm, 1);
+  StockPaper paper{};
+  SelectDevModePaper(nullptr, Definition(), dm, &paper, 1);
+  for (int id = 300; id <= 406; id += 7) SetDevModeSetting(dm, id, id);
+  SetDevModeCardName(dm, 1, "CARD");
+  ApplyDevModeLanguage(dm);
+  if (StampDevModeChecksum(dm) || IsDriverDevModeVersion(dm)) {
+    // A device mode the stamp reached now carries a checksum that passes.
+    if (DevModeTotalSize(dm) >= kPdmTrailerMode + 2) Check(CheckDevModeChecksum(dm) == 1);
+  }
+  Check(DevModeFitsBuffer(dm, size));
+  return 0;
+}
