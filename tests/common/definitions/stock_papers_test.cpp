@@ -301,6 +301,23 @@ TEST_F(PaperSelection, WithoutPrivatePartOrDefinition) {
   EXPECT_EQ(SelectDevModePaper(printer_, definition.get(), nullptr, &selected, 0), 2);
 }
 
+TEST_F(PaperSelection, SpoolerFormsAndDriverInformation) {
+  DWORD count = 0;
+  FORM_INFO_1W* forms = EnumPrinterForms(printer_, &count);
+  ASSERT_NE(forms, nullptr);
+  EXPECT_EQ(count, 20u);
+  EXPECT_EQ(forms[8].Size.cx, 210000);  // A4, paper number 9
+  FreePrinterForms(forms);
+  EXPECT_EQ(EnumPrinterForms(nullptr, &count), nullptr);
+  EXPECT_EQ(count, 0u);
+
+  auto* info = static_cast<DRIVER_INFO_2W*>(GetPrinterDriverInfo(printer_, 2));
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(std::u16string(info->pDataFile), u"C:\\Drivers\\PLZ203.DAT");
+  GlobalFree(info);
+  EXPECT_EQ(GetPrinterDriverInfo(nullptr, 2), nullptr);
+}
+
 TEST(PaperClamps, SizeAndUnprintableAreaModes) {
   struct Case {
     const char* what;
