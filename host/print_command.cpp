@@ -2,8 +2,8 @@
 // into the DDI calls an application's GDI drawing becomes, through the engine host: text in a
 // device face through DrvTextOut with a device font, other text with an engine (TrueType) font,
 // lines, rectangles and ellipses as paths, images as blits with a colour translation, and
-// pass-through data and driver commands as escapes. --page-png saves each page bitmap as the
-// engine hands it to DrvSendPage.
+// pass-through data and driver commands as escapes. --page-png PREFIX saves page n's bitmap as
+// the engine hands it to DrvSendPage, as PREFIX-n.png.
 #include <cmath>
 #include <cstdio>
 #include <filesystem>

@@ -257,7 +257,12 @@ std::vector<RECTL> VisibleRects(const SURFOBJ* surface, CLIPOBJ* clip) {
   } else if (clip->iDComplexity == DC_RECT) {
     add(clip->rclBounds);
   } else {
-    // A complex clip: enumerate its rectangles; each lies within the bounds.
+    // A complex clip: its rectangles, each within the bounds. A clip the engine did not make
+    // has no rectangles to give; its bounds stand for it.
+    if (!IsObject(clip, kClipTag)) {
+      add(clip->rclBounds);
+      return out;
+    }
     CLIPOBJ_cEnumStart(clip, TRUE, CT_RECTANGLES, CD_ANY, 0);
     struct {
       ULONG c;
@@ -265,6 +270,7 @@ std::vector<RECTL> VisibleRects(const SURFOBJ* surface, CLIPOBJ* clip) {
     } batch;
     BOOL more = TRUE;
     while (more) {
+      batch.c = 0;
       more = CLIPOBJ_bEnum(clip, sizeof batch, reinterpret_cast<ULONG*>(&batch));
       for (ULONG i = 0; i < batch.c; ++i) add(IntersectRects(batch.arcl[i], clip->rclBounds));
       if (batch.c == 0) break;

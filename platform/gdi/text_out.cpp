@@ -213,16 +213,23 @@ void DrawGlyph(SURFOBJ* surface, CLIPOBJ* clip, FT_Face face, HGLYPH glyph, POIN
   if (FT_Load_Glyph(face, glyph, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) return;
   const FT_Bitmap& bitmap = face->glyph->bitmap;
   if (bitmap.width == 0 || bitmap.rows == 0 || bitmap.pixel_mode != FT_PIXEL_MODE_MONO) return;
-  RECTL box{origin.x + face->glyph->bitmap_left, origin.y - face->glyph->bitmap_top, 0, 0};
-  box.right = box.left + static_cast<LONG>(bitmap.width);
-  box.bottom = box.top + static_cast<LONG>(bitmap.rows);
-  std::vector<BYTE> alpha(static_cast<std::size_t>(bitmap.width) * bitmap.rows);
-  for (unsigned y = 0; y < bitmap.rows; ++y) {
-    const BYTE* row = bitmap.buffer + static_cast<std::ptrdiff_t>(y) * bitmap.pitch;
-    for (unsigned x = 0; x < bitmap.width; ++x)
-      alpha[y * bitmap.width + x] = (row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+  RECTL glyph_box{origin.x + face->glyph->bitmap_left, origin.y - face->glyph->bitmap_top, 0, 0};
+  glyph_box.right = glyph_box.left + static_cast<LONG>(bitmap.width);
+  glyph_box.bottom = glyph_box.top + static_cast<LONG>(bitmap.rows);
+  // Only the part on the surface is spread into a mask.
+  RECTL box = IntersectRects(glyph_box, {0, 0, surface->sizlBitmap.cx, surface->sizlBitmap.cy});
+  if (IsEmptyRect(box)) return;
+  LONG w = box.right - box.left, h = box.bottom - box.top;
+  std::vector<BYTE> alpha(static_cast<std::size_t>(w) * h);
+  for (LONG y = 0; y < h; ++y) {
+    const BYTE* row =
+        bitmap.buffer + static_cast<std::ptrdiff_t>(y + box.top - glyph_box.top) * bitmap.pitch;
+    for (LONG x = 0; x < w; ++x) {
+      LONG gx = x + box.left - glyph_box.left;
+      alpha[static_cast<std::size_t>(y) * w + x] = (row[gx >> 3] & (0x80 >> (gx & 7))) ? 255 : 0;
+    }
   }
-  ApplyAlphaMask(surface, clip, box, alpha.data(), bitmap.width, nullptr, false, brush, rop3);
+  ApplyAlphaMask(surface, clip, box, alpha.data(), w, nullptr, false, brush, rop3);
 }
 
 }  // namespace

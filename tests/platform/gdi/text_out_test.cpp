@@ -98,6 +98,20 @@ TEST(EngTextOut, ClipCutsTheGlyphs) {
   EXPECT_EQ(page.CountBlack({glyphs[1].ptl.x, 0, 80, 60}), 0);
 }
 
+TEST(EngTextOut, GlyphsHangingOffThePageAreCut) {
+  FontPtr font = DejaVu(60);
+  std::vector<GLYPHPOS> glyphs;
+  RECTL box;
+  platform::LayoutTrueTypeText(font.get(), u"WW", {-20, -30}, &glyphs, &box);
+  STROBJ* string = platform::CreateStringObject(glyphs.data(), 2, u"WW", SO_HORIZONTAL, box);
+  Page page(30, 20);
+  Brush black(0);
+  ASSERT_TRUE(EngTextOut(page.surface(), string, font.get(), nullptr, nullptr, nullptr, black.obj,
+                         nullptr, nullptr, kCopyPen));
+  platform::DeleteStringObject(string);
+  EXPECT_GT(page.CountBlack(), 0);
+}
+
 TEST(EngTextOut, DeviceFontDrawsOnlyItsOpaqueBoxAndExtras) {
   FONTOBJ* font = platform::CreateDeviceFont(1, {1, 0, 0, -1, 0, 0}, nullptr, nullptr, {203, 203});
   GLYPHPOS glyph{65, nullptr, {5, 10}};
