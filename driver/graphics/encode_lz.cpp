@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -20,7 +21,12 @@ constexpr std::size_t kMaxDistance = 100000;
 constexpr std::size_t kMaxInputBytes = 0x7FFFFFFF;  // positions are kept in 32 bits
 constexpr std::size_t kShortestUseless = 3;         // a match must be longer than this
 constexpr std::size_t kLiteralTail = 3;             // the last bytes always go out as literals
-constexpr unsigned kBucketBits = 16;
+constexpr unsigned kMaxBucketBits = 16;
+constexpr unsigned kMinBucketBits = 8;
+// Key lengths of the chain levels: once the best match is at least as long as a level's key,
+// only candidates sharing q's first key bytes can beat it, and the search walks that level.
+constexpr std::size_t kKeyBytes[] = {4, 8, 16, 32};
+constexpr int kLevels = 4;
 constexpr std::size_t kChainSlots = std::size_t{1} << 17;  // more than kMaxDistance positions
 constexpr std::size_t kHashSlots = std::size_t{1} << 18;   // more than 2 x kMaxDistance + 1
 constexpr std::size_t kDirectCompare = 64;  // prefixes up to this long are compared directly
@@ -66,20 +72,22 @@ class LzMatcher {
         count_(count),
         slots_(std::min(kChainSlots, std::bit_ceil(count))),
         prefix_slots_(std::min(kHashSlots, std::bit_ceil(count + 1))),
-        heads_(std::size_t{1} << kBucketBits, -1),
-        chain_(new std::int32_t[slots_]),
+        bucket_bits_(std::clamp<unsigned>(static_cast<unsigned>(std::bit_width(count)),
+                                          kMinBucketBits, kMaxBucketBits)),
+        heads_(static_cast<std::int32_t*>(std::calloc(
+                   static_cast<std::size_t>(kLevels) << bucket_bits_, sizeof(std::int32_t))),
+               std::free),
+        chains_(new std::int32_t[kLevels * slots_]),
         run_starts_(new std::int32_t[slots_]),
         run_ends_(new std::int32_t[slots_]),
         prefix_(new std::uint64_t[prefix_slots_]),
-        powers_(std::min(count, kMaxDistance) + 2) {
+        powers_{1} {
+    if (!heads_) throw std::bad_alloc();
     prefix_[0] = 0;
-    powers_[0] = 1;
-    for (std::size_t i = 1; i < powers_.size(); ++i)
-      powers_[i] = MultiplyModulo(powers_[i - 1], kHashBase);
   }
 
-  // Adds position i to its chain (positions with fewer than four bytes left are never matched)
-  // and records the byte run it belongs to. Positions are added in order, each once.
+  // Adds position i to the chains of its first 4, 8, 16 and 32 bytes (as far as the input
+  // goes) and records the byte run it belongs to. Positions are added in order, each once.
   void Insert(std::size_t i) {
     if (i + 4 > count_) return;
     if (i > 0 && source_[i] != source_[i - 1]) {
@@ -89,9 +97,15 @@ class LzMatcher {
       open_run_ = i;
     }
     run_starts_[i & (slots_ - 1)] = static_cast<std::int32_t>(open_run_);
-    const std::uint32_t bucket = Bucket(i);
-    chain_[i & (slots_ - 1)] = heads_[bucket];
-    heads_[bucket] = static_cast<std::int32_t>(i);
+    for (int level = 0; level < kLevels && i + kKeyBytes[level] <= count_; ++level) {
+      // A key of one byte repeated is only ever looked up on the first level.
+      if (level > 0 && MatchLength(source_ + i, source_ + i + 1, 0, kKeyBytes[level] - 1) ==
+                           kKeyBytes[level] - 1)
+        break;
+      std::int32_t& head = Head(level, i);
+      Chain(level, i) = head;
+      head = static_cast<std::int32_t>(i + 1);
+    }
   }
 
   // The best match at q, with candidates compared through hashes; the result is checked byte by
@@ -105,10 +119,29 @@ class LzMatcher {
   }
 
  private:
-  std::uint32_t Bucket(std::size_t i) const {
-    std::uint32_t key;
-    std::memcpy(&key, source_ + i, sizeof key);
-    return (key * 2654435761u) >> (32 - kBucketBits);
+  // The head of the chain of position i's first kKeyBytes[level] bytes. Heads and links hold a
+  // position + 1, 0 for none (so that untouched pages of the tables need no filling).
+  std::int32_t& Head(int level, std::size_t i) {
+    std::uint64_t hash;
+    if (level == 0) {
+      std::uint32_t key;
+      std::memcpy(&key, source_ + i, sizeof key);
+      hash = key * 0x9E3779B97F4A7C15ULL;
+    } else {
+      hash = 0;
+      for (std::size_t k = 0; k < kKeyBytes[level]; k += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, source_ + i + k, sizeof word);
+        hash = (hash ^ word) * 0x9E3779B97F4A7C15ULL;
+      }
+    }
+    const std::size_t bucket = static_cast<std::size_t>(hash >> (64 - bucket_bits_));
+    return heads_.get()[(static_cast<std::size_t>(level) << bucket_bits_) | bucket];
+  }
+
+  // The link from position i to the previous position of its chain on that level.
+  std::int32_t& Chain(int level, std::size_t i) {
+    return chains_[static_cast<std::size_t>(level) * slots_ + (i & (slots_ - 1))];
   }
 
   // Hash of the first `pos` bytes.
@@ -126,6 +159,7 @@ class LzMatcher {
 
   std::uint64_t RangeHash(std::size_t start, std::size_t length) {
     const std::uint64_t end = Prefix(start + length);
+    while (powers_.size() <= length) powers_.push_back(MultiplyModulo(powers_.back(), kHashBase));
     const std::uint64_t shifted = MultiplyModulo(Prefix(start), powers_[length]);
     return (end + kModulus - shifted) % kModulus;
   }
@@ -162,19 +196,35 @@ class LzMatcher {
     const std::size_t farthest = std::min(q, kMaxDistance);
     const std::size_t run = RunFrom(q);
     Match best{kShortestUseless, 0};
-    std::int32_t j = heads_[Bucket(q)];
+    int level = 0;
+    std::size_t walked = 0;  // candidates up to this distance have been looked at
+    std::int32_t j = Head(0, q) - 1;
     while (j >= 0) {
+      // A longer key once the best match covers it (not for a key that is one byte repeated:
+      // runs are walked a run at a time on the first level).
+      const int next = level + 1;
+      if (next < kLevels && best.length >= kKeyBytes[next] && left >= kKeyBytes[next] &&
+          run < kKeyBytes[next]) {
+        level = next;
+        j = Head(level, q) - 1;
+        while (j >= 0 && q - static_cast<std::size_t>(j) <= walked)
+          j = Chain(level, static_cast<std::size_t>(j)) - 1;
+        continue;
+      }
       const std::size_t position = static_cast<std::size_t>(j);
       const std::size_t distance = q - position;
       if (distance > farthest) break;
-      if (run >= 4 && source_[position] == source_[q] && RunEnd(q, position) - position >= 4) {
+      if (level == 0 && run >= 4 && source_[position] == source_[q] &&
+          RunEnd(q, position) - position >= 4) {
         const std::size_t lowest = std::max(RunStart(position), q - farthest);
         RunSegment(q, run, left, lowest, position, &best);
         if (best.length == left) break;
-        j = chain_[lowest & (slots_ - 1)];
+        walked = q - lowest;
+        j = Chain(0, lowest) - 1;
         continue;
       }
-      j = chain_[position & (slots_ - 1)];
+      walked = distance;
+      j = Chain(level, position) - 1;
       const std::size_t cap = std::min(distance, left);
       if (cap <= best.length) continue;
       if (source_[position] != source_[q] ||
@@ -242,14 +292,15 @@ class LzMatcher {
 
   const unsigned char* source_;
   std::size_t count_;
-  std::size_t slots_;                // positions the chain and run rings hold (a power of two)
-  std::size_t prefix_slots_;         // prefix hashes the hash ring holds (a power of two)
-  std::vector<std::int32_t> heads_;  // newest position of each bucket, -1 for none
-  std::unique_ptr<std::int32_t[]> chain_;       // previous position of the same bucket
+  std::size_t slots_;         // positions the chain and run rings hold (a power of two)
+  std::size_t prefix_slots_;  // prefix hashes the hash ring holds (a power of two)
+  unsigned bucket_bits_;      // each level has 2^bucket_bits_ chains
+  std::unique_ptr<std::int32_t, void (*)(void*)> heads_;  // newest position + 1 of each chain
+  std::unique_ptr<std::int32_t[]> chains_;      // previous position of the same chain, by level
   std::unique_ptr<std::int32_t[]> run_starts_;  // start of each position's byte run
   std::unique_ptr<std::int32_t[]> run_ends_;    // end of each position's run, once it ended
   std::unique_ptr<std::uint64_t[]> prefix_;     // prefix hashes by length, a ring around q
-  std::vector<std::uint64_t> powers_;           // kHashBase^length
+  std::vector<std::uint64_t> powers_;           // kHashBase^length, as far as needed so far
   std::size_t hashed_ = 0;                      // longest prefix hashed so far
   std::size_t open_run_ = 0;       // start of the run going on at the last position added
   std::size_t scanned_start_ = 0;  // the run last scanned by RunFrom: [start, end)
