@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "common/util/text.h"
@@ -594,11 +595,28 @@ bool FitsHeader(int format, int width, int height, std::size_t row_bytes) {
   }
 }
 
+std::size_t EncodeRasterRows(ByteSink* sink, const unsigned char* data, int row_bytes, int x, int y,
+                             int width, int height, bool write, int format,
+                             const RasterJobValues& job);
+
 }  // namespace
 
 std::size_t EncodeRasterGraphic(ByteSink* sink, const unsigned char* data, int row_bytes, int x,
                                 int y, int width, int height, bool write, int format,
                                 const RasterJobValues& job) {
+  // A working buffer that cannot be allocated ends the graphic; what was written stays written.
+  try {
+    return EncodeRasterRows(sink, data, row_bytes, x, y, width, height, write, format, job);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+}
+
+namespace {
+
+std::size_t EncodeRasterRows(ByteSink* sink, const unsigned char* data, int row_bytes, int x, int y,
+                             int width, int height, bool write, int format,
+                             const RasterJobValues& job) {
   const RasterFormat* info = FindRasterFormat(format);
   if (info == nullptr) return 0;
   if (format == kRasterPackBitsBands) {
@@ -698,6 +716,8 @@ std::size_t EncodeRasterGraphic(ByteSink* sink, const unsigned char* data, int r
   if (format == kRasterEscBlocks) blocks.Finish();
   return size;
 }
+
+}  // namespace
 
 CollectionReader ReadPlainCollection(const PlainCollection* bitmap) {
   return CollectionReader{const_cast<PlainCollection*>(bitmap), ReadPlainExtent, ReadPlainRow};
