@@ -8,6 +8,7 @@
 
 #include "common/util/containers.h"
 #include "win/base.h"
+#include "win/gdi.h"
 
 namespace pella {
 struct PrinterDefinition;
@@ -16,7 +17,8 @@ struct PrinterDefinition;
 namespace pella::driver {
 
 // "KDVS" in memory order: the first word of every live DeviceState.
-constexpr std::uint32_t kDeviceStateTag = 'K' | ('D' << 8) | ('V' << 16) | (static_cast<std::uint32_t>('S') << 24);
+constexpr std::uint32_t kDeviceStateTag =
+    'K' | ('D' << 8) | ('V' << 16) | (static_cast<std::uint32_t>('S') << 24);
 constexpr int kElementParamCount = 67;  // element parameters 100-166
 constexpr std::int32_t kUnset = 0x7FFF;
 constexpr int kDriverDevmodeBytes = 1709;  // public DEVMODEW (220) + private part (1489)
@@ -34,16 +36,16 @@ struct Rect {
 
 // The element the label application draws next: rectangle and attributes.
 struct ElementDescriptor {
-  Rect rect;                  // element rectangle in dots
+  Rect rect;                    // element rectangle in dots
   std::int32_t attributes[16];  // attribute words as the application sends them
 };
 
 // Printer-side object numbers of the job.
 struct ObjectNumberTable {
-  std::int32_t* rows;          // object numbers handed out (heap block)
-  std::int32_t capacity;       // rows allocated
-  std::int32_t count;          // rows in use
-  std::int32_t next_number;    // the object counter; also numbers stored graphics
+  std::int32_t* rows;        // object numbers handed out (heap block)
+  std::int32_t capacity;     // rows allocated
+  std::int32_t count;        // rows in use
+  std::int32_t next_number;  // the object counter; also numbers stored graphics
 };
 
 // The label application's VariableRecord table.
@@ -62,10 +64,10 @@ struct LastTextRecord {
 
 // The job capture: output held back until its length placeholder can be filled in.
 struct CaptureBuffer {
-  unsigned char* data;          // global block, null when no capture is active
-  std::int32_t capacity;        // bytes allocated
-  std::int32_t length;          // bytes captured
-  std::int32_t placeholder_at;  // offset of the length placeholder, -1 when none
+  unsigned char* data;            // global block, null when no capture is active
+  std::int32_t capacity;          // bytes allocated
+  std::int32_t length;            // bytes captured
+  std::int32_t placeholder_at;    // offset of the length placeholder, -1 when none
   std::int32_t placeholder_kind;  // how the length is written
 };
 
@@ -80,79 +82,124 @@ struct CollectedGraphics {
 };
 
 struct DeviceState {
-  std::uint32_t tag;                 // kDeviceStateTag while alive
-  HANDLE heap;                       // private heap holding this block and its owned data
-  HANDLE printer;                    // the spooler's printer handle; all job output goes here
-  WCHAR* document_name;              // from DrvStartDoc, on the heap (null until then)
-  HMODULE module;                    // the driver library's module handle
-  WCHAR* data_file_path;             // the printer's data file, on the heap
-  void* palette;                     // the two-entry default palette of DEVINFO
-  void* engine_device;               // the engine's device handle from DrvCompletePDEV
-  void* page_surface;                // the page bitmap made by DrvEnableSurface
-  PtrArray element_queue;            // queued element commands of the page
-  void* current_surface;             // SURFOBJ last passed to DrvStartDoc or DrvSendPage
-  Rect band_rect;                    // current band of the page bitmap, in dots
-  Rect ink_box;                      // bounding box of ink found on the page bitmap
-  std::int32_t page_state;           // state of the page machines; 1 after DrvEnablePDEV
-  std::int32_t port_is_lpt;          // port kind flags: at most one is 1
+  std::uint32_t tag;         // kDeviceStateTag while alive
+  HANDLE heap;               // private heap holding this block and its owned data
+  HANDLE printer;            // the spooler's printer handle; all job output goes here
+  WCHAR* document_name;      // from DrvStartDoc, on the heap (null until then)
+  HMODULE module;            // the driver library's module handle
+  WCHAR* data_file_path;     // the printer's data file, on the heap
+  HPALETTE palette;          // the two-entry default palette of DEVINFO
+  HDEV engine_device;        // the engine's device handle from DrvCompletePDEV
+  HSURF page_surface;        // the page bitmap made by DrvEnableSurface
+  PtrArray element_queue;    // queued element commands of the page
+  SURFOBJ* current_surface;  // surface last passed to DrvStartDoc or DrvSendPage
+  Rect band_rect;            // current band of the page bitmap, in dots
+  Rect ink_box;              // bounding box of ink found on the page bitmap
+  std::int32_t page_state;   // state of the page machines; 1 after DrvEnablePDEV
+  std::int32_t port_is_lpt;  // port kind flags: at most one is 1
   std::int32_t port_is_com;
   std::int32_t port_is_usb;
   std::int32_t port_is_lan;
-  std::int32_t single_band_sent;     // one-band page: the ink box's band was sent
-  std::int32_t overlay_stored;       // the job's overlay is stored in the printer
-  std::int32_t document_started;     // the document-start commands were sent
+  std::int32_t single_band_sent;          // one-band page: the ink box's band was sent
+  std::int32_t overlay_stored;            // the job's overlay is stored in the printer
+  std::int32_t document_started;          // the document-start commands were sent
   std::int32_t memory_cleared_this_page;  // ClearPrinter went out for this page
   ElementDescriptor element_descriptor;
   ObjectNumberTable object_numbers;
-  std::int32_t font_text_queue[4];   // queued barcode-font and command-font text
+  std::int32_t font_text_queue[4];  // queued barcode-font and command-font text
   VariableTable variables;
   LastTextRecord last_text;
-  char document_name_ansi[32];       // first 31 characters of the document name, ANSI
-  std::int32_t stored_element_count;  // elements queued with class flag 0x100
-  std::int32_t element_count;        // other queued elements
-  std::int32_t text_element_count;   // text elements of the page
-  std::int32_t barcode_element_count;  // barcode elements of the page
-  std::int32_t num_elements;         // NumElements (457)
+  char document_name_ansi[32];                 // first 31 characters of the document name, ANSI
+  std::int32_t stored_element_count;           // elements queued with class flag 0x100
+  std::int32_t element_count;                  // other queued elements
+  std::int32_t text_element_count;             // text elements of the page
+  std::int32_t barcode_element_count;          // barcode elements of the page
+  std::int32_t num_elements;                   // NumElements (457)
   unsigned char devmode[kDriverDevmodeBytes];  // the job's merged device mode
-  std::int32_t* element_params;      // the 67 element parameters 100-166, on the heap
-  PrinterDefinition* definition;     // the printer's loaded definition
-  std::int32_t free_mem;             // FreeMem (451): printer memory left
-  std::int32_t page_num;             // PageNum (450)
-  std::int32_t page_num_in_batch;    // PageNumInBatch (459)
-  std::int32_t batch_num;            // BatchNum (458)
-  std::uint32_t job_flags;           // kJob* bits
-  const char* element_data;          // element data (Data, 670); not owned
-  std::int32_t element_data_length;  // its length in bytes
-  std::int32_t export_mode;          // export mode is on
-  unsigned char export_job[168];     // the label application's export description
-  std::int16_t export_job_extra;     // the 16-bit word behind it
-  unsigned char form_job[520];       // the label application's form description
-  std::uint16_t form_job_extra;      // the 16-bit word behind it
-  std::int32_t recall_counter;       // form recall pass counter
-  std::int32_t last_field_offset;    // LastFieldOffset of the page
-  std::int32_t font_download[8];     // font download in progress
+  std::int32_t* element_params;                // the 67 element parameters 100-166, on the heap
+  PrinterDefinition* definition;               // the printer's loaded definition
+  std::int32_t free_mem;                       // FreeMem (451): printer memory left
+  std::int32_t page_num;                       // PageNum (450)
+  std::int32_t page_num_in_batch;              // PageNumInBatch (459)
+  std::int32_t batch_num;                      // BatchNum (458)
+  std::uint32_t job_flags;                     // kJob* bits
+  const char* element_data;                    // element data (Data, 670); not owned
+  std::int32_t element_data_length;            // its length in bytes
+  std::int32_t export_mode;                    // export mode is on
+  unsigned char export_job[168];               // the label application's export description
+  std::int16_t export_job_extra;               // the 16-bit word behind it
+  unsigned char form_job[520];                 // the label application's form description
+  std::uint16_t form_job_extra;                // the 16-bit word behind it
+  std::int32_t recall_counter;                 // form recall pass counter
+  std::int32_t last_field_offset;              // LastFieldOffset of the page
+  std::int32_t font_download[8];               // font download in progress
   CollectedGraphics collected_graphics;
   CaptureBuffer capture;
-  std::int32_t pass_index;           // PassCount (456): the pass being emitted
-  unsigned char rfid_job[144];       // the job's RFID settings
-  unsigned char monitor_job[716];    // job description for the language monitor
-  std::uint16_t monitor_job_extra;   // the 16-bit word behind it
-  unsigned char rfid_read[140];      // RFID read-back settings
-  std::uint16_t monitor_filter_state;  // 0 not asked, 1 bidirectional filter active, 2 inactive
-  std::uint16_t rfid_read_pending;   // RFID read flag
-  char* marker_text;                 // pass-through-marker text being assembled (2000 bytes)
-  unsigned char* pending_fragments;  // five 52-byte fragments waiting for their start marker
+  std::int32_t pass_index;              // PassCount (456): the pass being emitted
+  unsigned char rfid_job[144];          // the job's RFID settings
+  unsigned char monitor_job[716];       // job description for the language monitor
+  std::uint16_t monitor_job_extra;      // the 16-bit word behind it
+  unsigned char rfid_read[140];         // RFID read-back settings
+  std::uint16_t monitor_filter_state;   // 0 not asked, 1 bidirectional filter active, 2 inactive
+  std::uint16_t rfid_read_pending;      // RFID read flag
+  char* marker_text;                    // pass-through-marker text being assembled (2000 bytes)
+  unsigned char* pending_fragments;     // five 52-byte fragments waiting for their start marker
   std::int32_t assembling_marker_text;  // a start marker was seen, the end is awaited
-  std::int32_t paper_length;         // dmPaperLength of the merged device mode, 0.1 mm
-  std::int32_t paper_width;          // dmPaperWidth of the merged device mode, 0.1 mm
+  std::int32_t paper_length;            // dmPaperLength of the merged device mode, 0.1 mm
+  std::int32_t paper_width;             // dmPaperWidth of the merged device mode, 0.1 mm
+  std::int32_t max_label_height;        // longest label the printer takes, in dots along the feed
+                                        // (VDPI); set by ConvertPageToDots, read by BuildGdiInfo
 };
+
+// Offsets in the device-mode copy that the driver core reads directly.
+constexpr int kDevmodeRotationFlag = 230;  // i16: the page is turned by 180 degrees
+constexpr int kDevmodeTrailerMode = 1694;  // i16: the trailer's mode (label-application marks)
+// Offset of the export kind (the second 16-bit word) in the ExportJobRecord block.
+constexpr int kExportKindOffset = 2;
 
 inline bool IsValidDeviceState(const DeviceState* state) {
   return state != nullptr && state->tag == kDeviceStateTag;
 }
-inline bool CheckDeviceState(const DeviceState* state) { return IsValidDeviceState(state); }
+// The same test under the name the element code uses.
+inline bool CheckDeviceState(const DeviceState* state) {
+  return IsValidDeviceState(state);
+}
+// Whether the pointer is set at all; nothing acts on the answer.
+inline bool DebugCheckDeviceState(const DeviceState* state) {
+  return state != nullptr;
+}
 inline bool IsOutputWriteOk(const DeviceState* state) {
   return state != nullptr && (state->job_flags & kJobOutputFailed) == 0;
 }
+
+// The DeviceState behind a PDEV handle, or null with ERROR_INVALID_PARAMETER set.
+DeviceState* DeviceStateFromPdev(DHPDEV pdev);
+// The DeviceState of the device a surface belongs to, or null with ERROR_INVALID_PARAMETER set.
+DeviceState* DeviceStateFromSurface(const SURFOBJ* surface);
+
+// The job is driven by the label application: the trailer mode of the device-mode copy is
+// above 2.
+bool IsTavoJob(const DeviceState* state);
+
+// The port kind: the first three characters of the port name against "LPT", "COM", "USB" and
+// "LAN" (ignoring case), in that order; the first match sets its flag, none leaves all four 0.
+void SetPortKind(DeviceState* state, const WCHAR* port_name);
+inline bool IsPortLpt(const DeviceState* state) {
+  return state->port_is_lpt != 0;
+}
+inline bool IsPortCom(const DeviceState* state) {
+  return state->port_is_com != 0;
+}
+inline bool IsPortUsb(const DeviceState* state) {
+  return state->port_is_usb != 0;
+}
+inline bool IsPortLan(const DeviceState* state) {
+  return state->port_is_lan != 0;
+}
+
+// Releases a DeviceState and everything it owns: the pass-through-marker blocks, the capture,
+// the palette, a page surface still there, the element queue, the PrinterDefinition, and last
+// the private heap with the block itself. Null does nothing.
+void FreeDeviceState(DeviceState* state);
 
 }  // namespace pella::driver
