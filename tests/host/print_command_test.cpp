@@ -26,16 +26,18 @@ struct PrintRun {
   std::string log;     // the test driver's log
 };
 
-PrintRun Print(const TempDir& dir, const std::string& job, const std::string& extra = "") {
+PrintRun Print(const TempDir& dir, const std::string& job, const std::string& extra = "",
+               const std::string& environment = "") {
   std::string job_path = dir.Write("job.json", job);
   std::string log_path = dir.path() + "/driver.log";
   std::remove(log_path.c_str());
   PrintRun run;
-  run.status = RunCommand("PELLA_TEST_DRIVER_LOG=" + log_path + " PELLA_TEST_DRIVER_PAGE=" + kPage +
-                              " " + PELLA_HOST_PATH + " print " + job_path +
-                              " --model PLZ203 --out " + dir.path() + "/out.bin --page-png " +
-                              dir.path() + "/page --driver " + PELLA_TEST_DRIVER_PATH + " " + extra,
-                          &run.output);
+  run.status =
+      RunCommand(environment + " PELLA_TEST_DRIVER_LOG=" + log_path +
+                     " PELLA_TEST_DRIVER_PAGE=" + kPage + " " + PELLA_HOST_PATH + " print " +
+                     job_path + " --model PLZ203 --out " + dir.path() + "/out.bin --page-png " +
+                     dir.path() + "/page --driver " + PELLA_TEST_DRIVER_PATH + " " + extra,
+                 &run.output);
   run.log = ReadFileBytes(log_path);
   return run;
 }
@@ -129,6 +131,39 @@ TEST(PrintCommand, DrawsTheJobIntoThePageBitmaps) {
   EXPECT_TRUE(second.Black(200, 150));                // the ellipse's middle
   EXPECT_FALSE(second.Black(105, 55));                // outside it, in its box's corner
   EXPECT_EQ(second.CountBlack({10, 10, 30, 30}), 0);  // each page starts blank
+}
+
+TEST(PrintCommand, DeviceFaceTextGoesToTheDriverWithItsGlyphsAndScale) {
+  // The test driver's faces "Test Face" have em heights of 20 and 40 dots; at 254 dpi a
+  // millimetre is 10 dots. The nearest face is chosen and scaled to the height asked for.
+  struct Case {
+    const char* height;
+    const char* expected;  // the driver's log line
+  };
+  const Case kCases[] = {
+      {"2", "DrvTextOut face=1 scale=100 glyphs=41,42,80 at=20,46 next=30 text=AB\xE2\x82\xAC"},
+      {"4", "DrvTextOut face=2 scale=100 glyphs=41,42,80 at=20,62 next=40 text=AB\xE2\x82\xAC"},
+      {"8", "DrvTextOut face=2 scale=200 glyphs=41,42,80 at=20,94 next=60 text=AB\xE2\x82\xAC"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.height);
+    TempDir dir;
+    PrintRun run = Print(dir,
+                         std::string(R"({"pages": [{"draw": [
+        {"text": "AB\u20ac", "x": 2, "y": 3, "font": "test face", "height": )") +
+                             c.height + R"(},
+        {"text": "Hi", "x": 2, "y": 20, "font": "DejaVu Sans", "height": 4}]}]})",
+                         "", "PELLA_TEST_DRIVER_FONTS=1");
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::string expected = c.expected;
+    EXPECT_NE(run.log.find(expected + "\nDrvTextOut engine\nDrvSendPage"), std::string::npos)
+        << run.log;
+    // Only the engine's text drew on the page.
+    SavedPage page(dir.path() + "/page-1.png");
+    ASSERT_NE(page.surface, nullptr);
+    EXPECT_EQ(page.CountBlack({0, 0, 400, 190}), 0);
+    EXPECT_GT(page.CountBlack({20, 200, 80, 250}), 50);
+  }
 }
 
 TEST(PrintCommand, RefusesABadJobFileNamingTheKey) {

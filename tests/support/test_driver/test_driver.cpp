@@ -8,6 +8,14 @@
 //
 // The page size and resolution come from $PELLA_TEST_DRIVER_PAGE ("812x1218@203" by default,
 // a 4 x 6 inch label at 203 dpi).
+//
+// With $PELLA_TEST_DRIVER_FONTS set it also offers two device faces named "Test Face" (em heights
+// of 20 and 40 dots, code page 1252, every glyph half an em wide) and hooks text output, logging
+//
+//   DrvTextOut face=<face> scale=<x100> glyphs=<hex handles> at=<x>,<y> next=<x> text=<chars>
+//
+// for text in its faces and "DrvTextOut engine" for other text, which it hands to EngTextOut.
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +47,12 @@ void Log(const std::string& line) {
     std::fprintf(file, "%s\n", line.c_str());
     std::fclose(file);
   }
+}
+
+// Device fonts are offered when the environment asks for them.
+bool FontsWanted() {
+  const char* fonts = std::getenv("PELLA_TEST_DRIVER_FONTS");
+  return fonts && *fonts;
 }
 
 TestPdev* PdevOf(DHPDEV pdev) {
@@ -78,6 +92,7 @@ DHPDEV EnablePdev(DEVMODEW*, LPWSTR, ULONG pattern_count, HSURF* patterns, ULONG
   dev.flGraphicsCaps =
       GCAPS_BEZIERS | GCAPS_GEOMETRICWIDE | GCAPS_ALTERNATEFILL | GCAPS_WINDINGFILL;
   dev.iDitherFormat = BMF_1BPP;
+  dev.cFonts = FontsWanted() ? 2 : 0;
   dev.hpalDefault = state->palette;
   std::memcpy(info, &dev, info_size < sizeof dev ? info_size : sizeof dev);
   Log("DrvEnablePDEV " + std::to_string(width) + "x" + std::to_string(height) + "@" +
@@ -104,7 +119,7 @@ HSURF EnableSurface(DHPDEV pdev) {
   if (!state) return nullptr;
   HSURF surface = EngCreateBitmap({state->width, state->height}, 0, BMF_1BPP, BMF_TOPDOWN, nullptr);
   if (!surface) return nullptr;
-  if (!EngAssociateSurface(surface, state->hdev, 0)) {
+  if (!EngAssociateSurface(surface, state->hdev, FontsWanted() ? HOOK_TEXTOUT : 0)) {
     EngDeleteSurface(surface);
     return nullptr;
   }
@@ -166,7 +181,84 @@ ULONG Escape(SURFOBJ* surface, ULONG code, ULONG in_size, PVOID in, ULONG, PVOID
   return count <= in_size - 2 ? count : 0;
 }
 
+// ---- Device fonts ----
+
+// A face's metrics with its name behind them, as drivers keep them.
+struct TestFace {
+  IFIMETRICS ifi;
+  WCHAR name[16];
+};
+TestFace g_faces[2];
+FD_GLYPHSET* g_glyphs = nullptr;  // code page 1252, made by DrvEnableDriver
+
+void MakeFaces() {
+  for (int i = 0; i < 2; ++i) {
+    TestFace& face = g_faces[i];
+    face = TestFace{};
+    FWORD em = static_cast<FWORD>(20 * (i + 1));
+    face.ifi.cjThis = sizeof(TestFace);
+    face.ifi.dpwszFamilyName = face.ifi.dpwszFaceName = offsetof(TestFace, name);
+    face.ifi.fwdUnitsPerEm = em;
+    face.ifi.fwdWinAscender = static_cast<FWORD>(em * 4 / 5);
+    face.ifi.fwdWinDescender = static_cast<FWORD>(em / 5);
+    face.ifi.fwdAveCharWidth = static_cast<FWORD>(em / 2);
+    face.ifi.wcDefaultChar = u'?';
+    const char16_t kName[] = u"Test Face";
+    std::memcpy(face.name, kName, sizeof kName);
+  }
+}
+
+IFIMETRICS* QueryFont(DHPDEV pdev, ULONG_PTR, ULONG face, ULONG_PTR* id) {
+  if (id) *id = 0;
+  if (!PdevOf(pdev)) return nullptr;
+  if (face == 0) return reinterpret_cast<IFIMETRICS*>(static_cast<ULONG_PTR>(2));
+  return face <= 2 ? &g_faces[face - 1].ifi : nullptr;
+}
+
+PVOID QueryFontTree(DHPDEV pdev, ULONG_PTR, ULONG face, ULONG mode, ULONG_PTR* id) {
+  if (id) *id = 0;
+  return PdevOf(pdev) && face >= 1 && face <= 2 && mode == QFT_GLYPHSET ? g_glyphs : nullptr;
+}
+
+BOOL QueryAdvanceWidths(DHPDEV pdev, FONTOBJ* font, ULONG, HGLYPH*, PVOID widths, ULONG count) {
+  if (!PdevOf(pdev) || !font || font->iFace < 1 || font->iFace > 2) return FALSE;
+  XFORML m;
+  if (XFORMOBJ_iGetXform(FONTOBJ_pxoGetXform(font), &m) == DDI_ERROR) return FALSE;
+  auto* out = static_cast<USHORT*>(widths);
+  for (ULONG i = 0; i < count; ++i)
+    out[i] = static_cast<USHORT>(g_faces[font->iFace - 1].ifi.fwdAveCharWidth * m.eM11 * 16 + 0.5f);
+  return TRUE;
+}
+
+BOOL TextOut(SURFOBJ* surface, STROBJ* string, FONTOBJ* font, CLIPOBJ* clip, RECTL* extra,
+             RECTL* opaque, BRUSHOBJ* foreground, BRUSHOBJ* opaque_brush, POINTL* origin, MIX mix) {
+  if (!PdevOf(surface) || !string || !font) return FALSE;
+  if (!(font->flFontType & FO_TYPE_DEVICE)) {
+    Log("DrvTextOut engine");
+    return EngTextOut(surface, string, font, clip, extra, opaque, foreground, opaque_brush, origin,
+                      mix);
+  }
+  XFORML m{};
+  XFORMOBJ_iGetXform(FONTOBJ_pxoGetXform(font), &m);
+  std::string glyphs;
+  for (ULONG i = 0; i < string->cGlyphs; ++i) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%s%x", i ? "," : "", string->pgp[i].hg);
+    glyphs += hex;
+  }
+  std::string at;
+  if (string->cGlyphs)
+    at = std::to_string(string->pgp[0].ptl.x) + "," + std::to_string(string->pgp[0].ptl.y);
+  if (string->cGlyphs > 1) at += " next=" + std::to_string(string->pgp[1].ptl.x);
+  Log("DrvTextOut face=" + std::to_string(font->iFace) +
+      " scale=" + std::to_string(static_cast<int>(m.eM11 * 100 + 0.5f)) + " glyphs=" + glyphs +
+      " at=" + at + " text=" + pella::platform::WideToUtf8(string->pwszOrg));
+  return TRUE;
+}
+
 void DisableDriver() {
+  GlobalFree(g_glyphs);
+  g_glyphs = nullptr;
   Log("DrvDisableDriver");
 }
 
@@ -182,7 +274,13 @@ DRVFN kHooks[] = {
     {INDEX_DrvSendPage, reinterpret_cast<PFN>(&SendPage)},
     {INDEX_DrvEndDoc, reinterpret_cast<PFN>(&EndDoc)},
     {INDEX_DrvEscape, reinterpret_cast<PFN>(&Escape)},
+    // Offered only with device fonts (the rows from here on).
+    {INDEX_DrvQueryFont, reinterpret_cast<PFN>(&QueryFont)},
+    {INDEX_DrvQueryFontTree, reinterpret_cast<PFN>(&QueryFontTree)},
+    {INDEX_DrvQueryAdvanceWidths, reinterpret_cast<PFN>(&QueryAdvanceWidths)},
+    {INDEX_DrvTextOut, reinterpret_cast<PFN>(&TextOut)},
 };
+constexpr ULONG kPlainHookRows = 11;
 
 }  // namespace
 
@@ -192,7 +290,12 @@ TEST_DRIVER_EXPORT BOOL DrvEnableDriver(ULONG engine_version, ULONG size, DRVENA
     return FALSE;
   }
   data->iDriverVersion = DDI_DRIVER_VERSION_NT5;
-  data->c = sizeof kHooks / sizeof kHooks[0];
+  bool fonts = FontsWanted();
+  data->c = fonts ? sizeof kHooks / sizeof kHooks[0] : kPlainHookRows;
+  if (fonts) {
+    MakeFaces();
+    if (!g_glyphs) g_glyphs = EngComputeGlyphSet(1252, 0, 256);
+  }
   data->pdrvfn = kHooks;
   Log("DrvEnableDriver");
   return TRUE;
