@@ -8,9 +8,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/definitions/companion_files.h"
 #include "common/definitions/definition_fonts.h"
 #include "common/definitions/definition_lookup.h"
 #include "common/definitions/definition_reading.h"
+#include "common/definitions/device_mode.h"
+#include "common/definitions/language_file.h"
+#include "common/definitions/override_file.h"
 #include "common/definitions/printer_definition.h"
 #include "common/definitions/vocabulary.h"
 #include "host/host_commands.h"
@@ -23,7 +27,8 @@ namespace {
 using nlohmann::json;
 using nlohmann::ordered_json;
 
-constexpr char kUsage[] = "usage: pellahost definition MODEL|--data-file PATH [--counts-only]\n";
+constexpr char kUsage[] =
+    "usage: pellahost definition MODEL|--data-file PATH [--counts-only] [--card SLOT=NAME]...\n";
 
 // Definition texts are ANSI (the system code page); JSON wants UTF-8.
 std::string Utf8(const char* ansi, std::size_t size) {
@@ -229,6 +234,7 @@ ordered_json FontsPart(const PrinterDefinition* d) {
   ordered_json fonts = ordered_json::array();
   for (int i = 0; d->resolution.fonts && i < GetPrinterConstant(d, kParamNumFonts); ++i) {
     const FontRecord& f = d->resolution.fonts[i];
+    const char* recall = StringPoolAt(&d->recall_templates, f.recall_template);
     fonts.push_back({{"font_number", f.font_number},
                      {"memory_card_slot", f.memory_card_slot},
                      {"barcode_font_number", f.barcode_font_number},
@@ -236,6 +242,7 @@ ordered_json FontsPart(const PrinterDefinition* d) {
                      {"family", Utf8(f.family)},
                      {"original_face", Utf8(f.original_face)},
                      {"selection", Utf8(f.selection)},
+                     {"recall_template", Utf8(recall)},
                      {"height", f.height},
                      {"width", f.width},
                      {"min_height", f.min_height},
@@ -302,16 +309,129 @@ ordered_json FontsPart(const PrinterDefinition* d) {
   return out;
 }
 
+// What the files beside the data file and the override file added: barcode and command fonts,
+// memory-card graphics and texts, the About texts and the language.
+ordered_json CompanionPart(const PrinterDefinition* d) {
+  const ResolutionRecord& r = d->resolution;
+  ordered_json out;
+  ordered_json barcode_fonts = ordered_json::array();
+  for (int i = 0; r.barcode_fonts && i < r.barcode_font_count; ++i) {
+    const std::uint8_t* record = r.barcode_fonts + i * kBarcodeFontRecordSize;
+    std::int32_t kind = LoadLe32(record, kBarcodeFontKind);
+    ordered_json block;
+    for (const BarcodeKindField& field : kBarcodeKindFields) {
+      if (field.kind != kind) continue;
+      const std::uint8_t* at = record + kBarcodeFontHeaderSize + field.offset;
+      block[field.key] = field.bytes == 2 ? LoadLe16(at, 0) : LoadLe32(at, 0);
+    }
+    barcode_fonts.push_back(
+        {{"kind", kind},
+         {"id", LoadLe16(record, kBarcodeFontId)},
+         {"use_height", LoadLe16(record, kBarcodeFontUseHeight)},
+         {"join_mode", LoadLe32(record, kBarcodeFontJoinMode)},
+         {"strip_trailing_spaces", LoadLe16(record, kBarcodeFontStripTrailingSpaces)},
+         {"block", block}});
+  }
+  out["barcode_fonts"] = barcode_fonts;
+  ordered_json command_fonts = ordered_json::array();
+  for (int i = 0; r.command_fonts && i < r.command_font_count; ++i) {
+    const std::uint8_t* record = r.command_fonts + i * kCommandFontRecordSize;
+    auto text = [record](int offset) {
+      return Utf8(reinterpret_cast<const char*>(record + offset), kCommandFontTextSize);
+    };
+    command_fonts.push_back({{"join_mode", LoadLe32(record, kCommandFontJoinMode)},
+                             {"location", LoadLe32(record, kCommandFontLocation)},
+                             {"prefix_type", LoadLe32(record, kCommandFontPrefixType)},
+                             {"prefix", text(kCommandFontPrefix)},
+                             {"suffix_type", LoadLe32(record, kCommandFontSuffixType)},
+                             {"suffix", text(kCommandFontSuffix)}});
+  }
+  out["command_fonts"] = command_fonts;
+  ordered_json graphics = ordered_json::array();
+  for (int i = 0; r.memory_card_graphics && i < r.memory_card_graphic_count; ++i) {
+    const MemoryCardGraphic& g = r.memory_card_graphics[i];
+    graphics.push_back({{"slot", g.slot},
+                        {"download_id", g.download_id},
+                        {"name", Utf8(g.name ? g.name : "")},
+                        {"width", g.width},
+                        {"height", g.height},
+                        {"recall_template", Utf8(g.recall_template)}});
+  }
+  out["memory_card_graphics"] = graphics;
+  ordered_json descriptions = ordered_json::array();
+  for (const auto& description : r.memory_card_descriptions)
+    descriptions.push_back(Utf8(description));
+  out["memory_card_descriptions"] = descriptions;
+  out["custom_font_card"] = {
+      {"default_font", Utf8(d->default_font)}, {"default_font_height", d->default_font_height},
+      {"end_of_line", Utf8(d->end_of_line)},   {"end_of_label", Utf8(d->end_of_label)},
+      {"inverse_on", Utf8(d->inverse_on)},     {"inverse_off", Utf8(d->inverse_off)}};
+  ordered_json about = nullptr;
+  if (d->about) {
+    ordered_json lines = ordered_json::array();
+    for (int i = 0; i < kAboutLinesFromFile; ++i) {
+      const AboutLine& line = d->about->lines[i];
+      lines.push_back({{"first", line.first},
+                       {"second", line.second},
+                       {"flag", line.flag},
+                       {"text", Utf8(line.text)}});
+    }
+    about = {{"logo", Utf8(d->about->logo)}, {"url", Utf8(d->about->url)}, {"lines", lines}};
+  }
+  out["about"] = about;
+  out["language_index"] = LoadLanguageIndex(d->data_file);
+  return out;
+}
+
+// A data file the driver reads as a settings-override file: its name or its FileInfo Base names
+// a compiled-in model.
+bool NamesCompiledModel(const std::string& windows_path) {
+  if (DefinitionIndexFromPath(windows_path.c_str()) != 0) return true;
+  char base[32];
+  GetIniString("FileInfo", "Base", base, sizeof base, windows_path.c_str());
+  ReleaseIniCache(true);
+  return DefinitionIndexByName(base) != 0;
+}
+
+// A driver device mode built from the definition's defaults with the memory cards given as
+// SLOT=NAME; empty without cards. False (with a message) for a card that cannot be set.
+bool CardDevMode(const WCHAR* data_file, const std::vector<std::string>& cards,
+                 std::vector<std::uint8_t>* devmode) {
+  if (cards.empty()) return true;
+  PrinterDefinition* definition = LoadPrinterDefinition(nullptr, data_file, nullptr, 0);
+  if (!definition) {
+    std::fprintf(stderr, "pellahost: the definition does not load\n");
+    return false;
+  }
+  devmode->assign(kDriverDevModeSize, 0);
+  BuildDefaultDevMode(devmode->data(), nullptr, definition);
+  FreePrinterDefinition(definition);
+  for (const std::string& card : cards) {
+    std::size_t equals = card.find('=');
+    int slot = equals == 1 ? card[0] - '0' : -1;
+    if (slot < 0 || slot >= kDevModeCardSlots ||
+        !SetDevModeCardName(devmode->data(), slot, card.substr(equals + 1).c_str())) {
+      std::fprintf(stderr, "pellahost: --card needs SLOT=NAME, a slot 0-3 and a plain name\n");
+      return false;
+    }
+  }
+  StampDevModeChecksum(devmode->data());
+  return true;
+}
+
 }  // namespace
 
 int RunDefinition(const std::vector<std::string>& args) {
   std::string data_file;
   std::vector<std::string> models;
+  std::vector<std::string> cards;
   int full_load = 1;
   bool usage_error = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--data-file" && i + 1 < args.size())
       data_file = args[++i];
+    else if (args[i] == "--card" && i + 1 < args.size())
+      cards.push_back(args[++i]);
     else if (args[i] == "--counts-only")
       full_load = 0;
     else if (args[i].rfind("--", 0) == 0)
@@ -328,19 +448,26 @@ int RunDefinition(const std::vector<std::string>& args) {
   DefinitionLoadError error{};
   PrinterDefinition* definition = nullptr;
   std::string source;
-  if (!data_file.empty()) {
+  std::vector<std::uint8_t> devmode;
+  if (!data_file.empty() && !NamesCompiledModel(platform::ToWindowsPath(data_file))) {
     std::string windows_path = platform::ToWindowsPath(data_file);
     definition =
         LoadPrinterDefinitionFromText(nullptr, windows_path.c_str(), nullptr, full_load, &error);
     source = "text";
   } else {
-    if (DefinitionIndexByName(model.c_str()) == 0) {
+    if (data_file.empty() && DefinitionIndexByName(model.c_str()) == 0) {
       std::fprintf(stderr, "pellahost: no model named '%s'\n", model.c_str());
       return 1;
     }
-    std::u16string path = u"C:\\" + platform::Utf8ToWide(model) + u".DAT";
-    definition = LoadPrinterDefinition(nullptr, path.c_str(), nullptr, full_load, &error);
-    source = "compiled";
+    // As the driver loads a printer: the model its data file names, the files beside the data
+    // file, and the data file's overrides when it is a settings-override file.
+    std::u16string path = data_file.empty()
+                              ? u"C:\\" + platform::Utf8ToWide(model) + u".DAT"
+                              : platform::Utf8ToWide(platform::ToWindowsPath(data_file));
+    if (!CardDevMode(path.c_str(), cards, &devmode)) return 2;
+    definition = LoadPrinterDefinition(
+        nullptr, path.c_str(), devmode.empty() ? nullptr : devmode.data(), full_load, &error);
+    source = data_file.empty() ? "compiled" : "override";
   }
   if (!definition) {
     std::fprintf(stderr, "pellahost: the definition does not load: %s\n", error.reason);
@@ -355,6 +482,7 @@ int RunDefinition(const std::vector<std::string>& args) {
   out["resolutions"] = definition->resolution_count;
   out.update(DevicePart(definition));
   out.update(FontsPart(definition));
+  out.update(CompanionPart(definition));
   FreePrinterDefinition(definition);
   std::printf("%s\n", out.dump(2).c_str());
   return 0;

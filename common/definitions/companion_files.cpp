@@ -33,17 +33,11 @@ constexpr char kCommandFontsKey[] = "PrinterDriverData\\CommandFonts\\";
 constexpr char kUseHeightFace[] = "Courier New";
 constexpr char kBarcodeFace[] = "Arial";
 
-// One number of a kind's parameter block: the key of the .BAR file, its offset in the block and
-// its width in bytes.
-struct KindField {
-  std::int32_t kind;
-  const char* key;
-  int offset;
-  int bytes;
-};
+}  // namespace
+
 // kind 0 linear, 1 PDF417 family, 2 MaxiCode, 3 DataMatrix, 4 QR, 5 RSS
 // clang-format off
-constexpr KindField kKindFields[] = {
+const BarcodeKindField kBarcodeKindFields[kBarcodeKindFieldCount] = {
     {0, "Height", 0, 4},    {0, "Ratio", 4, 4},      {0, "Expansion", 8, 2},  {0, "Flags", 12, 4},
     {1, "Height", 0, 2},    {1, "Width", 2, 2},      {1, "Security", 4, 2},   {1, "Columns", 6, 2},
     {1, "Rows", 8, 2},      {1, "Flags", 12, 4},
@@ -57,10 +51,12 @@ constexpr KindField kKindFields[] = {
 };
 // clang-format on
 
+namespace {
+
 // Offsets of a block's fields that size the font.
 constexpr int kLinearHeight = 0, kLinearExpansion = 8, kLinearFlags = 12;
-constexpr int kSymbolWidth = 0,
-              kSymbolHeight = 2;  // PDF417 Height, Width; DataMatrix Width, Height
+// PDF417 blocks begin with Height and Width, DataMatrix blocks with Width and Height.
+constexpr int kSymbolWidth = 0, kSymbolHeight = 2;
 constexpr int kQrExpansion = 6;
 constexpr int kRssHeight = 0, kRssExpansion = 8, kRssFlags = 12;
 
@@ -212,7 +208,7 @@ void ReadBarcodeFontSection(const char* section, DefinitionSource source, std::u
       record, kBarcodeFontStripTrailingSpaces,
       GetDefinitionInt(section, "StripTrailingSpaces", id == kNoStripBarcodeId ? 0 : 1, source));
   std::uint8_t* block = record + kBarcodeKindBlockOffset[kind];
-  for (const KindField& field : kKindFields) {
+  for (const BarcodeKindField& field : kBarcodeKindFields) {
     if (field.kind != kind) continue;
     std::int32_t value = GetDefinitionInt(section, field.key, 0, source);
     if (field.bytes == 2)

@@ -34,6 +34,16 @@ enum BarcodeFontHeaderOffset : int {
 // Where each kind's block lies in the stored form, and its size.
 constexpr int kBarcodeKindBlockOffset[kBarcodeFontKinds] = {16, 32, 72, 48, 80, 92};
 constexpr int kBarcodeKindBlockSize[kBarcodeFontKinds] = {16, 16, 8, 24, 12, 16};
+// One number of a kind's block: its key in a [BARFONT<n>] section, its offset in the block and
+// its width in bytes (2 or 4); each kind's rows in block order.
+struct BarcodeKindField {
+  std::int32_t kind;
+  const char* key;
+  int offset;
+  int bytes;
+};
+constexpr int kBarcodeKindFieldCount = 32;
+extern const BarcodeKindField kBarcodeKindFields[kBarcodeKindFieldCount];
 
 // ---- CommandFontRecord (528 bytes) ----
 enum CommandFontOffset : int {
