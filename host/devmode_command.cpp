@@ -33,7 +33,8 @@ PrinterDefinition* LoadForDevMode(const std::string& model, const std::string& d
     std::u16string data_path = u"C:\\" + platform::Utf8ToWide(model) + u".DAT";
     definition = LoadPrinterDefinition(nullptr, data_path.c_str(), nullptr, 0, &error);
   }
-  if (!definition) std::fprintf(stderr, "pellahost: the definition does not load: %s\n", error.reason);
+  if (!definition)
+    std::fprintf(stderr, "pellahost: the definition does not load: %s\n", error.reason);
   return definition;
 }
 
@@ -45,11 +46,16 @@ int RunDevMode(const std::vector<std::string>& args) {
   bool usage_error = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     bool has_value = i + 1 < args.size();
-    if (args[i] == "--data-file" && has_value) data_file = args[++i];
-    else if (args[i] == "--out" && has_value) out_path = args[++i];
-    else if (args[i] == "--device-name" && has_value) device_name = args[++i];
-    else if (args[i].rfind("--", 0) == 0) usage_error = true;
-    else models.push_back(args[i]);
+    if (args[i] == "--data-file" && has_value)
+      data_file = args[++i];
+    else if (args[i] == "--out" && has_value)
+      out_path = args[++i];
+    else if (args[i] == "--device-name" && has_value)
+      device_name = args[++i];
+    else if (args[i].rfind("--", 0) == 0)
+      usage_error = true;
+    else
+      models.push_back(args[i]);
   }
   if (usage_error || out_path.empty() || models.size() + (data_file.empty() ? 0 : 1) != 1) {
     std::fputs(kDevModeUsage, stderr);
@@ -71,8 +77,8 @@ int RunDevMode(const std::vector<std::string>& args) {
   FreePrinterDefinition(definition);
 
   std::FILE* file = std::fopen(out_path.c_str(), "wb");
-  bool written = file && std::fwrite(devmode.bytes, 1, sizeof devmode.bytes, file) ==
-                             sizeof devmode.bytes;
+  bool written =
+      file && std::fwrite(devmode.bytes, 1, sizeof devmode.bytes, file) == sizeof devmode.bytes;
   if (file && std::fclose(file) != 0) written = false;
   if (!written) {
     std::fprintf(stderr, "pellahost: cannot write '%s'\n", out_path.c_str());

@@ -34,17 +34,22 @@ constexpr int kBlockAForcedMark = kPdmForcedMark - kPdmBlockAStart;
 constexpr int kOldSettingCount = 94;
 
 // Models whose trailer carries the wide model class.
-constexpr const char* kWideClassModels[] = {"SATO CX108", "SATO CX200", "SATO CX208",
-                                            "SATO CX210", "SATO CX212", "SATO CT400",
-                                            "SATO CT410", "SATO DR300"};
+constexpr const char* kWideClassModels[] = {"SATO CX108", "SATO CX200", "SATO CX208", "SATO CX210",
+                                            "SATO CX212", "SATO CT400", "SATO CT410", "SATO DR300"};
 
 const std::uint8_t* Bytes(const void* devmode) {
   return static_cast<const std::uint8_t*>(devmode);
 }
-std::uint8_t* Bytes(void* devmode) { return static_cast<std::uint8_t*>(devmode); }
+std::uint8_t* Bytes(void* devmode) {
+  return static_cast<std::uint8_t*>(devmode);
+}
 
-std::uint16_t DmSize(const void* devmode) { return LoadU16(Bytes(devmode) + kDmSize); }
-std::uint16_t DmExtra(const void* devmode) { return LoadU16(Bytes(devmode) + kDmDriverExtra); }
+std::uint16_t DmSize(const void* devmode) {
+  return LoadU16(Bytes(devmode) + kDmSize);
+}
+std::uint16_t DmExtra(const void* devmode) {
+  return LoadU16(Bytes(devmode) + kDmDriverExtra);
+}
 std::size_t PrivateEnd(const void* devmode) {
   return static_cast<std::size_t>(DmSize(devmode)) + DmExtra(devmode);
 }
@@ -62,7 +67,9 @@ bool HasDriverLayout(const void* devmode) {
 bool TrailerFits(const void* devmode, int from_end) {
   return HasPrivateDevMode(devmode) && DmExtra(devmode) >= from_end + kTagSize;
 }
-std::size_t FromEnd(const void* devmode, int from_end) { return PrivateEnd(devmode) - from_end; }
+std::size_t FromEnd(const void* devmode, int from_end) {
+  return PrivateEnd(devmode) - from_end;
+}
 
 std::int16_t TrailerI16(const void* devmode, int from_end) {
   return LoadI16(Bytes(devmode) + FromEnd(devmode, from_end));
@@ -75,7 +82,7 @@ bool IsLabelAppMode(std::int16_t mode, std::int16_t version) {
 
 // Where the arrays before a trailer lie.
 struct TrailerView {
-  std::size_t end;                 // one past the private part
+  std::size_t end;  // one past the private part
   int settings_count;
   int name_count;
   int name_length;
@@ -99,8 +106,7 @@ bool LocateTrailer(const void* devmode, TrailerView* view) {
   if (v.settings_count < 0 || v.name_count < 0 || v.name_length < 0 || v.block_a_length < 0)
     return false;
   long long settings_start = static_cast<long long>(v.end) - kTrailerSize - 4LL * v.settings_count;
-  long long names_start =
-      settings_start - static_cast<long long>(v.name_count) * v.name_length;
+  long long names_start = settings_start - static_cast<long long>(v.name_count) * v.name_length;
   long long block_a_start = names_start - v.block_a_length;
   if (block_a_start < kPublicDevModeSize + kTagSize) return false;
   v.settings_start = static_cast<std::size_t>(settings_start);
@@ -129,9 +135,9 @@ std::int16_t BlockAFamily(const void* devmode, const TrailerView& view) {
 int SourceSettingIndex(int target_index, int source_count) {
   if (source_count != kOldSettingCount) return target_index;
   int id = kJobSettingFirst + target_index;
-  if (id >= kParamDefaultProduction && id <= kParamSwitch6) return target_index + 3;   // 380-383
-  if (id >= kParamSwitch7 && id <= kParamCutterUsed) return target_index + 3;          // 384-390
-  if (id >= kParamUnit6 && id <= kParamUnit8) return target_index - 11;                // 391-393
+  if (id >= kParamDefaultProduction && id <= kParamSwitch6) return target_index + 3;  // 380-383
+  if (id >= kParamSwitch7 && id <= kParamCutterUsed) return target_index + 3;         // 384-390
+  if (id >= kParamUnit6 && id <= kParamUnit8) return target_index - 11;               // 391-393
   return target_index;
 }
 
@@ -199,7 +205,9 @@ bool DevModeFitsBuffer(const void* devmode, std::size_t size) {
   return devmode && size >= kHeaderSize && PrivateEnd(devmode) <= size;
 }
 
-std::size_t DevModeTotalSize(const void* devmode) { return devmode ? PrivateEnd(devmode) : 0; }
+std::size_t DevModeTotalSize(const void* devmode) {
+  return devmode ? PrivateEnd(devmode) : 0;
+}
 
 bool DevModePublicFieldFits(const void* devmode, int offset, int size) {
   return devmode && offset + size <= DmSize(devmode);
@@ -242,14 +250,20 @@ int IsLabelAppDevMode(const void* devmode) {
 int DevModeVersionFromSize(const void* devmode) {
   if (!devmode) return 0;
   switch (DmSize(devmode)) {
-    case 188: return 0x320;
-    case 212: return 0x400;
-    case 220: return 0x401;
-    default: return LoadU16(Bytes(devmode) + kDmSpecVersion);
+    case 188:
+      return 0x320;
+    case 212:
+      return 0x400;
+    case 220:
+      return 0x401;
+    default:
+      return LoadU16(Bytes(devmode) + kDmSpecVersion);
   }
 }
 
-bool DevModeHasSettings(const void* devmode) { return HasDriverLayout(devmode); }
+bool DevModeHasSettings(const void* devmode) {
+  return HasDriverLayout(devmode);
+}
 
 // ---- Checksum ----
 
@@ -310,10 +324,14 @@ std::int32_t GetDevModeSetting(const void* devmode, int id) {
                                     : kUnset;
   };
   switch (id) {
-    case kParamPageWidth: return public16(kDmPaperWidth);
-    case kParamPageHeight: return public16(kDmPaperLength);
-    case kParamHDPI: return public16(kDmPrintQuality);
-    case kParamVDPI: return public16(kDmYResolution);
+    case kParamPageWidth:
+      return public16(kDmPaperWidth);
+    case kParamPageHeight:
+      return public16(kDmPaperLength);
+    case kParamHDPI:
+      return public16(kDmPrintQuality);
+    case kParamVDPI:
+      return public16(kDmYResolution);
     case kParamOrientation: {
       if (!PublicFits(devmode, kDmOrientation, 2)) return kUnset;
       bool rotated = HasDriverLayout(devmode) && LoadI16(b + kPdmRotationFlag) != 0;
@@ -325,7 +343,8 @@ std::int32_t GetDevModeSetting(const void* devmode, int id) {
       if (value != kUnset && value >= 32769) return value;
       return public16(kDmCopies);
     }
-    case kParamDefaultModule: return FindDevModeSlotByType(devmode, 12);
+    case kParamDefaultModule:
+      return FindDevModeSlotByType(devmode, 12);
     case kParamMemorySize: {
       int slot = FindDevModeSlotByType(devmode, 8);
       if (slot == 4) {
@@ -339,7 +358,8 @@ std::int32_t GetDevModeSetting(const void* devmode, int id) {
       if (slot == -1 && ParseDecimal(GetInstallDefine(101)) > 0) slot = 0;
       return slot == -1 ? 0 : stored(kParamMCSlotSize1 + slot);
     }
-    case kParamOverlay: return FindDevModeSlotByType(devmode, 16) >= 0 ? 1 : 0;
+    case kParamOverlay:
+      return FindDevModeSlotByType(devmode, 16) >= 0 ? 1 : 0;
     default:
       if (id > kParamQuantity && id <= kJobSettingLast) return stored(id);
       return kUnset;
@@ -356,16 +376,27 @@ void SetDevModeSetting(void* devmode, int id, std::int32_t value) {
     if (PublicFits(devmode, offset, 2)) StoreU16(b + offset, static_cast<std::uint32_t>(field));
   };
   switch (id) {
-    case kParamPageWidth: public16(kDmPaperWidth, value); break;
-    case kParamPageHeight: public16(kDmPaperLength, value); break;
-    case kParamHDPI: public16(kDmPrintQuality, value); break;
-    case kParamVDPI: public16(kDmYResolution, value); break;
+    case kParamPageWidth:
+      public16(kDmPaperWidth, value);
+      break;
+    case kParamPageHeight:
+      public16(kDmPaperLength, value);
+      break;
+    case kParamHDPI:
+      public16(kDmPrintQuality, value);
+      break;
+    case kParamVDPI:
+      public16(kDmYResolution, value);
+      break;
     case kParamOrientation:
       public16(kDmOrientation, (value & 1) ? 2 : 1);
       if (layout) StoreU16(b + kPdmRotationFlag, value > 1 ? 1 : 0);
       break;
-    case kParamQuantity: public16(kDmCopies, value); break;
-    default: break;
+    case kParamQuantity:
+      public16(kDmCopies, value);
+      break;
+    default:
+      break;
   }
 }
 
@@ -440,7 +471,8 @@ int BuildDefaultDevMode(void* buffer, const WCHAR* device_name,
   InitPrivateDevModeTrailer(b);
   std::int32_t bidirectional = GetPrinterConstant(definition, kParamBiDir);
   if (bidirectional == 12 && GetDevModeSetting(b, kParamSwitch1) != 0) bidirectional = 2;
-  StoreU16(b + kPdmFamily, static_cast<std::uint32_t>(GetPrinterConstant(definition, kParamAdvancedDlg)));
+  StoreU16(b + kPdmFamily,
+           static_cast<std::uint32_t>(GetPrinterConstant(definition, kParamAdvancedDlg)));
   StoreU16(b + kPdmBidirectional, static_cast<std::uint32_t>(bidirectional));
   StoreU16(b + kPdmForcedMark, 0);
   StampDevModeChecksum(b);
@@ -478,15 +510,20 @@ int MergeDevMode(void* target, const void* source, HANDLE printer,
   if (fields & DM_FORMNAME) std::memcpy(t + kDmFormName, w + kDmFormName, 2 * kDmNameChars);
   if (fields & DM_ORIENTATION) {
     std::int16_t orientation = LoadI16(w + kDmOrientation);
-    if (orientation == 1 || orientation == 2) StoreU16(t + kDmOrientation, orientation);
-    else SetDevModeSetting(t, kParamOrientation, 1);
+    if (orientation == 1 || orientation == 2)
+      StoreU16(t + kDmOrientation, orientation);
+    else
+      SetDevModeSetting(t, kParamOrientation, 1);
   }
   if (fields & DM_COPIES) {
     std::uint16_t copies = LoadU16(w + kDmCopies);
     std::int32_t most = GetPrinterConstant(definition, kParamMaxCopies);
-    if (copies < 1) SetDevModeSetting(t, kParamQuantity, 1);
-    else if (most > 0 && copies > most) SetDevModeSetting(t, kParamQuantity, most);
-    else if (is_signed) CopyDevModeSetting(t, w, kParamQuantity);
+    if (copies < 1)
+      SetDevModeSetting(t, kParamQuantity, 1);
+    else if (most > 0 && copies > most)
+      SetDevModeSetting(t, kParamQuantity, most);
+    else if (is_signed)
+      CopyDevModeSetting(t, w, kParamQuantity);
   }
   if (fields & DM_PRINTQUALITY)
     SetDevModeSetting(t, kParamHDPI, GetDefaultSetting(definition, kParamHDPI));
@@ -572,10 +609,10 @@ int ConvertPrivateDevMode(const void* source, void* target) {
     SetTrailerSetting(t, to, kParamSwitch9 - kJobSettingFirst, 1);
   if (from.settings_count <= 97 && target_family == 238 && has(from, kParamCutterTime) &&
       has(to, kParamCutterTime))
-    SetTrailerSetting(t, to, kParamCutterTime - kJobSettingFirst,
-                      static_cast<std::int32_t>(std::clamp<std::int64_t>(
-                          std::int64_t{setting(s, from, kParamCutterTime)} * 10, INT32_MIN,
-                          INT32_MAX)));
+    SetTrailerSetting(
+        t, to, kParamCutterTime - kJobSettingFirst,
+        static_cast<std::int32_t>(std::clamp<std::int64_t>(
+            std::int64_t{setting(s, from, kParamCutterTime)} * 10, INT32_MIN, INT32_MAX)));
   // 7. The memory-card names, each ending in a NUL.
   if (to.name_length > 0) {
     int names = std::min(from.name_count, to.name_count);

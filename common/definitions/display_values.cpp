@@ -38,9 +38,12 @@ struct BoundedText {
 // The packed position's rotation as the printer command writes it.
 int CommandRotation(std::uint32_t rotation) {
   switch (rotation) {
-    case 2: return 0;
-    case 3: return 2;
-    default: return static_cast<int>(rotation);
+    case 2:
+      return 0;
+    case 3:
+      return 2;
+    default:
+      return static_cast<int>(rotation);
   }
 }
 
@@ -49,7 +52,8 @@ int CommandRotation(std::uint32_t rotation) {
 std::int32_t ToDisplayUnits(const void* devmode, std::int32_t value) {
   std::int32_t unit = devmode ? GetDevModeSetting(devmode, kParamUnitMM) : 0;
   if (unit == kUnitCentimetre) return value;
-  if (unit == kUnitMillimetre) return static_cast<std::int32_t>(static_cast<std::int64_t>(value) * 10);
+  if (unit == kUnitMillimetre)
+    return static_cast<std::int32_t>(static_cast<std::int64_t>(value) * 10);
   std::int64_t magnitude = value < 0 ? -static_cast<std::int64_t>(value) : value;
   std::int64_t inches = (magnitude * 100 + 127) / 254;
   return static_cast<std::int32_t>(value < 0 ? -inches : inches);
@@ -75,7 +79,10 @@ int FormatPackedPosition(const void* devmode, std::uint32_t position, int comman
   if (position == 0) {
     length = 0;
   } else if (command) {
-    length = std::snprintf(text, sizeof text, "\x1b" "2S%dV%04dY%04d", CommandRotation(rotation), x, y);
+    length = std::snprintf(text, sizeof text,
+                           "\x1b"
+                           "2S%dV%04dY%04d",
+                           CommandRotation(rotation), x, y);
   } else {
     std::int32_t shown_x = ToDisplayUnits(devmode, ConvertDotsUnits(devmode, x, kDotsToTenthsMm));
     std::int32_t shown_y = ToDisplayUnits(devmode, ConvertDotsUnits(devmode, y, kDotsToTenthsMm));

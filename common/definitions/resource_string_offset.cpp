@@ -9,8 +9,12 @@ namespace {
 std::atomic<std::int32_t> g_string_offset{0};
 }  // namespace
 
-void SetResourceStringOffset(std::int32_t offset) { g_string_offset.store(offset); }
+void SetResourceStringOffset(std::int32_t offset) {
+  g_string_offset.store(offset);
+}
 
-std::int32_t ResourceStringOffset() { return g_string_offset.load(); }
+std::int32_t ResourceStringOffset() {
+  return g_string_offset.load();
+}
 
 }  // namespace pella

@@ -23,10 +23,10 @@ constexpr int kPaperFilePathSize = 256;
 
 // The 16-bit fields of the record from offset 64 to 94, in stored order.
 std::int16_t StockPaper::*const kShortFields[] = {
-    &StockPaper::id,           &StockPaper::kind,         &StockPaper::darkness,
-    &StockPaper::speed,        &StockPaper::sensor,       &StockPaper::unit,
-    &StockPaper::width,        &StockPaper::height,       &StockPaper::gap,
-    &StockPaper::mark,         &StockPaper::margin_left,  &StockPaper::margin_top,
+    &StockPaper::id,           &StockPaper::kind,          &StockPaper::darkness,
+    &StockPaper::speed,        &StockPaper::sensor,        &StockPaper::unit,
+    &StockPaper::width,        &StockPaper::height,        &StockPaper::gap,
+    &StockPaper::mark,         &StockPaper::margin_left,   &StockPaper::margin_top,
     &StockPaper::margin_right, &StockPaper::margin_bottom, &StockPaper::print_width,
     &StockPaper::print_height};
 constexpr int kShortFieldsOffset = 64;
@@ -63,7 +63,9 @@ constexpr PaperFileKey kPaperFileKeys[] = {
 };
 
 // The key of paper n: "PrinterDriverData\Papers\<n>".
-void PaperKey(int n, char* buffer) { FormatIndexedName(buffer, kPapersKey, n); }
+void PaperKey(int n, char* buffer) {
+  FormatIndexedName(buffer, kPapersKey, n);
+}
 
 // StockNum of the printer, capped; false when the printer has no such 4-byte number.
 bool ReadStockNum(HANDLE printer, std::int32_t* count) {
@@ -102,16 +104,23 @@ void DistributeExcess(std::int64_t excess, std::int32_t mode, std::int32_t fixed
     *rest += excess;
   };
   switch (mode) {
-    case 0: *second += excess; break;
-    case 1: fill_then(first, second); break;
-    case 2: fill_then(second, first); break;
+    case 0:
+      *second += excess;
+      break;
+    case 1:
+      fill_then(first, second);
+      break;
+    case 2:
+      fill_then(second, first);
+      break;
     case 3:
       if (halves) {
         *second += excess - excess / 2;
         *first += excess / 2;
       }
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -122,8 +131,10 @@ void ApplyPaper(const PrinterDefinition* d, void* devmode, const StockPaper& pap
   std::int64_t width = paper.width;
   std::int64_t media_width = Constant(d, kParamMaxMediaWidth);
   if (media_width == 0) media_width = static_cast<std::int64_t>(Constant(d, kParamMaxWidth)) + 200;
-  if (width < Constant(d, kParamMinWidth)) width = Constant(d, kParamMinWidth);
-  else width = std::min(width, media_width);
+  if (width < Constant(d, kParamMinWidth))
+    width = Constant(d, kParamMinWidth);
+  else
+    width = std::min(width, media_width);
   std::int64_t left = Setting(devmode, kParamLeftMargin);
   std::int64_t right = Setting(devmode, kParamRightMargin);
   std::int64_t excess = width - left - right - Constant(d, kParamMaxWidth);
@@ -134,13 +145,15 @@ void ApplyPaper(const PrinterDefinition* d, void* devmode, const StockPaper& pap
   SetDevModeSetting(devmode, kParamRightMargin, Saturate(right));
 
   // Height: at least MinHeight; above the media length it becomes the printable maximum.
-  std::int64_t most = DevModeHasSettings(devmode) ? MaxLabelHeight(d, devmode)
-                                                   : Constant(d, kParamMaxHeight);
+  std::int64_t most =
+      DevModeHasSettings(devmode) ? MaxLabelHeight(d, devmode) : Constant(d, kParamMaxHeight);
   std::int64_t media_length = Constant(d, kParamMaxMediaLength);
   if (media_length == 0) media_length = ExtraLabelHeight(d) + most;
   std::int64_t height = paper.height;
-  if (height < Constant(d, kParamMinHeight)) height = Constant(d, kParamMinHeight);
-  else if (height > media_length) height = most;
+  if (height < Constant(d, kParamMinHeight))
+    height = Constant(d, kParamMinHeight);
+  else if (height > media_length)
+    height = most;
   std::int64_t top = Setting(devmode, kParamTopMargin);
   std::int64_t bottom = Setting(devmode, kParamBottomMargin);
   excess = height - top - bottom - most;
@@ -152,7 +165,9 @@ void ApplyPaper(const PrinterDefinition* d, void* devmode, const StockPaper& pap
 
   // The paper's fields, each one the device mode's public part holds.
   auto* b = static_cast<std::uint8_t*>(devmode);
-  auto fits = [devmode](int offset, int size) { return DevModePublicFieldFits(devmode, offset, size); };
+  auto fits = [devmode](int offset, int size) {
+    return DevModePublicFieldFits(devmode, offset, size);
+  };
   if (fits(kDmPaperWidth, 2)) StoreU16(b + kDmPaperWidth, static_cast<std::uint32_t>(width));
   if (fits(kDmPaperLength, 2)) StoreU16(b + kDmPaperLength, static_cast<std::uint32_t>(height));
   if (fits(kDmFormName, 2 * kDmNameChars)) {
@@ -232,7 +247,9 @@ void StockPaperListFree(StockPaperList* list) {
   StockPaperListInit(list);
 }
 
-int StockPaperCount(const StockPaperList* list) { return (list ? list->paper_count : 0) + 1; }
+int StockPaperCount(const StockPaperList* list) {
+  return (list ? list->paper_count : 0) + 1;
+}
 
 int StockPaperCode(const StockPaperList* list, int n) {
   if (list && n >= 1 && n <= list->paper_count) return kUserDefinedPaperCode + n;
@@ -283,8 +300,7 @@ int ImportStockPapers(const PrinterDefinition* definition, const char* paper_fil
     EncodeStockPaper(paper, record);
     char key[64];
     PaperKey(n, key);
-    if (SetPrinterDataExA(printer, key, "Data", REG_BINARY, record, sizeof record) !=
-        ERROR_SUCCESS)
+    if (SetPrinterDataExA(printer, key, "Data", REG_BINARY, record, sizeof record) != ERROR_SUCCESS)
       break;
     ++written;
   }
@@ -389,8 +405,8 @@ int SelectDevModePaper(HANDLE printer, const PrinterDefinition* definition, void
   const auto* b = static_cast<const std::uint8_t*>(devmode);
   StockPaper paper{};
   int result = -1;
-  bool has_paper_size = DevModePublicFieldFits(devmode, kDmPaperSize, 2) &&
-                        (LoadU32(b + kDmFields) & DM_PAPERSIZE);
+  bool has_paper_size =
+      DevModePublicFieldFits(devmode, kDmPaperSize, 2) && (LoadU32(b + kDmFields) & DM_PAPERSIZE);
   if (has_paper_size) {
     std::int16_t code = LoadI16(b + kDmPaperSize);
     const StockPaperList& list = definition->stock_papers;
@@ -416,7 +432,8 @@ int SelectDevModePaper(HANDLE printer, const PrinterDefinition* definition, void
       UserDefinedPaper(devmode, &paper);
     } else {
       UserDefinedPaper(nullptr, &paper);
-      paper.width = paper.print_width = static_cast<std::int16_t>(Constant(definition, kParamMaxWidth));
+      paper.width = paper.print_width =
+          static_cast<std::int16_t>(Constant(definition, kParamMaxWidth));
       paper.height = paper.print_height =
           static_cast<std::int16_t>(Constant(definition, kParamMaxHeight));
     }
@@ -473,13 +490,14 @@ std::int32_t MaxLabelHeight(const PrinterDefinition* definition, const void* dev
   std::int64_t height = Constant(d, kParamMaxHeight);
   if (FindDefinitionSlotByFlags(d, 4) >= 0) {
     int slot = FindDevModeSlotByType(devmode, 4);
-    std::int64_t card_size = slot >= 0 && slot < kDevModeCardSlots
-                                 ? Setting(devmode, kParamMCSlotSize1 + slot)
-                                 : 0;
+    std::int64_t card_size =
+        slot >= 0 && slot < kDevModeCardSlots ? Setting(devmode, kParamMCSlotSize1 + slot) : 0;
     if (FindDefinitionSlotByFlags(d, 16) < 0) {
       // Cards for long labels: the card's size in KB sets the length.
-      if (slot >= 0 && card_size >= 2048) height = 25000;
-      else if (slot >= 0 && card_size >= 1024) height = 12500;
+      if (slot >= 0 && card_size >= 2048)
+        height = 25000;
+      else if (slot >= 0 && card_size >= 1024)
+        height = 12500;
     } else {
       // Cards that also hold overlays: half the length, unless the first slot holds the card.
       height /= 2;

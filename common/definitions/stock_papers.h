@@ -19,7 +19,7 @@ namespace pella {
 
 struct PrinterDefinition;
 
-constexpr int kStockPaperSize = 236;      // bytes of one stored StockPaper record
+constexpr int kStockPaperSize = 236;       // bytes of one stored StockPaper record
 constexpr int kPaperKindRecordSize = 136;  // bytes of one paper-kind record
 constexpr int kStockPaperNameSize = 64;
 // Papers read from a printer's data or a paper file at most; a larger StockNum is cut to this.
@@ -31,27 +31,27 @@ inline constexpr char kUserDefinedPaperName[] = "User defined";
 // Stored offsets in brackets; the paper file's key names in quotes.
 struct StockPaper {
   char name[kStockPaperNameSize];  // [0] "Name", NUL-terminated
-  std::int16_t id;             // [64] "ID"; the paper code 256 + n once handed out
-  std::int16_t kind;           // [66] paper kind chosen in the stock editor; 0 from the import
-  std::int16_t darkness;       // [68] "Darkness"
-  std::int16_t speed;          // [70] "Speed"
-  std::int16_t sensor;         // [72] "Sensor"
-  std::int16_t unit;           // [74] "Unit"
-  std::int16_t width;          // [76] "Width"
-  std::int16_t height;         // [78] "Height"
-  std::int16_t gap;            // [80] "Gap"
-  std::int16_t mark;           // [82] "Mark"
-  std::int16_t margin_left;    // [84] "MarginLeft"
-  std::int16_t margin_top;     // [86] "MarginTop"
-  std::int16_t margin_right;   // [88] "MarginRight"
-  std::int16_t margin_bottom;  // [90] "MarginBottom"
-  std::int16_t print_width;    // [92] "PrintWidth"
-  std::int16_t print_height;   // [94] "PrintHeight"
-  std::int32_t flags;          // [220] "Flags"; -1 when the paper file leaves it out
-  std::int16_t paper_type;     // [224] "PaperType"
-  std::int16_t gap_offset;     // [226] "GapOffset"
-  std::int16_t reg_offset;     // [228] "RegOffset"
-  std::int32_t size;           // [232] "Size": the record size, 236
+  std::int16_t id;                 // [64] "ID"; the paper code 256 + n once handed out
+  std::int16_t kind;               // [66] paper kind chosen in the stock editor; 0 from the import
+  std::int16_t darkness;           // [68] "Darkness"
+  std::int16_t speed;              // [70] "Speed"
+  std::int16_t sensor;             // [72] "Sensor"
+  std::int16_t unit;               // [74] "Unit"
+  std::int16_t width;              // [76] "Width"
+  std::int16_t height;             // [78] "Height"
+  std::int16_t gap;                // [80] "Gap"
+  std::int16_t mark;               // [82] "Mark"
+  std::int16_t margin_left;        // [84] "MarginLeft"
+  std::int16_t margin_top;         // [86] "MarginTop"
+  std::int16_t margin_right;       // [88] "MarginRight"
+  std::int16_t margin_bottom;      // [90] "MarginBottom"
+  std::int16_t print_width;        // [92] "PrintWidth"
+  std::int16_t print_height;       // [94] "PrintHeight"
+  std::int32_t flags;              // [220] "Flags"; -1 when the paper file leaves it out
+  std::int16_t paper_type;         // [224] "PaperType"
+  std::int16_t gap_offset;         // [226] "GapOffset"
+  std::int16_t reg_offset;         // [228] "RegOffset"
+  std::int32_t size;               // [232] "Size": the record size, 236
 };
 
 // The stored bytes of a paper (96-219 and 230-231 zero) and back; decoding ends the name.
@@ -60,13 +60,13 @@ void DecodeStockPaper(const std::uint8_t record[kStockPaperSize], StockPaper* pa
 
 // The stock papers of a printer. Entry 0 is the user-defined paper, which is not stored.
 struct StockPaperList {
-  std::uint8_t* kinds;        // kind_count records of 136 bytes (global block), or null
-  StockPaper* papers;         // paper_count records (global block), or null
-  std::int32_t constant_a;    // always 3
-  std::int32_t constant_b;    // always 6
-  std::int32_t kind_count;    // this library leaves the kinds empty
+  std::uint8_t* kinds;      // kind_count records of 136 bytes (global block), or null
+  StockPaper* papers;       // paper_count records (global block), or null
+  std::int32_t constant_a;  // always 3
+  std::int32_t constant_b;  // always 6
+  std::int32_t kind_count;  // this library leaves the kinds empty
   std::int32_t paper_count;
-  std::int32_t valid;         // result of the last read
+  std::int32_t valid;  // result of the last read
 };
 
 // Sets the list to empty (no blocks, constants 3 and 6); the list must own no blocks.

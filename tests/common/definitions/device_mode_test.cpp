@@ -38,7 +38,8 @@ using DefinitionPtr = std::unique_ptr<PrinterDefinition, test::DefinitionDeleter
 DefinitionPtr LoadFixture() {
   DefinitionLoadError error{};
   std::string path = platform::ToWindowsPath(kFixtureIni);
-  DefinitionPtr definition(LoadPrinterDefinitionFromText(nullptr, path.c_str(), nullptr, 0, &error));
+  DefinitionPtr definition(
+      LoadPrinterDefinitionFromText(nullptr, path.c_str(), nullptr, 0, &error));
   EXPECT_TRUE(definition) << error.reason;
   return definition;
 }
@@ -101,7 +102,9 @@ Bytes VersionedDevMode(int settings, int names, int name_length, int block_a, co
 // Bytes of a device mode followed by guard bytes that no call may touch.
 class Guarded {
  public:
-  explicit Guarded(const Bytes& devmode) : bytes_(devmode) { bytes_.resize(devmode.size() + 32, 0xA5); }
+  explicit Guarded(const Bytes& devmode) : bytes_(devmode) {
+    bytes_.resize(devmode.size() + 32, 0xA5);
+  }
   std::uint8_t* data() { return bytes_.data(); }
   bool GuardIntact(std::size_t size) const {
     for (std::size_t i = size; i < bytes_.size(); ++i)
@@ -230,11 +233,11 @@ TEST(DevModeChecksum, LabelApplicationModesPassWithoutTheChecksum) {
     int label_app;  // IsLabelAppDevMode
   };
   const Case kCases[] = {
-      {0, 0, 0},                                   // the driver's own mode
-      {kLabelAppModeFixed, 1, 1},                  // the fixed mark
-      {kLabelAppModeVersionBase + 509, 1, 1},      // derived from the trailer's version
-      {kLabelAppModeVersionBase + 508, 0, 0},      // derived from another version
-      {7, 0, 0},                                   // any other mode
+      {0, 0, 0},                               // the driver's own mode
+      {kLabelAppModeFixed, 1, 1},              // the fixed mark
+      {kLabelAppModeVersionBase + 509, 1, 1},  // derived from the trailer's version
+      {kLabelAppModeVersionBase + 508, 0, 0},  // derived from another version
+      {7, 0, 0},                               // any other mode
   };
   DefinitionPtr definition = LoadFixture();
   ASSERT_TRUE(definition);
@@ -280,11 +283,11 @@ TEST(DevModeSettings, PublicMirrorsAndPrivateValues) {
   };
   const Case kCases[] = {
       {kParamPageWidth, 1016, 82, 1016},
-      {kParamPageHeight, -20, 80, -20},     // 16-bit, sign-extended
+      {kParamPageHeight, -20, 80, -20},  // 16-bit, sign-extended
       {kParamHDPI, 300, 90, 300},
       {kParamVDPI, 600, 96, 600},
       {kParamQuantity, 5, 86, 5},
-      {kParamQuantity, 40000, 86, 40000},   // the private value wins from 32769 up
+      {kParamQuantity, 40000, 86, 40000},  // the private value wins from 32769 up
       {kParamDarkness, -7, -1, -7},
       {kParamSwitch20, 70000, -1, 70000},
   };
@@ -294,8 +297,10 @@ TEST(DevModeSettings, PublicMirrorsAndPrivateValues) {
     SCOPED_TRACE(c.id);
     SetDevModeSetting(devmode.data(), c.id, c.value);
     EXPECT_EQ(Get32(devmode, 1220 + 4 * static_cast<std::size_t>(c.id - 300)), c.value);
-    if (c.public_offset >= 0)
-      EXPECT_EQ(Get16(devmode, static_cast<std::size_t>(c.public_offset)) & 0xFFFF, c.value & 0xFFFF);
+    if (c.public_offset >= 0) {
+      EXPECT_EQ(Get16(devmode, static_cast<std::size_t>(c.public_offset)) & 0xFFFF,
+                c.value & 0xFFFF);
+    }
     EXPECT_EQ(GetDevModeSetting(devmode.data(), c.id), c.read_back);
   }
   // 305 below 32769 in the private array: dmCopies is the quantity.
@@ -319,9 +324,13 @@ TEST(DevModeSettings, CardSlotsGiveModuleSizeAndOverlay) {
       {{{kParamMCSlotType2, 8}, {kParamMCSlotSize2, 512}}, 1, 512, 0},
       {{{kParamMCSlotType1, 16}, {kParamMCSlotType3, 4}, {kParamMCSlotSize3, 64}}, 2, 0, 1},
       // Production from the default module: the smallest positive slot size.
-      {{{kParamDefaultProduction, 1}, {kParamMCSlotSize1, 0}, {kParamMCSlotSize2, 300},
+      {{{kParamDefaultProduction, 1},
+        {kParamMCSlotSize1, 0},
+        {kParamMCSlotSize2, 300},
         {kParamMCSlotSize4, 200}},
-       4, 200, 0},
+       4,
+       200,
+       0},
       {{{kParamDefaultProduction, 1}}, 4, 9999999, 0},
   };
   for (const Case& c : kCases) {
@@ -340,8 +349,8 @@ TEST(DevModeCardNames, OnlyPlainNamesEndingInTheirFieldCount) {
     int settable;        // what SetDevModeCardName gives
   };
   const Case kCases[] = {
-      {"FONTS1", 6, 1},   {"", 0, 1},       {"..\\system", 0, 0}, {"C:card", 0, 0},
-      {"sub/card", 0, 0}, {"a..b", 0, 0},   {"card.v2", 7, 1},    {nullptr, 0, 0},
+      {"FONTS1", 6, 1},   {"", 0, 1},     {"..\\system", 0, 0}, {"C:card", 0, 0},
+      {"sub/card", 0, 0}, {"a..b", 0, 0}, {"card.v2", 7, 1},    {nullptr, 0, 0},
   };
   Bytes devmode(kDriverDevModeSize);
   BuildDefaultDevMode(devmode.data(), nullptr, nullptr);
@@ -353,7 +362,9 @@ TEST(DevModeCardNames, OnlyPlainNamesEndingInTheirFieldCount) {
     char name[80] = "junk";
     EXPECT_EQ(GetDevModeCardName(devmode.data(), 2, name, sizeof name), c.length);
     EXPECT_EQ(std::strlen(name), static_cast<std::size_t>(c.length));
-    if (c.stored) EXPECT_EQ(SetDevModeCardName(devmode.data(), 1, c.stored), c.settable);
+    if (c.stored) {
+      EXPECT_EQ(SetDevModeCardName(devmode.data(), 1, c.stored), c.settable);
+    }
   }
   EXPECT_EQ(SetDevModeCardName(devmode.data(), 4, "x"), 0);
   EXPECT_EQ(SetDevModeCardName(devmode.data(), 0, std::string(80, 'y').c_str()), 0);
@@ -378,12 +389,11 @@ TEST(MergeDevMode, CopiesAreClampedAndTakenOnlyFromSignedDeviceModes) {
     std::int32_t quantity;
   };
   const Case kCases[] = {
-      {0, false, 1},      // no copies: one
+      {0, false, 1},        // no copies: one
       {50000, false, 999},  // beyond MaxCopies
-      {5, false, 1},      // in range: the default stays
-      {5, true, 5},       // in range from the label application
-      {0, true, 1},
-      {50000, true, 999},
+      {5, false, 1},        // in range: the default stays
+      {5, true, 5},         // in range from the label application
+      {0, true, 1},        {50000, true, 999},
   };
   DefinitionPtr definition = LoadFixture();
   ASSERT_TRUE(definition);
@@ -452,6 +462,24 @@ TEST(MergeDevMode, UnsignedSourcePassesNoPrivateSettings) {
   EXPECT_EQ(GetDevModeSetting(target.data(), kParamDarkness), 15);
 }
 
+TEST(MergeDevMode, DeviceModesFromBeforeTheMarginsHaveNone) {
+  DefinitionPtr definition = LoadFixture();
+  ASSERT_TRUE(definition);
+  Bytes source = VersionedDevMode(89, 4, 80, 670, "Devmode Fixture");
+  Put32(source, 72, 0);  // dmFields: nothing public
+  Bytes target = DefaultDevMode(definition.get());
+  MergeDevMode(target.data(), source.data(), nullptr, definition.get());
+  EXPECT_EQ(GetDevModeSetting(target.data(), kParamDarkness), 1008);  // converted
+  for (int id = kParamLeftMargin; id <= kParamBottomMargin; ++id)
+    EXPECT_EQ(GetDevModeSetting(target.data(), id), 0) << id;
+  // A plain application device mode has no trailer: the default margins stay.
+  target = DefaultDevMode(definition.get());
+  Bytes app = AppDevMode(0);
+  MergeDevMode(target.data(), app.data(), nullptr, definition.get());
+  EXPECT_EQ(GetDevModeSetting(target.data(), kParamLeftMargin), 20);
+  EXPECT_EQ(GetDevModeSetting(target.data(), kParamTopMargin), 10);
+}
+
 TEST(MergeDevMode, ForeignDeviceModesChangeNothing) {
   DefinitionPtr definition = LoadFixture();
   ASSERT_TRUE(definition);
@@ -476,7 +504,10 @@ TEST(DevModeVersion, FromTheSizeFirst) {
     int version;
   };
   const Case kCases[] = {
-      {188, 0x401, 0x320}, {212, 0x401, 0x400}, {220, 0x300, 0x401}, {156, 0x30A, 0x30A},
+      {188, 0x401, 0x320},
+      {212, 0x401, 0x400},
+      {220, 0x300, 0x401},
+      {156, 0x30A, 0x30A},
   };
   for (const Case& c : kCases) {
     Bytes devmode(220, 0);
@@ -534,17 +565,19 @@ TEST(ConvertPrivateDevMode, OlderOrderOf94SettingsIsRemapped) {
   Put16(source, 230, 1);  // rotation flag
   Bytes target = DefaultDevMode(definition.get());
   ASSERT_EQ(ConvertPrivateDevMode(source.data(), target.data()), 1);
-  auto setting = [&](int id) { return Get32(target, 1220 + 4 * static_cast<std::size_t>(id - 300)); };
+  auto setting = [&](int id) {
+    return Get32(target, 1220 + 4 * static_cast<std::size_t>(id - 300));
+  };
   struct Case {
     int target_id;
     std::int32_t value;  // 1000 + the source's index
   };
   const Case kCases[] = {
-      {300, 1000}, {379, 1079},                           // the same place
-      {391, 1080}, {392, 1081}, {393, 1082},              // Unit6-Unit8 moved back
-      {380, 1083}, {383, 1086},                           // DefaultProduction-Switch6
-      {384, 1087}, {390, 1093},                           // Switch7-CutterUsed
-      {394, -5}, {406, 70000},                            // not in the source: kept
+      {300, 1000}, {379, 1079},                // the same place
+      {391, 1080}, {392, 1081},  {393, 1082},  // Unit6-Unit8 moved back
+      {380, 1083}, {383, 1086},                // DefaultProduction-Switch6
+      {384, 1087}, {390, 1093},                // Switch7-CutterUsed
+      {394, -5},   {406, 70000},               // not in the source: kept
   };
   for (const Case& c : kCases) EXPECT_EQ(setting(c.target_id), c.value) << c.target_id;
   // Block A came over (rotation flag and family from the source), names end in a NUL.
@@ -695,8 +728,8 @@ TEST(DevModeLanguage, SetsTheStringOffsetFromNewerTrailers) {
     std::int16_t language;
     std::int32_t offset;  // -1: unchanged
   };
-  const Case kCases[] = {{509, 1, 0}, {509, 3, 3000}, {507, 18, 18000}, {506, 3, -1}, {509, -1, -1},
-                         {509, 0, -1}};
+  const Case kCases[] = {{509, 1, 0},  {509, 3, 3000}, {507, 18, 18000},
+                         {506, 3, -1}, {509, -1, -1},  {509, 0, -1}};
   Bytes devmode(kDriverDevModeSize);
   BuildDefaultDevMode(devmode.data(), nullptr, nullptr);
   for (const Case& c : kCases) {

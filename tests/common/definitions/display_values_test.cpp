@@ -34,13 +34,12 @@ TEST(ToDisplayUnits, CentimetresMillimetresAndInches) {
     std::int32_t shown;  // hundredths of the unit
   };
   const Case kCases[] = {
-      {1, 127, 127},    // centimetres: as it is
-      {3, 127, 1270},   // millimetres
-      {0, 127, 50},     // inches: 12.7 mm is half an inch
-      {2, 254, 100},
-      {0, 1, 0},        // 0.39 hundredths
-      {0, 2, 1},        // 0.79 rounds up
-      {0, -2, -1},      // away from zero
+      {1, 127, 127},              // centimetres: as it is
+      {3, 127, 1270},             // millimetres
+      {0, 127, 50},               // inches: 12.7 mm is half an inch
+      {2, 254, 100},  {0, 1, 0},  // 0.39 hundredths
+      {0, 2, 1},                  // 0.79 rounds up
+      {0, -2, -1},                // away from zero
       {0, -1, 0},
   };
   for (const Case& c : kCases) {
@@ -57,12 +56,11 @@ TEST(ConvertDotsUnits, BothDirectionsAndNoResolution) {
     std::int32_t result;
   };
   const Case kCases[] = {
-      {300, 300, 1, 254},   // one inch of dots
-      {300, 254, 2, 300},
-      {203, 100, 1, 125},   // 125.12 rounded
-      {203, 125, 2, 100},   // 99.9 rounded
-      {300, 100, 3, 0},     // no such direction
-      {0, 100, 1, 100},     // no resolution: unchanged instead of a division by zero
+      {300, 300, 1, 254},                      // one inch of dots
+      {300, 254, 2, 300}, {203, 100, 1, 125},  // 125.12 rounded
+      {203, 125, 2, 100},                      // 99.9 rounded
+      {300, 100, 3, 0},                        // no such direction
+      {0, 100, 1, 100},  // no resolution: unchanged instead of a division by zero
       {0, 100, 2, 100},
   };
   for (const Case& c : kCases) {
@@ -80,12 +78,18 @@ TEST(FormatPackedPosition, CommandAndDisplayForms) {
     const char* text;
   };
   const Case kCases[] = {
-      {Packed(3, 100, 200), 1, 1, "\x1b" "2S2V0100Y0200"},
-      {Packed(2, 5, 7), 1, 1, "\x1b" "2S0V0005Y0007"},
-      {Packed(1, 32767, 0), 1, 1, "\x1b" "2S1V32767Y0000"},
-      {Packed(0, 300, 600), 0, 3, ": 25.40, 50.80"},    // millimetres at 300 dpi
-      {Packed(0, 300, 150), 0, 0, ": 1.00, 0.50"},      // inches
-      {Packed(0, 3, 1), 0, 1, ": 0.03, 0.01"},          // centimetres
+      {Packed(3, 100, 200), 1, 1,
+       "\x1b"
+       "2S2V0100Y0200"},
+      {Packed(2, 5, 7), 1, 1,
+       "\x1b"
+       "2S0V0005Y0007"},
+      {Packed(1, 32767, 0), 1, 1,
+       "\x1b"
+       "2S1V32767Y0000"},
+      {Packed(0, 300, 600), 0, 3, ": 25.40, 50.80"},  // millimetres at 300 dpi
+      {Packed(0, 300, 150), 0, 0, ": 1.00, 0.50"},    // inches
+      {Packed(0, 3, 1), 0, 1, ": 0.03, 0.01"},        // centimetres
       {0, 1, 1, ""},
       {0, 0, 1, ""},
   };
@@ -102,7 +106,9 @@ TEST(FormatPackedPosition, CommandAndDisplayForms) {
   char small[6];
   std::memset(small, 'x', sizeof small);
   EXPECT_EQ(FormatPackedPosition(devmode.data(), Packed(3, 100, 200), 1, small, sizeof small), 14);
-  EXPECT_STREQ(small, "\x1b" "2S2V");
+  EXPECT_STREQ(small,
+               "\x1b"
+               "2S2V");
 }
 
 // A definition with the given choice-list texts and speed factor.
@@ -110,7 +116,8 @@ class ChoiceDefinition {
  public:
   ChoiceDefinition(const char* darkness, const char* speed, const char* unit, std::int32_t factor)
       : d_(std::make_unique<PrinterDefinition>()) {
-    std::strcpy(d_->resolution.string_constants[kParamDarknessLimits - kStringConstantFirst], darkness);
+    std::strcpy(d_->resolution.string_constants[kParamDarknessLimits - kStringConstantFirst],
+                darkness);
     std::strcpy(d_->resolution.string_constants[kParamSpeedLimits - kStringConstantFirst], speed);
     std::strcpy(d_->resolution.string_constants[kParamSpeedUnit - kStringConstantFirst], unit);
     d_->resolution.printer_constants[kParamSpeedFactor - kPrinterConstantFirst] = factor;

@@ -134,10 +134,27 @@ TEST_F(StockPaperImport, ImportsThePaperFileOnceAndReadsItBack) {
 
   // The stored bytes of the first paper, laid out field by field.
   test::RecordBytes expected(236);
-  expected.Text(0, "Shipping 4x6").I16(64, 5).I16(68, 12).I16(70, 3).I16(72, 1).I16(74, 2)
-      .I16(76, 1016).I16(78, 1524).I16(80, 30).I16(82, 4).I16(84, 10).I16(86, 11).I16(88, 12)
-      .I16(90, 13).I16(92, 996).I16(94, 1500).I32(220, 70000).I16(224, 2).I16(226, -4)
-      .I16(228, 6).I32(232, 236);
+  expected.Text(0, "Shipping 4x6")
+      .I16(64, 5)
+      .I16(68, 12)
+      .I16(70, 3)
+      .I16(72, 1)
+      .I16(74, 2)
+      .I16(76, 1016)
+      .I16(78, 1524)
+      .I16(80, 30)
+      .I16(82, 4)
+      .I16(84, 10)
+      .I16(86, 11)
+      .I16(88, 12)
+      .I16(90, 13)
+      .I16(92, 996)
+      .I16(94, 1500)
+      .I32(220, 70000)
+      .I16(224, 2)
+      .I16(226, -4)
+      .I16(228, 6)
+      .I32(232, 236);
   std::vector<platform::PrinterDataValue> values = PaperValues();
   ASSERT_EQ(values.size(), 3u);  // Papers\0 Data, Papers\1 Data, StockNum
   for (const auto& value : values) {
@@ -189,7 +206,8 @@ TEST_F(StockPaperImport, ValuesOfAnotherTypeOrSizeAreSkipped) {
   Store("PrinterDriverData\\Papers\\3", "Data", REG_BINARY, Bytes(100, 0x41));
   std::strcpy(paper.name, "Also good");
   EncodeStockPaper(paper, record);
-  Store("PrinterDriverData\\Papers\\4", "Data", REG_BINARY, Bytes(record, record + kStockPaperSize));
+  Store("PrinterDriverData\\Papers\\4", "Data", REG_BINARY,
+        Bytes(record, record + kStockPaperSize));
   Store(kPapersKey, "StockNum", REG_DWORD, {5, 0, 0, 0});
 
   HandDefinition definition(printer_);
@@ -218,9 +236,9 @@ TEST_F(StockPaperImport, StockCountsAreCapped) {
     std::int32_t counted;
   };
   const Case kCases[] = {
-      {{0xFF, 0xFF, 0xFF, 0xFF}, 0},            // negative
+      {{0xFF, 0xFF, 0xFF, 0xFF}, 0},                // negative
       {{0x00, 0xCA, 0x9A, 0x3B}, kMaxStockPapers},  // a billion
-      {{7, 0}, 0},                              // not a 4-byte number: the paper file is read
+      {{7, 0}, 0},                                  // not a 4-byte number: the paper file is read
   };
   for (const Case& c : kCases) {
     Store(kPapersKey, "StockNum", REG_DWORD, c.stock_num);
@@ -262,15 +280,15 @@ TEST_F(PaperSelection, PaperCodesChooseStockFormOrUserSize) {
     std::int16_t width, height;
   };
   const Case kCases[] = {
-      {258, 0, 258, 200, 100},   // the second of two stocks
+      {258, 0, 258, 200, 100},  // the second of two stocks
       {257, 0, 257, 100, 50},
-      {259, 1, 256, 640, 480},   // beyond the stocks: the device mode's own size
-      {256, 1, 256, 640, 480},   // the user-defined paper
+      {259, 1, 256, 640, 480},  // beyond the stocks: the device mode's own size
+      {256, 1, 256, 640, 480},  // the user-defined paper
       {-3, 1, 256, 640, 480},
-      {1, 1, 256, 2159, 2794},   // the spooler's first form (Letter)
-      {9, 1, 256, 2100, 2970},   // A4
-      {21, 1, 256, 640, 480},    // beyond the spooler's forms
-      {0, 1, 256, 640, 480},     // no DM_PAPERSIZE
+      {1, 1, 256, 2159, 2794},  // the spooler's first form (Letter)
+      {9, 1, 256, 2100, 2970},  // A4
+      {21, 1, 256, 640, 480},   // beyond the spooler's forms
+      {0, 1, 256, 640, 480},    // no DM_PAPERSIZE
   };
   HandDefinition definition(printer_);
   definition.Stocks(2);
@@ -283,8 +301,8 @@ TEST_F(PaperSelection, PaperCodesChooseStockFormOrUserSize) {
     EXPECT_EQ(selected.id, c.id);
     EXPECT_EQ(selected.width, c.width);
     EXPECT_EQ(selected.height, c.height);
-    EXPECT_STREQ(selected.name, c.result == 0 ? (c.code == 258 ? "Stock 2" : "Stock 1")
-                                              : "User defined");
+    EXPECT_STREQ(selected.name,
+                 c.result == 0 ? (c.code == 258 ? "Stock 2" : "Stock 1") : "User defined");
   }
 }
 
@@ -331,18 +349,25 @@ TEST(PaperClamps, SizeAndUnprintableAreaModes) {
   // paper is 3000 + 200.
   const Case kCases[] = {
       {"narrow paper widened", 10, 500, 0, 0, 0, 0, 0, 0, 0, 0, 0, 100, 500, 0, 0, 0, 0},
-      {"wide paper to MaxWidth + 200", 3000, 500, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1200, 500, 0, 200, 0, 0},
-      {"mode 3 halves the excess", 1030, 500, 2000, 3, 0, 0, 0, 0, 0, 0, 0, 1030, 500, 15, 15, 0, 0},
+      {"wide paper to MaxWidth + 200", 3000, 500, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1200, 500, 0, 200, 0,
+       0},
+      {"mode 3 halves the excess", 1030, 500, 2000, 3, 0, 0, 0, 0, 0, 0, 0, 1030, 500, 15, 15, 0,
+       0},
       {"mode 3 odd excess", 1031, 500, 2000, 3, 0, 0, 0, 0, 0, 0, 0, 1031, 500, 15, 16, 0, 0},
-      {"mode 1 fills left to fixed", 1030, 500, 2000, 1, 20, 0, 0, 5, 0, 0, 0, 1030, 500, 20, 10, 0, 0},
-      {"mode 1 left already past", 1030, 500, 2000, 1, 20, 0, 0, 25, 0, 0, 0, 1030, 500, 25, 5, 0, 0},
-      {"mode 2 fills right first", 1030, 500, 2000, 2, 20, 0, 0, 0, 5, 0, 0, 1030, 500, 10, 20, 0, 0},
+      {"mode 1 fills left to fixed", 1030, 500, 2000, 1, 20, 0, 0, 5, 0, 0, 0, 1030, 500, 20, 10, 0,
+       0},
+      {"mode 1 left already past", 1030, 500, 2000, 1, 20, 0, 0, 25, 0, 0, 0, 1030, 500, 25, 5, 0,
+       0},
+      {"mode 2 fills right first", 1030, 500, 2000, 2, 20, 0, 0, 0, 5, 0, 0, 1030, 500, 10, 20, 0,
+       0},
       {"unknown mode: no change", 1030, 500, 2000, 7, 0, 0, 0, 0, 0, 0, 0, 1030, 500, 0, 0, 0, 0},
-      {"margins absorb the width", 1030, 500, 2000, 0, 0, 0, 0, 15, 15, 0, 0, 1030, 500, 15, 15, 0, 0},
-      {"huge margins from the device mode", 500, 500, 2000, 0, 0, 0, 0, -2000000000, -2000000000,
-       0, 0, 500, 500, -2000000000, 1999999500, 0, 0},
+      {"margins absorb the width", 1030, 500, 2000, 0, 0, 0, 0, 15, 15, 0, 0, 1030, 500, 15, 15, 0,
+       0},
+      {"huge margins from the device mode", 500, 500, 2000, 0, 0, 0, 0, -2000000000, -2000000000, 0,
+       0, 500, 500, -2000000000, 1999999500, 0, 0},
       {"short paper lengthened", 500, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 500, 50, 0, 0, 0, 0},
-      {"too long: the printable maximum", 500, 3500, 0, 0, 0, 0, 0, 0, 0, 0, 0, 500, 3000, 0, 0, 0, 0},
+      {"too long: the printable maximum", 500, 3500, 0, 0, 0, 0, 0, 0, 0, 0, 0, 500, 3000, 0, 0, 0,
+       0},
       {"vertical mode 0", 500, 3100, 0, 0, 0, 0, 0, 0, 0, 0, 0, 500, 3100, 0, 0, 0, 100},
       {"vertical mode 1", 500, 3100, 0, 0, 0, 1, 30, 0, 0, 10, 0, 500, 3100, 0, 0, 30, 70},
       {"vertical mode 2", 500, 3100, 0, 0, 0, 2, 30, 0, 0, 0, 0, 500, 3100, 0, 0, 70, 30},
@@ -351,14 +376,21 @@ TEST(PaperClamps, SizeAndUnprintableAreaModes) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     HandDefinition definition;
-    definition.Constant(kParamMinWidth, 100).Constant(kParamMaxWidth, 1000)
-        .Constant(kParamMinHeight, 50).Constant(kParamMaxHeight, 3000)
-        .Constant(kParamMaxMediaWidth, c.max_media_width).Constant(kParamHorzUAMode, c.horz_mode)
-        .Constant(kParamFixedHorzUA, c.fixed_horz).Constant(kParamVertUAMode, c.vert_mode)
+    definition.Constant(kParamMinWidth, 100)
+        .Constant(kParamMaxWidth, 1000)
+        .Constant(kParamMinHeight, 50)
+        .Constant(kParamMaxHeight, 3000)
+        .Constant(kParamMaxMediaWidth, c.max_media_width)
+        .Constant(kParamHorzUAMode, c.horz_mode)
+        .Constant(kParamFixedHorzUA, c.fixed_horz)
+        .Constant(kParamVertUAMode, c.vert_mode)
         .Constant(kParamFixedVertUA, c.fixed_vert);
-    Bytes devmode = PaperDevMode(256, {{kParamPageWidth, c.width}, {kParamPageHeight, c.height},
-                                       {kParamLeftMargin, c.left}, {kParamRightMargin, c.right},
-                                       {kParamTopMargin, c.top}, {kParamBottomMargin, c.bottom}});
+    Bytes devmode = PaperDevMode(256, {{kParamPageWidth, c.width},
+                                       {kParamPageHeight, c.height},
+                                       {kParamLeftMargin, c.left},
+                                       {kParamRightMargin, c.right},
+                                       {kParamTopMargin, c.top},
+                                       {kParamBottomMargin, c.bottom}});
     StockPaper selected{};
     EXPECT_EQ(SelectDevModePaper(nullptr, definition.get(), devmode.data(), &selected, 1), 1);
     EXPECT_EQ(selected.width, c.width);  // the record as selected, before the clamps
@@ -373,8 +405,10 @@ TEST(PaperClamps, SizeAndUnprintableAreaModes) {
 
 TEST(PaperClamps, AppliedPaperIsWrittenIntoTheDeviceMode) {
   HandDefinition definition;
-  definition.Constant(kParamMinWidth, 100).Constant(kParamMaxWidth, 1000)
-      .Constant(kParamMinHeight, 50).Constant(kParamMaxHeight, 3000);
+  definition.Constant(kParamMinWidth, 100)
+      .Constant(kParamMaxWidth, 1000)
+      .Constant(kParamMinHeight, 50)
+      .Constant(kParamMaxHeight, 3000);
   definition.Stocks(2);
   Bytes devmode = PaperDevMode(258);
   EXPECT_EQ(SelectDevModePaper(nullptr, definition.get(), devmode.data(), nullptr, 1), 0);
@@ -423,32 +457,68 @@ TEST(MaxLabelHeight, Branches) {
     std::vector<std::pair<int, std::int32_t>> settings;
     std::int32_t height;
   };
-  const std::vector<std::pair<int, std::int32_t>> kBase = {
-      {kParamMaxHeight, 3000}, {kParamMinHeight, 50}, {kParamMaxWidth, 1000},
-      {kParamMinBuffer, 2000}};
+  const std::vector<std::pair<int, std::int32_t>> kBase = {{kParamMaxHeight, 3000},
+                                                           {kParamMinHeight, 50},
+                                                           {kParamMaxWidth, 1000},
+                                                           {kParamMinBuffer, 2000}};
   const Case kCases[] = {
       {"plain", {}, {}, {}, 3000},
-      {"long-label card of 2048 KB", {}, {{1, 4}}, {{kParamMCSlotType2, 4}, {kParamMCSlotSize2, 2048}}, 25000},
-      {"long-label card of 1024 KB", {}, {{1, 4}}, {{kParamMCSlotType2, 4}, {kParamMCSlotSize2, 1024}}, 12500},
-      {"small long-label card", {}, {{1, 4}}, {{kParamMCSlotType2, 4}, {kParamMCSlotSize2, 512}}, 3000},
+      {"long-label card of 2048 KB",
+       {},
+       {{1, 4}},
+       {{kParamMCSlotType2, 4}, {kParamMCSlotSize2, 2048}},
+       25000},
+      {"long-label card of 1024 KB",
+       {},
+       {{1, 4}},
+       {{kParamMCSlotType2, 4}, {kParamMCSlotSize2, 1024}},
+       12500},
+      {"small long-label card",
+       {},
+       {{1, 4}},
+       {{kParamMCSlotType2, 4}, {kParamMCSlotSize2, 512}},
+       3000},
       {"no card chosen", {}, {{1, 4}}, {}, 3000},
       {"overlay slots, no card", {}, {{0, 4}, {1, 16}}, {}, 1500},
       {"overlay slots, card in slot 0", {}, {{0, 4}, {1, 16}}, {{kParamMCSlotType1, 4}}, 3000},
       // 100 KB at 254 dpi over 1000 (0.1 mm): 102 rows of 1000 dots, 816 lines < MinBuffer.
-      {"overlay slots, card in slot 1", {}, {{0, 4}, {1, 16}},
-       {{kParamMCSlotType2, 4}, {kParamMCSlotSize2, 100}, {kParamHDPI, 254}, {kParamVDPI, 254}}, 816},
-      {"overlay slots, MinBuffer limits", {{kParamMinBuffer, 400}}, {{0, 4}, {1, 16}},
-       {{kParamMCSlotType2, 4}, {kParamMCSlotSize2, 100}, {kParamHDPI, 254}, {kParamVDPI, 127}}, 800},
-      {"zero horizontal resolution", {}, {{0, 4}, {1, 16}},
-       {{kParamMCSlotType2, 4}, {kParamMCSlotSize2, 100}, {kParamHDPI, 0}, {kParamVDPI, 254}}, 1500},
-      {"zero vertical resolution", {}, {{0, 4}, {1, 16}},
-       {{kParamMCSlotType2, 4}, {kParamMCSlotSize2, 100}, {kParamHDPI, 254}, {kParamVDPI, 0}}, 1500},
-      {"zero width", {{kParamMaxWidth, 0}}, {{0, 4}, {1, 16}},
-       {{kParamMCSlotType2, 4}, {kParamMCSlotSize2, 100}, {kParamHDPI, 254}, {kParamVDPI, 254}}, 1500},
-      {"expanded height", {{kParamExpandedHeight, 5000}}, {}, {{kParamEnableExpandedHeight, 1}}, 5000},
+      {"overlay slots, card in slot 1",
+       {},
+       {{0, 4}, {1, 16}},
+       {{kParamMCSlotType2, 4}, {kParamMCSlotSize2, 100}, {kParamHDPI, 254}, {kParamVDPI, 254}},
+       816},
+      {"overlay slots, MinBuffer limits",
+       {{kParamMinBuffer, 400}},
+       {{0, 4}, {1, 16}},
+       {{kParamMCSlotType2, 4}, {kParamMCSlotSize2, 100}, {kParamHDPI, 254}, {kParamVDPI, 127}},
+       800},
+      {"zero horizontal resolution",
+       {},
+       {{0, 4}, {1, 16}},
+       {{kParamMCSlotType2, 4}, {kParamMCSlotSize2, 100}, {kParamHDPI, 0}, {kParamVDPI, 254}},
+       1500},
+      {"zero vertical resolution",
+       {},
+       {{0, 4}, {1, 16}},
+       {{kParamMCSlotType2, 4}, {kParamMCSlotSize2, 100}, {kParamHDPI, 254}, {kParamVDPI, 0}},
+       1500},
+      {"zero width",
+       {{kParamMaxWidth, 0}},
+       {{0, 4}, {1, 16}},
+       {{kParamMCSlotType2, 4}, {kParamMCSlotSize2, 100}, {kParamHDPI, 254}, {kParamVDPI, 254}},
+       1500},
+      {"expanded height",
+       {{kParamExpandedHeight, 5000}},
+       {},
+       {{kParamEnableExpandedHeight, 1}},
+       5000},
       {"expanded height not enabled", {{kParamExpandedHeight, 5000}}, {}, {}, 3000},
       {"cutter family doubles", {{kParamAdvancedDlg, 230}}, {}, {{kParamCutterTime, 1}}, 6000},
-      {"special print mode", {{kParamAdvancedDlg, 502}, {kParamMaxHeightSpecial, 900}}, {}, {}, 900},
+      {"special print mode",
+       {{kParamAdvancedDlg, 502}, {kParamMaxHeightSpecial, 900}},
+       {},
+       {},
+       900},
       {"at least MinHeight", {{kParamMaxHeight, 10}}, {}, {}, 50},
   };
   for (const Case& c : kCases) {
