@@ -2,6 +2,7 @@
 // clips and their rectangle enumeration, paths and their record enumeration, brushes with the
 // driver's realization, colour translation to the page palette, transforms and strings.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -11,7 +12,7 @@
 namespace pella::platform::gdi {
 namespace {
 
-ULONG g_next_clip_uniq = 1;
+std::atomic<ULONG> g_next_clip_uniq{1};  // iUniq of the next clip region
 
 // Makes overlapping rectangles disjoint: the region is cut into horizontal bands at every top
 // and bottom edge, each band's spans are merged, and equal neighbouring bands are joined.

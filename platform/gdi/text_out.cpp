@@ -7,6 +7,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -32,7 +33,7 @@ namespace {
 
 std::mutex g_font_lock;  // the FreeType library and the font index
 FT_Library g_library = nullptr;
-ULONG g_next_font_uniq = 1;
+std::atomic<ULONG> g_next_font_uniq{1};  // iUniq of the next realized font
 
 struct FontFile {
   std::string family;  // family name
