@@ -22,7 +22,8 @@ constexpr Subcommand kSubcommands[] = {
     {"print", pella::host::RunPrint,
      "print JOB.json --model NAME --out FILE [--printer NAME] [--page-png PREFIX]\n"
      "                      [--driver PATH]"},
-    {"encode", pella::host::RunEncode, "encode --encoding N [--ink-set] [--printer-type T] IN.pbm"},
+    {"encode", pella::host::RunEncode,
+     "encode --encoding N [--ink-set] [--printer-type T] IN.pbm"},
     {"printer", pella::host::RunPrinter,
      "printer add NAME --model MODEL [--port PORT] [--data-file PATH] | list | remove NAME |\n"
      "                      data NAME [KEY [VALUE [--dword | --binary]]]"},
