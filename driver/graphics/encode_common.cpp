@@ -65,27 +65,22 @@ std::size_t BitRunLengthAcrossBytes(const unsigned char* bytes, std::size_t bit_
                                     std::size_t start) {
   const unsigned char fill = BitAt(bytes, start) ? 0xFF : 0x00;
   const std::uint64_t fill_word = fill ? ~std::uint64_t{0} : 0;
-  std::size_t pos = start;
+  // The start byte is of the run's value from the start on: go on at the next byte.
+  std::size_t pos = (start | 7) + 1;
   while (pos < bit_count) {
-    if ((pos & 7) == 0) {
-      // Whole bytes of the run's value, eight at a time where possible.
-      std::uint64_t word;
-      while (pos + 64 <= bit_count) {
-        std::memcpy(&word, bytes + (pos >> 3), sizeof word);
-        if (word != fill_word) break;
-        pos += 64;
-      }
-      while (pos + 8 <= bit_count && bytes[pos >> 3] == fill) pos += 8;
-      if (pos >= bit_count) break;
+    const unsigned differing = bytes[pos >> 3] ^ fill;
+    if (differing != 0) {
+      pos += static_cast<unsigned>(__builtin_clz(differing)) - 24;
+      break;
     }
-    // The bits of this byte from pos on that differ from the run's value.
-    const unsigned differing = (bytes[pos >> 3] ^ fill) & (0xFFu >> (pos & 7));
-    if (differing == 0) {
-      pos += 8 - (pos & 7);
-      continue;
+    pos += 8;
+    // A long run: whole bytes of its value, eight at a time.
+    std::uint64_t word;
+    while (pos + 64 <= bit_count) {
+      std::memcpy(&word, bytes + (pos >> 3), sizeof word);
+      if (word != fill_word) break;
+      pos += 64;
     }
-    pos = (pos & ~std::size_t{7}) + (static_cast<unsigned>(__builtin_clz(differing)) - 24);
-    break;
   }
   return (pos < bit_count ? pos : bit_count) - start;
 }
