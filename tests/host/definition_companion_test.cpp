@@ -46,7 +46,10 @@ TEST(DefinitionCompanions, AnOverrideDataFileLoadsWithItsOverridesAndCompanionFi
   EXPECT_EQ(out["capabilities"]["FntEnabled"], 1);
   EXPECT_EQ(out["memory_card_slots"][0]["name"], "Flash");
   EXPECT_EQ(out["memory_card_slots"][0]["size"], 512 * 1024);
-  EXPECT_EQ(out["templates"]["StartPage"], "^XA");
+  // The data file's [Escapes] is checked but not applied: the model's own template stays.
+  json model = Definition("PLZ203", root, &status);
+  EXPECT_EQ(out["templates"]["StartPage"], model["templates"]["StartPage"]);
+  EXPECT_NE(out["templates"]["StartPage"], "^XA^LH0,0");
   EXPECT_EQ(out["about"]["logo"], "warehouse.bmp");
   EXPECT_EQ(out["about"]["lines"][1],
             (json{{"first", 2}, {"second", 0}, {"flag", 0}, {"text", "Set up by the IT desk"}}));
