@@ -9,33 +9,17 @@
 #include "common/definitions/device_mode.h"
 #include "common/definitions/record_fields.h"
 #include "common/definitions/vocabulary.h"
-#include "tests/common/definitions/definition_test_support.h"
 #include "tests/driver/support/device_state_fixture.h"
 
 namespace pella::driver {
 namespace {
 
-using test::MakeTestDeviceState;
-using test::TestDeviceState;
-using test::TextDefinition;
-using test::TextDefinitionFile;
-
 // A DeviceState on the smallest text definition, constants and settings then set by each test.
-class JobValuesTest : public ::testing::Test {
+class JobValuesTest : public test::TextDeviceStateTest {
  protected:
-  void SetUp() override {
-    state_.reset(MakeTestDeviceState(file_.Load()));
-    ASSERT_TRUE(state_);
-  }
-  DeviceState* state() { return state_.get(); }
-  void Constant(int id, std::int32_t value) { SetPrinterConstant(state()->definition, id, value); }
-  void Setting(int id, std::int32_t value) { SetDevModeSetting(state()->devmode, id, value); }
   std::int32_t DefinitionConstant(int id) {
     return state()->definition->resolution.printer_constants[id - kPrinterConstantFirst];
   }
-
-  TextDefinitionFile file_{TextDefinition({})};
-  TestDeviceState state_;
 };
 
 TEST_F(JobValuesTest, RoutesEachRangeToWhereItsValueLives) {

@@ -7,12 +7,16 @@
 
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 #include "common/definitions/device_mode.h"
 #include "common/definitions/printer_definition.h"
 #include "common/util/containers.h"
 #include "driver/core/device_state.h"
 #include "driver/core/job_values.h"
+#include "tests/common/definitions/definition_test_support.h"
 #include "win/base.h"
 #include "win/standin.h"
 
@@ -35,7 +39,6 @@ inline driver::DeviceState* MakeTestDeviceState(PrinterDefinition* definition) {
   state->heap = heap;
   state->page_state = 1;
   state->definition = definition;
-  state->last_text.font_index = -1;
   state->element_params = static_cast<std::int32_t*>(
       HeapAlloc(heap, HEAP_ZERO_MEMORY, sizeof(std::int32_t) * driver::kElementParamCount));
   if (!state->element_params || !PtrArrayCreate(heap, &state->element_queue, 5, 5)) {
@@ -63,5 +66,25 @@ struct TestDeviceStateDeleter {
 };
 // Owns a test DeviceState: TestDeviceState state(MakeTestDeviceState("FULLDEF"));
 using TestDeviceState = std::unique_ptr<driver::DeviceState, TestDeviceStateDeleter>;
+
+// A test on a DeviceState made from the smallest text definition with the given changes, with
+// shortcuts that set a printer constant of its definition and a job setting of its copy.
+class TextDeviceStateTest : public ::testing::Test {
+ protected:
+  explicit TextDeviceStateTest(const std::vector<IniKey>& changes = {})
+      : file_(TextDefinition(changes)) {}
+  void SetUp() override {
+    state_.reset(MakeTestDeviceState(file_.Load()));
+    ASSERT_TRUE(state_);
+  }
+  driver::DeviceState* state() { return state_.get(); }
+  void Constant(int id, std::int32_t value) {
+    driver::SetPrinterConstant(state()->definition, id, value);
+  }
+  void Setting(int id, std::int32_t value) { SetDevModeSetting(state()->devmode, id, value); }
+
+  TextDefinitionFile file_;
+  TestDeviceState state_;
+};
 
 }  // namespace pella::test
