@@ -22,6 +22,8 @@ int RunEncode(const std::vector<std::string>& args);
 int RunPrint(const std::vector<std::string>& args);
 // Printers of the stand-in spooler and their per-printer data (printer_commands.cpp).
 int RunPrinter(const std::vector<std::string>& args);
+// Enables the graphics driver for a model or printer and prints what it reports (info_command.cpp).
+int RunInfo(const std::vector<std::string>& args);
 // Writes the default device mode of a model or text definition to a file (devmode_command.cpp).
 int RunDevMode(const std::vector<std::string>& args);
 

@@ -22,6 +22,8 @@ constexpr Subcommand kSubcommands[] = {
     {"print", pella::host::RunPrint,
      "print JOB.json --model NAME --out FILE [--printer NAME] [--page-png PREFIX]\n"
      "                      [--driver PATH]"},
+    {"info", pella::host::RunInfo,
+     "info --model MODEL [--port PORT] [--printer NAME] [--driver PATH]"},
     {"encode", pella::host::RunEncode,
      "encode --encoding N [--ink-set] [--printer-type T] IN.pbm"},
     {"printer", pella::host::RunPrinter,

@@ -17,6 +17,7 @@
 #include "host/engine_host.h"
 #include "host/host_commands.h"
 #include "host/job_file.h"
+#include "host/temporary_printer.h"
 #include "win/gdi_standin.h"
 #include "win/spooler.h"
 #include "win/spooler_standin.h"
@@ -445,17 +446,24 @@ int RunPrint(const std::vector<std::string>& args) {
     std::fprintf(stderr, "pellahost: cannot write %s\n", options.out.c_str());
     return 1;
   }
-  // An installed printer takes the driver's output into the file. Without one the driver gets
-  // no printer handle.
-  HANDLE printer = nullptr;
-  if (!options.printer.empty()) {
-    std::u16string name = platform::Utf8ToWide(options.printer);
-    if (!OpenPrinterW(name.c_str(), &printer, nullptr) ||
-        !platform::SetJobOutputFile(printer, options.out)) {
-      std::fprintf(stderr, "pellahost: cannot open the printer '%s'\n", options.printer.c_str());
-      if (printer) ClosePrinter(printer);
+  // The printer takes the driver's output into the file: an installed one, or one made for
+  // this job whose data file names the model.
+  TemporaryPrinter temporary;
+  std::string printer_name = options.printer;
+  if (printer_name.empty()) {
+    if (!temporary.Install(options.model, "", &error)) {
+      std::fprintf(stderr, "pellahost: %s\n", error.c_str());
       return 1;
     }
+    printer_name = temporary.name();
+  }
+  HANDLE printer = nullptr;
+  std::u16string wide_name = platform::Utf8ToWide(printer_name);
+  if (!OpenPrinterW(wide_name.c_str(), &printer, nullptr) ||
+      !platform::SetJobOutputFile(printer, options.out)) {
+    std::fprintf(stderr, "pellahost: cannot open the printer '%s'\n", printer_name.c_str());
+    if (printer) ClosePrinter(printer);
+    return 1;
   }
   if (!job.settings.empty())
     std::fprintf(stderr,
@@ -465,8 +473,7 @@ int RunPrint(const std::vector<std::string>& args) {
   EngineHost host;
   bool ok = LoadDriver(&host, options.driver, &error);
   DeviceOptions device;
-  device.device_name =
-      platform::Utf8ToWide(options.printer.empty() ? options.model : options.printer);
+  device.device_name = wide_name;
   device.printer = printer;
   ok = ok && EnableDevice(&host, device, &error);
   std::u16string document = platform::Utf8ToWide(

@@ -18,13 +18,17 @@ CRITICAL_SECTION g_definition_load_lock{};       // DefinitionLoadLock
 CRITICAL_SECTION g_definition_cache_lock{};      // DefinitionCacheLock: the INI file cache
 FD_GLYPHSET* g_glyph_sets[kGlyphSetCount] = {};  // DeviceGlyphSets
 
+// DrvDisableDriver as the hook table names it: the library's own function, whatever a program
+// that loads the library exports under the exported name.
+void DisableDriver();
+
 template <typename Fn>
 constexpr DRVFN Row(ULONG index, Fn hook) {
   return {index, reinterpret_cast<PFN>(hook)};
 }
 
 const DRVFN kHookTable[kHookCount] = {
-    Row(INDEX_DrvDisableDriver, ::DrvDisableDriver),
+    Row(INDEX_DrvDisableDriver, DisableDriver),
     Row(INDEX_DrvEnablePDEV, DrvEnablePDEV),
     Row(INDEX_DrvCompletePDEV, DrvCompletePDEV),
     Row(INDEX_DrvDisablePDEV, DrvDisablePDEV),
@@ -146,6 +150,20 @@ std::int32_t VersionFromText(const char* text) {
   return length > 8 ? d(5) * 1000 + d(7) * 100 + d(8) * 10 : 1;
 }
 
+namespace {
+
+void DisableDriver() {
+  // The definition library must not use the cache lock once it is gone.
+  pella::SetIniCacheLock(nullptr);
+  if (IsLockMade(g_definition_cache_lock)) DeleteCriticalSection(&g_definition_cache_lock);
+  if (IsLockMade(g_definition_load_lock)) DeleteCriticalSection(&g_definition_load_lock);
+  for (FD_GLYPHSET*& set : g_glyph_sets) {
+    if (set) GlobalFree(set);
+    set = nullptr;
+  }
+}
+
+}  // namespace
 }  // namespace pella::driver
 
 using namespace pella::driver;
@@ -179,14 +197,7 @@ BOOL DrvEnableDriver(ULONG engine_version, ULONG size, DRVENABLEDATA* data) {
 }
 
 void DrvDisableDriver() {
-  // The definition library must not use the cache lock once it is gone.
-  pella::SetIniCacheLock(nullptr);
-  if (IsLockMade(g_definition_cache_lock)) DeleteCriticalSection(&g_definition_cache_lock);
-  if (IsLockMade(g_definition_load_lock)) DeleteCriticalSection(&g_definition_load_lock);
-  for (FD_GLYPHSET*& set : g_glyph_sets) {
-    if (set) GlobalFree(set);
-    set = nullptr;
-  }
+  DisableDriver();
 }
 
 BOOL DrvQueryDriverInfo(DWORD mode, PVOID buffer, DWORD size, DWORD* needed) {

@@ -199,6 +199,32 @@ TEST(PrintCommand, ItemThatCannotBeDrawnFailsTheRunButTheJobEnds) {
   EXPECT_NE(run.log.find("DrvSendPage black=400\nDrvEndDoc\n"), std::string::npos) << run.log;
 }
 
+TEST(PrintCommand, RunsTheGraphicsDriverOnAPrinterMadeForTheJob) {
+  // No --driver and no --printer: libPellarin prints on a printer whose data file names the
+  // model; the printer is removed afterwards.
+  TempDir dir;
+  std::string job = dir.Write("job.json", R"({"pages": [ { "draw": [
+      { "line": [0, 10, 50, 10], "width": 0.5 },
+      { "rect": [5, 20, 10, 10], "fill": true } ] } ] })");
+  std::string host = std::string(PELLA_HOST_PATH) + " --root " + dir.path();
+  std::string output;
+  ASSERT_EQ(RunCommand(host + " print " + job + " --model PLZ203 --out " + dir.path() +
+                           "/out.bin --page-png " + dir.path() + "/page",
+                       &output),
+            0)
+      << output;
+  SavedPage page(dir.path() + "/page-1.png");
+  ASSERT_NE(page.surface, nullptr);
+  // The 4 x 6 inch label at 203 dpi, white but for the drawing.
+  EXPECT_GE(page.surface->sizlBitmap.cx, 812);
+  EXPECT_GE(page.surface->sizlBitmap.cy, 1218);
+  EXPECT_TRUE(page.Black(200, 80));                    // on the line
+  EXPECT_TRUE(page.Black(60, 180));                    // in the square
+  EXPECT_EQ(page.CountBlack({0, 300, 812, 1218}), 0);  // below the drawing
+  ASSERT_EQ(RunCommand(host + " printer list", &output), 0);
+  EXPECT_EQ(output.find("pellahost"), std::string::npos) << output;
+}
+
 TEST(PrintCommand, UsageErrors) {
   struct Case {
     std::string args;

@@ -79,7 +79,6 @@ TEST(DrvEnableDriver, HandsOutThe30HooksInOrderAndBuildsTheGlyphSets) {
     EXPECT_EQ(data.pdrvfn[row].iFunc, kExpectedIndices[row]) << "row " << row;
     EXPECT_NE(data.pdrvfn[row].pfn, nullptr) << "row " << row;
   }
-  EXPECT_EQ(data.pdrvfn[0].pfn, reinterpret_cast<PFN>(::DrvDisableDriver));
 
   for (int code_page : kGlyphSetCodePages) {
     FD_GLYPHSET* set = DeviceGlyphSet(code_page);
