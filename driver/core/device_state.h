@@ -62,13 +62,13 @@ struct LastTextRecord {
   std::int32_t x_exp, y_exp, rotation, class_flags, color, side;
 };
 
-// The job capture: output held back until its length placeholder can be filled in.
+// The job capture: output held back until its length placeholder can be filled in
+// (job_output.h). While active, every write goes into the block instead of to the spooler.
 struct CaptureBuffer {
-  unsigned char* data;            // global block, null when no capture is active
-  std::int32_t capacity;          // bytes allocated
-  std::int32_t length;            // bytes captured
-  std::int32_t placeholder_at;    // offset of the length placeholder, -1 when none
-  std::int32_t placeholder_kind;  // how the length is written
+  std::int32_t active;     // a capture is running
+  unsigned char* data;     // global block holding the captured bytes; null until the first
+  std::int32_t length;     // bytes captured
+  std::int32_t capacity;   // bytes allocated
 };
 
 // One collected graphic of the page (six words).
