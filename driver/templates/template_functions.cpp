@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "common/util/text.h"
+#include "driver/graphics/graphic_line_templates.h"
 #include "driver/templates/template_interpreter.h"
 
 namespace pella::tmpl {
@@ -26,11 +27,11 @@ constexpr TemplateFunctionRow TemplateFunctionTable[kTemplateFunctionRows] = {
     {1,    S,      "HEX2",                     "N",         EvalHex2},
     {2,    S,      "HEX3",                     "N",         EvalHex3},
     {3,    S,      "HEX4",                     "N",         EvalHex4},
-    {4,    S,      "HEXSTR",                   "S",         nullptr},
-    {5,    S,      "HEXSTR2",                  "S",         nullptr},
-    {6,    S,      "BIT6",                     "S",         nullptr},
-    {7,    S,      "BIN",                      "NN",        nullptr},
-    {8,    S,      "BINMSB",                   "NN",        nullptr},
+    {4,    S,      "HEXSTR",                   "S",         EvalHexStr},
+    {5,    S,      "HEXSTR2",                  "S",         EvalHexStr2},
+    {6,    S,      "BIT6",                     "S",         EvalBit6},
+    {7,    S,      "BIN",                      "NN",        EvalBin},
+    {8,    S,      "BINMSB",                   "NN",        EvalBinMsb},
     {9,    S,      "CHR",                      "N",         EvalChr},
     {10,   N,      "ASC",                      "S",         EvalAsc},
     {11,   N,      "LEN",                      "S",         EvalLen},
@@ -76,16 +77,16 @@ constexpr TemplateFunctionRow TemplateFunctionTable[kTemplateFunctionRows] = {
     {51,   N,      "VarEPLJust",               "N",         nullptr},
     {52,   S,      "FormName",                 "",          EvalFormName},
     {53,   S,      "StripZero",                "S",         EvalStripZero},
-    {54,   S,      "INTELHEX",                 "SNNN",      nullptr},
+    {54,   S,      "INTELHEX",                 "SNNN",      EvalIntelHex},
     {55,   S,      "Replace",                  "SSS",       EvalReplace},
     {56,   S,      "TR",                       "S",         nullptr},
-    {57,   S,      "DovozLine",                "S",         nullptr},
-    {58,   S,      "BlazeLine",                "S",         nullptr},
+    {57,   S,      "DovozLine",                "S",         EvalDovozLine},
+    {58,   S,      "BlazeLine",                "S",         EvalBlazeLine},
     {59,   S,      "NumSign",                  "NN",        EvalNumSign},
-    {60,   S,      "ITLLine",                  "S",         nullptr},
+    {60,   S,      "ITLLine",                  "S",         EvalItlLine},
     {61,   S,      "JobName",                  "",          EvalJobName},
     {62,   S,      "JobNameOnly",              "",          EvalJobNameOnly},
-    {63,   S,      "INTELHEADER",              "SNN",       nullptr},
+    {63,   S,      "INTELHEADER",              "SNN",       EvalIntelHeader},
     {64,   S,      "CodepageEsc",              "N",         nullptr},
     {65,   S,      "TwoColorEsc",              "",          nullptr},
     {66,   N,      "MCDisabled",               "",          nullptr},
@@ -109,7 +110,7 @@ constexpr TemplateFunctionRow TemplateFunctionTable[kTemplateFunctionRows] = {
     {84,   S,      "BinLen",                   "N",         EvalBinLen},
     {86,   N,      "BarHeight",                "",          nullptr},
     {85,   S,      "Trim",                     "S",         EvalTrim},
-    {87,   S,      "BMPHeader",                "NNN",       nullptr},
+    {87,   S,      "BMPHeader",                "NNN",       EvalBmpHeader},
     {88,   N,      "RfidEPCType",              "S",         nullptr},
     {89,   S,      "CutterHook",               "NN",        EvalCutterHook},
     {90,   S,      "CopyCountHook",            "NN",        EvalCopyCountHook},
