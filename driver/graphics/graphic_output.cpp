@@ -1,0 +1,305 @@
+// The graphic command families and the direct graphic with its encodings.
+#include "driver/graphics/graphic_output.h"
+
+#include <cstring>
+#include <new>
+#include <string_view>
+#include <vector>
+
+#include "common/definitions/printer_definition.h"
+#include "common/definitions/vocabulary.h"
+#include "driver/core/device_state.h"
+#include "driver/core/job_output.h"
+#include "driver/core/job_values.h"
+#include "driver/graphics/bitmap_blocks.h"
+#include "driver/graphics/encode_common.h"
+#include "driver/graphics/encode_deflate.h"
+#include "driver/graphics/encode_lz.h"
+#include "driver/graphics/encode_raster.h"
+#include "driver/graphics/encode_runlength.h"
+#include "driver/templates/template_export.h"
+
+namespace pella::graphics {
+
+using driver::DeviceState;
+using driver::GetJobValue;
+using driver::SetJobValue;
+
+namespace {
+
+constexpr std::int32_t kSapExportKind = 2;
+// Rows per band of encoding 5: what 300000 dots hold, at most 32000.
+constexpr std::int32_t kBandDots = 300000;
+constexpr std::int32_t kMaxBandRows = 32000;
+constexpr std::int32_t kPageStateStoring = 5;
+
+std::int32_t Value(DeviceState* state, int id) {
+  return GetJobValue(state, id);
+}
+
+std::int32_t RowDataBytesOf(const GraphicBlock& block) {
+  return static_cast<std::int32_t>(RowDataBytes(block.width));
+}
+
+// The raster formats the direct graphic writes with EncodeRasterGraphic.
+bool IsDirectRasterFormat(std::int32_t native, std::int32_t immediate_print) {
+  return native == 4 || native == 5 || native == 12 || native == 13 || native == 18 ||
+         (native == 6 && immediate_print == 2);
+}
+
+// Position and size of the block for its commands; y is the block's top on printers whose rows
+// run upward.
+void SetBlockParameters(DeviceState* state, const GraphicBlock& block, std::int32_t size) {
+  SetJobValue(state, kParamx, block.x);
+  SetJobValue(state, kParamy, Value(state, kParamTopDown) != 0 ? block.y - block.height : block.y);
+  SetJobValue(state, kParamSize, size);
+  SetJobValue(state, kParamwidth, block.width);
+  SetJobValue(state, kParamheight, block.height);
+}
+
+void CountElement(DeviceState* state) {
+  if (Value(state, kParamAdvancedDlg) == 246) return;
+  if (state->page_state == kPageStateStoring)
+    ++state->stored_element_count;
+  else
+    ++state->element_count;
+}
+
+// The line templates that send rows as they are.
+enum class LineForm { kExpanded, kRaw, kRawWithLineFeed };
+
+LineForm LineFormOf(DeviceState* state, int command) {
+  const char* text = GetTemplateText(state->definition, command);
+  const std::string_view form = text != nullptr ? text : "";
+  if (form == "{Data}") return LineForm::kRaw;
+  if (form == "{Data}\\n") return LineForm::kRawWithLineFeed;
+  return LineForm::kExpanded;
+}
+
+void SetElementData(DeviceState* state, const unsigned char* row, std::int32_t length) {
+  state->element_data = reinterpret_cast<const char*>(row);
+  state->element_data_length = length;
+}
+
+// One command or raw write per row.
+void SendGraphicLines(DeviceState* state, const GraphicBlock& block) {
+  const int command = SelectGraphicLineCommand(state);
+  const LineForm form = LineFormOf(state, command);
+  const std::int32_t r = RowDataBytesOf(block);
+  const std::int32_t native = Value(state, kParamNativeGrSupport);
+  if (native == 3) {
+    // Empty lines from the top of the label down to the block.
+    for (std::int32_t t = 0; t < block.y; ++t) {
+      SetJobValue(state, kParamy, t);
+      SetJobValue(state, kParamx, block.x);
+      SetJobValue(state, kParamwidth, 0);
+      SetElementData(state, nullptr, 0);
+      driver::EmitCommand(state, command);
+    }
+  }
+  if (Value(state, kParamPrinterType) == 402) {
+    static constexpr unsigned char kSkipLine[] = {0x1B, 'G', '0', '1', 0x00};
+    for (std::int32_t t = 0; t < block.y; ++t)
+      driver::WriteJobBytes(state, kSkipLine, sizeof kSkipLine);
+  }
+  const bool last_first = native == 17;
+  for (std::int32_t i = 0; i < block.height; ++i) {
+    const std::int32_t t = last_first ? block.height - 1 - i : i;
+    const unsigned char* row = block.data + static_cast<std::ptrdiff_t>(t) * block.row_bytes;
+    if (form == LineForm::kExpanded) {
+      SetElementData(state, row, r);
+      SetJobValue(state, kParamy, t);
+      SetJobValue(state, kParamx, block.x);
+      SetJobValue(state, kParamwidth, block.width);
+      driver::EmitCommand(state, command);
+    } else {
+      driver::WriteJobBytes(state, row, r);
+      if (form == LineForm::kRawWithLineFeed) driver::WriteJobBytes(state, "\n", 1);
+    }
+  }
+  SetElementData(state, nullptr, 0);
+}
+
+// The data of a direct graphic through the job's sink, with its write flag.
+std::size_t EncodeDirect(DeviceState* state, const GraphicBlock& block, std::int32_t native,
+                         bool write) {
+  ByteSink sink = driver::MakeJobOutputSink(state);
+  ByteSink* target = write ? &sink : nullptr;
+  std::size_t size = 0;
+  if (native == 2) {
+    size = EncodeRleGraphic(target, block.data, block.row_bytes, block.width, block.height, write);
+  } else if (native == 16) {
+    size =
+        EncodeXorTreeGraphic(target, block.data, block.row_bytes, block.width, block.height, write);
+  } else if (native == 9) {
+    size = DeflateGraphicData(target, block.data, block.row_bytes, block.width, block.height, write,
+                              9);
+  } else {
+    RasterJobValues job;
+    job.const_par3 = Value(state, kParamConstPar3);
+    size = EncodeRasterGraphic(target, block.data, block.row_bytes, block.x, block.y,
+                               native == 5 ? RowDataBytesOf(block) * 8 : block.width, block.height,
+                               write, native, job);
+  }
+  if (write && sink.failed) driver::MarkOutputFailed(state);
+  return size;
+}
+
+}  // namespace
+
+int SelectGraphicLineCommand(DeviceState* state) {
+  const std::int32_t dialog = Value(state, kParamAdvancedDlg);
+  const bool sap = tmpl::IsExportMode(state) && tmpl::ExportKindOf(state) == kSapExportKind;
+  const bool switched =
+      (dialog == 200 || dialog == 205 || dialog == 206 || dialog == 217 || dialog == 223) &&
+      Value(state, kParamSwitch5) != 0;
+  if (sap || switched) {
+    const char* text = GetTemplateText(state->definition, kTemplateGrLineExport);
+    if (text != nullptr && *text != '\0') return kTemplateGrLineExport;
+  }
+  return kTemplateGrLine;
+}
+
+void WriteGraphicBytes(DeviceState* state, const unsigned char* bytes, std::uint16_t count) {
+  if (bytes == nullptr || count == 0) return;
+  if (!(tmpl::IsExportMode(state) && tmpl::ExportKindOf(state) == kSapExportKind)) {
+    driver::WriteOutput(state, bytes, count);
+    return;
+  }
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  for (std::uint16_t i = 0; i < count; ++i) {
+    const char pair[2] = {kDigits[bytes[i] >> 4], kDigits[bytes[i] & 15]};
+    driver::WriteOutput(state, pair, 2);
+  }
+}
+
+void WriteFillBytes(unsigned char byte, std::int32_t count, DeviceState* state) {
+  if (count <= 0) return;
+  std::vector<unsigned char> fill;
+  try {
+    fill.assign(static_cast<std::size_t>(count), byte);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  driver::WriteOutput(state, fill.data(), count);
+}
+
+int EmitDirectGraphic(DeviceState* state, const GraphicBlock& block) {
+  if (!driver::CheckDeviceState(state) || block.height < 0 || block.width < 0) return 0;
+  const std::int32_t r = RowDataBytesOf(block);
+  const std::int32_t native = Value(state, kParamNativeGrSupport);
+  const std::int32_t native_gr = Value(state, kParamNativeGr);
+  const std::int32_t immediate = Value(state, kParamImmediatePrint);
+  CountElement(state);
+  driver::ResetElementParameters(state);
+  SetBlockParameters(state, block, block.height * r);
+  SetJobValue(state, kParamColor, 0);
+  SetJobValue(state, kParamSide, 0);
+  SetJobValue(state, kParamCharNum, state->stored_element_count + state->element_count - 1);
+
+  // The commands announce the coded size: a size pass first.
+  std::vector<unsigned char> lz;
+  const bool xor_tree = native == 16 && native_gr == 1;
+  if (native == 2 || native == 18 || xor_tree) {
+    const std::size_t size = EncodeDirect(state, block, native, false);
+    SetJobValue(
+        state, kParamSize,
+        xor_tree ? static_cast<std::int32_t>(size & 0xFFFF) : static_cast<std::int32_t>(size));
+  } else if (native == 5) {
+    SetJobValue(state, kParamwidth, r * 8);
+    SetJobValue(state, kParamSize, static_cast<std::int32_t>(EncodeDirect(state, block, 5, false)));
+  } else if (native == 20) {
+    const std::size_t count =
+        static_cast<std::size_t>(block.height) * static_cast<std::size_t>(block.row_bytes);
+    try {
+      lz.resize(LzCompressBound(count));
+    } catch (const std::bad_alloc&) {
+      lz.clear();
+    }
+    const std::size_t coded =
+        lz.empty() ? 0 : CompressLzGraphic(block.data, lz.data(), count, lz.size());
+    lz.resize(coded);
+    SetJobValue(state, kParamSize, static_cast<std::int32_t>(coded));
+  }
+  driver::EmitCommand(state, kTemplateGrStart);
+  driver::ResetElementParameters(state);
+
+  if (native == 2 || native == 9 || xor_tree || IsDirectRasterFormat(native, immediate)) {
+    EncodeDirect(state, block, native, true);
+  } else if (native == 20) {
+    if (!lz.empty()) driver::WriteOutput(state, lz.data(), static_cast<std::int32_t>(lz.size()));
+  } else {
+    SendGraphicLines(state, block);
+  }
+
+  driver::ResetElementParameters(state);
+  SetBlockParameters(state, block, block.height * r);
+  if (Value(state, kParamPrinterType) == 801) {
+    const std::int64_t fill =
+        static_cast<std::int64_t>(block.width / 8) * ((block.height + 7) / 8) * 8 -
+        (static_cast<std::int64_t>(block.width) * block.height + 7) / 8;
+    if (fill > 0 && fill < (1 << 30)) WriteFillBytes(0, static_cast<std::int32_t>(fill), state);
+  }
+  driver::EmitCommand(state, kTemplateGrEnd);
+  return 1;
+}
+
+namespace {
+
+int SendDirectFamily(DeviceState* state, const GraphicBlock& block) {
+  if (Value(state, kParamNativeGrSupport) != 5 || block.width <= 0)
+    return EmitDirectGraphic(state, block);
+  // Encoding 5 in bands: the first rows of the data get the largest y.
+  std::int32_t band = kBandDots / block.width;
+  if (band > kMaxBandRows) band = kMaxBandRows;
+  if (band < 1) band = 1;
+  int result = 0;
+  for (std::int32_t s = 0; s < block.height; s += band) {
+    const std::int32_t n = block.height - s < band ? block.height - s : band;
+    const GraphicBlock part{block.x,
+                            block.y + block.height - (s + n),
+                            block.width,
+                            n,
+                            block.row_bytes,
+                            nullptr,
+                            block.data + static_cast<std::ptrdiff_t>(s) * block.row_bytes};
+    result = EmitDirectGraphic(state, part);
+  }
+  return result;
+}
+
+}  // namespace
+
+int OutputGraphicBlock(DeviceState* state, const GraphicBlock& block) {
+  if (!driver::CheckDeviceState(state)) return 0;
+  const std::int32_t invert = Value(state, kParamInvertGr);
+  if (CountBlankRows(block.data, block.row_bytes, block.width, block.height, invert, false, 0) ==
+          0 &&
+      Value(state, kParamSendEmptyElements) == 0)
+    return 0;
+  GraphicBlock sent = block;
+  std::vector<unsigned char> turned;
+  if (Value(state, kParamHWRotGR) == 1) {
+    sent = TurnedBlockShape(block);
+    try {
+      turned.resize(static_cast<std::size_t>(sent.row_bytes) *
+                    static_cast<std::size_t>(sent.height));
+    } catch (const std::bad_alloc&) {
+      return 0;
+    }
+    sent.data = turned.data();
+    RotateBitmap90(block, sent, invert);
+  }
+  switch (driver::GetJobValue(state, kParamDownload)) {
+    case 0:
+    case 1:
+    case 5:
+      return SendDirectFamily(state, sent);
+    default:
+      // Line-text mode (7) and unknown modes print no graphics; the PCX and stored families
+      // (2, 3, 4, 6, 8) are not sent from here yet.
+      return 0;
+  }
+}
+
+}  // namespace pella::graphics

@@ -1,0 +1,138 @@
+// The direct graphic: the commands and parameters it sends, the row forms of the line command,
+// the families chosen by Download, blank blocks, bands and the turn.
+#include "driver/graphics/graphic_output.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/definitions/vocabulary.h"
+#include "driver/core/device_state.h"
+#include "tests/driver/support/test_job.h"
+
+namespace pella::graphics {
+namespace {
+
+using test::IniKey;
+using test::TestJob;
+
+// A block of InvertGr 1 (blank 0x00) with the given rows of one data byte each.
+struct Rows {
+  std::vector<unsigned char> bytes;
+  GraphicBlock block;
+  Rows(std::vector<unsigned char> rows, int width = 8, int x = 10, int y = 20)
+      : bytes(std::move(rows)), block{x, y,       width,  static_cast<std::int32_t>(bytes.size()),
+                                      1, nullptr, nullptr} {
+    block.data = bytes.data();
+  }
+};
+
+std::vector<IniKey> Escapes(const char* line) {
+  return {{"Escapes", "GrStart", "<S {x},{y} {width}x{height} {Size} #{CharNum}>"},
+          {"Escapes", "GrEnd", "<E {x},{y} {Size}>"},
+          {"Escapes", "GrLine", line},
+          {"ConstParams", "InvertGr", "1"}};
+}
+
+struct Job : TestJob {
+  explicit Job(const char* line, std::vector<IniKey> more = {})
+      : TestJob([&] {
+          std::vector<IniKey> keys = Escapes(line);
+          keys.insert(keys.end(), more.begin(), more.end());
+          return keys;
+        }()) {
+    state()->job_flags |= driver::kJobInDocument;
+  }
+};
+
+TEST(EmitDirectGraphic, LineFormsOfTheLineCommand) {
+  struct Case {
+    const char* name;
+    const char* line;
+    std::int32_t native;
+    std::string expected_rows;
+  };
+  const Case kCases[] = {
+      {"expanded per row", "[{y}:{HEXSTR(Data)}]", 0, "[0:81][1:42][2:00]"},
+      {"raw rows", "{Data}", 0, std::string("\x81\x42\x00", 3)},
+      {"raw rows with line feeds", "{Data}\\n", 0, std::string("\x81\n\x42\n\x00\n", 6)},
+      // Anything more makes it a template again.
+      {"template around the data", "{Data}|", 0, std::string("\x81|\x42|\x00|", 6)},
+      {"last row first", "[{y}:{HEXSTR(Data)}]", 17, "[2:00][1:42][0:81]"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Job job(c.line);
+    job.Constant(kParamNativeGrSupport, c.native);
+    Rows rows({0x81, 0x42, 0x00});
+    EXPECT_EQ(EmitDirectGraphic(job.state(), rows.block), 1);
+    EXPECT_EQ(job.Output(), "<S 10,20 8x3 3 #0>" + c.expected_rows + "<E 10,20 3>");
+  }
+}
+
+TEST(EmitDirectGraphic, TopDownPlacesTheTopAndCountsElements) {
+  Job job("[{HEXSTR(Data)}]", {{"ConstParams", "TopDown", "1"}});
+  Rows rows({0x01, 0x02});
+  EmitDirectGraphic(job.state(), rows.block);
+  EmitDirectGraphic(job.state(), rows.block);
+  EXPECT_EQ(job.Output(),
+            "<S 10,18 8x2 2 #0>[01][02]<E 10,18 2><S 10,18 8x2 2 #1>[01][02]<E 10,18 2>");
+  EXPECT_EQ(job.state()->element_count, 2);
+}
+
+TEST(OutputGraphicBlock, DownloadModesAndBlankBlocks) {
+  struct Case {
+    std::int32_t download;
+    bool sent;
+  };
+  const Case kCases[] = {{0, true}, {1, true}, {5, true}, {7, false}, {9, false}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.download);
+    Job job("[{HEXSTR(Data)}]");
+    job.Setting(kParamDownload, c.download);
+    job.Constant(kParamDownload, c.download);
+    Rows rows({0x80});
+    EXPECT_EQ(OutputGraphicBlock(job.state(), rows.block), c.sent ? 1 : 0);
+    EXPECT_EQ(job.Output().empty(), !c.sent);
+  }
+  // A blank block goes out only with SendEmptyElements.
+  Job job("[{HEXSTR(Data)}]");
+  Rows blank({0x00, 0x00});
+  EXPECT_EQ(OutputGraphicBlock(job.state(), blank.block), 0);
+  EXPECT_EQ(job.Output(), "");
+  job.Constant(kParamSendEmptyElements, 1);
+  EXPECT_EQ(OutputGraphicBlock(job.state(), blank.block), 1);
+  EXPECT_EQ(job.Output(), "<S 10,20 8x2 2 #0>[00][00]<E 10,20 2>");
+}
+
+TEST(OutputGraphicBlock, EncodingFiveGoesOutInBands) {
+  Job job("[{HEXSTR(Data)}]");
+  job.Constant(kParamNativeGrSupport, 5);
+  // 100 dots wide: bands of 300000 / 100 = 3000 rows, the first rows placed lowest on the page.
+  std::vector<unsigned char> bytes(13 * 6500, 0x00);
+  for (std::size_t i = 0; i < bytes.size(); i += 13) bytes[i] = 0x80;
+  const GraphicBlock block{10, 20, 100, 6500, 13, nullptr, bytes.data()};
+  EXPECT_EQ(OutputGraphicBlock(job.state(), block), 1);
+  const std::string out = job.Output();
+  std::vector<std::string> starts;
+  for (std::size_t at = out.find("<S "); at != std::string::npos; at = out.find("<S ", at + 1))
+    starts.push_back(out.substr(at, out.find(' ', at + 3) - at));
+  EXPECT_EQ(starts, (std::vector<std::string>{"<S 10,3520", "<S 10,520", "<S 10,20"}));
+  EXPECT_NE(out.find("104x3000"), std::string::npos);  // whole bytes of width
+  EXPECT_NE(out.find("104x500"), std::string::npos);
+}
+
+TEST(OutputGraphicBlock, TurnedBlocksGoOutTurned) {
+  Job job("[{HEXSTR(Data)}]", {{"ConstParams", "HWRotGR", "1"}});
+  // 8 dots wide, 3 rows: the turned block is 3 dots wide and 16 rows high; its rows start at
+  // the row start, so the one data byte of each row holds the turned pixels.
+  Rows rows({0x80, 0x00, 0x80});
+  EXPECT_EQ(OutputGraphicBlock(job.state(), rows.block), 1);
+  std::string expected = "<S 10,20 3x16 16 #0>[A0]";
+  for (int i = 1; i < 16; ++i) expected += "[00]";
+  EXPECT_EQ(job.Output(), expected + "<E 10,20 16>");
+}
+
+}  // namespace
+}  // namespace pella::graphics
