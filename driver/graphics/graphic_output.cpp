@@ -15,6 +15,7 @@
 #include "driver/graphics/encode_common.h"
 #include "driver/graphics/encode_deflate.h"
 #include "driver/graphics/encode_lz.h"
+#include "driver/graphics/encode_pcx.h"
 #include "driver/graphics/encode_raster.h"
 #include "driver/graphics/encode_runlength.h"
 #include "driver/templates/template_export.h"
@@ -246,6 +247,83 @@ int EmitDirectGraphic(DeviceState* state, const GraphicBlock& block) {
 
 namespace {
 
+PcxJobValues PcxValues(DeviceState* state) {
+  PcxJobValues job;
+  job.printer_type = Value(state, kParamPrinterType);
+  job.invert_gr = Value(state, kParamInvertGr);
+  return job;
+}
+
+// A sink whose bytes go through WriteGraphicBytes (hex in a SAP export).
+ByteSink MakeGraphicBytesSink(DeviceState* state) {
+  return ByteSink{state,
+                  [](void* context, const unsigned char* bytes, std::size_t length) {
+                    auto* job = static_cast<DeviceState*>(context);
+                    while (length > 0) {
+                      const auto part =
+                          static_cast<std::uint16_t>(length > 0xFFFF ? 0xFFFF : length);
+                      WriteGraphicBytes(job, bytes, part);
+                      bytes += part;
+                      length -= part;
+                    }
+                    return driver::IsOutputWriteOk(job);
+                  },
+                  false};
+}
+
+}  // namespace
+
+int EmitPcxGraphic(DeviceState* state, const GraphicBlock& block) {
+  if (!driver::CheckDeviceState(state) || block.height < 0 || block.width < 0) return 0;
+  const PcxJobValues job = PcxValues(state);
+  const std::size_t size = WritePcxImage(nullptr, block.data, block.row_bytes, block.width,
+                                         block.height, false, nullptr, job);
+  CountElement(state);
+  driver::ResetElementParameters(state);
+  SetJobValue(state, kParamx, block.x);
+  SetJobValue(state, kParamy, block.y);
+  SetJobValue(state, kParamwidth, block.width);
+  SetJobValue(state, kParamheight, block.height);
+  SetJobValue(state, kParamColor, 0);
+  SetJobValue(state, kParamSide, 0);
+  SetJobValue(state, kParamSize, static_cast<std::int32_t>(size));
+  SetJobValue(state, kParamCharNum, state->stored_element_count + state->element_count - 1);
+  driver::EmitCommand(state, kTemplateGrStart);
+  ByteSink sink = MakeGraphicBytesSink(state);
+  WritePcxImage(&sink, block.data, block.row_bytes, block.width, block.height, true, nullptr, job);
+  if (sink.failed) driver::MarkOutputFailed(state);
+  driver::ResetElementParameters(state);
+  SetJobValue(state, kParamx, block.x);
+  SetJobValue(state, kParamy, block.y);
+  SetJobValue(state, kParamSize, block.height * RowDataBytesOf(block));
+  SetJobValue(state, kParamwidth, block.width);
+  SetJobValue(state, kParamheight, block.height);
+  driver::EmitCommand(state, kTemplateGrEnd);
+  return 1;
+}
+
+void WritePcxChecksumLines(DeviceState* state, const GraphicBlock& block) {
+  std::uint16_t sum = 0;
+  const std::size_t size = WritePcxImage(nullptr, block.data, block.row_bytes, block.width,
+                                         block.height, false, &sum, PcxValues(state));
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  unsigned char lines[16];
+  for (int i = 0; i < 8; ++i)
+    lines[i] = static_cast<unsigned char>(
+        kDigits[(static_cast<std::uint32_t>(size) >> (28 - 4 * i)) & 15]);
+  lines[8] = '\r';
+  lines[9] = '\n';
+  const auto complement = static_cast<std::uint16_t>(0x10000u - sum);
+  for (int i = 0; i < 4; ++i)
+    lines[10 + i] = static_cast<unsigned char>(kDigits[(complement >> (12 - 4 * i)) & 15]);
+  lines[14] = '\r';
+  lines[15] = '\n';
+  WriteGraphicBytes(state, lines, 10);
+  WriteGraphicBytes(state, lines + 10, 6);
+}
+
+namespace {
+
 int SendDirectFamily(DeviceState* state, const GraphicBlock& block) {
   if (Value(state, kParamNativeGrSupport) != 5 || block.width <= 0)
     return EmitDirectGraphic(state, block);
@@ -295,9 +373,15 @@ int OutputGraphicBlock(DeviceState* state, const GraphicBlock& block) {
     case 1:
     case 5:
       return SendDirectFamily(state, sent);
+    case 2:
+    case 6:
+      return EmitPcxGraphic(state, sent);
+    case 8:
+      if (tmpl::IsExportingToForm(state)) WritePcxChecksumLines(state, sent);
+      return EmitPcxGraphic(state, sent);
     default:
-      // Line-text mode (7) and unknown modes print no graphics; the PCX and stored families
-      // (2, 3, 4, 6, 8) are not sent from here yet.
+      // Line-text mode (7) and unknown modes print no graphics; the stored families (3, 4) are
+      // not sent from here yet.
       return 0;
   }
 }

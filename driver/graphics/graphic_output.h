@@ -1,7 +1,7 @@
-// Graphic blocks to the printer: the choice of command family by the job's Download mode, and the
-// direct graphic (GrStart, the data in the printer's encoding or line by line, GrEnd). The
-// families that store graphics in printer memory need the printer-side object numbers and are
-// not sent from here yet.
+// Graphic blocks to the printer: the choice of command family by the job's Download mode, the
+// direct graphic (GrStart, the data in the printer's encoding or line by line, GrEnd) and the
+// direct PCX graphic. The families that store graphics in printer memory need the printer-side
+// object numbers and are not sent from here yet.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +20,11 @@ namespace pella::graphics {
 int OutputGraphicBlock(driver::DeviceState* state, const GraphicBlock& block);
 // GrStart, the block's data, GrEnd. Returns 1 when sent, 0 when not.
 int EmitDirectGraphic(driver::DeviceState* state, const GraphicBlock& block);
+// GrStart, the block as a PCX image, GrEnd. Returns 1 when sent, 0 when not.
+int EmitPcxGraphic(driver::DeviceState* state, const GraphicBlock& block);
+// Before a PCX graphic exported into a printer-resident form: its size as eight hex digits and
+// the two's complement of its byte sum as four, each line ended by CR LF.
+void WritePcxChecksumLines(driver::DeviceState* state, const GraphicBlock& block);
 // The line command: GrLineExport when the export form is wanted and defined, else GrLine.
 int SelectGraphicLineCommand(driver::DeviceState* state);
 // Graphic data to the job: unchanged, or as hex digits in a SAP export.

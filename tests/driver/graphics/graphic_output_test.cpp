@@ -2,6 +2,7 @@
 // the families chosen by Download, blank blocks, bands and the turn.
 #include "driver/graphics/graphic_output.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 
 #include "common/definitions/vocabulary.h"
 #include "driver/core/device_state.h"
+#include "driver/graphics/encode_pcx.h"
 #include "tests/driver/support/test_job.h"
 
 namespace pella::graphics {
@@ -121,6 +123,49 @@ TEST(OutputGraphicBlock, EncodingFiveGoesOutInBands) {
   EXPECT_EQ(starts, (std::vector<std::string>{"<S 10,3520", "<S 10,520", "<S 10,20"}));
   EXPECT_NE(out.find("104x3000"), std::string::npos);  // whole bytes of width
   EXPECT_NE(out.find("104x500"), std::string::npos);
+}
+
+// The PCX image of a block as the encoder writes it, with its size and byte sum.
+struct PcxImage {
+  std::string bytes;
+  std::uint16_t sum = 0;
+  explicit PcxImage(const GraphicBlock& block) {
+    ByteSink sink{&bytes,
+                  [](void* context, const unsigned char* data, std::size_t length) {
+                    static_cast<std::string*>(context)->append(reinterpret_cast<const char*>(data),
+                                                               length);
+                    return true;
+                  },
+                  false};
+    WritePcxImage(&sink, block.data, block.row_bytes, block.width, block.height, true, &sum,
+                  PcxJobValues{0, 1});
+  }
+};
+
+TEST(OutputGraphicBlock, PcxModesSendTheImage) {
+  Rows rows({0x81, 0x42, 0x00, 0x18});
+  const PcxImage image(rows.block);
+  ASSERT_GT(image.bytes.size(), 128u);
+  for (std::int32_t download : {2, 6, 8}) {
+    SCOPED_TRACE(download);
+    Job job("[{HEXSTR(Data)}]");
+    job.Setting(kParamDownload, download);
+    job.Constant(kParamDownload, download);
+    EXPECT_EQ(OutputGraphicBlock(job.state(), rows.block), 1);
+    EXPECT_EQ(job.Output(), "<S 10,20 8x4 " + std::to_string(image.bytes.size()) + " #0>" +
+                                image.bytes + "<E 10,20 4>");
+  }
+}
+
+TEST(WritePcxChecksumLines, SizeAndComplementedSum) {
+  Rows rows({0x81, 0x42, 0x00, 0x18});
+  const PcxImage image(rows.block);
+  Job job("[{HEXSTR(Data)}]");
+  WritePcxChecksumLines(job.state(), rows.block);
+  char expected[32];
+  std::snprintf(expected, sizeof expected, "%08zX\r\n%04X\r\n", image.bytes.size(),
+                static_cast<unsigned>(static_cast<std::uint16_t>(0x10000u - image.sum)));
+  EXPECT_EQ(job.Output(), expected);
 }
 
 TEST(OutputGraphicBlock, TurnedBlocksGoOutTurned) {
