@@ -5,6 +5,7 @@
 // pass-through data and driver commands as escapes. --page-png PREFIX saves page n's bitmap as
 // the engine hands it to DrvSendPage, as PREFIX-n.png.
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "common/definitions/definition_lookup.h"
+#include "common/definitions/device_mode.h"
+#include "common/definitions/printer_definition.h"
 #include "common/definitions/vocabulary.h"
 #include "host/engine_host.h"
 #include "host/host_commands.h"
@@ -419,6 +422,26 @@ bool CheckSettings(const JobFile& job, std::string* error) {
   return true;
 }
 
+// The job's device mode, as an application hands it to the driver: the model's defaults with the
+// job's settings. False with a message when the model's definition does not load.
+bool BuildJobDevMode(const std::string& model, const std::u16string& device_name,
+                     const JobFile& job, DriverDevmode* devmode, std::string* error) {
+  DefinitionLoadError load_error{};
+  std::u16string data_path = u"C:\\" + platform::Utf8ToWide(model) + u".DAT";
+  PrinterDefinition* definition =
+      LoadPrinterDefinition(nullptr, data_path.c_str(), nullptr, 0, &load_error);
+  if (!definition) {
+    *error = std::string("the definition of ") + model + " does not load: " + load_error.reason;
+    return false;
+  }
+  BuildDefaultDevMode(devmode->bytes, device_name.c_str(), definition);
+  FreePrinterDefinition(definition);
+  for (const auto& [name, value] : job.settings)
+    SetDevModeSetting(devmode->bytes, ParameterIdByName(name.c_str()), value);
+  StampDevModeChecksum(devmode->bytes);
+  return true;
+}
+
 std::string PagePngPath(const std::string& prefix, std::size_t page) {
   return prefix + "-" + std::to_string(page + 1) + ".png";
 }
@@ -465,16 +488,17 @@ int RunPrint(const std::vector<std::string>& args) {
     if (printer) ClosePrinter(printer);
     return 1;
   }
-  if (!job.settings.empty())
-    std::fprintf(stderr,
-                 "pellahost: note: job settings reach the driver through the printer's data, "
-                 "which this command does not write\n");
-
   EngineHost host;
   bool ok = LoadDriver(&host, options.driver, &error);
   DeviceOptions device;
   device.device_name = wide_name;
   device.printer = printer;
+  // Job settings travel in the job's device mode, as an application's would.
+  alignas(std::max_align_t) DriverDevmode devmode{};
+  if (ok && !job.settings.empty()) {
+    ok = BuildJobDevMode(options.model, wide_name, job, &devmode, &error);
+    device.devmode = reinterpret_cast<DEVMODEW*>(devmode.bytes);
+  }
   ok = ok && EnableDevice(&host, device, &error);
   std::u16string document = platform::Utf8ToWide(
       job.document.empty() ? std::filesystem::path(options.job_path).filename().string()

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up what is missing, builds, and runs the main job on the bundled default model.
+# Sets up what is missing, builds, and prints the bundled sample job on the default model: the
+# printer's command stream goes to a file and each page's bitmap to a PNG.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -10,8 +11,12 @@ host=build-release/host/pellahost
 echo "== compiled-in models"
 "$host" models
 model=$("$host" models | head -n 1)
-echo "== a few keys of $model"
-for key in "Version Version" "ConstParams MaxWidth" "Defaults Darkness" "Escapes StartPage"; do
-  set -- $key
-  printf '[%s] %s = %s\n' "$1" "$2" "$("$host" lookup "$model" "$1" "$2")"
-done
+out=build-release/demo
+rm -rf "$out"
+mkdir -p "$out"
+echo "== data/jobs/sample.json printed on $model"
+# A root of its own, so that the demo leaves no printer or setting behind.
+"$host" --root "$out/root" print data/jobs/sample.json --model "$model" \
+  --out "$out/sample.prn" --page-png "$out/page"
+cat "$out/sample.prn"
+echo "== written: $out/sample.prn and the page bitmaps $out/page-*.png"

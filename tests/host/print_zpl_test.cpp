@@ -1,0 +1,160 @@
+// pellahost print with the real graphics driver on each ZPL model: the bundled sample job comes
+// out as a well-formed ZPL stream (every format opened and closed, its settings in the model's
+// dots), the job file's settings reach it, and the page bitmaps are saved at the model's
+// resolution.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+
+namespace pella::host {
+namespace {
+
+using pella::test::ReadFileBytes;
+using pella::test::RunCommand;
+using pella::test::TempDir;
+
+const std::string kSampleJob = std::string(PELLA_FIXTURES_DIR) + "/../../data/jobs/sample.json";
+
+// One ZPL command: its prefix (^ or ~), its two-letter name and its parameters up to the next
+// command.
+struct ZplCommand {
+  char prefix;
+  std::string name;
+  std::string parameters;
+};
+
+// Splits a stream into commands; false when something stands outside any command.
+bool ParseZpl(const std::string& stream, std::vector<ZplCommand>* commands) {
+  std::size_t i = 0;
+  while (i < stream.size()) {
+    char c = stream[i];
+    if (c == '\n' || c == '\r') {
+      ++i;
+      continue;
+    }
+    if ((c != '^' && c != '~') || i + 2 >= stream.size()) return false;
+    ZplCommand command{c, stream.substr(i + 1, 2), ""};
+    i += 3;
+    while (i < stream.size() && stream[i] != '^' && stream[i] != '~' && stream[i] != '\n')
+      command.parameters += stream[i++];
+    commands->push_back(command);
+  }
+  return true;
+}
+
+// Width and height of a PNG from its header.
+bool PngSize(const std::string& bytes, std::uint32_t* width, std::uint32_t* height) {
+  if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0) return false;
+  auto be32 = [&](std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) << 24 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 8 |
+           static_cast<unsigned char>(bytes[at + 3]);
+  };
+  *width = be32(16);
+  *height = be32(20);
+  return true;
+}
+
+int Print(const TempDir& dir, const std::string& job, const std::string& model,
+          std::string* output) {
+  return RunCommand(std::string(PELLA_HOST_PATH) + " --root " + dir.path() + "/root print " + job +
+                        " --model " + model + " --out " + dir.path() + "/out.prn" + " --page-png " +
+                        dir.path() + "/page 2>&1",
+                    output);
+}
+
+TEST(PrintZpl, TheSampleJobOnEveryZplModel) {
+  struct Case {
+    const char* model;
+    const char* width;   // 4 inches in dots
+    const char* length;  // 6 inches in dots
+  };
+  const Case kCases[] = {
+      {"PLZ203", "812", "1218"},
+      {"PLZ300", "1200", "1800"},
+      {"PLZ600", "2400", "3600"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.model);
+    TempDir dir;
+    std::string output;
+    ASSERT_EQ(Print(dir, kSampleJob, c.model, &output), 0) << output;
+    std::string stream = ReadFileBytes(dir.path() + "/out.prn");
+    std::vector<ZplCommand> commands;
+    ASSERT_TRUE(ParseZpl(stream, &commands)) << stream;
+
+    // Darkness first, as the job asks; then formats, each opened before it is closed.
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands[0].prefix, '~');
+    EXPECT_EQ(commands[0].name, "SD");
+    EXPECT_EQ(commands[0].parameters, "18");
+    int open = 0, formats = 0, labels = 0;
+    for (const ZplCommand& command : commands) {
+      if (command.prefix == '~') {
+        EXPECT_EQ(open, 0) << "~" << command.name << " inside a format";
+        continue;
+      }
+      if (command.name == "XA") {
+        EXPECT_EQ(open, 0);
+        open = 1;
+        ++formats;
+      } else if (command.name == "XZ") {
+        EXPECT_EQ(open, 1);
+        open = 0;
+      } else {
+        EXPECT_EQ(open, 1) << "^" << command.name << " outside a format";
+      }
+      if (command.name == "PW") {
+        EXPECT_EQ(command.parameters, c.width);
+      }
+      if (command.name == "LL") {
+        EXPECT_EQ(command.parameters, c.length);
+      }
+      if (command.name == "PQ") {
+        EXPECT_EQ(command.parameters, "2,0,0,Y");  // two copies of each label
+        ++labels;
+      }
+    }
+    EXPECT_EQ(open, 0);
+    EXPECT_EQ(formats, 3);  // the memory clean-up and two labels
+    EXPECT_EQ(labels, 2);
+
+    // The page bitmaps as the engine drew them, at the model's resolution (whole graphic blocks
+    // of 8 dots).
+    for (int page = 1; page <= 2; ++page) {
+      std::uint32_t width = 0, height = 0;
+      ASSERT_TRUE(PngSize(ReadFileBytes(dir.path() + "/page-" + std::to_string(page) + ".png"),
+                          &width, &height));
+      std::uint32_t dots = static_cast<std::uint32_t>(std::stoi(c.width));
+      std::uint32_t rows = static_cast<std::uint32_t>(std::stoi(c.length));
+      EXPECT_TRUE(width >= dots && width < dots + 8) << width;
+      EXPECT_TRUE(height >= rows && height < rows + 8) << height;
+    }
+  }
+}
+
+TEST(PrintZpl, JobSettingsReachThePrinter) {
+  TempDir dir;
+  std::string job = dir.Write(
+      "job.json",
+      R"({ "settings": { "PageWidth": 500, "PageHeight": 300, "Quantity": 3, "Darkness": 7,
+                         "Speed": 6, "SensorType": 2, "MediaType": 2, "PrintMode": 3,
+                         "Cutter": 1, "Orientation": 1 },
+           "pages": [ { "draw": [] } ] })");
+  std::string output;
+  ASSERT_EQ(Print(dir, job, "PLZ203", &output), 0) << output;
+  std::string stream = ReadFileBytes(dir.path() + "/out.prn");
+  // A landscape page of a 50 x 30 mm label: the surface is turned, the printer's axes are not.
+  EXPECT_NE(stream.find("~SD07\n"), std::string::npos) << stream;
+  EXPECT_NE(stream.find("^PW400^LL240^"), std::string::npos) << stream;
+  EXPECT_NE(stream.find("^PR6^MNM^MTD^MMC^"), std::string::npos) << stream;
+  EXPECT_NE(stream.find("^PQ3,1,0,Y^XZ"), std::string::npos) << stream;
+}
+
+}  // namespace
+}  // namespace pella::host
