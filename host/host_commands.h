@@ -26,5 +26,8 @@ int RunPrinter(const std::vector<std::string>& args);
 int RunInfo(const std::vector<std::string>& args);
 // Writes the default device mode of a model or text definition to a file (devmode_command.cpp).
 int RunDevMode(const std::vector<std::string>& args);
+// Expands a command template of a model, or a template text, with chosen parameter values and
+// writes the bytes to standard output (expand_command.cpp).
+int RunExpand(const std::vector<std::string>& args);
 
 }  // namespace pella::host

@@ -11,10 +11,9 @@
 #include "common/definitions/vocabulary.h"
 #include "driver/core/device_state.h"
 #include "driver/core/job_values.h"
+#include "host/enabled_device.h"
 #include "host/engine_host.h"
 #include "host/host_commands.h"
-#include "host/temporary_printer.h"
-#include "win/spooler.h"
 #include "win/standin.h"
 
 namespace pella::host {
@@ -162,55 +161,32 @@ int RunInfo(const std::vector<std::string>& args) {
     return 2;
   }
   std::string error;
-  TemporaryPrinter temporary;
-  std::string printer_name = options.printer;
-  if (printer_name.empty()) {
-    if (!temporary.Install(options.model, options.port, &error)) {
-      std::fprintf(stderr, "pellahost: %s\n", error.c_str());
-      return 1;
-    }
-    printer_name = temporary.name();
-  }
-  HANDLE printer = nullptr;
-  std::u16string wide_name = platform::Utf8ToWide(printer_name);
-  if (!OpenPrinterW(wide_name.c_str(), &printer, nullptr)) {
-    std::fprintf(stderr, "pellahost: cannot open the printer '%s'\n", printer_name.c_str());
-    return 1;
-  }
-
-  EngineHost host;
-  DeviceOptions device;
-  device.device_name = wide_name;
-  device.printer = printer;
-  bool ok = LoadDriver(&host, options.driver, &error) && EnableDevice(&host, device, &error);
-  if (ok) {
-    // The driver's PDEV is its DeviceState; this host is built with the same layout.
-    auto* state = static_cast<driver::DeviceState*>(host.pdev);
-    std::printf("driver %s\nprinter %s\n", options.driver.c_str(), printer_name.c_str());
-    std::printf("port kind %s\n", PortKind(state).c_str());
-    std::printf("version %d\n",
-                driver::IsValidDeviceState(state) ? driver::GetJobValue(state, kParamVersion) : 0);
-    std::printf("hooks");
-    int offered = 0;
-    for (const HookName& hook : kHookNames) {
-      if (!host.hooks[hook.index]) continue;
-      std::printf(" %s", hook.name);
-      ++offered;
-    }
-    std::printf("\nhook count %d\n", offered);
-    std::printf("surface hooks 0x%X", host.surface_hooks);
-    for (const FlagName& flag : kSurfaceHookNames)
-      if (host.surface_hooks & flag.flag) std::printf(" %s", flag.name);
-    std::printf("\nsurface %dx%d\n", host.surface->sizlBitmap.cx, host.surface->sizlBitmap.cy);
-    PrintGdiInfo(host.gdi_info);
-    PrintDevInfo(host.dev_info);
-  }
-  ShutDown(&host);
-  ClosePrinter(printer);
-  if (!ok) {
+  EnabledDevice device;
+  if (!device.Enable(options.model, options.port, options.printer, options.driver, &error)) {
     std::fprintf(stderr, "pellahost: %s\n", error.c_str());
     return 1;
   }
+  const EngineHost& host = device.host();
+  const std::string& printer_name = device.printer_name();
+  driver::DeviceState* state = device.state();
+  std::printf("driver %s\nprinter %s\n", options.driver.c_str(), printer_name.c_str());
+  std::printf("port kind %s\n", PortKind(state).c_str());
+  std::printf("version %d\n",
+              driver::IsValidDeviceState(state) ? driver::GetJobValue(state, kParamVersion) : 0);
+  std::printf("hooks");
+  int offered = 0;
+  for (const HookName& hook : kHookNames) {
+    if (!host.hooks[hook.index]) continue;
+    std::printf(" %s", hook.name);
+    ++offered;
+  }
+  std::printf("\nhook count %d\n", offered);
+  std::printf("surface hooks 0x%X", host.surface_hooks);
+  for (const FlagName& flag : kSurfaceHookNames)
+    if (host.surface_hooks & flag.flag) std::printf(" %s", flag.name);
+  std::printf("\nsurface %dx%d\n", host.surface->sizlBitmap.cx, host.surface->sizlBitmap.cy);
+  PrintGdiInfo(host.gdi_info);
+  PrintDevInfo(host.dev_info);
   return 0;
 }
 

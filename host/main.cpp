@@ -31,6 +31,9 @@ constexpr Subcommand kSubcommands[] = {
      "                      data NAME [KEY [VALUE [--dword | --binary]]]"},
     {"devmode", pella::host::RunDevMode,
      "devmode MODEL|--data-file PATH --out FILE [--device-name NAME]"},
+    {"expand", pella::host::RunExpand,
+     "expand MODEL|--printer NAME (TEMPLATE | --text TEXT) [name=value ...]\n"
+     "                      [--port PORT] [--driver PATH]"},
 };
 
 void PrintUsage() {

@@ -11,6 +11,7 @@
 #include "common/util/text.h"
 #include "driver/core/device_state.h"
 #include "driver/core/job_values.h"
+#include "driver/core/page_sequencing.h"
 #include "driver/templates/template_functions.h"
 
 namespace pella::tmpl {
@@ -28,8 +29,6 @@ constexpr int kExportNameOffsets[] = {4, 20, 36, 52, 68, 90, 106, 122, 138, 154}
 constexpr int kFormJobVariantOffset = 4;
 constexpr int kFormJobNameOffset = 6;
 constexpr int kFormJobBytes = 520;
-// The two form-mode bits of its flag word.
-constexpr std::int32_t kFormModeBits = 0x3;
 
 constexpr char kHexOn[] = "~HEXON";
 constexpr char kHexOff[] = "~HEXOFF";
@@ -106,10 +105,6 @@ bool IsExportKind(const DeviceState* state, std::int32_t kind) {
 
 bool IsExportingToForm(const DeviceState* state) {
   return IsExportKind(state, kExportToForm) || IsExportKind(state, kExportFormVariant);
-}
-
-bool IsFormModeJob(DeviceState* state) {
-  return (driver::GetJobValue(state, kParamCurrentRecallModes) & kFormModeBits) != 0;
 }
 
 int CopyExportName(const DeviceState* state, int number, char* buffer) {
@@ -220,7 +215,7 @@ void EvalFormName(TemplateCall* call) {
   DeviceState* state = call->state;
   char name[kExportNameBytes];
   std::string_view text;
-  if (IsFormModeJob(state)) {
+  if (driver::IsFormMode(state)) {
     text = FormJobName(state);
   } else if (IsExportingToForm(state)) {
     int number = ExportKindOf(state) == kExportFormVariant ? kExportFormName : kExportPageStartTag;
@@ -234,7 +229,7 @@ void EvalFormName(TemplateCall* call) {
 
 void EvalExportVariant(TemplateCall* call) {
   DeviceState* state = call->state;
-  if (IsFormModeJob(state)) {
+  if (driver::IsFormMode(state)) {
     SetNumberValue(call->result, LoadI16(state->form_job + kFormJobVariantOffset));
     return;
   }
@@ -246,7 +241,7 @@ void EvalExportVariant(TemplateCall* call) {
 void EvalVariantName(TemplateCall* call) {
   DeviceState* state = call->state;
   std::int32_t index = call->Number(0);
-  if (!IsExportingToForm(state) && !IsFormModeJob(state)) {
+  if (!IsExportingToForm(state) && !driver::IsFormMode(state)) {
     SetResultText(call, kNotExporting);
     return;
   }

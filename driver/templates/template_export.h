@@ -53,8 +53,6 @@ std::int32_t ExportKindOf(const DeviceState* state);
 bool IsExportKind(const DeviceState* state, std::int32_t kind);
 // Export mode is on and the kind is 1 or 4.
 bool IsExportingToForm(const DeviceState* state);
-// The job prints into a form kept in the printer (one of the two low form-mode bits is set).
-bool IsFormModeJob(DeviceState* state);
 
 // Copies name 1-10 of the export job record into the buffer (kExportNameBytes) and returns its
 // length; 0 for another number.

@@ -2,6 +2,7 @@
 // levels with the conditional operator, primaries, and the expansion into an output buffer.
 #include "driver/templates/template_interpreter.h"
 
+#include <array>
 #include <climits>
 #include <cstring>
 
@@ -14,7 +15,7 @@
 namespace pella::tmpl {
 
 // clang-format off
-const OperatorLevel OperatorPrecedenceTable[kOperatorLevelRows] = {
+constexpr OperatorLevel OperatorPrecedenceTable[kOperatorLevelRows] = {
     // level 0, loosest: conditional, format, logical and bitwise
     {kTokenQuestion, 0}, {kTokenFormat, 0}, {kTokenLogicalOr, 0}, {kTokenBitOr, 0},
     {kTokenLogicalAnd, 0}, {kTokenBitAnd, 0}, {kTokenBitXor, 0},
@@ -32,6 +33,15 @@ namespace {
 
 // The level below which a primary is parsed.
 constexpr int kPrimaryLevel = 4;
+
+// The precedence table by token, for the test the parser makes at every level of every
+// operand: the level of each binary operator, -1 for other tokens.
+constexpr auto kLevelOfToken = [] {
+  std::array<int, kTokenEndIf + 1> levels{};
+  levels.fill(-1);
+  for (const OperatorLevel& row : OperatorPrecedenceTable) levels[row.token] = row.level;
+  return levels;
+}();
 
 // Enters one more level of expression nesting; error 1 when the template nests too deep.
 bool EnterNesting(TemplateParser* parser) {
@@ -146,6 +156,7 @@ bool CombineStringNumber(TemplateParser* parser, std::int32_t op, TemplateValue*
       return false;
     }
     int piece = left->length;
+    if (piece == 0) return true;  // any number of nothing is nothing
     for (std::int32_t i = 1; i < count; ++i)
       std::memcpy(left->bytes + i * piece, left->bytes, static_cast<std::size_t>(piece));
     left->length = piece * count;
@@ -229,9 +240,7 @@ int CompareByteStrings(const unsigned char* a, const unsigned char* b, int lengt
 }
 
 bool IsOperatorAtLevel(std::int32_t token, int level) {
-  for (const OperatorLevel& row : OperatorPrecedenceTable)
-    if (row.token == token && row.level == level) return true;
-  return false;
+  return token >= 0 && token <= kTokenEndIf && kLevelOfToken[token] == level;
 }
 
 void ApplyBinaryOperator(DeviceState* state, TemplateParser* parser, std::int32_t op,

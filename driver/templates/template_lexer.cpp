@@ -2,7 +2,9 @@
 // tokenizer with its name lookup.
 #include "driver/templates/template_lexer.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "common/definitions/vocabulary.h"
 #include "common/util/text.h"
@@ -151,15 +153,50 @@ void ReadStringParameter(DeviceState* state, TemplateParser* parser, std::int32_
   value->length = driver::GetJobStringConstant(state, buffer, kMaxValueBytes, kParamData);
 }
 
+// A parameter name and what the lexer makes of it.
+struct ParameterName {
+  std::string_view name;
+  std::int32_t id;
+  bool is_string;  // a string constant or the element data
+};
+
+// Every numeric and string parameter name, sorted for a binary search per name token (the
+// lexer meets a name in nearly every statement). Where two tables hold a name, the first in
+// lookup order wins: element parameters, printer constants, job settings, job counters,
+// capabilities, then the string parameters.
+const std::vector<ParameterName>& ParameterNames() {
+  static const std::vector<ParameterName> names = [] {
+    std::vector<ParameterName> rows;
+    auto add = [&rows](const ParameterNameRow* table, bool is_string) {
+      for (; table->id != -1; ++table) rows.push_back({table->name, table->id, is_string});
+    };
+    add(ParameterNameTable, false);
+    add(CapabilityNameTable, false);
+    add(StringConstantNameTable, true);
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const ParameterName& a, const ParameterName& b) { return a.name < b.name; });
+    return rows;
+  }();
+  return names;
+}
+
+// The parameter of that name, or null.
+const ParameterName* FindParameterName(std::string_view name) {
+  const std::vector<ParameterName>& names = ParameterNames();
+  auto at = std::lower_bound(
+      names.begin(), names.end(), name,
+      [](const ParameterName& row, std::string_view wanted) { return row.name < wanted; });
+  return at != names.end() && at->name == name ? &*at : nullptr;
+}
+
 // Resolves a name: keyword, template function, numeric parameter, string parameter.
 void ReadNameToken(DeviceState* state, TemplateParser* parser) {
-  char name[kMaxNameLength + 1];
-  int length = 0;
-  while (parser->position < parser->length && length < kMaxNameLength &&
+  int start = parser->position;
+  while (parser->position < parser->length && parser->position - start < kMaxNameLength &&
          IsNameChar(parser->text[parser->position]))
-    name[length++] = static_cast<char>(parser->text[parser->position++]);
-  name[length] = '\0';
-  std::string_view word(name, static_cast<std::size_t>(length));
+    ++parser->position;
+  std::string_view word(reinterpret_cast<const char*>(parser->text) + start,
+                        static_cast<std::size_t>(parser->position - start));
 
   struct Keyword {
     std::string_view word;
@@ -179,18 +216,16 @@ void ReadNameToken(DeviceState* state, TemplateParser* parser) {
     SetNumberValue(&parser->token_value, row);
     return;
   }
-  std::int32_t id = ParameterIdByName(name);
-  if (id >= 0) {
+  const ParameterName* parameter = FindParameterName(word);
+  if (!parameter) return;
+  if (!parameter->is_string) {
     parser->token = kTokenNumber;
-    SetNumberValue(&parser->token_value, driver::GetJobValue(state, id));
+    SetNumberValue(&parser->token_value, driver::GetJobValue(state, parameter->id));
     return;
   }
-  id = StringConstantIdByName(name);
-  if (id >= 0) {
-    parser->token = kTokenString;
-    ReadStringParameter(state, parser, id);
-    if (parser->error != kTemplateOk) parser->token = kTokenNone;
-  }
+  parser->token = kTokenString;
+  ReadStringParameter(state, parser, parameter->id);
+  if (parser->error != kTemplateOk) parser->token = kTokenNone;
 }
 
 // Reads a quoted string; the opening quote is consumed already.
@@ -254,6 +289,19 @@ std::int32_t OperatorToken(TemplateParser* parser) {
 }
 
 }  // namespace
+
+const char* TemplateErrorText(std::int32_t code) {
+  switch (code) {
+    case kTemplateOk: return "success";
+    case kTemplateErrorSyntax: return "syntax error";
+    case kTemplateErrorOverflow: return "a value or the output would be too long";
+    case kTemplateErrorMissingToken: return "a required token is missing, or an escape is malformed";
+    case kTemplateErrorWidth: return "the width of # is negative or too large";
+    case kTemplateErrorType: return "a number was given where a string was required, or the reverse";
+    case kTemplateErrorUnavailable: return "the template calls a function this driver does not provide";
+    default: return "unknown error";
+  }
+}
 
 // ---- Values ----
 

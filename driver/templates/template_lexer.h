@@ -108,6 +108,9 @@ enum TemplateError : std::int32_t {
   kTemplateErrorUnavailable = 8,
 };
 
+// A short description of an error code, for messages.
+const char* TemplateErrorText(std::int32_t code);
+
 // Intermediate values of one expansion, allocated when first needed and reused in stack order.
 struct ScratchValues {
   TemplateValue* slots[kMaxScratchValues];  // global blocks; slots[0..allocated) exist

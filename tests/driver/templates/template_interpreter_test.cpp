@@ -47,6 +47,7 @@ const test::ExpansionCase kOperatorCases[] = {
     {"{\"ab\" * 3}",          "ababab",  kTemplateOk, "string repetition"},
     {"{\"ab\" * -2}",         "ab",      kTemplateOk, "negative count is one"},
     {"[{\"ab\" * 0}]",        "[]",      kTemplateOk, "count zero"},
+    {"[{\"\" * 2147483647}]", "[]",      kTemplateOk, "empty repeated at once"},
     {"{\"ab\" < \"abc\"}{\"b\" > \"abc\"}{\"ab\" = \"ab\"}", "111", kTemplateOk, "strings compare"},
     {"{\"\\xFF\" < \"a\"}",   "1",       kTemplateOk, "signed bytes compare"},
     {"{1 . 2}",              "",        kTemplateErrorSyntax, "numbers do not concatenate"},

@@ -120,9 +120,8 @@ class TemplateTest : public ::testing::Test {
   void SetFormMode(std::int16_t variant, std::string_view name) {
     unsigned char* block = state()->form_job;
     std::memset(block, 0, sizeof state()->form_job);
-    // The flag word; the leading word carries it as well, as the job's form mode reads it.
-    StoreU16(block, 1);
-    StoreU16(block + 2, 1);
+    StoreU16(block, 522);  // the block's length
+    StoreU16(block + 2, 1);  // form flags: a printer-resident form
     StoreU16(block + 4, static_cast<std::uint16_t>(variant));
     std::memcpy(block + 6, name.data(), name.size());
   }

@@ -1,0 +1,4 @@
+pella_add_benchmark(template_expand pella_driver pella_common pella_model_definitions pellaplatform
+                    ZLIB::ZLIB)
+target_compile_definitions(template_expand PRIVATE
+  PELLA_TEMPLATE_FIXTURE="${PROJECT_SOURCE_DIR}/tests/fixtures/definitions/TMPLDEF.ini")
