@@ -9,6 +9,7 @@
 #include "common/definitions/printer_definition.h"
 #include "common/definitions/vocabulary.h"
 #include "driver/core/device_state.h"
+#include "driver/core/element_queue.h"
 #include "driver/core/job_output.h"
 #include "driver/core/job_values.h"
 #include "driver/graphics/bitmap_blocks.h"
@@ -33,6 +34,9 @@ constexpr std::int32_t kSapExportKind = 2;
 constexpr std::int32_t kBandDots = 300000;
 constexpr std::int32_t kMaxBandRows = 32000;
 constexpr std::int32_t kPageStateStoring = 5;
+// Queue classes of a graphic recall: a graphic, and a stored element while a form is stored.
+constexpr std::uint32_t kGraphicClass = 0x20;
+constexpr std::uint32_t kStoredGraphicClass = 0x120;
 
 std::int32_t Value(DeviceState* state, int id) {
   return GetJobValue(state, id);
@@ -159,6 +163,28 @@ int SelectGraphicLineCommand(DeviceState* state) {
     if (text != nullptr && *text != '\0') return kTemplateGrLineExport;
   }
   return kTemplateGrLine;
+}
+
+int QueueGraphicRecall(DeviceState* state, std::int32_t x, std::int32_t y, std::int32_t width,
+                       std::int32_t height, std::int32_t number) {
+  const bool valid = driver::CheckDeviceState(state);
+  if (!valid || x < 0 || y < 0) return valid ? 1 : 0;
+  driver::ResetElementParameters(state);
+  SetJobValue(state, kParamMCID, Value(state, kParamDefaultModule));
+  SetJobValue(state, kParamID, number);
+  SetJobValue(state, kParamx, x);
+  SetJobValue(state, kParamy, y);
+  SetJobValue(state, kParamwidth, width);
+  SetJobValue(state, kParamheight, height);
+  SetJobValue(state, kParamRot, 0);
+  SetJobValue(state, kParamxExp, 1);
+  SetJobValue(state, kParamyExp, 1);
+  SetJobValue(state, kParamColor, 0);
+  SetJobValue(state, kParamSide, 0);
+  SetJobValue(state, kParamFlag, 0);
+  return driver::QueueCommand(
+      state, kTemplateDlGrRecall,
+      state->page_state == kPageStateStoring ? kStoredGraphicClass : kGraphicClass, nullptr);
 }
 
 void WriteGraphicBytes(DeviceState* state, const unsigned char* bytes, std::uint16_t count) {

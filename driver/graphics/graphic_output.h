@@ -25,6 +25,11 @@ int EmitPcxGraphic(driver::DeviceState* state, const GraphicBlock& block);
 // Before a PCX graphic exported into a printer-resident form: its size as eight hex digits and
 // the two's complement of its byte sum as four, each line ended by CR LF.
 void WritePcxChecksumLines(driver::DeviceState* state, const GraphicBlock& block);
+// Queues the recall of stored graphic `number` at (x, y) for the page end (with the stored
+// elements while a form is being stored). Nothing for a negative position. Returns the queue's
+// result, or the state check's when nothing was queued.
+int QueueGraphicRecall(driver::DeviceState* state, std::int32_t x, std::int32_t y,
+                       std::int32_t width, std::int32_t height, std::int32_t number);
 // The line command: GrLineExport when the export form is wanted and defined, else GrLine.
 int SelectGraphicLineCommand(driver::DeviceState* state);
 // Graphic data to the job: unchanged, or as hex digits in a SAP export.

@@ -10,6 +10,7 @@
 
 #include "common/definitions/vocabulary.h"
 #include "driver/core/device_state.h"
+#include "driver/core/element_queue.h"
 #include "driver/graphics/encode_pcx.h"
 #include "tests/driver/support/test_job.h"
 
@@ -166,6 +167,18 @@ TEST(WritePcxChecksumLines, SizeAndComplementedSum) {
   std::snprintf(expected, sizeof expected, "%08zX\r\n%04X\r\n", image.bytes.size(),
                 static_cast<unsigned>(static_cast<std::uint16_t>(0x10000u - image.sum)));
   EXPECT_EQ(job.Output(), expected);
+}
+
+TEST(QueueGraphicRecall, QueuedForThePageEndAndNeverAtANegativePosition) {
+  Job job("[{HEXSTR(Data)}]",
+          {{"Escapes", "DlGrRecall", "<R {ID} {x},{y} {width}x{height} {xExp}>"}});
+  EXPECT_EQ(QueueGraphicRecall(job.state(), -1, 5, 8, 8, 7), 1);
+  EXPECT_EQ(QueueGraphicRecall(job.state(), 5, -1, 8, 8, 7), 1);
+  EXPECT_EQ(job.state()->element_queue.count, 0);
+  EXPECT_NE(QueueGraphicRecall(job.state(), 12, 34, 56, 78, 9), 0);
+  EXPECT_EQ(job.Output(), "");
+  driver::FlushCommandQueue(job.state(), 0x20, false);
+  EXPECT_EQ(job.Output(), "<R 9 12,34 56x78 1>");
 }
 
 TEST(OutputGraphicBlock, TurnedBlocksGoOutTurned) {
