@@ -4,6 +4,7 @@
 // resolution.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,13 +28,18 @@ struct ZplCommand {
   std::string parameters;
 };
 
-// Splits a stream into commands; false when something stands outside any command.
+// Splits a stream into commands; false when something stands outside any command. The lines
+// after a stored graphic's ~DG are its rows.
 bool ParseZpl(const std::string& stream, std::vector<ZplCommand>* commands) {
   std::size_t i = 0;
   while (i < stream.size()) {
     char c = stream[i];
     if (c == '\n' || c == '\r') {
       ++i;
+      continue;
+    }
+    if (c != '^' && c != '~' && !commands->empty() && commands->back().name == "DG") {
+      while (i < stream.size() && stream[i] != '\n') commands->back().parameters += stream[i++];
       continue;
     }
     if ((c != '^' && c != '~') || i + 2 >= stream.size()) return false;
@@ -93,8 +99,17 @@ TEST(PrintZpl, TheSampleJobOnEveryZplModel) {
     EXPECT_EQ(commands[0].prefix, '~');
     EXPECT_EQ(commands[0].name, "SD");
     EXPECT_EQ(commands[0].parameters, "18");
-    int open = 0, formats = 0, labels = 0;
+    int open = 0, labels = 0;
+    bool label = false, clean_up_only = true;  // the format's kind
+    std::vector<std::string> stored;           // graphics in the printer's RAM
     for (const ZplCommand& command : commands) {
+      // A graphic is recalled only once stored (names are the parameters up to the first comma).
+      std::string object = command.parameters.substr(0, command.parameters.find(','));
+      if (command.name == "DG") stored.push_back(object);
+      if (command.name == "XG") {
+        EXPECT_NE(std::find(stored.begin(), stored.end(), object), stored.end())
+            << "^XG" << command.parameters;
+      }
       if (command.prefix == '~') {
         EXPECT_EQ(open, 0) << "~" << command.name << " inside a format";
         continue;
@@ -102,12 +117,16 @@ TEST(PrintZpl, TheSampleJobOnEveryZplModel) {
       if (command.name == "XA") {
         EXPECT_EQ(open, 0);
         open = 1;
-        ++formats;
+        label = false;
+        clean_up_only = true;
       } else if (command.name == "XZ") {
         EXPECT_EQ(open, 1);
         open = 0;
+        // A format prints a label, or only deletes stored graphics.
+        EXPECT_TRUE(label || clean_up_only);
       } else {
         EXPECT_EQ(open, 1) << "^" << command.name << " outside a format";
+        if (command.name != "ID" && command.name != "FS") clean_up_only = false;
       }
       if (command.name == "PW") {
         EXPECT_EQ(command.parameters, c.width);
@@ -117,11 +136,11 @@ TEST(PrintZpl, TheSampleJobOnEveryZplModel) {
       }
       if (command.name == "PQ") {
         EXPECT_EQ(command.parameters, "2,0,0,Y");  // two copies of each label
+        label = true;
         ++labels;
       }
     }
     EXPECT_EQ(open, 0);
-    EXPECT_EQ(formats, 3);  // the memory clean-up and two labels
     EXPECT_EQ(labels, 2);
 
     // The page bitmaps as the engine drew them, at the model's resolution (whole graphic blocks
