@@ -108,13 +108,21 @@ TEST(JobOutput, FilteredOnABidirectionalPortOnly) {
 
 TEST(JobOutput, FrameTemplatesAreNeverFiltered) {
   // Every template holds a marker; only the five frame templates keep it as it is.
-  BidiJob job({{"Escapes", "StartDoc", "D\\033##"},
-               {"Escapes", "StartPage", "P\\033##"},
-               {"Escapes", "EndPage", "E\\033##"},
-               {"Escapes", "ClearPrinter", "C\\033##"}});
-  for (int id : {kTemplateStartDoc, kTemplateStartPage, kTemplateClearPrinter, kTemplateEndPage})
+  BidiJob job({{"Escapes", "StartDoc", "1\\033##"},
+               {"Escapes", "StartDoc2", "2\\033##"},
+               {"Escapes", "EndDoc", "3\\033##"},
+               {"Escapes", "StartPage", "4\\033##"},
+               {"Escapes", "EndPage", "5\\033##"},
+               {"Escapes", "ClearPrinter", "C\\033##"},
+               {"Escapes", "BeforeGraphic", "B\\033##"}});
+  std::string expected;
+  for (int id = kTemplateStartDoc; id <= kTemplateEndPage; ++id) {
     EXPECT_EQ(EmitCommand(job.state(), id), 1);
-  EXPECT_EQ(job.Output(), "D" + kMarker + "P" + kMarker + "C" + kMarker + "0E" + kMarker);
+    expected += std::to_string(id) + kMarker;
+  }
+  EXPECT_EQ(EmitCommand(job.state(), kTemplateClearPrinter), 1);
+  EXPECT_EQ(EmitCommand(job.state(), kTemplateBeforeGraphic), 1);
+  EXPECT_EQ(job.Output(), expected + "C" + kMarker + "0B" + kMarker + "0");
 }
 
 TEST(JobOutput, ABadTemplateWritesNothing) {
