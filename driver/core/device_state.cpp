@@ -255,7 +255,7 @@ BOOL DrvResetPDEV(DHPDEV old_pdev, DHPDEV new_pdev) {
     new_state->document_started = old_state->document_started;
     new_state->monitor_filter_state = old_state->monitor_filter_state;
     // The capture moves: its block belongs to the new state from now on.
-    if (new_state != old_state && !new_state->capture.data) {
+    if (new_state != old_state && !new_state->capture.active && !new_state->capture.data) {
       new_state->capture = old_state->capture;
       old_state->capture = CaptureBuffer{};
     }
