@@ -50,9 +50,9 @@ void ExpandTemplate(benchmark::State& bench, int command) {
   std::vector<unsigned char> output(8096);
   for (auto _ : bench) {
     std::int32_t error = 0;
-    std::int32_t length = pella::tmpl::ExpandCommandTemplate(
-        state.get(), command, text, output.data(), static_cast<std::int32_t>(output.size()),
-        &error);
+    std::int32_t length =
+        pella::tmpl::ExpandCommandTemplate(state.get(), command, text, output.data(),
+                                           static_cast<std::int32_t>(output.size()), &error);
     benchmark::DoNotOptimize(length);
     if (error != 0) {
       bench.SkipWithError("the template did not expand");
@@ -62,9 +62,15 @@ void ExpandTemplate(benchmark::State& bench, int command) {
   bench.SetItemsProcessed(bench.iterations());
 }
 
-void BM_TextElement(benchmark::State& bench) { ExpandTemplate(bench, pella::kTemplateText); }
-void BM_PageStart(benchmark::State& bench) { ExpandTemplate(bench, pella::kTemplateStartPage); }
-void BM_PageEndWithCut(benchmark::State& bench) { ExpandTemplate(bench, pella::kTemplateEndPage); }
+void BM_TextElement(benchmark::State& bench) {
+  ExpandTemplate(bench, pella::kTemplateText);
+}
+void BM_PageStart(benchmark::State& bench) {
+  ExpandTemplate(bench, pella::kTemplateStartPage);
+}
+void BM_PageEndWithCut(benchmark::State& bench) {
+  ExpandTemplate(bench, pella::kTemplateEndPage);
+}
 
 BENCHMARK(BM_TextElement);
 BENCHMARK(BM_PageStart);

@@ -38,11 +38,18 @@ void SetExportJob(pella::driver::DeviceState* state, std::uint8_t control) {
   std::memset(state->export_job, 0, sizeof state->export_job);
   pella::StoreU16(state->export_job + 2, (control >> 1) & 7);
   const int kOffsets[] = {4, 20, 36, 52, 68, 90, 106, 122, 138};
-  const char* kTags[] = {"\x1B\x1B#002PS", "\x1B\x1B#002PE", "\x1B\x1B#002ES", "\x1B\x1B#001Q",
-                         "\x1B\x1B#002EE", "<",          ">",          "\x1B\x1B#001C",
+  const char* kTags[] = {"\x1B\x1B#002PS",
+                         "\x1B\x1B#002PE",
+                         "\x1B\x1B#002ES",
+                         "\x1B\x1B#001Q",
+                         "\x1B\x1B#002EE",
+                         "<",
+                         ">",
+                         "\x1B\x1B#001C",
                          "\x1B\x1B#999K"};
   if (control & 0x10)
-    for (int i = 0; i < 9; ++i) std::memcpy(state->export_job + kOffsets[i], kTags[i], std::strlen(kTags[i]));
+    for (int i = 0; i < 9; ++i)
+      std::memcpy(state->export_job + kOffsets[i], kTags[i], std::strlen(kTags[i]));
 }
 
 }  // namespace

@@ -45,8 +45,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options) {
   std::vector<std::string> positional;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    std::string* value = arg == "--printer" ? &options->printer
-                         : arg == "--port"  ? &options->port
+    std::string* value = arg == "--printer"  ? &options->printer
+                         : arg == "--port"   ? &options->port
                          : arg == "--driver" ? &options->driver
                          : arg == "--text"   ? &options->text
                                              : nullptr;
@@ -132,13 +132,13 @@ int Expand(driver::DeviceState* state, const Options& options) {
       return 1;
     }
     text = GetTemplateText(state->definition, command);
-    if (!*text) std::fprintf(stderr, "pellahost: the model has no %s template\n", TemplateName(command));
+    if (!*text)
+      std::fprintf(stderr, "pellahost: the model has no %s template\n", TemplateName(command));
   }
   std::vector<unsigned char> output(driver::kCommandBufferBytes);
   std::int32_t error = 0;
-  std::int32_t length = tmpl::ExpandCommandTemplate(state, command, text, output.data(),
-                                                    static_cast<std::int32_t>(output.size()),
-                                                    &error);
+  std::int32_t length = tmpl::ExpandCommandTemplate(
+      state, command, text, output.data(), static_cast<std::int32_t>(output.size()), &error);
   if (error != tmpl::kTemplateOk) {
     std::fprintf(stderr, "pellahost: the template does not expand: error %d, %s\n", error,
                  tmpl::TemplateErrorText(error));

@@ -93,7 +93,9 @@ std::string_view FormJobName(const DeviceState* state) {
 
 }  // namespace
 
-bool IsExportMode(const DeviceState* state) { return state->export_mode != 0; }
+bool IsExportMode(const DeviceState* state) {
+  return state->export_mode != 0;
+}
 
 std::int32_t ExportKindOf(const DeviceState* state) {
   return LoadI16(state->export_job + driver::kExportKindOffset);
@@ -259,8 +261,8 @@ void EvalHexEsc(TemplateCall* call) {
   TemplateValue* value = call->result;
   if (value->length == 0) return;
   ScopedScratchValue escaped(call->parser);
-  int length = HexEscapeControlBytes(value->bytes, value->length, escaped.get()->bytes,
-                                     kMaxValueBytes);
+  int length =
+      HexEscapeControlBytes(value->bytes, value->length, escaped.get()->bytes, kMaxValueBytes);
   if (length == 0) {
     SetTemplateError(call->parser, kTemplateErrorOverflow);
     return;

@@ -29,7 +29,7 @@ enum ExportKind : std::int32_t {
 
 // The names of the export job record, by their number.
 enum ExportName : int {
-  kExportPageStartTag = 1,     // for kind 1 also the form name
+  kExportPageStartTag = 1,  // for kind 1 also the form name
   kExportPageEndTag = 2,
   kExportElementStartTag = 3,
   kExportQuantityTag = 4,
@@ -38,7 +38,7 @@ enum ExportName : int {
   kExportDataSuffix = 7,
   kExportCopyCountTag = 8,
   kExportCutterTag = 9,
-  kExportFormName = 10,        // the form name of kind 4
+  kExportFormName = 10,  // the form name of kind 4
 };
 
 // Each name takes 16 bytes of the record, NUL-terminated unless it fills them.

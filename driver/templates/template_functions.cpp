@@ -185,9 +185,12 @@ static_assert(TableIsWellFormed(), "every template function row must be well for
 // Whether an argument value has the type its row asks for.
 bool ArgumentFits(char type, const TemplateValue* value) {
   switch (type) {
-    case 'N': return value->state == kValueNumber;
-    case 'S': return value->state == kValueString;
-    default: return value->state == kValueNumber || value->state == kValueString;
+    case 'N':
+      return value->state == kValueNumber;
+    case 'S':
+      return value->state == kValueString;
+    default:
+      return value->state == kValueNumber || value->state == kValueString;
   }
 }
 
@@ -195,9 +198,12 @@ bool ArgumentFits(char type, const TemplateValue* value) {
 
 std::int32_t ArgumentKindOf(const TemplateFunctionRow& row) {
   switch (row.arguments[0]) {
-    case '\0': return kNoArguments;
-    case 'S': return kFirstArgumentString;
-    default: return kFirstArgumentNumber;
+    case '\0':
+      return kNoArguments;
+    case 'S':
+      return kFirstArgumentString;
+    default:
+      return kFirstArgumentNumber;
   }
 }
 

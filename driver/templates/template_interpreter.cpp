@@ -53,7 +53,9 @@ bool EnterNesting(TemplateParser* parser) {
   return true;
 }
 
-void LeaveNesting(TemplateParser* parser) { --parser->nesting; }
+void LeaveNesting(TemplateParser* parser) {
+  --parser->nesting;
+}
 
 // Writes the number as decimal text zero-padded to the width into the value.
 void FormatNumberInto(TemplateParser* parser, TemplateValue* value, std::int32_t number,
@@ -67,12 +69,18 @@ void FormatNumberInto(TemplateParser* parser, TemplateValue* value, std::int32_t
 bool Compare(std::int32_t op, int order) {
   switch (op) {
     case kTokenAssign:
-    case kTokenEqual: return order == 0;
-    case kTokenNotEqual: return order != 0;
-    case kTokenLess: return order < 0;
-    case kTokenLessEqual: return order <= 0;
-    case kTokenGreater: return order > 0;
-    default: return order >= 0;  // kTokenGreaterEqual
+    case kTokenEqual:
+      return order == 0;
+    case kTokenNotEqual:
+      return order != 0;
+    case kTokenLess:
+      return order < 0;
+    case kTokenLessEqual:
+      return order <= 0;
+    case kTokenGreater:
+      return order > 0;
+    default:
+      return order >= 0;  // kTokenGreaterEqual
   }
 }
 
@@ -89,8 +97,7 @@ bool CheckWidth(TemplateParser* parser, std::int32_t width) {
 }
 
 // Two numbers, in 32-bit two's complement without undefined behaviour.
-bool CombineNumbers(TemplateParser* parser, std::int32_t op, TemplateValue* left,
-                    std::int32_t b) {
+bool CombineNumbers(TemplateParser* parser, std::int32_t op, TemplateValue* left, std::int32_t b) {
   std::int32_t a = left->number;
   auto ua = static_cast<std::uint32_t>(a);
   auto ub = static_cast<std::uint32_t>(b);
@@ -99,19 +106,37 @@ bool CombineNumbers(TemplateParser* parser, std::int32_t op, TemplateValue* left
     result = Compare(op, a < b ? -1 : (a > b ? 1 : 0)) ? 1 : 0;
   } else {
     switch (op) {
-      case kTokenPlus: result = static_cast<std::int32_t>(ua + ub); break;
-      case kTokenMinus: result = static_cast<std::int32_t>(ua - ub); break;
-      case kTokenTimes: result = static_cast<std::int32_t>(ua * ub); break;
+      case kTokenPlus:
+        result = static_cast<std::int32_t>(ua + ub);
+        break;
+      case kTokenMinus:
+        result = static_cast<std::int32_t>(ua - ub);
+        break;
+      case kTokenTimes:
+        result = static_cast<std::int32_t>(ua * ub);
+        break;
       case kTokenDivide:
         // A zero divisor gives 0; INT_MIN / -1 wraps to INT_MIN.
         result = b == 0 ? 0 : (b == -1 ? static_cast<std::int32_t>(0u - ua) : a / b);
         break;
-      case kTokenRemainder: result = (b == 0 || b == -1) ? 0 : a % b; break;
-      case kTokenLogicalOr: result = (a != 0 || b != 0) ? 1 : 0; break;
-      case kTokenLogicalAnd: result = (a != 0 && b != 0) ? 1 : 0; break;
-      case kTokenBitOr: result = a | b; break;
-      case kTokenBitAnd: result = a & b; break;
-      case kTokenBitXor: result = a ^ b; break;
+      case kTokenRemainder:
+        result = (b == 0 || b == -1) ? 0 : a % b;
+        break;
+      case kTokenLogicalOr:
+        result = (a != 0 || b != 0) ? 1 : 0;
+        break;
+      case kTokenLogicalAnd:
+        result = (a != 0 && b != 0) ? 1 : 0;
+        break;
+      case kTokenBitOr:
+        result = a | b;
+        break;
+      case kTokenBitAnd:
+        result = a & b;
+        break;
+      case kTokenBitXor:
+        result = a ^ b;
+        break;
       case kTokenFormat:
         if (!CheckWidth(parser, b)) return false;
         FormatNumberInto(parser, left, a, b);
@@ -227,8 +252,7 @@ void ParseConditionalStatement(DeviceState* state, TemplateParser* parser, std::
 
 }  // namespace
 
-int CompareByteStrings(const unsigned char* a, const unsigned char* b, int length_a,
-                       int length_b) {
+int CompareByteStrings(const unsigned char* a, const unsigned char* b, int length_a, int length_b) {
   int common = length_a < length_b ? length_a : length_b;
   for (int i = 0; i < common; ++i) {
     auto x = static_cast<signed char>(a[i]);
@@ -261,8 +285,7 @@ void ApplyBinaryOperator(DeviceState* state, TemplateParser* parser, std::int32_
   if (!ok) left->state = kValueInvalid;
 }
 
-void ParseBinaryLevel(DeviceState* state, TemplateParser* parser, TemplateValue* value,
-                      int level) {
+void ParseBinaryLevel(DeviceState* state, TemplateParser* parser, TemplateValue* value, int level) {
   if (level >= kPrimaryLevel) {
     EvaluatePrimary(state, parser, value);
     return;
@@ -307,7 +330,8 @@ void EvaluatePrimary(DeviceState* state, TemplateParser* parser, TemplateValue* 
         return;
       }
       if (token == kTokenMinus)
-        SetNumberValue(value, static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(value->number)));
+        SetNumberValue(value,
+                       static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(value->number)));
       else
         SetNumberValue(value, value->number == 0 ? 1 : 0);
       return;
@@ -345,9 +369,8 @@ bool ParseTemplateStatement(DeviceState* state, TemplateParser* parser, Template
   return parser->error == kTemplateOk;
 }
 
-void AppendTemplateValue(TemplateParser* parser, unsigned char* output,
-                         std::int32_t* output_length, std::int32_t output_size,
-                         const TemplateValue* value) {
+void AppendTemplateValue(TemplateParser* parser, unsigned char* output, std::int32_t* output_length,
+                         std::int32_t output_size, const TemplateValue* value) {
   if (parser->error != kTemplateOk || value->state == kValueNoOutput) return;
   if (value->state != kValueString) {
     SetTemplateError(parser, kTemplateErrorMissingToken);

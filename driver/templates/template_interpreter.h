@@ -47,8 +47,7 @@ void ApplyBinaryOperator(DeviceState* state, TemplateParser* parser, std::int32_
                          TemplateValue* left, int level);
 // Byte strings compared as signed bytes; the longer of two where one is the other's prefix is
 // greater. -1, 0 or 1.
-int CompareByteStrings(const unsigned char* a, const unsigned char* b, int length_a,
-                       int length_b);
+int CompareByteStrings(const unsigned char* a, const unsigned char* b, int length_a, int length_b);
 // A primary (number, string, parenthesised expression, unary operator, function call).
 void EvaluatePrimary(DeviceState* state, TemplateParser* parser, TemplateValue* value);
 // Parses and evaluates an expression of the level, and discards it.
@@ -56,9 +55,8 @@ void SkipExpression(DeviceState* state, TemplateParser* parser, int level);
 // Whether the token is a binary operator of the level.
 bool IsOperatorAtLevel(std::int32_t token, int level);
 // Appends a statement's or literal run's value to the output (see ExpandCommandTemplate).
-void AppendTemplateValue(TemplateParser* parser, unsigned char* output,
-                         std::int32_t* output_length, std::int32_t output_size,
-                         const TemplateValue* value);
+void AppendTemplateValue(TemplateParser* parser, unsigned char* output, std::int32_t* output_length,
+                         std::int32_t output_size, const TemplateValue* value);
 
 // A row of the operator precedence table.
 struct OperatorLevel {

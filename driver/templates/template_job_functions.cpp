@@ -26,7 +26,9 @@ constexpr std::int32_t kFlagDoubleByteData = 0x200000;
 // The attribute of element data in double-byte form.
 constexpr char kUnicodeAttribute[] = "UNI1";
 
-std::int32_t Value(const TemplateCall* call, int id) { return driver::GetJobValue(call->state, id); }
+std::int32_t Value(const TemplateCall* call, int id) {
+  return driver::GetJobValue(call->state, id);
+}
 
 void SetResultText(TemplateCall* call, std::string_view text) {
   SetStringValue(call->parser, call->result, text.data(), static_cast<int>(text.size()));
@@ -244,9 +246,8 @@ void EvalCutNow(TemplateCall* call) {
   // While exporting with a cutter tag, the tag with its length attribute is the command. A
   // printer without a type takes it in place of the prefix, and the cut logic runs on.
   unsigned char tag[kExportTagCapacity];
-  int tag_length = IsExportMode(call->state)
-                       ? FormatLengthTag(call->state, kExportCutterTag, width, tag)
-                       : 0;
+  int tag_length =
+      IsExportMode(call->state) ? FormatLengthTag(call->state, kExportCutterTag, width, tag) : 0;
   if (tag_length > 0) {
     SetStringValue(call->parser, call->result, tag, tag_length);
     if (Value(call, kParamPrinterType) != 0) return;

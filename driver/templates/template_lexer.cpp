@@ -24,10 +24,18 @@ constexpr int kCaret = '^';
 // Element data wrapped for export is read with this limit (it must stay below it).
 constexpr int kWrappedDataLimit = 256;
 
-bool IsDigit(int c) { return c >= '0' && c <= '9'; }
-bool IsOctalDigit(int c) { return c >= '0' && c <= '7'; }
-bool IsLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsNameChar(int c) { return IsLetter(c) || IsDigit(c) || c == '_'; }
+bool IsDigit(int c) {
+  return c >= '0' && c <= '9';
+}
+bool IsOctalDigit(int c) {
+  return c >= '0' && c <= '7';
+}
+bool IsLetter(int c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool IsNameChar(int c) {
+  return IsLetter(c) || IsDigit(c) || c == '_';
+}
 // The value of a hexadecimal digit of either case, -1 for any other byte.
 int HexDigit(int c) {
   bool hex = IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -173,8 +181,9 @@ const std::vector<ParameterName>& ParameterNames() {
     add(ParameterNameTable, false);
     add(CapabilityNameTable, false);
     add(StringConstantNameTable, true);
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const ParameterName& a, const ParameterName& b) { return a.name < b.name; });
+    std::stable_sort(rows.begin(), rows.end(), [](const ParameterName& a, const ParameterName& b) {
+      return a.name < b.name;
+    });
     return rows;
   }();
   return names;
@@ -251,55 +260,56 @@ std::int32_t OperatorToken(TemplateParser* parser) {
     char first, second;
     std::int32_t token;
   };
-  static constexpr Pair kPairs[] = {{'!', '=', kTokenNotEqual},   {'&', '&', kTokenLogicalAnd},
-                                    {'|', '|', kTokenLogicalOr},  {'<', '=', kTokenLessEqual},
-                                    {'=', '=', kTokenEqual},      {'>', '=', kTokenGreaterEqual}};
+  static constexpr Pair kPairs[] = {{'!', '=', kTokenNotEqual},  {'&', '&', kTokenLogicalAnd},
+                                    {'|', '|', kTokenLogicalOr}, {'<', '=', kTokenLessEqual},
+                                    {'=', '=', kTokenEqual},     {'>', '=', kTokenGreaterEqual}};
   for (const Pair& pair : kPairs) {
     if (c == pair.first && next == pair.second) {
       ++parser->position;
       return pair.token;
     }
   }
-  switch (c) {
-    case '!': return kTokenNot;
-    case '&': return kTokenBitAnd;
-    case '|': return kTokenBitOr;
-    case '<': return kTokenLess;
-    case '=': return kTokenAssign;
-    case '>': return kTokenGreater;
-    case '#': return kTokenFormat;
-    case '%': return kTokenRemainder;
-    case '(': return kTokenOpenParen;
-    case ')': return kTokenCloseParen;
-    case '*': return kTokenTimes;
-    case '+': return kTokenPlus;
-    case ',': return kTokenComma;
-    case '-': return kTokenMinus;
-    case '.': return kTokenConcat;
-    case '/': return kTokenDivide;
-    case ':': return kTokenColon;
-    case ';': return kTokenSemicolon;
-    case '?': return kTokenQuestion;
-    case '^': return kTokenBitXor;
-    case '{': return kTokenOpenBrace;
-    case '}': return kTokenCloseBrace;
-    case '~': return kTokenTilde;
-    default: return kTokenNone;  // consumed, not recognised
-  }
+  struct Single {
+    char byte;
+    std::int32_t token;
+  };
+  // clang-format off
+  static constexpr Single kSingles[] = {
+      {'!', kTokenNot},        {'&', kTokenBitAnd},      {'|', kTokenBitOr},
+      {'<', kTokenLess},       {'=', kTokenAssign},      {'>', kTokenGreater},
+      {'#', kTokenFormat},     {'%', kTokenRemainder},   {'(', kTokenOpenParen},
+      {')', kTokenCloseParen}, {'*', kTokenTimes},       {'+', kTokenPlus},
+      {',', kTokenComma},      {'-', kTokenMinus},       {'.', kTokenConcat},
+      {'/', kTokenDivide},     {':', kTokenColon},       {';', kTokenSemicolon},
+      {'?', kTokenQuestion},   {'^', kTokenBitXor},      {'{', kTokenOpenBrace},
+      {'}', kTokenCloseBrace}, {'~', kTokenTilde},
+  };
+  // clang-format on
+  for (const Single& single : kSingles)
+    if (c == single.byte) return single.token;
+  return kTokenNone;  // consumed, not recognised
 }
 
 }  // namespace
 
 const char* TemplateErrorText(std::int32_t code) {
   switch (code) {
-    case kTemplateOk: return "success";
-    case kTemplateErrorSyntax: return "syntax error";
-    case kTemplateErrorOverflow: return "a value or the output would be too long";
-    case kTemplateErrorMissingToken: return "a required token is missing, or an escape is malformed";
-    case kTemplateErrorWidth: return "the width of # is negative or too large";
-    case kTemplateErrorType: return "a number was given where a string was required, or the reverse";
-    case kTemplateErrorUnavailable: return "the template calls a function this driver does not provide";
-    default: return "unknown error";
+    case kTemplateOk:
+      return "success";
+    case kTemplateErrorSyntax:
+      return "syntax error";
+    case kTemplateErrorOverflow:
+      return "a value or the output would be too long";
+    case kTemplateErrorMissingToken:
+      return "a required token is missing, or an escape is malformed";
+    case kTemplateErrorWidth:
+      return "the width of # is negative or too large";
+    case kTemplateErrorType:
+      return "a number was given where a string was required, or the reverse";
+    case kTemplateErrorUnavailable:
+      return "the template calls a function this driver does not provide";
+    default:
+      return "unknown error";
   }
 }
 
@@ -340,8 +350,7 @@ bool AppendValueByte(TemplateParser* parser, TemplateValue* value, int byte) {
   return true;
 }
 
-bool AppendValueBytes(TemplateParser* parser, TemplateValue* value, const void* bytes,
-                      int length) {
+bool AppendValueBytes(TemplateParser* parser, TemplateValue* value, const void* bytes, int length) {
   if (length <= 0) return true;
   if (length > kMaxValueBytes - value->length) {
     SetTemplateError(parser, kTemplateErrorOverflow);

@@ -40,18 +40,18 @@ enum TemplateValueState : std::int32_t {
 };
 
 struct TemplateValue {
-  std::int32_t state;                 // TemplateValueState
-  std::int32_t number;                // the number when state is kValueNumber; 0x7FFF on reset
+  std::int32_t state;                   // TemplateValueState
+  std::int32_t number;                  // the number when state is kValueNumber; 0x7FFF on reset
   unsigned char bytes[kMaxValueBytes];  // the string when state is kValueString; NUL allowed
-  std::int32_t length;                // bytes used, 0..kMaxValueBytes
+  std::int32_t length;                  // bytes used, 0..kMaxValueBytes
 };
 
 // Token codes. The operator precedence table and the statement parser refer to them.
 enum TemplateToken : std::int32_t {
-  kTokenNone = 0,       // none, or something the tokenizer does not recognise
-  kTokenNumber = 1,     // a number literal or a numeric parameter
-  kTokenFunction = 2,   // a template function name; the value's number is its table row
-  kTokenString = 3,     // a quoted string or a string parameter
+  kTokenNone = 0,      // none, or something the tokenizer does not recognise
+  kTokenNumber = 1,    // a number literal or a numeric parameter
+  kTokenFunction = 2,  // a template function name; the value's number is its table row
+  kTokenString = 3,    // a quoted string or a string parameter
   kTokenCloseParen = 4,
   kTokenOpenParen = 5,
   kTokenCloseBrace = 6,
@@ -66,8 +66,8 @@ enum TemplateToken : std::int32_t {
   kTokenBitOr = 15,
   kTokenBitAnd = 16,
   kTokenBitXor = 17,
-  kTokenNot = 18,    // !
-  kTokenTilde = 19,  // ~ (recognised, accepted by no rule)
+  kTokenNot = 18,     // !
+  kTokenTilde = 19,   // ~ (recognised, accepted by no rule)
   kTokenConcat = 20,  // .
   kTokenFormat = 21,  // #
   kTokenGreater = 22,
@@ -120,19 +120,19 @@ struct ScratchValues {
 
 // The state of one expansion.
 struct TemplateParser {
-  const unsigned char* text;  // the template text
-  std::int32_t length;        // its length
-  std::int32_t position;      // index of the next unread byte
-  std::int32_t error;         // first error code, 0 while none
-  std::int32_t token;         // code of the current token
-  TemplateValue token_value;  // the value carried by the current token
+  const unsigned char* text;                       // the template text
+  std::int32_t length;                             // its length
+  std::int32_t position;                           // index of the next unread byte
+  std::int32_t error;                              // first error code, 0 while none
+  std::int32_t token;                              // code of the current token
+  TemplateValue token_value;                       // the value carried by the current token
   unsigned char active[kMaxNestedConditions + 1];  // branch-active flag per depth; [0] is 1
   unsigned char taken[kMaxNestedConditions + 1];   // a branch of the block at this depth ran
-  std::int32_t depth;         // current `if` nesting depth, 0..15
-  std::int32_t command_id;    // the command template being expanded (1-75), -1 for free text
-  std::int32_t nesting;       // current expression nesting, 0..kMaxExpressionNesting
+  std::int32_t depth;                              // current `if` nesting depth, 0..15
+  std::int32_t command_id;  // the command template being expanded (1-75), -1 for free text
+  std::int32_t nesting;     // current expression nesting, 0..kMaxExpressionNesting
   ScratchValues scratch;
-  TemplateValue spare;        // stands in for a scratch value that could not be allocated
+  TemplateValue spare;  // stands in for a scratch value that could not be allocated
 };
 
 // ---- Values ----

@@ -32,11 +32,15 @@ std::uint32_t Magnitude(std::int32_t v) {
 }
 
 // A rotation brought into 0-3.
-int QuarterTurns(std::int32_t rotation) { return ((rotation % 4) + 4) % 4; }
+int QuarterTurns(std::int32_t rotation) {
+  return ((rotation % 4) + 4) % 4;
+}
 
 }  // namespace
 
-void EvalHex(TemplateCall* call) { SetHexDigits(call, static_cast<std::uint32_t>(call->Number(0)) & 0xFF, 2); }
+void EvalHex(TemplateCall* call) {
+  SetHexDigits(call, static_cast<std::uint32_t>(call->Number(0)) & 0xFF, 2);
+}
 
 void EvalHex2(TemplateCall* call) {
   // The low 16 bits with their two bytes exchanged: 0x1234 gives 3412.
@@ -48,7 +52,9 @@ void EvalHex3(TemplateCall* call) {
   SetHexDigits(call, static_cast<std::uint32_t>(call->Number(0)) & 0xFFFFF, 5);
 }
 
-void EvalHex4(TemplateCall* call) { SetHexDigits(call, static_cast<std::uint32_t>(call->Number(0)), 8); }
+void EvalHex4(TemplateCall* call) {
+  SetHexDigits(call, static_cast<std::uint32_t>(call->Number(0)), 8);
+}
 
 void EvalChr(TemplateCall* call) {
   unsigned char byte = static_cast<unsigned char>(call->Number(0) & 0xFF);
@@ -61,7 +67,9 @@ void EvalAsc(TemplateCall* call) {
   SetNumberValue(call->result, text.empty() ? 0 : static_cast<signed char>(text[0]));
 }
 
-void EvalLen(TemplateCall* call) { SetNumberValue(call->result, call->result->length); }
+void EvalLen(TemplateCall* call) {
+  SetNumberValue(call->result, call->result->length);
+}
 
 void EvalAbs(TemplateCall* call) {
   SetNumberValue(call->result, static_cast<std::int32_t>(Magnitude(call->Number(0))));
@@ -127,21 +135,35 @@ void EvalMm10(TemplateCall* call) {
 void EvalOffsetX(TemplateCall* call) {
   std::int32_t a = call->Number(0), b = call->Number(1);
   switch (QuarterTurns(call->Number(2))) {
-    case 0: SetNumberValue(call->result, WrappingSum(a, b)); break;
-    case 2: SetNumberValue(call->result, WrappingDifference(a, b)); break;
-    default: SetNumberValue(call->result, a); break;
+    case 0:
+      SetNumberValue(call->result, WrappingSum(a, b));
+      break;
+    case 2:
+      SetNumberValue(call->result, WrappingDifference(a, b));
+      break;
+    default:
+      SetNumberValue(call->result, a);
+      break;
   }
 }
 
 void EvalOffsetY(TemplateCall* call) {
   std::int32_t a = call->Number(0), b = call->Number(1);
   switch (QuarterTurns(call->Number(2))) {
-    case 1: SetNumberValue(call->result, WrappingDifference(a, b)); break;
-    case 3: SetNumberValue(call->result, WrappingSum(a, b)); break;
-    default: SetNumberValue(call->result, a); break;
+    case 1:
+      SetNumberValue(call->result, WrappingDifference(a, b));
+      break;
+    case 3:
+      SetNumberValue(call->result, WrappingSum(a, b));
+      break;
+    default:
+      SetNumberValue(call->result, a);
+      break;
   }
 }
 
-void EvalMonarchHexString(TemplateCall* call) { EncodeMonarchHex(call->parser, call->result); }
+void EvalMonarchHexString(TemplateCall* call) {
+  EncodeMonarchHex(call->parser, call->result);
+}
 
 }  // namespace pella::tmpl

@@ -24,10 +24,11 @@ std::string Expand(const TempDir& root, const std::string& args, int* status,
 TEST(ExpandCommand, TextWithValues) {
   TempDir root;
   int status = -1;
-  std::string output = Expand(
-      root, "PLZ203 --text 'AB{1+2}CD|{HEX(300)}|{Data}|{x # 4}|{PrinterType}' Data=hello x=12 "
-            "PrinterType=0x10",
-      &status);
+  std::string output =
+      Expand(root,
+             "PLZ203 --text 'AB{1+2}CD|{HEX(300)}|{Data}|{x # 4}|{PrinterType}' Data=hello x=12 "
+             "PrinterType=0x10",
+             &status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(output, "AB3CD|2C|hello|0012|16");
 }
@@ -36,14 +37,15 @@ TEST(ExpandCommand, JobSettingsAndCountersAsTheJobStarts) {
   TempDir root;
   int status = -1;
   // The model's page width in dots; the quantity and cut count as set.
-  std::string output = Expand(
-      root, "PLZ203 --text '{PageWidth}|{Quant(3)}|{CutNow(\"<\", 1, \">\", \"-\")}' Quantity=1 "
-            "Cutter=3 PageNum=2",
-      &status);
+  std::string output =
+      Expand(root,
+             "PLZ203 --text '{PageWidth}|{Quant(3)}|{CutNow(\"<\", 1, \">\", \"-\")}' Quantity=1 "
+             "Cutter=3 PageNum=2",
+             &status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(output, "812|001|<1>");
-  output = Expand(root, "PLZ203 --text '{CutNow(\"<\", 1, \">\", \"-\")}' Quantity=1 Cutter=3",
-                  &status);
+  output =
+      Expand(root, "PLZ203 --text '{CutNow(\"<\", 1, \">\", \"-\")}' Quantity=1 Cutter=3", &status);
   EXPECT_EQ(output, "-");
 }
 

@@ -121,9 +121,9 @@ TEST_F(TemplateExportTest, ElementDataIsWrapped) {
   SetExport(kExportGeneral, {{6, "<"}, {7, ">"}});
   EXPECT_EQ(Expand("{Data}", kTemplateText).bytes, "<data>");
   EXPECT_EQ(Expand("{Data}", -1).bytes, "<data>");
-  for (std::int32_t bare : {kTemplateDlGrStart, kTemplateDlGrRecall, kTemplateDlGrLine,
-                            kTemplateGrStart, kTemplateGrLine, kTemplateGrLineExport,
-                            kTemplateVariable}) {
+  for (std::int32_t bare :
+       {kTemplateDlGrStart, kTemplateDlGrRecall, kTemplateDlGrLine, kTemplateGrStart,
+        kTemplateGrLine, kTemplateGrLineExport, kTemplateVariable}) {
     SCOPED_TRACE(bare);
     EXPECT_EQ(Expand("{Data}", bare).bytes, "data");
   }
@@ -193,9 +193,11 @@ TEST_F(TemplateExportTest, HexEscOnlyForHostSystemExport) {
 TEST_F(TemplateExportTest, ExportTests) {
   const char* text = "{Exporting()}{ExportingToForm()}{ExportingToSAP()}{ExportingGeneral()}";
   EXPECT_EQ(Expand(text).bytes, "0000");
-  const std::pair<std::int32_t, const char*> kKinds[] = {
-      {kExportGeneral, "0001"}, {kExportToForm, "1100"}, {kExportSap, "2010"},
-      {kExportFormVariant, "4100"}, {3, "3000"}};
+  const std::pair<std::int32_t, const char*> kKinds[] = {{kExportGeneral, "0001"},
+                                                         {kExportToForm, "1100"},
+                                                         {kExportSap, "2010"},
+                                                         {kExportFormVariant, "4100"},
+                                                         {3, "3000"}};
   for (const auto& [kind, expected] : kKinds) {
     SCOPED_TRACE(kind);
     SetExport(kind, {});
@@ -223,8 +225,7 @@ TEST_F(TemplateExportTest, FormNameExportVariantAndVariantName) {
   // A form-mode job: the form-mode block's name and variant, also outside export mode.
   state()->export_mode = 0;
   SetFormMode(3, "Shelf");
-  EXPECT_EQ(Expand("{FormName()} {ExportVariant()} {VariantName(1)}").bytes,
-            "Shelf 3 Variant One");
+  EXPECT_EQ(Expand("{FormName()} {ExportVariant()} {VariantName(1)}").bytes, "Shelf 3 Variant One");
 }
 
 TEST_F(TemplateExportTest, CountsBecomeLengthAttributes) {

@@ -100,14 +100,14 @@ TEST_F(TemplateFunctionsTest, CallSyntax) {
     std::int32_t error;
   };
   const Case kCases[] = {
-      {"{HEX 1}", kTemplateErrorMissingToken},          // no parenthesis
-      {"{HEX(1}", kTemplateErrorMissingToken},          // no closing parenthesis
-      {"{HEX(1, 2)}", kTemplateErrorMissingToken},      // one argument too many
-      {"{MIN(1 2)}", kTemplateErrorMissingToken},       // no comma
-      {"{MIN(1)}", kTemplateErrorMissingToken},         // one argument too few
-      {"{ONCOM(1)}", kTemplateErrorMissingToken},       // none expected
+      {"{HEX 1}", kTemplateErrorMissingToken},      // no parenthesis
+      {"{HEX(1}", kTemplateErrorMissingToken},      // no closing parenthesis
+      {"{HEX(1, 2)}", kTemplateErrorMissingToken},  // one argument too many
+      {"{MIN(1 2)}", kTemplateErrorMissingToken},   // no comma
+      {"{MIN(1)}", kTemplateErrorMissingToken},     // one argument too few
+      {"{ONCOM(1)}", kTemplateErrorMissingToken},   // none expected
       {"{ONCOM}", kTemplateErrorMissingToken},
-      {"{HEX()}", kTemplateErrorSyntax},                // missing operand
+      {"{HEX()}", kTemplateErrorSyntax},  // missing operand
       {"{ONCOM()}", kTemplateOk},
       {"{MAX(1, MIN(2, 3)) + MAX(4, 5)}", kTemplateOk},
       {"{CodepageEsc(1)}", kTemplateErrorUnavailable},  // not provided in this build
@@ -124,10 +124,16 @@ TEST_F(TemplateFunctionsTest, EncodingHelpers) {
   parser->scratch.allocated = 0;
   StartTemplateParser(parser, -1, "");
   TemplateValue* value = new TemplateValue;
-  SetStringValue(parser, value, "\x1B\xFF" "A", 3);
+  SetStringValue(parser, value,
+                 "\x1B\xFF"
+                 "A",
+                 3);
   EXPECT_TRUE(HexEncodeInPlace(parser, value));
   EXPECT_EQ(ValueText(value), "1BFF41");
-  SetStringValue(parser, value, "\x1B\xFF" "A", 3);
+  SetStringValue(parser, value,
+                 "\x1B\xFF"
+                 "A",
+                 3);
   EXPECT_TRUE(EncodeMonarchHex(parser, value));
   EXPECT_EQ(ValueText(value), "~027~255~065");
   // The most that fits, and one byte more.

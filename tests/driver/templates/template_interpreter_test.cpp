@@ -17,8 +17,6 @@ using test::TemplateTest;
 
 class TemplateInterpreterTest : public TemplateTest {};
 
-
-
 // clang-format off
 const test::ExpansionCase kOperatorCases[] = {
     {"AB{1+2}CD",             "AB3CD",   kTemplateOk, "literal around a sum"},

@@ -28,8 +28,11 @@ TEST_F(TemplateJobFunctionsTest, OnCom) {
     std::int32_t lpt, com, usb, lan;
     const char* expected;
   };
-  const Port kPorts[] = {{0, 1, 0, 0, "1"}, {0, 0, 0, 0, "1"}, {1, 0, 0, 0, "0"},
-                         {0, 0, 1, 0, "0"}, {0, 0, 0, 1, "0"}};
+  const Port kPorts[] = {{0, 1, 0, 0, "1"},
+                         {0, 0, 0, 0, "1"},
+                         {1, 0, 0, 0, "0"},
+                         {0, 0, 1, 0, "0"},
+                         {0, 0, 0, 1, "0"}};
   for (const Port& port : kPorts) {
     state()->port_is_lpt = port.lpt;
     state()->port_is_com = port.com;

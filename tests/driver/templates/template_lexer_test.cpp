@@ -104,8 +104,8 @@ TEST_F(TemplateLexerTest, LongNameIsSplitAfter31Bytes) {
 
 TEST_F(TemplateLexerTest, LongestOperatorFirst) {
   const std::pair<const char*, std::int32_t> kOperators[] = {
-      {"!=", kTokenNotEqual}, {"&&", kTokenLogicalAnd}, {"||", kTokenLogicalOr},
-      {"<=", kTokenLessEqual}, {"==", kTokenEqual},     {">=", kTokenGreaterEqual},
+      {"!=", kTokenNotEqual},  {"&&", kTokenLogicalAnd}, {"||", kTokenLogicalOr},
+      {"<=", kTokenLessEqual}, {"==", kTokenEqual},      {">=", kTokenGreaterEqual},
       {"!", kTokenNot},        {"&", kTokenBitAnd},      {"|", kTokenBitOr},
       {"<", kTokenLess},       {"=", kTokenAssign},      {">", kTokenGreater},
       {"#", kTokenFormat},     {".", kTokenConcat},      {"?", kTokenQuestion}};

@@ -44,7 +44,9 @@ struct ExpansionCase {
 };
 
 // ESC followed by the text.
-inline std::string Esc(std::string_view text) { return "\x1B" + std::string(text); }
+inline std::string Esc(std::string_view text) {
+  return "\x1B" + std::string(text);
+}
 
 // An export tag record: ESC ESC '#', the length of the text in three digits, the text.
 inline std::string Tag(std::string_view text) {
@@ -67,7 +69,8 @@ class TemplateTest : public ::testing::Test {
   Expansion Expand(std::string_view text, std::int32_t command = -1, std::int32_t size = 8096) {
     std::vector<unsigned char> output(static_cast<std::size_t>(size));
     std::int32_t error = -1;
-    std::int32_t length = ExpandCommandTemplate(state(), command, text, output.data(), size, &error);
+    std::int32_t length =
+        ExpandCommandTemplate(state(), command, text, output.data(), size, &error);
     EXPECT_GE(length, 0);
     EXPECT_LE(length, size);
     return {std::string(output.begin(), output.begin() + length), error};
@@ -109,7 +112,8 @@ class TemplateTest : public ::testing::Test {
     StoreU16(record + 2, static_cast<std::uint16_t>(kind));
     StoreU16(record + 84, static_cast<std::uint16_t>(variant));
     for (const auto& [number, name] : names)
-      std::memcpy(record + kNameOffsets[number - 1], name.data(), std::min<std::size_t>(name.size(), 16));
+      std::memcpy(record + kNameOffsets[number - 1], name.data(),
+                  std::min<std::size_t>(name.size(), 16));
     std::memcpy(state()->export_job, record, sizeof state()->export_job);
     state()->export_job_extra = static_cast<std::int16_t>(LoadU16(record + 168));
     state()->export_mode = 1;
@@ -120,7 +124,7 @@ class TemplateTest : public ::testing::Test {
   void SetFormMode(std::int16_t variant, std::string_view name) {
     unsigned char* block = state()->form_job;
     std::memset(block, 0, sizeof state()->form_job);
-    StoreU16(block, 522);  // the block's length
+    StoreU16(block, 522);    // the block's length
     StoreU16(block + 2, 1);  // form flags: a printer-resident form
     StoreU16(block + 4, static_cast<std::uint16_t>(variant));
     std::memcpy(block + 6, name.data(), name.size());

@@ -95,9 +95,14 @@ TEST_F(TemplateTextFunctionsTest, DateTimeCab) {
 
 TEST_F(TemplateTextFunctionsTest, CustomEscWithCustomFonts) {
   // With custom fonts the card's end-of-label text, whatever the list number.
-  std::strcpy(state()->definition->end_of_label, "\x0C" "END");
+  std::strcpy(state()->definition->end_of_label,
+              "\x0C"
+              "END");
   Set(kParamCustomFonts, 1);
-  EXPECT_EQ(Expand("{CustomEsc(1)}|{CustomEsc(99)}").bytes, "\x0C" "END|\x0C" "END");
+  EXPECT_EQ(Expand("{CustomEsc(1)}|{CustomEsc(99)}").bytes,
+            "\x0C"
+            "END|\x0C"
+            "END");
 }
 
 }  // namespace
