@@ -137,6 +137,22 @@ TEST_F(TemplateInterpreterTest, Conditionals) {
   ExpectCases(kConditionalCases);
 }
 
+TEST_F(TemplateInterpreterTest, EveryOperandRunsWithItsSideEffects) {
+  // INTELHEX advances CharNum by its byte count: the branch not taken, the operand that does not
+  // decide and the inactive branch all run.
+  Set(kParamDrawMode, 0);
+  Set(kParamCharNum, 0);
+  const std::string call = "LEN(INTELHEX(\"ab\", 2, 0, 0))";
+  EXPECT_EQ(Expand("{1 ? 5 : " + call + "}").bytes, "5");
+  EXPECT_EQ(driver::GetJobValue(state(), kParamCharNum), 2);
+  EXPECT_EQ(Expand("{0 ? " + call + " : 6}").bytes, "6");
+  EXPECT_EQ(driver::GetJobValue(state(), kParamCharNum), 4);
+  EXPECT_EQ(Expand("{0 && " + call + "}{1 || " + call + "}").bytes, "01");
+  EXPECT_EQ(driver::GetJobValue(state(), kParamCharNum), 8);
+  EXPECT_EQ(Expand("{if (0)}{" + call + "}{endif}").bytes, "");
+  EXPECT_EQ(driver::GetJobValue(state(), kParamCharNum), 10);
+}
+
 TEST_F(TemplateInterpreterTest, RepetitionAndConcatenationStopBelowTheValueSize) {
   std::string half = "{\"" + std::string(2700, 'a') + "\"";
   EXPECT_EQ(Expand(half + " * 2}").error, kTemplateErrorOverflow);
