@@ -83,6 +83,16 @@ int HandleKind(HANDLE handle) {
   return it == g_handle_kinds.end() ? 0 : it->second;
 }
 
+// The descriptor behind a file handle; false with ERROR_INVALID_HANDLE for any other handle.
+bool FileDescriptor(HANDLE file, int* fd) {
+  if (HandleKind(file) != 1) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  *fd = static_cast<FileObject*>(file)->fd;
+  return true;
+}
+
 bool MapArg(LPCSTR path, std::string* native) {
   if (!path || !pella::platform::MapWindowsPath(path, native)) {
     SetLastError(ERROR_INVALID_NAME);
@@ -229,11 +239,8 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, void* security, DWOR
 
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytes, DWORD* read, void*) {
   if (read) *read = 0;
-  if (HandleKind(file) != 1) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  int fd = static_cast<FileObject*>(file)->fd;
+  int fd = -1;
+  if (!FileDescriptor(file, &fd)) return FALSE;
   std::size_t done = 0;
   while (done < bytes) {
     ssize_t n = ::read(fd, static_cast<char*>(buffer) + done, bytes - done);
@@ -251,11 +258,8 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytes, DWORD* read, void*) {
 
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytes, DWORD* written, void*) {
   if (written) *written = 0;
-  if (HandleKind(file) != 1) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  int fd = static_cast<FileObject*>(file)->fd;
+  int fd = -1;
+  if (!FileDescriptor(file, &fd)) return FALSE;
   std::size_t done = 0;
   while (done < bytes) {
     ssize_t n = ::write(fd, static_cast<const char*>(buffer) + done, bytes - done);
@@ -272,12 +276,10 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytes, DWORD* written, void*) 
 }
 
 DWORD GetFileSize(HANDLE file, DWORD* size_high) {
-  if (HandleKind(file) != 1) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return INVALID_FILE_SIZE;
-  }
+  int fd = -1;
+  if (!FileDescriptor(file, &fd)) return INVALID_FILE_SIZE;
   struct stat st;
-  if (::fstat(static_cast<FileObject*>(file)->fd, &st) != 0) {
+  if (::fstat(fd, &st) != 0) {
     SetLastError(ErrnoToError(errno));
     return INVALID_FILE_SIZE;
   }
@@ -288,16 +290,14 @@ DWORD GetFileSize(HANDLE file, DWORD* size_high) {
 }
 
 DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distance_high, DWORD method) {
-  if (HandleKind(file) != 1) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return INVALID_FILE_SIZE;
-  }
+  int fd = -1;
+  if (!FileDescriptor(file, &fd)) return INVALID_FILE_SIZE;
   off_t offset = distance;
   if (distance_high)
     offset = static_cast<off_t>((static_cast<std::uint64_t>(static_cast<DWORD>(*distance_high))
                                  << 32) | static_cast<DWORD>(distance));
   int whence = method == FILE_CURRENT ? SEEK_CUR : method == FILE_END ? SEEK_END : SEEK_SET;
-  off_t at = ::lseek(static_cast<FileObject*>(file)->fd, offset, whence);
+  off_t at = ::lseek(fd, offset, whence);
   if (at < 0) {
     SetLastError(ErrnoToError(errno));
     return INVALID_FILE_SIZE;
