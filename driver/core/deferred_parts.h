@@ -1,8 +1,7 @@
 // Calls the page machine makes into parts of the driver that are not built yet: barcode-font
-// text, RFID output, printer-side object numbers, text elements, the raster graphics pipeline
-// and collected graphics, EPC reading and font download. Each keeps the name and arguments its
-// part gives it and does nothing here; when the part lands, it takes its function out of
-// deferred_parts.cpp and declares it in its own header in place of this one.
+// text, RFID output, text elements, EPC reading and font download. Each keeps the name and
+// arguments its part gives it and does nothing here; when the part lands, it takes its function out
+// of deferred_parts.cpp and declares it in its own header in place of this one.
 #pragma once
 
 #include <cstdint>
@@ -24,22 +23,12 @@ bool SetRfidInfoParam(DeviceState* state, std::int32_t tag_id);
 bool ReadEpcFilterPartition(const unsigned char* epc, std::int32_t* partition,
                             std::int32_t* filter);
 
-// Printer-side object numbers: frees the rows and zeroes the table, its counter included.
-void ClearObjectTable(DeviceState* state);
-
 // A text element in a device font.
 void AddTextElement(DeviceState* state, std::int32_t x, std::int32_t y, std::int32_t width,
                     std::int32_t height, std::int32_t font_index, std::int32_t x_exp,
                     std::int32_t y_exp, std::int32_t pitch, std::int32_t rotation, const char* text,
                     std::int32_t length, std::int32_t page_coordinates, std::int32_t attributes,
                     std::int32_t scale, std::int32_t line_count);
-
-// The raster pipeline: a region of a one-bit bitmap whose top-left pixel is the most
-// significant bit of the byte at `data`, at page position (x, y).
-void OutputGraphic(DeviceState* state, std::int32_t x, std::int32_t y, std::int32_t width,
-                   std::int32_t height, std::int32_t row_bytes, const unsigned char* data);
-// The page-end output of the collected graphics.
-void FlushCollectedGraphics(DeviceState* state);
 
 // A font download is running (its phase is not idle).
 bool IsFontDownloadInProgress(const DeviceState* state);

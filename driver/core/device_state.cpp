@@ -18,6 +18,7 @@
 #include "driver/core/page_geometry.h"
 #include "driver/core/page_sequencing.h"
 #include "driver/core/text_output.h"
+#include "driver/elements/element_placement.h"
 #include "win/spooler.h"
 
 namespace pella::driver {
@@ -136,8 +137,31 @@ void SetPortKind(DeviceState* state, const WCHAR* port_name) {
   }
 }
 
+void FreeCollectedGraphics(DeviceState* state) {
+  CollectedGraphics& table = state->collected_graphics;
+  const std::int32_t count =
+      table.count < kCollectedGraphicsRows ? table.count : kCollectedGraphicsRows;
+  for (std::int32_t i = 0; i < count; ++i) {
+    if (table.rows[i].rows) GlobalFree(table.rows[i].rows);
+    table.rows[i].rows = nullptr;
+  }
+  table.count = 0;
+}
+
+void InitElementDescriptor(DeviceState* state) {
+  ElementDescriptor& descriptor = state->element_descriptor;
+  descriptor = ElementDescriptor{};
+  descriptor.element_id = -1;
+  descriptor.variable_id = -1;
+  descriptor.download_flag = 1;
+  descriptor.previous_element_id = -2;
+  descriptor.previous_variable_id = -2;
+}
+
 void FreeDeviceState(DeviceState* state) {
   if (!state) return;
+  FreeCollectedGraphics(state);
+  ClearObjectTable(state);
   if (state->marker_text) GlobalFree(state->marker_text);
   if (state->pending_fragments) GlobalFree(state->pending_fragments);
   state->marker_text = nullptr;
@@ -185,6 +209,7 @@ DHPDEV DrvEnablePDEV(DEVMODEW* devmode, LPWSTR /*log_address*/, ULONG pattern_co
   state->heap = heap;
   state->printer = printer;
   state->page_state = 1;
+  InitElementDescriptor(state);
 
   ReadPortKind(state);
   state->module = DriverModule();

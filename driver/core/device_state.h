@@ -34,15 +34,42 @@ struct Rect {
   std::int32_t left, top, right, bottom;
 };
 
-// The element the label application draws next: rectangle and attributes.
+// The element the label application draws next: its rectangle and the words its descriptor
+// command sets. The element id, variable id and sequence are the key of the object numbers.
 struct ElementDescriptor {
-  Rect rect;                    // element rectangle in dots
-  std::int32_t attributes[16];  // attribute words as the application sends them
+  Rect rect;                   // element rectangle in dots
+  std::int32_t element_id;     // -1 until an element is described
+  std::int32_t variable_id;    // -1 when no variable is bound
+  std::int32_t text_kind;      // text sub-kind
+  std::int32_t download_flag;  // 1: a graphic's data goes (again) to printer memory
+  std::int32_t counter_step;
+  std::int32_t counter_count;
+  std::int32_t previous_element_id;  // -2 before the first element
+  std::int32_t previous_variable_id;
+  std::int32_t sequence;  // running number of repeated draws of one element
+  std::int32_t date_offsets[3];
+  std::int16_t color;
+  std::int16_t side;
+  std::int16_t rfid_format;
+  std::int16_t rfid_start;
+  std::int16_t rfid_length;
+  std::int32_t rfid_field_type;
+};
+
+// One printer-side object: its key, its number and what was last sent under it.
+struct ObjectRow {
+  std::int32_t element_id;
+  std::int32_t variable_id;
+  std::int32_t sequence;
+  std::int32_t number;
+  Rect rect;                    // printer rectangle last sent
+  unsigned char content[40];    // element data last sent, not terminated
+  std::uint8_t content_length;  // 0..40, or 255 when the data was longer and was not kept
 };
 
 // Printer-side object numbers of the job.
 struct ObjectNumberTable {
-  std::int32_t* rows;        // object numbers handed out (heap block)
+  ObjectRow* rows;           // global block, or null
   std::int32_t capacity;     // rows allocated
   std::int32_t count;        // rows in use
   std::int32_t next_number;  // the object counter; also numbers stored graphics
@@ -65,15 +92,20 @@ struct LastTextRecord {
 // The job capture: output held back until its length placeholder can be filled in
 // (job_output.h). While active, every write goes into the block instead of to the spooler.
 struct CaptureBuffer {
-  std::int32_t active;     // a capture is running
-  unsigned char* data;     // global block holding the captured bytes; null until the first
-  std::int32_t length;     // bytes captured
-  std::int32_t capacity;   // bytes allocated
+  std::int32_t active;    // a capture is running
+  unsigned char* data;    // global block holding the captured bytes; null until the first
+  std::int32_t length;    // bytes captured
+  std::int32_t capacity;  // bytes allocated
 };
 
-// One collected graphic of the page (six words).
+// One collected graphic of the label: where it goes and a copy of its prepared rows.
 struct CollectedGraphic {
-  std::int32_t words[6];
+  std::int32_t x;
+  std::int32_t y;
+  std::int32_t width;
+  std::int32_t height;
+  std::int32_t row_bytes;
+  unsigned char* rows;  // global block of row_bytes x height bytes, owned by the table
 };
 
 struct CollectedGraphics {
@@ -197,9 +229,16 @@ inline bool IsPortLan(const DeviceState* state) {
   return state->port_is_lan != 0;
 }
 
+// Frees every collected graphic's copy of its rows and empties the table; the entries' position
+// and size fields stay readable.
+void FreeCollectedGraphics(DeviceState* state);
+
+// The element descriptor as a new device has it: no element, no variable, download flag set.
+void InitElementDescriptor(DeviceState* state);
+
 // Releases a DeviceState and everything it owns: the pass-through-marker blocks, the capture,
-// the palette, a page surface still there, the element queue, the PrinterDefinition, and last
-// the private heap with the block itself. Null does nothing.
+// the object numbers, the collected graphics, the palette, a page surface still there, the element
+// queue, the PrinterDefinition, and last the private heap with the block itself. Null does nothing.
 void FreeDeviceState(DeviceState* state);
 
 }  // namespace pella::driver

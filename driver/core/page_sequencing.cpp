@@ -15,6 +15,9 @@
 #include "driver/core/element_queue.h"
 #include "driver/core/job_output.h"
 #include "driver/core/job_values.h"
+#include "driver/elements/element_placement.h"
+#include "driver/graphics/collected_graphics.h"
+#include "driver/graphics/raster_pipeline.h"
 #include "driver/templates/template_export.h"
 #include "driver/templates/template_interpreter.h"
 
@@ -278,7 +281,8 @@ void BeginPage(DeviceState* state) {
                                    ? GetJobValue(state, kParamPageWidth)
                                    : GetJobValue(state, kParamPageHeight);
   }
-  state->collected_graphics.count = 0;
+  // A page that ended without its page end (a reset) may have left copies behind.
+  FreeCollectedGraphics(state);
   std::memset(state->collected_graphics.rows, 0, sizeof state->collected_graphics.rows);
   state->last_text.font_index = -1;
   if (IsTavoJob(state) && GetJobValue(state, kParamPassesRequired) > 1) state->element_count = 0;
@@ -402,7 +406,7 @@ void FinishPagePass(DeviceState* state) {
   bool multi_pass = GetJobValue(state, kParamPassesRequired) > 1;
   std::int32_t dialog = GetJobValue(state, kParamAdvancedDlg);
   if (state->collected_graphics.count > 0 && GetJobValue(state, kParamNativeGrSupport) != 8)
-    FlushCollectedGraphics(state);
+    graphics::FlushCollectedGraphics(state);
   std::int32_t slot = GraphicsSlot(state);
   std::int32_t counter = ObjectCounter(state);
   if (IsDownloadMode3Or4(state)) EmitStartPage(state);
@@ -438,6 +442,7 @@ void FinishPagePass(DeviceState* state) {
     state->page_num_in_batch += quantity;
     state->batch_num += quantity;
   }
+  FreeCollectedGraphics(state);
   if (!IsTavoJob(state)) state->memory_cleared_this_page = 0;
   SendMonitorRecord(state, kMonitorPageEnd);
 }
@@ -632,8 +637,9 @@ bool SendCurrentBand(DeviceState* state) {
   if (band.right <= band.left || band.bottom <= band.top || stride <= 0) return true;
   const auto* first =
       static_cast<const unsigned char*>(surface->pvBits) + band.top * stride + band.left / 8;
-  OutputGraphic(state, band.left, band.top, band.right - band.left, band.bottom - band.top,
-                static_cast<std::int32_t>(stride), first);
+  graphics::OutputGraphic(state, graphics::PageRegion{band.left, band.top, band.right - band.left,
+                                                      band.bottom - band.top,
+                                                      static_cast<std::int32_t>(stride), first});
   return true;
 }
 

@@ -1,6 +1,7 @@
 // The graphic command families and the direct graphic with its encodings.
 #include "driver/graphics/graphic_output.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "driver/core/element_queue.h"
 #include "driver/core/job_output.h"
 #include "driver/core/job_values.h"
+#include "driver/elements/element_placement.h"
 #include "driver/graphics/bitmap_blocks.h"
 #include "driver/graphics/encode_common.h"
 #include "driver/graphics/encode_deflate.h"
@@ -19,6 +21,7 @@
 #include "driver/graphics/encode_pcx.h"
 #include "driver/graphics/encode_raster.h"
 #include "driver/graphics/encode_runlength.h"
+#include "driver/graphics/encode_zipbmp.h"
 #include "driver/templates/template_export.h"
 
 namespace pella::graphics {
@@ -37,6 +40,8 @@ constexpr std::int32_t kPageStateStoring = 5;
 // Queue classes of a graphic recall: a graphic, and a stored element while a form is stored.
 constexpr std::uint32_t kGraphicClass = 0x20;
 constexpr std::uint32_t kStoredGraphicClass = 0x120;
+// Widest row of the page raster of encoding 15.
+constexpr std::int32_t kPageRasterMaxRowBytes = 64;
 
 std::int32_t Value(DeviceState* state, int id) {
   return GetJobValue(state, id);
@@ -348,6 +353,134 @@ void WritePcxChecksumLines(DeviceState* state, const GraphicBlock& block) {
   WriteGraphicBytes(state, lines + 10, 6);
 }
 
+// ---- Graphics stored in printer memory ----
+
+std::int32_t GetGraphicObjectNumber(DeviceState* state) {
+  std::int32_t& download = state->element_descriptor.download_flag;
+  if (download != 0) {
+    driver::AssignObjectNumber(state);
+    const std::int32_t max = Value(state, kParamGrMaxCount);
+    if (max != 0 && state->object_numbers.next_number >= max) {
+      state->free_mem = -1;
+      return -1;
+    }
+  }
+  const std::int32_t number = driver::GetObjectNumber(state);
+  if (number >= 0) return number;
+  download = 1;
+  driver::AssignObjectNumber(state);
+  return driver::GetObjectNumber(state);
+}
+
+namespace {
+
+// Encoding 15: the graphic laid into a raster of PageWidth rows of ConstPar1 bytes, the block's
+// rows running along x.
+void WritePageRaster(DeviceState* state, const GraphicBlock& block, std::int32_t row_length) {
+  std::int32_t width = Value(state, kParamConstPar1);
+  if (width > kPageRasterMaxRowBytes) width = kPageRasterMaxRowBytes;
+  if (width <= 0) return;
+  const std::int32_t page_width = Value(state, kParamPageWidth);
+  unsigned char row[kPageRasterMaxRowBytes];
+  const std::int32_t offset = block.y >= 0 ? block.y / 8 : -1;
+  for (std::int32_t index = 0; index < page_width; ++index) {
+    std::memset(row, 0, sizeof row);
+    const std::int64_t source = static_cast<std::int64_t>(index) - block.x;
+    if (source >= 0 && source < block.height && offset >= 0 && offset < width) {
+      const std::int32_t count = std::min(row_length, width - offset);
+      std::memcpy(row + offset, block.data + source * block.row_bytes,
+                  static_cast<std::size_t>(count));
+    }
+    driver::WriteOutput(state, row, width);
+  }
+}
+
+bool IsDownloadFlagSet(const DeviceState* state) {
+  return state->element_descriptor.download_flag != 0;
+}
+
+}  // namespace
+
+int DownloadGraphicRows(DeviceState* state, const GraphicBlock& block) {
+  const std::int32_t native = Value(state, kParamNativeGrSupport);
+  const std::int32_t native_gr = Value(state, kParamNativeGr);
+  const std::int32_t row_length = native == 11 ? block.row_bytes : RowDataBytesOf(block);
+  const std::int32_t number = GetGraphicObjectNumber(state);
+  if (number < 0) return number;
+  const bool download = IsDownloadFlagSet(state);
+  if (download) {
+    driver::ResetElementParameters(state);
+    SetJobValue(state, kParamMCID, Value(state, kParamDefaultModule));
+    SetJobValue(state, kParamID, number);
+    SetJobValue(state, kParamSize, block.height * row_length);
+    SetJobValue(state, kParamwidth, block.width);
+    SetJobValue(state, kParamheight, block.height);
+    SetJobValue(state, kParamCharNum, state->stored_element_count + state->element_count);
+    driver::EmitCommand(state, kTemplateDlGrStart);
+  }
+  ByteSink sink = driver::MakeJobOutputSink(state);
+  if (native == 1 && native_gr == 1 && download) {
+    EncodeBitRunGraphic(&sink, block.data, block.row_bytes, block.width, block.height);
+  } else if (((native == 7 && native_gr != 0) || native == 11) && download) {
+    EncodeRasterGraphic(&sink, block.data, block.row_bytes, block.x, block.y, block.width,
+                        block.height, true, native);
+  } else if (native == 10 && download && native_gr == 1) {
+    WriteZipBmpGraphic(&sink, block.data, block.row_bytes, block.width, block.height);
+  } else if (native == 19 && download) {
+    WriteBmpBase64Graphic(&sink, block.data, block.row_bytes, block.width, block.height);
+  } else if (native == 15) {
+    if (state->object_numbers.next_number < 2) WritePageRaster(state, block, row_length);
+  } else if (download) {
+    const bool escape_eof = Value(state, kParamPrinterType) == 1050;
+    for (std::int32_t i = 0; i < block.height; ++i) {
+      unsigned char* row = block.data + static_cast<std::ptrdiff_t>(i) * block.row_bytes;
+      if (escape_eof)
+        std::replace(row, row + block.row_bytes, static_cast<unsigned char>(0x1A),
+                     static_cast<unsigned char>(0x12));
+      const bool repeat = i > 0 && std::memcmp(row - block.row_bytes, row,
+                                               static_cast<std::size_t>(row_length)) == 0;
+      SetJobValue(state, kParamFlag, repeat ? 1 : 0);
+      SetElementData(state, row, row_length);
+      SetJobValue(state, kParamCharNum, i);
+      driver::EmitCommand(state, kTemplateDlGrLine);
+    }
+    SetElementData(state, nullptr, 0);
+  }
+  if (sink.failed) driver::MarkOutputFailed(state);
+  if (download) driver::EmitCommand(state, kTemplateDlGrEnd);
+  return QueueGraphicRecall(state, block.x, block.y, block.width, block.height, number);
+}
+
+int DownloadPcxGraphic(DeviceState* state, const GraphicBlock& block) {
+  const std::int32_t number = GetGraphicObjectNumber(state);
+  if (number < 0) return number;
+  if (IsDownloadFlagSet(state)) {
+    const PcxJobValues job = PcxValues(state);
+    const std::size_t size = WritePcxImage(nullptr, block.data, block.row_bytes, block.width,
+                                           block.height, false, nullptr, job);
+    const std::int32_t max = Value(state, kParamGrMaxCount);
+    if (static_cast<std::int64_t>(size) >= state->free_mem ||
+        (max != 0 && state->object_numbers.next_number >= max)) {
+      state->free_mem = -1;
+    } else {
+      state->free_mem -= static_cast<std::int32_t>(size);
+      driver::ResetElementParameters(state);
+      SetJobValue(state, kParamMCID, Value(state, kParamDefaultModule));
+      SetJobValue(state, kParamID, number);
+      SetJobValue(state, kParamSize, static_cast<std::int32_t>(size));
+      SetJobValue(state, kParamwidth, block.width);
+      SetJobValue(state, kParamheight, block.height);
+      driver::EmitCommand(state, kTemplateDlGrStart);
+      ByteSink sink = MakeGraphicBytesSink(state);
+      WritePcxImage(&sink, block.data, block.row_bytes, block.width, block.height, true, nullptr,
+                    job);
+      if (sink.failed) driver::MarkOutputFailed(state);
+      driver::EmitCommand(state, kTemplateDlGrEnd);
+    }
+  }
+  return QueueGraphicRecall(state, block.x, block.y, block.width, block.height, number);
+}
+
 namespace {
 
 int SendDirectFamily(DeviceState* state, const GraphicBlock& block) {
@@ -402,12 +535,19 @@ int OutputGraphicBlock(DeviceState* state, const GraphicBlock& block) {
     case 2:
     case 6:
       return EmitPcxGraphic(state, sent);
+    case 3:
+      return DownloadGraphicRows(state, sent);
+    case 4: {
+      const std::int32_t native = Value(state, kParamNativeGrSupport);
+      if ((native == 1 || native == 7) && Value(state, kParamNativeGr) != 0)
+        return DownloadGraphicRows(state, sent);
+      return DownloadPcxGraphic(state, sent);
+    }
     case 8:
       if (tmpl::IsExportingToForm(state)) WritePcxChecksumLines(state, sent);
       return EmitPcxGraphic(state, sent);
     default:
-      // Line-text mode (7) and unknown modes print no graphics; the stored families (3, 4) are
-      // not sent from here yet.
+      // Line-text mode (7) and unknown modes print no graphics.
       return 0;
   }
 }

@@ -1,7 +1,7 @@
 // Graphic blocks to the printer: the choice of command family by the job's Download mode, the
 // direct graphic (GrStart, the data in the printer's encoding or line by line, GrEnd) and the
-// direct PCX graphic. The families that store graphics in printer memory need the printer-side
-// object numbers and are not sent from here yet.
+// direct PCX graphic, and the graphics stored in printer memory under an object number and
+// recalled where they belong (rows or PCX).
 #pragma once
 
 #include <cstdint>
@@ -22,6 +22,17 @@ int OutputGraphicBlock(driver::DeviceState* state, const GraphicBlock& block);
 int EmitDirectGraphic(driver::DeviceState* state, const GraphicBlock& block);
 // GrStart, the block as a PCX image, GrEnd. Returns 1 when sent, 0 when not.
 int EmitPcxGraphic(driver::DeviceState* state, const GraphicBlock& block);
+// The printer number of the current graphic: a fresh one while the element's download flag is
+// set, else the one it has (a graphic without one gets one and the flag). -1, with FreeMem -1,
+// when the object counter has reached GrMaxCount.
+std::int32_t GetGraphicObjectNumber(driver::DeviceState* state);
+// Stores the block in printer memory (DlGrStart, the data in the printer's encoding or one
+// DlGrLine per row, DlGrEnd) while the download flag is set, and queues its recall. Returns the
+// recall's result, or the negative number when none could be given.
+int DownloadGraphicRows(driver::DeviceState* state, const GraphicBlock& block);
+// The same with a PCX image, sent only when it fits FreeMem (else FreeMem becomes -1 and only
+// the recall is queued).
+int DownloadPcxGraphic(driver::DeviceState* state, const GraphicBlock& block);
 // Before a PCX graphic exported into a printer-resident form: its size as eight hex digits and
 // the two's complement of its byte sum as four, each line ended by CR LF.
 void WritePcxChecksumLines(driver::DeviceState* state, const GraphicBlock& block);

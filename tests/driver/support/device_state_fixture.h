@@ -38,6 +38,7 @@ inline driver::DeviceState* MakeTestDeviceState(PrinterDefinition* definition) {
   state->tag = driver::kDeviceStateTag;
   state->heap = heap;
   state->page_state = 1;
+  driver::InitElementDescriptor(state);
   state->definition = definition;
   state->element_params = static_cast<std::int32_t*>(
       HeapAlloc(heap, HEAP_ZERO_MEMORY, sizeof(std::int32_t) * driver::kElementParamCount));

@@ -1,0 +1,265 @@
+// OutputGraphic and the label collection of Optimize modes 5 and 6.
+#include "driver/graphics/raster_pipeline.h"
+
+#include <cstring>
+
+#include "common/definitions/printer_definition.h"
+#include "common/definitions/vocabulary.h"
+#include "common/util/text.h"
+#include "driver/core/device_state.h"
+#include "driver/core/element_queue.h"
+#include "driver/core/job_values.h"
+#include "driver/elements/element_placement.h"
+#include "driver/graphics/bitmap_blocks.h"
+#include "driver/graphics/collected_graphics.h"
+#include "driver/graphics/graphic_output.h"
+#include "driver/graphics/optimize.h"
+#include "driver/templates/box_coordinates.h"
+#include "win/base.h"
+
+namespace pella::graphics {
+
+using driver::DeviceState;
+using driver::GetJobValue;
+
+namespace {
+
+constexpr std::int32_t kPageStateElementDrawing = 7;
+constexpr std::uint32_t kGraphicClass = 0x20;
+
+std::int32_t BlockWidth(DeviceState* state) {
+  const std::int64_t width = static_cast<std::int64_t>(GetJobValue(state, kParamMinHBlockSize)) *
+                             GetJobValue(state, kParamHDPIRatio);
+  // A definition without block sizes gets single dots.
+  return width < 1 ? 1 : width > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(width);
+}
+
+std::int32_t BlockHeight(DeviceState* state) {
+  const std::int32_t height = GetJobValue(state, kParamMinVBlockSize);
+  return height < 1 ? 1 : height;
+}
+
+struct SnapContext {
+  DeviceState* state;
+  bool horizontal;
+};
+
+std::int32_t SnapToBox(void* context, std::int32_t dots, std::int32_t* remainder) {
+  const auto* snap = static_cast<const SnapContext*>(context);
+  std::int32_t index = 0;
+  tmpl::DotsToBoxIndex(snap->state, dots, &index, remainder, snap->horizontal);
+  return tmpl::BoxIndexToDots(snap->state, index, snap->horizontal);
+}
+
+OptimizeSettings ReadOptimizeSettings(DeviceState* state, std::int32_t native) {
+  OptimizeSettings settings;
+  settings.printer_type = GetJobValue(state, kParamPrinterType);
+  settings.native_gr_support = native;
+  settings.top_down = GetJobValue(state, kParamTopDown);
+  settings.invert_gr = GetJobValue(state, kParamInvertGr);
+  settings.advanced_dlg = GetJobValue(state, kParamAdvancedDlg);
+  settings.min_buffer = GetJobValue(state, kParamMinBuffer);
+  settings.download = GetJobValue(state, kParamDownload);
+  settings.immediate_print = GetJobValue(state, kParamImmediatePrint);
+  settings.draw_mode = GetJobValue(state, kParamDrawMode);
+  settings.block_width = BlockWidth(state);
+  settings.block_height = BlockHeight(state);
+  settings.max_h_blocks = GetJobValue(state, kParamMaxHBlockNum);
+  settings.max_v_blocks = GetJobValue(state, kParamMaxVBlockNum);
+  return settings;
+}
+
+// Mode 1's blocks: each one a printer object of its own, numbered by the sequence part of the
+// element key.
+void SendGridBlock(void* context, GraphicBlock* block, int /*index*/) {
+  auto* state = static_cast<DeviceState*>(context);
+  OutputGraphicBlock(state, *block);
+  ++state->element_descriptor.sequence;
+}
+
+void SendBlock(void* context, GraphicBlock* block, int /*index*/) {
+  OutputGraphicBlock(static_cast<DeviceState*>(context), *block);
+}
+
+bool IsBlank(const GraphicBlock& block, std::int32_t invert_gr) {
+  return CountBlankRows(block.data, block.row_bytes, block.width, block.height, invert_gr, false,
+                        0) == 0;
+}
+
+// Appends a copy of the block to the label's collection; false when the table is full or the
+// copy cannot be made (the caller then sends the block on its own).
+bool CollectGraphic(DeviceState* state, const GraphicBlock& block) {
+  driver::CollectedGraphics& table = state->collected_graphics;
+  if (table.count < 0 || table.count >= driver::kCollectedGraphicsRows) return false;
+  const std::size_t size =
+      static_cast<std::size_t>(block.row_bytes) * static_cast<std::size_t>(block.height);
+  auto* copy = static_cast<unsigned char*>(GlobalAlloc(GMEM_FIXED, size > 0 ? size : 1));
+  if (copy == nullptr) return false;
+  if (size > 0) std::memcpy(copy, block.data, size);
+  table.rows[table.count] =
+      driver::CollectedGraphic{block.x, block.y, block.width, block.height, block.row_bytes, copy};
+  ++table.count;
+  return true;
+}
+
+void CollectForPage(DeviceState* state, const GraphicBlock& block, std::int32_t native) {
+  const std::int32_t index = state->collected_graphics.count;
+  if (!CollectGraphic(state, block)) {
+    // A full collection does not lose the graphic: it goes out on its own.
+    OutputGraphicBlock(state, block);
+  } else if (native == 8) {
+    driver::ResetElementParameters(state);
+    driver::SetJobValue(state, kParamx, block.x);
+    driver::SetJobValue(state, kParamy, block.y);
+    driver::SetJobValue(state, kParamSize, block.height * block.row_bytes);
+    driver::SetJobValue(state, kParamwidth, block.width);
+    driver::SetJobValue(state, kParamheight, block.height);
+    driver::SetJobValue(state, kParamID, index);
+    driver::QueueCommand(state, kTemplateGrStart, kGraphicClass, nullptr);
+  }
+  if (native == 12 && ReachesLabelEnd(state) && state->collected_graphics.count != 0)
+    DownloadCollectionSlices(state);
+}
+
+void CollectForDownload(DeviceState* state, const GraphicBlock& block) {
+  if (GetJobValue(state, kParamNativeGr) != 0) {
+    OutputGraphicBlock(state, block);
+    return;
+  }
+  const std::int32_t invert = GetJobValue(state, kParamInvertGr);
+  driver::CollectedGraphics& table = state->collected_graphics;
+  // Blank graphics ahead of the first ink are not collected.
+  if (!(table.count == 0 && IsBlank(block, invert)) && !CollectGraphic(state, block))
+    OutputGraphicBlock(state, block);
+  if (!ReachesLabelEnd(state) || table.count == 0) return;
+
+  const bool side_by_side = table.count >= 2 && table.rows[0].y == table.rows[1].y;
+  const std::int32_t number = GetGraphicObjectNumber(state);
+  if (number >= 0 && state->element_descriptor.download_flag != 0) {
+    while (table.count > 1) {
+      driver::CollectedGraphic& last = table.rows[table.count - 1];
+      const GraphicBlock entry{last.x,         last.y,  last.width, last.height,
+                               last.row_bytes, nullptr, last.rows};
+      if (!IsBlank(entry, invert)) break;
+      GlobalFree(last.rows);
+      last.rows = nullptr;
+      --table.count;
+    }
+    DownloadCollectionAsPcx(state, number);
+  }
+  driver::FreeCollectedGraphics(state);
+  const driver::CollectedGraphic& first = table.rows[0];
+  std::int32_t x = first.x, y = first.y;
+  if (GetJobValue(state, kParamTopDown) != 0 && !side_by_side) x = block.x, y = block.y;
+  // Each axis on its own: the graphic is recalled where it belongs.
+  if (x < 0) x = 0;
+  if (y < 0) y = 0;
+  if (number >= 0) QueueGraphicRecall(state, x, y, first.width, first.height, number);
+}
+
+}  // namespace
+
+PrinterRect AlignGraphicRect(DeviceState* state, PrinterRect rect, std::int32_t block_width,
+                             std::int32_t block_height, std::int32_t* dx, std::int32_t* dy) {
+  SnapContext horizontal_context{state, true};
+  SnapContext vertical_context{state, false};
+  const BoxSnap horizontal{&horizontal_context, SnapToBox};
+  const BoxSnap vertical{&vertical_context, SnapToBox};
+  return graphics::AlignGraphicRect(rect, block_width, block_height,
+                                    GetJobValue(state, kParamHBoxRes) != 0 ? &horizontal : nullptr,
+                                    GetJobValue(state, kParamVBoxRes) != 0 ? &vertical : nullptr,
+                                    dx, dy);
+}
+
+bool PrepareGraphicBitmap(DeviceState* state, const PageRegion& region, GraphicBlock* out,
+                          std::int32_t block_width, std::int32_t block_height,
+                          std::int32_t orientation) {
+  driver::Rect page{region.x, region.y, region.x + region.width, region.y + region.height};
+  driver::PageRectToPrinter(state, &page);
+  PrinterRect rect{page.left, page.top, page.right, page.bottom};
+  const std::int32_t printer_type = GetJobValue(state, kParamPrinterType);
+  std::int32_t dx = 0, dy = 0;
+  const bool unaligned =
+      (GetJobValue(state, kParamOptimize) == 6 && GetJobValue(state, kParamNativeGr) == 0) ||
+      printer_type == 410 || printer_type == 970 || (printer_type >= 900 && printer_type <= 902);
+  if (!unaligned) rect = AlignGraphicRect(state, rect, block_width, block_height, &dx, &dy);
+  PrepareLayout layout;
+  layout.orientation = orientation;
+  layout.printer_type = printer_type;
+  layout.top_down = GetJobValue(state, kParamTopDown);
+  layout.invert_gr = GetJobValue(state, kParamInvertGr);
+  layout.download = GetJobValue(state, kParamDownload);
+  layout.block_width = block_width;
+  const SourceRegion source{region.width, region.height, region.row_bytes, region.data};
+  return PrepareRegionBitmap(source, rect, dx, dy, layout, out);
+}
+
+bool ReachesLabelEnd(DeviceState* state) {
+  if (driver::IsTavoJob(state)) return state->element_descriptor.rect.top >= 0;
+  const std::int32_t width = GetJobValue(state, kParamPageWidth);
+  const std::int32_t height = GetJobValue(state, kParamPageHeight);
+  if (width > 2 * static_cast<std::int64_t>(height)) return state->band_rect.right >= width;
+  return state->band_rect.bottom >= height;
+}
+
+void OutputGraphic(DeviceState* state, const PageRegion& region) {
+  if (!driver::CheckDeviceState(state)) return;
+  const std::int32_t optimize = GetJobValue(state, kParamOptimize);
+  const std::int32_t native = GetPrinterConstant(state->definition, kParamNativeGrSupport);
+  const std::int32_t bw = BlockWidth(state);
+  const std::int32_t bh = BlockHeight(state);
+  GraphicBlock prepared{};
+  if (!PrepareGraphicBitmap(state, region, &prepared, bw, bh, driver::EffectiveOrientation(state)))
+    return;
+  const std::int32_t columns = RoundUpToMultiple(prepared.width, bw) / bw;
+  const std::int32_t rows = RoundUpToMultiple(prepared.height, bh) / bh;
+  if (columns <= 0 || rows <= 0) {
+    FreeGraphicBlock(&prepared);
+    return;
+  }
+
+  // Change detection: in the store-and-update mode the graphic's area is recorded (and a changed
+  // area erased); the graphic itself is always sent.
+  const std::int32_t page_state = state->page_state;
+  state->page_state = kPageStateElementDrawing;
+  driver::Rect area{region.x, region.y, region.x + region.width, region.y + region.height};
+  driver::PageRectToPrinter(state, &area);
+  driver::ElementNeedsResend(state, area, nullptr, 0, 0);
+  state->page_state = page_state;
+
+  const std::int32_t mode = EffectiveOptimizeMode(
+      optimize, native, GetJobValue(state, kParamImmediatePrint),
+      GetJobValue(state, kParamDrawMode), driver::IsFormExportOnDialog223(state));
+  const OptimizeSettings settings = ReadOptimizeSettings(state, native);
+  switch (mode) {
+    case 1: {
+      std::int32_t& sequence = state->element_descriptor.sequence;
+      const std::int32_t first = sequence;
+      SendGridBlocks(prepared, settings, BlockCallback{state, SendGridBlock});
+      // The next graphic continues after the last block's number.
+      if (sequence != first) --sequence;
+      break;
+    }
+    case 2:
+      SendTrimmedBlock(prepared, settings, BlockCallback{state, SendBlock});
+      break;
+    case 3:
+      SendStrips(prepared, settings, BlockCallback{state, SendBlock});
+      break;
+    case 4:
+      SendConditionallyTrimmed(prepared, settings, BlockCallback{state, SendBlock});
+      break;
+    case 5:
+      CollectForPage(state, prepared, native);
+      break;
+    case 6:
+      CollectForDownload(state, prepared);
+      break;
+    default:
+      OutputGraphicBlock(state, prepared);
+      break;
+  }
+  FreeGraphicBlock(&prepared);
+}
+
+}  // namespace pella::graphics
