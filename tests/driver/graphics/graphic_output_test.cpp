@@ -192,5 +192,129 @@ TEST(OutputGraphicBlock, TurnedBlocksGoOutTurned) {
   EXPECT_EQ(job.Output(), expected + "<E 10,20 16>");
 }
 
+// ---- Graphics stored in printer memory ----
+
+std::vector<IniKey> StoredEscapes() {
+  return {{"Escapes", "DlGrStart", "<D {ID} {Size} {width}x{height} #{CharNum}>"},
+          {"Escapes", "DlGrLine", "[{Flag}:{HEXSTR(Data)}]"},
+          {"Escapes", "DlGrEnd", "<d>"},
+          {"Escapes", "DlGrRecall", "<R {ID} {x},{y} {width}x{height}>"}};
+}
+
+struct StoredJob : Job {
+  explicit StoredJob(std::int32_t download, std::vector<IniKey> more = {})
+      : Job("[{HEXSTR(Data)}]", [&] {
+          std::vector<IniKey> keys = StoredEscapes();
+          keys.insert(keys.end(), more.begin(), more.end());
+          return keys;
+        }()) {
+    Setting(kParamDownload, download);
+    Constant(kParamDownload, download);
+  }
+  // The recalls queued so far, sent.
+  std::string Recalls() {
+    const std::size_t before = Output().size();
+    driver::FlushCommandQueue(state(), 0x20, false);
+    return Output().substr(before);
+  }
+};
+
+TEST(DownloadGraphicRows, StoresRowsAndQueuesTheRecall) {
+  StoredJob job(3);
+  Rows rows({0x81, 0x81, 0x42});
+  EXPECT_NE(OutputGraphicBlock(job.state(), rows.block), 0);
+  // A row equal to the one before is flagged, so the line template can send it as a repeat.
+  EXPECT_EQ(job.Output(), "<D 0 3 8x3 #0>[0:81][1:81][0:42]<d>");
+  EXPECT_EQ(job.Recalls(), "<R 0 10,20 8x3>");
+  // While the download flag is set, each graphic is stored anew under a fresh number.
+  const std::size_t before = job.Output().size();
+  OutputGraphicBlock(job.state(), rows.block);
+  // CharNum counts the elements queued before it: the first graphic's recall.
+  EXPECT_EQ(job.Output().substr(before), "<D 1 3 8x3 #1>[0:81][1:81][0:42]<d>");
+  // With the flag clear, a graphic that has its number is only recalled.
+  job.state()->element_descriptor.download_flag = 0;
+  const std::size_t stored = job.Output().size();
+  job.Recalls();
+  OutputGraphicBlock(job.state(), rows.block);
+  EXPECT_EQ(job.Output().size(), stored + std::string("<R 1 10,20 8x3>").size());
+}
+
+TEST(GetGraphicObjectNumber, GrMaxCountAndTheFirstGraphic) {
+  StoredJob job(3, {{"TavoInfo", "GrMaxCount", "2"}});
+  driver::DeviceState* state = job.state();
+  EXPECT_EQ(GetGraphicObjectNumber(state), 0);
+  // The graphic that brings the counter up to GrMaxCount is refused, memory marked exhausted,
+  // and no recall is queued for it.
+  state->free_mem = 1000;
+  Rows rows({0x81});
+  EXPECT_EQ(OutputGraphicBlock(state, rows.block), -1);
+  EXPECT_EQ(state->free_mem, -1);
+  EXPECT_EQ(job.Recalls(), "");
+  // A job whose first graphic has no number and its flag clear gets one without the test.
+  StoredJob fresh(3, {{"TavoInfo", "GrMaxCount", "1"}});
+  fresh.state()->element_descriptor.download_flag = 0;
+  EXPECT_EQ(GetGraphicObjectNumber(fresh.state()), 0);
+  EXPECT_EQ(fresh.state()->element_descriptor.download_flag, 1);
+}
+
+TEST(DownloadPcxGraphic, SentOnlyWhenItFitsThePrinterMemory) {
+  Rows rows({0x81, 0x42, 0x00, 0x18});
+  const PcxImage image(rows.block);
+  StoredJob job(4);
+  job.state()->free_mem = static_cast<std::int32_t>(image.bytes.size());
+  // Not above the size: nothing is stored, memory is marked exhausted, the recall still goes.
+  OutputGraphicBlock(job.state(), rows.block);
+  EXPECT_EQ(job.Output(), "");
+  EXPECT_EQ(job.state()->free_mem, -1);
+  EXPECT_EQ(job.Recalls(), "<R 0 10,20 8x4>");
+  StoredJob roomy(4, {{"Escapes", "DlGrStart", "<D {ID} {Size} {width}x{height}>"}});
+  roomy.state()->free_mem = 10000;
+  OutputGraphicBlock(roomy.state(), rows.block);
+  EXPECT_EQ(roomy.Output(),
+            "<D 0 " + std::to_string(image.bytes.size()) + " 8x4>" + image.bytes + "<d>");
+  EXPECT_EQ(roomy.state()->free_mem, 10000 - static_cast<std::int32_t>(image.bytes.size()));
+}
+
+TEST(OutputGraphicBlock, CommandFamilyByDownloadAndEncoding) {
+  struct Case {
+    std::int32_t download;
+    std::int32_t native;
+    std::int32_t native_gr;
+    const char* templates;  // the command templates sent, by id
+  };
+  const Case kCases[] = {
+      {0, 0, 0, "26 28 27"}, {1, 2, 0, "26 27"}, {5, 0, 0, "26 28 27"}, {2, 0, 0, "26 27"},
+      {6, 0, 0, "26 27"},    {8, 0, 0, "26 27"}, {3, 0, 0, "7 11 8"},   {3, 1, 1, "7 8"},
+      {3, 11, 0, "7 8"},     {4, 0, 0, "7 8"},   {4, 1, 1, "7 8"},      {4, 7, 1, "7 8"},
+      {4, 7, 0, "7 8"},      {7, 0, 0, ""},      {9, 0, 0, ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << "Download " << c.download << ", encoding " << c.native
+                                    << ", NativeGr " << c.native_gr);
+    StoredJob job(c.download, {{"Escapes", "GrStart", "<26>"},
+                               {"Escapes", "GrEnd", "<27>"},
+                               {"Escapes", "GrLine", "<28>"},
+                               {"Escapes", "DlGrStart", "<7>"},
+                               {"Escapes", "DlGrEnd", "<8>"},
+                               {"Escapes", "DlGrLine", "<11>"}});
+    job.Constant(kParamNativeGrSupport, c.native);
+    job.Setting(kParamNativeGr, c.native_gr);
+    job.state()->free_mem = 100000;
+    Rows rows({0x81});
+    OutputGraphicBlock(job.state(), rows.block);
+    std::string ids;
+    const std::string out = job.Output();
+    for (std::size_t at = out.find('<'); at != std::string::npos; at = out.find('<', at + 1)) {
+      const std::size_t end = out.find('>', at);
+      const std::string id = out.substr(at + 1, end - at - 1);
+      if (end == std::string::npos || id.empty() ||
+          id.find_first_not_of("0123456789") != std::string::npos)
+        continue;
+      ids += (ids.empty() ? "" : " ") + id;
+    }
+    EXPECT_EQ(ids, c.templates);
+  }
+}
+
 }  // namespace
 }  // namespace pella::graphics
