@@ -1,0 +1,152 @@
+"""Checks the end-to-end harness itself on hand-written ZPL: streams made here from a page by an
+encoder of their own (the page turned by the printer-axis formulas, rows in compressed hex with
+repeat letters, ',' ':' and '!') must match the page exactly, and streams with a known fault must
+not.
+
+  harness_test.py --work DIR        exits 0 when every case holds, 77 when the renderer is missing."""
+
+import argparse
+import os
+import shutil
+import sys
+
+import zpl_check
+
+DPMM = 8
+
+
+def make_page(width, height):
+    """An asymmetric page: a frame open at one corner, a triangle, long runs and repeated rows."""
+    from PIL import Image, ImageDraw
+    page = Image.new("L", (width, height), 255)
+    draw = ImageDraw.Draw(page)
+    draw.line([(0, 0), (width - 1, 0)], fill=0, width=3)
+    draw.line([(0, 0), (0, height - 20)], fill=0, width=2)
+    draw.polygon([(10, 8), (60, 8), (10, 40)], fill=0)
+    draw.rectangle([100, 20, width - 1, 30], fill=0)   # a run to the row's end: '!'
+    draw.rectangle([70, 45, 90, 55], fill=0)
+    draw.rectangle([width - 40, 50, width - 30, 58], fill=0)  # after a long blank run: g-z
+    return page
+
+
+def turned_dot(x, y, width, height, orientation):
+    """Where the page dot (x, y) of a width x height page prints, by the printer-axis formulas."""
+    return [(x, y), (y, width - 1 - x), (width - 1 - x, height - 1 - y),
+            (height - 1 - y, x)][orientation]
+
+
+def repeat(count, nibble):
+    if count == 1:
+        return nibble
+    letters = ""
+    while count >= 400:
+        letters, count = letters + "z", count - 400
+    if count >= 20:
+        letters, count = letters + chr(102 + count // 20), count % 20
+    if count:
+        letters += chr(70 + count)
+    return letters + nibble
+
+
+def compress_row(hexes):
+    """A row of hex nibbles in ZPL's compressed form: a zero tail as ',', a tail of F as '!'."""
+    tail = ""
+    if hexes.endswith("0"):
+        hexes, tail = hexes.rstrip("0"), ","
+    elif hexes.endswith("FF"):
+        hexes, tail = hexes.rstrip("F"), "!"
+    out, i = "", 0
+    while i < len(hexes):
+        j = i
+        while j < len(hexes) and hexes[j] == hexes[i]:
+            j += 1
+        out += repeat(j - i, hexes[i])
+        i = j
+    return out + tail
+
+
+def download(name, dots, width, height):
+    """~DG of a width x height graphic whose set dots are given."""
+    row_bytes = (width + 7) // 8
+    lines, previous = [], None
+    for y in range(height):
+        bits = [1 if (x, y) in dots else 0 for x in range(row_bytes * 8)]
+        hexes = "".join("%X" % int("".join(map(str, bits[k:k + 4])), 2)
+                        for k in range(0, len(bits), 4))
+        lines.append(":" if hexes == previous else compress_row(hexes))
+        previous = hexes
+    return "~DGR:%s,%d,%d,\n%s\n" % (name, row_bytes * height, row_bytes, "\n".join(lines))
+
+
+def stream_of(page, orientation, shift=0, invert=False, delete_first=False):
+    """The print stream of a page as the driver's ZPL family sends it: clear, download, label,
+    delete."""
+    width, height = page.size
+    label_w, label_h = (height, width) if orientation % 2 else (width, height)
+    dots = set()
+    for y in range(height):
+        for x in range(width):
+            if (page.getpixel((x, y)) < 128) != invert:
+                dots.add(turned_dot(x, y, width, height, orientation))
+    text = "~SD15\n^XA^IDR:PLZ*.GRF^FS^XZ\n" + download("PLZ000.GRF", dots, label_w, label_h)
+    if delete_first:
+        text += "^XA^IDR:PLZ000.GRF^FS^XZ\n"
+    text += ("^XA^PW%d^LL%d^LH0,0^LS0^LT0^PR4^MNY^MMT^PON^CI27\n^FO%d,0^XGR:PLZ000.GRF,1,1^FS\n"
+             "^PQ2,0,0,Y^XZ\n^XA^IDR:PLZ000.GRF^FS^XZ\n" % (label_w, label_h, shift))
+    return text
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--work", required=True)
+    args = parser.parse_args()
+    reason = zpl_check.skip_reason()
+    if reason:
+        print("SKIPPED: the end-to-end harness needs the ZPL renderer: " + reason)
+        return zpl_check.SKIP
+    work = os.path.abspath(args.work)
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+
+    from PIL import Image
+    page = make_page(400, 61)
+    # (name, page drawn, orientation, stream options, expected: "match", "differs" or an error)
+    cases = [("o%d" % o, page, o, {}, "match") for o in range(4)]
+    cases += [
+        ("one dot right", page, 1, {"shift": 1}, "differs"),
+        ("wrong turn", page, 3, {"orientation": 1}, "differs"),
+        ("inverted", page, 0, {"invert": True}, "differs"),
+        ("deleted before its recall", page, 0, {"delete_first": True}, "not stored"),
+        ("blank page", Image.new("L", page.size, 255), 2, {}, "match"),
+    ]
+    pairs, pages = [], []
+    for name, drawn, orientation, options, _ in cases:
+        stem = os.path.join(work, name.replace(" ", "-"))
+        drawn.save(stem + "-page.png")
+        streamed = dict(options)
+        turn = streamed.pop("orientation", orientation)
+        with open(stem + ".prn", "w", encoding="latin-1") as f:
+            f.write(stream_of(drawn, turn, **streamed))
+        pairs.append((stem + ".prn", stem + "-label"))
+        pages.append(stem + "-page.png")
+    failures = []
+    for (name, _, orientation, _, expected), report, page_png in zip(
+            cases, zpl_check.render(DPMM, pairs), pages):
+        if "error" in report:
+            outcome = report["error"]
+        elif len(report["labels"]) != 1:
+            outcome = "%d labels" % len(report["labels"])
+        else:
+            faults = zpl_check.compare(page_png, report["labels"][0], orientation,
+                                       page_png.replace("-page.png", "-diff.png"))
+            outcome = "differs" if faults else "match"
+        if expected not in outcome:
+            failures.append("%s: expected %s, got %s" % (name, expected, outcome))
+    for failure in failures:
+        print(failure)
+    print("%d of %d harness cases hold" % (len(cases) - len(failures), len(cases)))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,134 @@
+"""End-to-end check that what an application draws prints: every job in jobs/ is printed with
+pellahost on every ZPL model in every orientation, the print file's labels are rendered by an
+independent ZPL renderer, and each label must show exactly the page bitmap the driver received,
+turned into the printer's axes.
+
+  run_e2e.py --host PELLAHOST --models-dir DIR --work DIR [--models M ...] [--jobs J ...]
+             [--orientations O ...] [--jobs-dir DIR]
+
+Exits 0 when every label matches, 1 with the faults listed, 77 (skipped) when the renderer is
+not installed."""
+
+import argparse
+import concurrent.futures
+import glob
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+import zpl_check
+
+ZPL_FAMILY = "@include families/zpl.ini"
+
+
+def zpl_models(models_dir):
+    """The models of the ZPL family with their dots per millimetre (from their HDPI), by name."""
+    models = {}
+    for path in sorted(glob.glob(os.path.join(models_dir, "*.ini"))):
+        text = open(path, encoding="utf-8").read()
+        dpi = re.search(r"^HDPI=(\d+)", text, re.M)
+        if ZPL_FAMILY in text and dpi:
+            models[os.path.splitext(os.path.basename(path))[0]] = round(int(dpi.group(1)) / 25.4)
+    return models
+
+
+def write_job(source, orientation, folder):
+    """A copy of a job in folder with the Orientation setting; its images are copied beside it."""
+    job = json.load(open(source, encoding="utf-8"))
+    job.setdefault("settings", {})["Orientation"] = orientation
+    for page in job.get("pages", []):
+        for item in page.get("draw", []):
+            if "image" in item:
+                shutil.copy(os.path.join(os.path.dirname(source), item["image"]), folder)
+    name = "%s-o%d" % (os.path.splitext(os.path.basename(source))[0], orientation)
+    path = os.path.join(folder, name + ".json")
+    json.dump(job, open(path, "w", encoding="utf-8"))
+    return name, path, len(job.get("pages", []))
+
+
+def print_job(host, model, job_path, stem, work):
+    """Prints a job with pellahost in a root of its own; returns an error text or None."""
+    command = [host, "--root", stem + "-root", "print", job_path, "--model", model,
+               "--out", stem + ".prn", "--page-png", stem + "-page"]
+    done = subprocess.run(command, cwd=work, capture_output=True, text=True)
+    if done.returncode != 0:
+        return "pellahost failed (%d): %s" % (done.returncode, (done.stdout + done.stderr)[-400:])
+    return None
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--host", required=True)
+    parser.add_argument("--models-dir", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--jobs-dir", default=os.path.join(zpl_check.HERE, "jobs"))
+    parser.add_argument("--models", nargs="*")
+    parser.add_argument("--jobs", nargs="*")
+    parser.add_argument("--orientations", nargs="*", type=int, default=[0, 1, 2, 3])
+    args = parser.parse_args()
+
+    reason = zpl_check.skip_reason()
+    if reason:
+        print("SKIPPED: the end-to-end check needs the ZPL renderer: " + reason)
+        return zpl_check.SKIP
+
+    models = zpl_models(args.models_dir)
+    if args.models:
+        models = {m: models[m] for m in args.models}
+    jobs = sorted(glob.glob(os.path.join(args.jobs_dir, "*.json")))
+    if args.jobs:
+        jobs = [os.path.join(args.jobs_dir, j + ".json") for j in args.jobs]
+    if not models or not jobs:
+        print("no ZPL models or no jobs found")
+        return 1
+    work = os.path.abspath(args.work)
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+
+    runs = []  # (model, orientation, stem, pages)
+    for job in jobs:
+        for orientation in args.orientations:
+            name, path, pages = write_job(job, orientation, work)
+            for model in models:
+                runs.append((model, orientation, os.path.join(work, "%s-%s" % (name, model)),
+                             path, pages))
+    faults = []
+    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+        printed = list(pool.map(lambda r: print_job(args.host, r[0], r[3], r[2], work), runs))
+        by_model = {}
+        for run, error in zip(runs, printed):
+            if error:
+                faults.append("%s: %s" % (os.path.basename(run[2]), error))
+            else:
+                by_model.setdefault(run[0], []).append(run)
+        rendered = {
+            model: pool.submit(zpl_check.render, models[model],
+                               [(r[2] + ".prn", r[2] + "-label") for r in model_runs])
+            for model, model_runs in by_model.items()}
+        for model, model_runs in by_model.items():
+            for run, report in zip(model_runs, rendered[model].result()):
+                _, orientation, stem, _, pages = run
+                where = os.path.basename(stem)
+                if "error" in report:
+                    faults.append("%s: %s (%s.prn)" % (where, report["error"], stem))
+                    continue
+                if len(report["labels"]) != pages:
+                    faults.append("%s: %d labels print for %d pages (%s.prn)"
+                                  % (where, len(report["labels"]), pages, stem))
+                    continue
+                for n, label in enumerate(report["labels"], 1):
+                    for fault in zpl_check.compare("%s-page-%d.png" % (stem, n), label,
+                                                   orientation, "%s-diff-%d.png" % (stem, n)):
+                        faults.append("%s label %d: %s (%s.prn)" % (where, n, fault, stem))
+    for fault in faults:
+        print(fault)
+    print("%d of %d prints match their pages" % (len(runs) - len({f.split(":")[0].split(" ")[0]
+                                                                  for f in faults}), len(runs)))
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
