@@ -85,6 +85,7 @@ def main():
         print("no ZPL models or no jobs found")
         return 1
     work = os.path.abspath(args.work)
+    host = os.path.abspath(args.host)  # pellahost runs in the work folder
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
 
@@ -97,7 +98,7 @@ def main():
                              path, pages))
     faults = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
-        printed = list(pool.map(lambda r: print_job(args.host, r[0], r[3], r[2], work), runs))
+        printed = list(pool.map(lambda r: print_job(host, r[0], r[3], r[2], work), runs))
         by_model = {}
         for run, error in zip(runs, printed):
             if error:
