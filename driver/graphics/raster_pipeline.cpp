@@ -1,6 +1,7 @@
 // OutputGraphic and the label collection of Optimize modes 5 and 6.
 #include "driver/graphics/raster_pipeline.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/definitions/printer_definition.h"
@@ -208,8 +209,18 @@ void OutputGraphic(DeviceState* state, const PageRegion& region) {
   const std::int32_t native = GetPrinterConstant(state->definition, kParamNativeGrSupport);
   const std::int32_t bw = BlockWidth(state);
   const std::int32_t bh = BlockHeight(state);
+  // Whatever lies right of or below the page cannot print; left in, it would reach the printer's
+  // axes at negative coordinates, whose clamp at the origin shifts the rest of the graphic.
+  PageRegion clipped = region;
+  const std::int64_t page_width = GetJobValue(state, kParamPageWidth);
+  const std::int64_t page_height = GetJobValue(state, kParamPageHeight);
+  if (page_width > 0 && clipped.x + static_cast<std::int64_t>(clipped.width) > page_width)
+    clipped.width = static_cast<std::int32_t>(std::max<std::int64_t>(page_width - clipped.x, 0));
+  if (page_height > 0 && clipped.y + static_cast<std::int64_t>(clipped.height) > page_height)
+    clipped.height = static_cast<std::int32_t>(std::max<std::int64_t>(page_height - clipped.y, 0));
+  if (clipped.width <= 0 || clipped.height <= 0) return;
   GraphicBlock prepared{};
-  if (!PrepareGraphicBitmap(state, region, &prepared, bw, bh, driver::EffectiveOrientation(state)))
+  if (!PrepareGraphicBitmap(state, clipped, &prepared, bw, bh, driver::EffectiveOrientation(state)))
     return;
   const std::int32_t columns = RoundUpToMultiple(prepared.width, bw) / bw;
   const std::int32_t rows = RoundUpToMultiple(prepared.height, bh) / bh;
@@ -222,7 +233,7 @@ void OutputGraphic(DeviceState* state, const PageRegion& region) {
   // area erased); the graphic itself is always sent.
   const std::int32_t page_state = state->page_state;
   state->page_state = kPageStateElementDrawing;
-  driver::Rect area{region.x, region.y, region.x + region.width, region.y + region.height};
+  driver::Rect area{clipped.x, clipped.y, clipped.x + clipped.width, clipped.y + clipped.height};
   driver::PageRectToPrinter(state, &area);
   driver::ElementNeedsResend(state, area, nullptr, 0, 0);
   state->page_state = page_state;

@@ -32,8 +32,6 @@ PrinterRect AlignGraphicRect(PrinterRect rect, std::int32_t block_width, std::in
                              std::int32_t* dy) {
   const std::int32_t bw = block_width > 0 ? block_width : 1;
   const std::int32_t bh = block_height > 0 ? block_height : 1;
-  const std::int32_t width = rect.right - rect.left;
-  const std::int32_t height = rect.bottom - rect.top;
   const std::int32_t rx = TruncatedRemainder(rect.left, bw);
   const std::int32_t ry = TruncatedRemainder(rect.top, bh);
   PrinterRect aligned{rect.left - rx, rect.top - ry, 0, 0};
@@ -43,8 +41,9 @@ PrinterRect AlignGraphicRect(PrinterRect rect, std::int32_t block_width, std::in
     aligned.left = horizontal->snap(horizontal->context, aligned.left, &box_x);
   if (vertical != nullptr && vertical->snap != nullptr)
     aligned.top = vertical->snap(vertical->context, aligned.top, &box_y);
-  aligned.right = aligned.left + RoundUpToMultiple(width, bw);
-  aligned.bottom = aligned.top + RoundUpToMultiple(height, bh);
+  // The size is taken from the moved corner, so that the image moved by (dx, dy) still fits.
+  aligned.right = aligned.left + RoundUpToMultiple(rect.right - aligned.left, bw);
+  aligned.bottom = aligned.top + RoundUpToMultiple(rect.bottom - aligned.top, bh);
   if (dx != nullptr) *dx = rx + box_x;
   if (dy != nullptr) *dy = ry + box_y;
   return aligned;

@@ -34,7 +34,8 @@ TEST(AlignGraphicRect, GridBoxesAndOffsets) {
   PrinterRect r = AlignGraphicRect({13, 7, 33, 20}, 8, 4, nullptr, nullptr, &dx, &dy);
   EXPECT_EQ(r.left, 8);
   EXPECT_EQ(r.top, 4);
-  EXPECT_EQ(r.right, 32);  // 20 dots wide rounded up to 24
+  // From the moved corner: 25 dots rounded up to 32, so the image moved by dx still fits.
+  EXPECT_EQ(r.right, 40);
   EXPECT_EQ(r.bottom, 20);
   EXPECT_EQ(dx, 5);
   EXPECT_EQ(dy, 3);
@@ -49,7 +50,7 @@ TEST(AlignGraphicRect, GridBoxesAndOffsets) {
                      }};
   r = AlignGraphicRect({13, 7, 33, 20}, 8, 4, &tens, nullptr, &dx, &dy);
   EXPECT_EQ(r.left, 0);
-  EXPECT_EQ(r.right, 24);
+  EXPECT_EQ(r.right, 40);
   EXPECT_EQ(dx, 13);
   EXPECT_EQ(dy, 3);
   // Zero block sizes count as 1: nothing moves, nothing divides by zero.
