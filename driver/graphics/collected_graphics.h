@@ -20,11 +20,13 @@ namespace pella::graphics {
 void FlushCollectedGraphics(driver::DeviceState* state);
 
 // Stores the collection as one PCX image under `number` when it fits FreeMem (else FreeMem
-// becomes -1 and nothing is written). Returns 1.
+// becomes -1 and nothing is written); an image the PCX header cannot describe is not written.
+// Returns 1.
 int DownloadCollectionAsPcx(driver::DeviceState* state, std::int32_t number);
 
 // Stores the collection in slices 1024 dots wide and queues their recalls, then empties the
-// table. 0 when the collection is blank (it is dropped) or a buffer fails, else 1.
+// table. A slice without data bytes is skipped. 0 when the collection is blank (it is dropped),
+// gets no number (dropped, nothing stored or recalled) or a buffer fails, else 1.
 int DownloadCollectionSlices(driver::DeviceState* state);
 
 // False (and the table emptied) when every byte of every entry is 0; true otherwise.
@@ -36,7 +38,8 @@ bool DropBlankCollection(driver::DeviceState* state);
 void GetCollectionExtent(driver::DeviceState* state, std::int32_t* x, std::int32_t* y,
                          std::int32_t* width, std::int32_t* height, std::int32_t* row_bytes);
 // Copies row `row` of that bitmap (its row bytes) into `buffer`, which holds the extent's row
-// bytes.
+// bytes. Bytes and rows an entry does not have, and every row outside the bitmap, are paper: the
+// blank byte of InvertGr (0x00 when it is set, else 0xFF).
 void GetCollectionRow(driver::DeviceState* state, std::int32_t row, unsigned char* buffer);
 
 // The collection as the reader of the raster family's format 8.

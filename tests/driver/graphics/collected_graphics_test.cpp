@@ -425,5 +425,23 @@ TEST(DownloadCollectionAsPcx, TooLargeForPrinterMemory) {
   EXPECT_EQ(job.state()->free_mem, 1);
 }
 
+TEST(DownloadCollectionAsPcx, MemoryEstimateOfThePrinterType) {
+  struct Case {
+    std::int32_t printer_type, used;
+  };
+  // Rows 0x81 and 0x42: coded as two single bytes, or as their bit runs (1+6+1 bits: 3 runs,
+  // + 1; 0+1+4+1+0 bits: 5 runs, + 1, + 1 for the last bit 0).
+  const Case kCases[] = {{0, 25 + 2}, {105, 25 + 4 + 7}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.printer_type);
+    Job job;
+    job.Constant(kParamPrinterType, c.printer_type);
+    job.state()->free_mem = 1000;
+    job.Collect(0, 0, 8, 1, {{0x81}, {0x42}});
+    DownloadCollectionAsPcx(job.state(), 3);
+    EXPECT_EQ(job.state()->free_mem, 1000 - c.used);
+  }
+}
+
 }  // namespace
 }  // namespace pella::graphics
