@@ -145,8 +145,12 @@ bool MapWindowsPath(const char* windows_path, std::string* native_path) {
   }
   if (!flush()) return false;
   std::string result = base;
-  for (const auto& name : parts) result += "/" + FindNoCase(result, name);
-  if (result.empty()) result = "/";
+  for (const auto& name : parts) {
+    const std::string found = FindNoCase(result, name);
+    result += '/';
+    result += found;
+  }
+  if (result.empty()) result.push_back('/');
   *native_path = result;
   return true;
 }
