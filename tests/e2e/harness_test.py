@@ -1,14 +1,17 @@
 """Checks the end-to-end harness itself on hand-written ZPL: streams made here from a page by an
-encoder of their own (the page turned by the printer-axis formulas, rows in compressed hex with
-repeat letters, ',' ':' and '!') must match the page exactly, and streams with a known fault must
-not.
+encoder of their own (the page turned by the printer-axis formulas; a stored graphic with rows in
+compressed hex with repeat letters, ',' ':' and '!', or a graphic field in place with Z64 data)
+must match the page exactly, and streams with a known fault must not.
 
   harness_test.py --work DIR        exits 0 when every case holds, 77 when the renderer is missing."""
 
 import argparse
+import base64
+import binascii
 import os
 import shutil
 import sys
+import zlib
 
 import zpl_check
 
@@ -78,9 +81,22 @@ def download(name, dots, width, height):
     return "~DGR:%s,%d,%d,\n%s\n" % (name, row_bytes * height, row_bytes, "\n".join(lines))
 
 
-def stream_of(page, orientation, shift=0, invert=False, delete_first=False):
-    """The print stream of a page as the driver's ZPL family sends it: clear, download, label,
-    delete."""
+def z64_field(dots, width, height, crc_error=0):
+    """^GFA of a width x height graphic with its rows deflated and in base64, and the CRC-16 of
+    the base64 text (off by crc_error)."""
+    row_bytes = (width + 7) // 8
+    raw = bytearray(row_bytes * height)
+    for x, y in dots:
+        raw[y * row_bytes + x // 8] |= 0x80 >> (x % 8)
+    data = base64.b64encode(zlib.compress(bytes(raw))).decode()
+    crc = (binascii.crc_hqx(data.encode(), 0) + crc_error) & 0xFFFF
+    return "^GFA,%d,%d,%d,:Z64:%s:%04X" % (len(raw), len(raw), row_bytes, data, crc)
+
+
+def stream_of(page, orientation, shift=0, invert=False, delete_first=False, form="stored",
+              crc_error=0):
+    """The print stream of a page as the driver's ZPL family sends it: clear, then a stored
+    graphic (download, label recalling it, delete) or a label with the graphic field in place."""
     width, height = page.size
     label_w, label_h = (height, width) if orientation % 2 else (width, height)
     dots = set()
@@ -88,7 +104,11 @@ def stream_of(page, orientation, shift=0, invert=False, delete_first=False):
         for x in range(width):
             if (page.getpixel((x, y)) < 128) != invert:
                 dots.add(turned_dot(x, y, width, height, orientation))
-    text = "~SD15\n^XA^IDR:PLZ*.GRF^FS^XZ\n" + download("PLZ000.GRF", dots, label_w, label_h)
+    text = "~SD15\n^XA^IDR:PLZ*.GRF^FS^XZ\n"
+    if form == "z64":
+        return text + ("^XA^PW%d^LL%d^LH0,0^PON^CI27\n^FO%d,0%s^FS\n^PQ1,0,0,Y^XZ\n"
+                       % (label_w, label_h, shift, z64_field(dots, label_w, label_h, crc_error)))
+    text += download("PLZ000.GRF", dots, label_w, label_h)
     if delete_first:
         text += "^XA^IDR:PLZ000.GRF^FS^XZ\n"
     text += ("^XA^PW%d^LL%d^LH0,0^LS0^LT0^PR4^MNY^MMT^PON^CI27\n^FO%d,0^XGR:PLZ000.GRF,1,1^FS\n"
@@ -118,6 +138,11 @@ def main():
         ("inverted", page, 0, {"invert": True}, "differs"),
         ("deleted before its recall", page, 0, {"delete_first": True}, "not stored"),
         ("blank page", Image.new("L", page.size, 255), 2, {}, "match"),
+    ]
+    cases += [("z64 o%d" % o, page, o, {"form": "z64"}, "match") for o in range(4)]
+    cases += [
+        ("z64 one dot right", page, 2, {"form": "z64", "shift": 1}, "differs"),
+        ("z64 bad crc", page, 0, {"form": "z64", "crc_error": 1}, "where its data's is"),
     ]
     pairs, pages = [], []
     for name, drawn, orientation, options, _ in cases:

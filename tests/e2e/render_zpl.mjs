@@ -22,6 +22,9 @@
 //   instead of set bits. The harness spells such a fill out as F-nibbles with repeat letters before
 //   the renderer sees it; ',' (rest zero), ':' (row repeated) and the G-Y/g-z counts it decodes
 //   correctly.
+// - It does not check the CRC after Z64 (and B64) graphic data, which a printer refuses a graphic
+//   for: the harness checks it (CRC-16 with the polynomial 0x1021 and start 0, over the encoded
+//   text) and fails a label whose graphic a printer would not take.
 // - Rows longer than their graphic's width run on into the next row rather than being cut, and
 //   data of an odd number of nibbles is refused: a malformed download shows up as a misplaced
 //   image or an error, which the comparison reports.
@@ -47,6 +50,28 @@ function splitCommands(stream) {
     }
   }
   return commands;
+}
+
+// CRC-16 with the polynomial 0x1021, start 0, no reflection, over the characters of a text.
+function crc16(text) {
+  let crc = 0;
+  for (let i = 0; i < text.length; ++i) {
+    crc ^= (text.charCodeAt(i) & 0xff) << 8;
+    for (let bit = 0; bit < 8; ++bit)
+      crc = crc & 0x8000 ? ((crc << 1) ^ 0x1021) & 0xffff : (crc << 1) & 0xffff;
+  }
+  return crc;
+}
+
+// Fails a command whose :Z64: or :B64: data does not end with its own CRC.
+function checkEncodedData(command) {
+  for (const m of command.matchAll(/:(Z64|B64):([A-Za-z0-9+/=\s]*)(?::([0-9A-Fa-f]{4}))?/g)) {
+    const data = m[2].replace(/\s/g, "");
+    const crc = crc16(data).toString(16).toUpperCase().padStart(4, "0");
+    if (m[3] === undefined || m[3].toUpperCase() !== crc)
+      throw new Error(`${m[1]} data with CRC ${m[3] ?? "(none)"} where its data's is ${crc}: ` +
+                      command.slice(0, 40));
+  }
 }
 
 // Letters of a repeat count: g-z add 20-400 in steps of 20, G-Y 1-19.
@@ -118,6 +143,7 @@ function labelsOf(stream) {
   const labels = [];
   let format = null;
   for (const command of splitCommands(stream)) {
+    checkEncodedData(command);
     const head = command.slice(0, 3).toUpperCase();
     if (format !== null) {
       format.push(command);
@@ -154,7 +180,9 @@ function labelsOf(stream) {
       const name = storedName(m[1]);
       const rowBytes = Number(m[3]);
       if (rowBytes <= 0) throw new Error(`download ${name} has no row width`);
-      memory.set(name, `~DG${m[1]},${m[2]},${m[3]},` + spellOutOneFills(m[4], rowBytes));
+      // Base64 forms (:Z64:, :B64:) have no row codes to spell out.
+      const data = /^\s*:[ZB]64:/.test(m[4]) ? m[4] : spellOutOneFills(m[4], rowBytes);
+      memory.set(name, `~DG${m[1]},${m[2]},${m[3]},` + data);
     } else if (head[0] !== "~") {
       throw new Error(`text outside a format: ${command.slice(0, 60)}`);
     }
