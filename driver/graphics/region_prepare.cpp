@@ -82,32 +82,52 @@ bool PrepareRegionBitmap(const SourceRegion& source, PrinterRect rect, std::int3
   const std::int64_t h = source.height > 0 ? source.height : 0;
   const bool readable = source.data != nullptr && w > 0 && h > 0 &&
                         static_cast<std::int64_t>(source.row_bytes) * 8 >= w;
+  const std::int64_t source_bytes = (w + 7) / 8;
+  // Ink bits of the last byte of a row: the pixels past the width are not the region's.
+  const unsigned last_mask = (w % 8) != 0 ? (0xFFu << (8 - w % 8)) & 0xFFu : 0xFFu;
+  auto set = [&](std::int64_t x, std::int64_t y) {
+    if (x < 0 || x >= w_out || y < 0 || y >= h_out) return;
+    buffer[y * row_bytes + (x >> 3)] |= static_cast<unsigned char>(0x80 >> (x & 7));
+  };
   for (std::int64_t i = 0; readable && i < h; ++i) {
     const unsigned char* row = source.data + i * source.row_bytes;
-    for (std::int64_t j = 0; j < w; ++j) {
-      if ((row[j >> 3] >> (7 - (j & 7))) & 1) continue;  // paper
-      std::int64_t x = 0;
-      std::int64_t y = 0;
-      switch (o) {
-        case 0:
-          x = dx + j;
-          y = flip ? dy + h - 1 - i : dy + i;
-          break;
-        case 1:
-          x = flip ? dx + h - 1 - i : dx + i;
-          y = dy + w - 1 - j;
-          break;
-        case 2:
-          x = dx + w - 1 - j;
-          y = flip ? dy + i : dy + h - 1 - i;
-          break;
-        default:
-          x = flip ? dx + i : dx + h - 1 - i;
-          y = dy + j;
-          break;
+    for (std::int64_t k = 0; k < source_bytes; ++k) {
+      // Ink is a 0 bit: the byte's ink as set bits; paper bytes are passed over whole.
+      unsigned ink = ~static_cast<unsigned>(row[k]) & 0xFFu;
+      if (k == source_bytes - 1) ink &= last_mask;
+      if (ink == 0) continue;
+      const std::int64_t j0 = 8 * k;
+      if (o == 0) {
+        // Rows stay rows: the byte lands whole at its shifted place when it fits.
+        const std::int64_t x0 = dx + j0;
+        const std::int64_t y = flip ? dy + h - 1 - i : dy + i;
+        if (x0 >= 0 && x0 + 8 <= w_out && y >= 0 && y < h_out) {
+          unsigned char* out_row = buffer + y * row_bytes;
+          const int shift = static_cast<int>(x0 & 7);
+          out_row[x0 >> 3] |= static_cast<unsigned char>(ink >> shift);
+          if (shift != 0)
+            out_row[(x0 >> 3) + 1] |= static_cast<unsigned char>((ink << (8 - shift)) & 0xFFu);
+          continue;
+        }
       }
-      if (x < 0 || x >= w_out || y < 0 || y >= h_out) continue;
-      buffer[y * row_bytes + (x >> 3)] |= static_cast<unsigned char>(0x80 >> (x & 7));
+      for (int b = 0; b < 8; ++b) {
+        if ((ink & (0x80u >> b)) == 0) continue;
+        const std::int64_t j = j0 + b;
+        switch (o) {
+          case 0:
+            set(dx + j, flip ? dy + h - 1 - i : dy + i);
+            break;
+          case 1:
+            set(flip ? dx + h - 1 - i : dx + i, dy + w - 1 - j);
+            break;
+          case 2:
+            set(dx + w - 1 - j, flip ? dy + i : dy + h - 1 - i);
+            break;
+          default:
+            set(flip ? dx + i : dx + h - 1 - i, dy + j);
+            break;
+        }
+      }
     }
   }
 
