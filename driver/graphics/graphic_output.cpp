@@ -395,6 +395,12 @@ void WritePageRaster(DeviceState* state, const GraphicBlock& block, std::int32_t
   }
 }
 
+// A stored graphic of no rows or no columns would only take a number and a recall: none is made,
+// even where empty elements are sent.
+bool IsEmptyBlock(const GraphicBlock& block) {
+  return block.width <= 0 || block.height <= 0;
+}
+
 bool IsDownloadFlagSet(const DeviceState* state) {
   return state->element_descriptor.download_flag != 0;
 }
@@ -402,6 +408,7 @@ bool IsDownloadFlagSet(const DeviceState* state) {
 }  // namespace
 
 int DownloadGraphicRows(DeviceState* state, const GraphicBlock& block) {
+  if (IsEmptyBlock(block)) return 0;
   const std::int32_t native = Value(state, kParamNativeGrSupport);
   const std::int32_t native_gr = Value(state, kParamNativeGr);
   const std::int32_t row_length = native == 11 ? block.row_bytes : RowDataBytesOf(block);
@@ -452,6 +459,7 @@ int DownloadGraphicRows(DeviceState* state, const GraphicBlock& block) {
 }
 
 int DownloadPcxGraphic(DeviceState* state, const GraphicBlock& block) {
+  if (IsEmptyBlock(block)) return 0;
   const std::int32_t number = GetGraphicObjectNumber(state);
   if (number < 0) return number;
   if (IsDownloadFlagSet(state)) {

@@ -239,6 +239,24 @@ TEST(DownloadGraphicRows, StoresRowsAndQueuesTheRecall) {
   EXPECT_EQ(job.Output().size(), stored + std::string("<R 1 10,20 8x3>").size());
 }
 
+TEST(DownloadGraphicRows, AnEmptyBlockIsNeitherStoredNorRecalled) {
+  for (std::int32_t download : {3, 4}) {
+    SCOPED_TRACE(download);
+    StoredJob job(download);
+    job.Constant(kParamSendEmptyElements, 1);
+    job.state()->free_mem = 100000;
+    Rows rows({0x81});
+    rows.block.height = 0;
+    EXPECT_EQ(OutputGraphicBlock(job.state(), rows.block), 0);
+    rows.block.height = 1;
+    rows.block.width = 0;
+    EXPECT_EQ(OutputGraphicBlock(job.state(), rows.block), 0);
+    EXPECT_EQ(job.Output(), "");
+    EXPECT_EQ(job.Recalls(), "");
+    EXPECT_EQ(job.state()->object_numbers.next_number, 0);
+  }
+}
+
 TEST(GetGraphicObjectNumber, GrMaxCountAndTheFirstGraphic) {
   StoredJob job(3, {{"TavoInfo", "GrMaxCount", "2"}});
   driver::DeviceState* state = job.state();
