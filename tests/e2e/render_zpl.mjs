@@ -5,8 +5,9 @@
 //
 // Writes OUT_PREFIX-N.png for the N-th label (from 1) of each file and prints one JSON line per
 // file: {"prn", "labels": [{"png", "width", "height", "recalls"}], "error"}; width and height are
-// the label's ^PW and ^LL in dots. Several files in one
-// run pay for loading the renderer once.
+// the label's ^PW and ^LL in dots. Several files in one run pay for loading the renderer once.
+// Graphic fields sent in place (^GF, hex or Z64) the renderer draws as they come; stored graphics
+// (~DG, recalled with ^XG) go through the harness's own memory, below.
 //
 // The renderer is used one label at a time, and the harness keeps the printer's graphic memory
 // itself, because of what the renderer does differently from a printer (seen on hand-written
