@@ -228,10 +228,13 @@ int EmitShapeElement(DeviceState* state, std::int32_t type, std::int32_t left, s
         SetJobValue(state, kParamRounded, box.rounded);
         QueueCommand(state, kTemplateRect, base | 3, nullptr);
       } else {
-        EmitShapeElement(state, kShapeLine, left, top, right, top + t1, nullptr);
-        EmitShapeElement(state, kShapeLine, left, bottom - t1, right, bottom, nullptr);
-        EmitShapeElement(state, kShapeLine, left, top, left + t2, bottom, nullptr);
-        EmitShapeElement(state, kShapeLine, right - t2, top, right, bottom, nullptr);
+        auto add = [](std::int32_t a, std::int64_t b) { return Saturate(a + b); };
+        EmitShapeElement(state, kShapeLine, left, top, right, add(top, t1), nullptr);
+        EmitShapeElement(state, kShapeLine, left, add(bottom, -std::int64_t{t1}), right, bottom,
+                         nullptr);
+        EmitShapeElement(state, kShapeLine, left, top, add(left, t2), bottom, nullptr);
+        EmitShapeElement(state, kShapeLine, add(right, -std::int64_t{t2}), top, right, bottom,
+                         nullptr);
       }
       return 1;
     }

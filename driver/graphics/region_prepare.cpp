@@ -66,9 +66,12 @@ bool PrepareRegionBitmap(const SourceRegion& source, PrinterRect rect, std::int3
   const auto w_out = static_cast<std::int32_t>(width);
   const auto h_out = static_cast<std::int32_t>(height);
   const std::int32_t row_bytes = PreparedRowBytes(w_out, layout.block_width);
-  const std::size_t size = static_cast<std::size_t>(row_bytes) * static_cast<std::size_t>(h_out);
-  // One byte at least, so that an empty block still owns a buffer the caller frees.
-  auto* buffer = static_cast<unsigned char*>(std::calloc(size > 0 ? size : 1, 1));
+  // One blank row of slack after the last: a grid block starts inside a row, and the encoders
+  // that read whole rows of the block's row bytes then read past the bitmap's last row by the
+  // block's byte offset. The slack also makes an empty block own a buffer the caller frees.
+  const std::size_t size =
+      static_cast<std::size_t>(row_bytes) * (static_cast<std::size_t>(h_out) + 1) + 1;
+  auto* buffer = static_cast<unsigned char*>(std::calloc(size, 1));
   if (buffer == nullptr) return false;
   *out = GraphicBlock{rect.left, rect.top, w_out, h_out, row_bytes, buffer, buffer};
 

@@ -58,7 +58,8 @@ std::int32_t PreparedRowBytes(std::int32_t width, std::int32_t block_width);
 
 // Builds the prepared bitmap of `source` in a new zero-filled buffer owned by *out: the block
 // covers `rect`, the image moved by (dx, dy) inside it; pixels that fall outside are dropped.
-// False when the buffer cannot be allocated (or its size does not fit), *out then empty.
+// The buffer holds one blank row more than the block, so that a block cut from it at any byte
+// of a row can be read a whole row's length from each of its rows. False when the buffer cannot be allocated (or its size does not fit), *out then empty.
 bool PrepareRegionBitmap(const SourceRegion& source, PrinterRect rect, std::int32_t dx,
                          std::int32_t dy, const PrepareLayout& layout, GraphicBlock* out);
 

@@ -240,6 +240,24 @@ TEST(OutputGraphic, GridBlocksAreDistinctObjects) {
   EXPECT_EQ(job.state()->element_descriptor.sequence, sequence + 1);
 }
 
+TEST(OutputGraphic, GridBlocksAtARowsEndAreReadWithinThePreparedBitmap) {
+  // Encodings that read a block's whole row bytes from every row start inside the row for a grid
+  // block right of the first column; on the last row that reaches past the bitmap (ASan sees it).
+  for (const char* encoding : {"1", "11"}) {
+    SCOPED_TRACE(encoding);
+    std::vector<IniKey> keys = StoredGraphics("1");
+    keys.push_back({"ConstParams", "NativeGrSupport", encoding});
+    PipelineJob job(64, 64, keys);
+    job.Setting(kParamDownload, 3);
+    job.Setting(kParamNativeGr, 1);
+    Region band(0, 0, 64, 16);
+    band.Ink(57, 15);  // the last cell of the last row
+    OutputGraphic(job.state(), band.region);
+    EXPECT_EQ(job.Output().rfind("<D 0 8x8>", 0), 0u);
+    EXPECT_EQ(job.Recalls(), "<R 0 56,8>");
+  }
+}
+
 TEST(OutputGraphic, WhollyPaperRegionSendsNothing) {
   for (const char* optimize : {"1", "2", "3", "6"}) {
     SCOPED_TRACE(optimize);
