@@ -12,6 +12,7 @@
 #include "driver/core/device_state.h"
 #include "driver/core/job_output.h"
 #include "driver/core/job_values.h"
+#include "driver/graphics/collected_graphics.h"
 #include "driver/graphics/encode_raster.h"
 #include "driver/templates/template_interpreter.h"
 
@@ -134,10 +135,15 @@ void SendPageRows(DeviceState* state, std::int32_t first, std::int64_t rows) {
   const auto* data = static_cast<const unsigned char*>(surface->pvBits) +
                      static_cast<std::int64_t>(first) * stride;
   graphics::ByteSink sink = MakeJobOutputSink(state);
+  // Format 8 reads the label's collected graphics instead of the page bitmap.
+  const graphics::CollectionReader collection = graphics::ReadCollectedGraphics(state);
+  graphics::RasterJobValues job;
+  job.const_par3 = GetJobValue(state, kParamConstPar3);
+  job.collection = &collection;
   graphics::EncodeRasterGraphic(
       &sink, data, stride, 0, first, static_cast<int>(surface->sizlBitmap.cx),
       static_cast<int>(rows), true,
-      state->definition ? GetPrinterConstant(state->definition, kParamNativeGrSupport) : 0);
+      state->definition ? GetPrinterConstant(state->definition, kParamNativeGrSupport) : 0, job);
   if (sink.failed) MarkOutputFailed(state);
 }
 

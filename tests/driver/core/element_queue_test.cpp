@@ -224,5 +224,29 @@ TEST(LineText, PrefixesAndSuffixMarkersAreSent) {
   EXPECT_EQ(out.find("TAIL"), std::string::npos);
 }
 
+TEST(LineText, TheLinePrinterSendsTheCollectedGraphicsBetweenItsLines) {
+  // The line printer (type 410) prints the page's graphic rows between text lines in its raster
+  // encoding; with encoding 8 the rows come from the label's collected graphics.
+  LineTextJob job;
+  job.Constant(kParamPrinterType, 410);
+  job.Constant(kParamNativeGrSupport, 8);
+  job.Setting(kParamPageHeight, 12);
+  job.state()->current_surface = job.Surface(16, 12);
+  auto* rows = static_cast<unsigned char*>(GlobalAlloc(GMEM_FIXED, 4));
+  rows[0] = 0xAA, rows[1] = 0x55, rows[2] = 0x0F, rows[3] = 0xF0;
+  job.state()->collected_graphics.rows[0] = CollectedGraphic{0, 2, 16, 2, 2, rows};
+  job.state()->collected_graphics.count = 1;
+  job.Add(LineRecord(0, 6, 10, 5, 10, 1, "<F>", "t"));
+  const std::string out = job.Flush(0x1FF);
+  FreeCollectedGraphics(job.state());
+  // Rows 0-5 before the line: two rows fed, one ESC "v" band of the collection's two rows
+  // (PackBits literals of two bytes each), two rows fed; then the line.
+  const std::string rows_0_to_5 =
+      std::string("\x1bJ\x02\x1bv\x02\x02\x01\xAA\x55\x01\x0F\xF0\x1bJ\x02", 16);
+  const std::size_t at = out.find(rows_0_to_5 + "<F>t");
+  ASSERT_NE(at, std::string::npos) << testing::PrintToString(out);
+  EXPECT_EQ(out.find('\x1b'), at);  // nothing of the page before them
+}
+
 }  // namespace
 }  // namespace pella::driver
