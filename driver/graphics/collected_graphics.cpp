@@ -15,6 +15,7 @@
 #include "driver/core/device_state.h"
 #include "driver/core/job_output.h"
 #include "driver/core/job_values.h"
+#include "driver/graphics/bitmap_blocks.h"
 #include "driver/graphics/encode_pcx.h"
 #include "driver/graphics/graphic_output.h"
 
@@ -36,8 +37,6 @@ constexpr std::int32_t kMergedDialog = 228;
 constexpr std::int32_t kDownloadSkipBlank = 2;
 // Longest line a Download 2 printer takes.
 constexpr std::int32_t kMaxSkipBlankLine = 99;
-constexpr std::int32_t kNoCountDialog = 246;
-constexpr std::int32_t kPageStateStoring = 5;
 // Slices of the stored collection: 1024 dots, 128 bytes wide.
 constexpr std::int64_t kSliceDots = 1024;
 constexpr std::int64_t kSliceBytes = 128;
@@ -50,10 +49,6 @@ constexpr std::int64_t kMaxInt32 = std::numeric_limits<std::int32_t>::max();
 
 std::int32_t Value(DeviceState* state, int id) {
   return GetJobValue(state, id);
-}
-
-unsigned char BlankByte(DeviceState* state) {
-  return Value(state, kParamInvertGr) != 0 ? 0x00 : 0xFF;
 }
 
 bool Fits(std::int64_t value) {
@@ -95,16 +90,6 @@ bool SideBySideByRow(const CollectedGraphics& table) {
 // Side by side for the bitmap reader: at least two entries, the first left of the second.
 bool SideBySideByColumn(const CollectedGraphics& table) {
   return EntryCount(table) >= 2 && table.rows[0].x < table.rows[1].x;
-}
-
-void SetElementData(DeviceState* state, const unsigned char* bytes, std::int64_t length) {
-  state->element_data = reinterpret_cast<const char*>(bytes);
-  state->element_data_length = static_cast<std::int32_t>(length);
-}
-
-void CountElement(DeviceState* state) {
-  if (Value(state, kParamAdvancedDlg) == kNoCountDialog) return;
-  ++(state->page_state == kPageStateStoring ? state->stored_element_count : state->element_count);
 }
 
 std::vector<unsigned char> Allocate(std::int64_t size, bool* ok) {
@@ -218,10 +203,10 @@ void FlushMerged(DeviceState* state, const CollectedGraphics& table, int command
     }
     SetJobValue(state, kParamx, 0);
     SetJobValue(state, kParamwidth, static_cast<std::int32_t>(right));
-    SetElementData(state, row.data(), length);
+    SetGraphicElementData(state, row.data(), length);
     driver::EmitCommand(state, command);
   }
-  SetElementData(state, nullptr, 0);
+  SetGraphicElementData(state, nullptr, 0);
 }
 
 // Side by side otherwise: row by row, each entry's row in table order.
@@ -236,11 +221,11 @@ void FlushSideBySide(DeviceState* state, const CollectedGraphics& table, int com
     for (int i = 0; i < EntryCount(table); ++i) {
       const CollectedGraphic& e = table.rows[i];
       CopyEntryRow(e, t, row.data(), StrideOf(e), blank);
-      SetElementData(state, row.data(), StrideOf(e));
+      SetGraphicElementData(state, row.data(), StrideOf(e));
       driver::EmitCommand(state, command);
     }
   }
-  SetElementData(state, nullptr, 0);
+  SetGraphicElementData(state, nullptr, 0);
 }
 
 bool AllZero(const unsigned char* bytes, std::int64_t count) {
@@ -261,7 +246,7 @@ void FlushStacked(DeviceState* state, const CollectedGraphics& table, int comman
   std::vector<unsigned char> row = Allocate(offset + std::max(r, StrideOf(first)), &ok);
   if (!ok) return;
 
-  CountElement(state);
+  CountGraphicElement(state);
   driver::ResetElementParameters(state);
   SetJobValue(state, kParamx, skip_blank ? static_cast<std::int32_t>(offset) : first.x);
   // With Download 2 the offset goes into x and the rows carry none.
@@ -289,7 +274,7 @@ void FlushStacked(DeviceState* state, const CollectedGraphics& table, int comman
     std::fill(row.begin(), row.begin() + line, 0);
     SetJobValue(state, kParamx, first.x);
     SetJobValue(state, kParamwidth, first.width);
-    SetElementData(state, row.data(), line);
+    SetGraphicElementData(state, row.data(), line);
     driver::EmitCommand(state, command);
   }
   for (int i = 0; i < EntryCount(table); ++i) {
@@ -309,11 +294,11 @@ void FlushStacked(DeviceState* state, const CollectedGraphics& table, int comman
       SetJobValue(state, kParamy, static_cast<std::int32_t>(t));
       SetJobValue(state, kParamx, first.x);
       SetJobValue(state, kParamwidth, first.width);
-      SetElementData(state, row.data(), sent);
+      SetGraphicElementData(state, row.data(), sent);
       driver::EmitCommand(state, command);
     }
   }
-  SetElementData(state, nullptr, 0);
+  SetGraphicElementData(state, nullptr, 0);
 }
 
 // ---- PCX image of the collection ----
@@ -337,7 +322,7 @@ ByteSink GraphicBytesSink(DeviceState* state) {
 // One pass over the rows of the image: sizes them, and writes them when `sink` is given.
 std::size_t PcxRows(DeviceState* state, const CollectedGraphics& table, bool side_by_side,
                     std::int64_t length, std::vector<unsigned char>& row, ByteSink* sink) {
-  const unsigned char blank = BlankByte(state);
+  const unsigned char blank = BlankByte(Value(state, kParamInvertGr));
   const std::int32_t type = Value(state, kParamPrinterType);
   const bool bit_runs = type >= 100 && type <= 109;
   const bool last_first = !side_by_side && Value(state, kParamTopDown) != 0;
@@ -406,11 +391,11 @@ bool StoreSlice(DeviceState* state, const Extent& extent, const Slice& s, std::i
   for (std::int64_t j = 0; j < extent.height; ++j) {
     std::fill(row.begin(), row.end(), 0);
     GetCollectionRow(state, static_cast<std::int32_t>(j), row.data() + s.pad);
-    SetElementData(state, row.data() + s.skip, line);
+    SetGraphicElementData(state, row.data() + s.skip, line);
     SetJobValue(state, kParamCharNum, static_cast<std::int32_t>(j));
     driver::EmitCommand(state, kTemplateDlGrLine);
   }
-  SetElementData(state, nullptr, 0);
+  SetGraphicElementData(state, nullptr, 0);
   driver::EmitCommand(state, kTemplateDlGrEnd);
   return true;
 }
@@ -423,7 +408,7 @@ void FlushCollectedGraphics(DeviceState* state) {
   if (EntryCount(table) == 0) return;
   if (Value(state, kParamDownload) != kDownloadSkipBlank) PlaceOnHead(state, table);
   const int command = SelectGraphicLineCommand(state);
-  const unsigned char blank = BlankByte(state);
+  const unsigned char blank = BlankByte(Value(state, kParamInvertGr));
   if (!SideBySideByRow(table))
     FlushStacked(state, table, command, blank);
   else if (Value(state, kParamAdvancedDlg) == kMergedDialog)
@@ -530,7 +515,7 @@ void GetCollectionRow(DeviceState* state, std::int32_t row, unsigned char* buffe
   const CollectedGraphics& table = state->collected_graphics;
   std::int32_t x, y, width, height, row_bytes;
   GetCollectionExtent(state, &x, &y, &width, &height, &row_bytes);
-  const unsigned char blank = BlankByte(state);
+  const unsigned char blank = BlankByte(Value(state, kParamInvertGr));
   if (row < 0 || row >= height) {
     // Outside the collection: paper.
     std::memset(buffer, blank, static_cast<std::size_t>(row_bytes));

@@ -67,14 +67,6 @@ void SetBlockParameters(DeviceState* state, const GraphicBlock& block, std::int3
   SetJobValue(state, kParamheight, block.height);
 }
 
-void CountElement(DeviceState* state) {
-  if (Value(state, kParamAdvancedDlg) == 246) return;
-  if (state->page_state == kPageStateStoring)
-    ++state->stored_element_count;
-  else
-    ++state->element_count;
-}
-
 // The line templates that send rows as they are.
 enum class LineForm { kExpanded, kRaw, kRawWithLineFeed };
 
@@ -84,11 +76,6 @@ LineForm LineFormOf(DeviceState* state, int command) {
   if (form == "{Data}") return LineForm::kRaw;
   if (form == "{Data}\\n") return LineForm::kRawWithLineFeed;
   return LineForm::kExpanded;
-}
-
-void SetElementData(DeviceState* state, const unsigned char* row, std::int32_t length) {
-  state->element_data = reinterpret_cast<const char*>(row);
-  state->element_data_length = length;
 }
 
 // One command or raw write per row.
@@ -103,7 +90,7 @@ void SendGraphicLines(DeviceState* state, const GraphicBlock& block) {
       SetJobValue(state, kParamy, t);
       SetJobValue(state, kParamx, block.x);
       SetJobValue(state, kParamwidth, 0);
-      SetElementData(state, nullptr, 0);
+      SetGraphicElementData(state, nullptr, 0);
       driver::EmitCommand(state, command);
     }
   }
@@ -117,7 +104,7 @@ void SendGraphicLines(DeviceState* state, const GraphicBlock& block) {
     const std::int32_t t = last_first ? block.height - 1 - i : i;
     const unsigned char* row = block.data + static_cast<std::ptrdiff_t>(t) * block.row_bytes;
     if (form == LineForm::kExpanded) {
-      SetElementData(state, row, r);
+      SetGraphicElementData(state, row, r);
       SetJobValue(state, kParamy, t);
       SetJobValue(state, kParamx, block.x);
       SetJobValue(state, kParamwidth, block.width);
@@ -127,7 +114,7 @@ void SendGraphicLines(DeviceState* state, const GraphicBlock& block) {
       if (form == LineForm::kRawWithLineFeed) driver::WriteJobBytes(state, "\n", 1);
     }
   }
-  SetElementData(state, nullptr, 0);
+  SetGraphicElementData(state, nullptr, 0);
 }
 
 // The data of a direct graphic through the job's sink, with its write flag.
@@ -156,6 +143,19 @@ std::size_t EncodeDirect(DeviceState* state, const GraphicBlock& block, std::int
 }
 
 }  // namespace
+
+void CountGraphicElement(DeviceState* state) {
+  if (Value(state, kParamAdvancedDlg) == 246) return;
+  if (state->page_state == kPageStateStoring)
+    ++state->stored_element_count;
+  else
+    ++state->element_count;
+}
+
+void SetGraphicElementData(DeviceState* state, const unsigned char* bytes, std::int64_t length) {
+  state->element_data = reinterpret_cast<const char*>(bytes);
+  state->element_data_length = static_cast<std::int32_t>(length);
+}
 
 int SelectGraphicLineCommand(DeviceState* state) {
   const std::int32_t dialog = Value(state, kParamAdvancedDlg);
@@ -222,7 +222,7 @@ int EmitDirectGraphic(DeviceState* state, const GraphicBlock& block) {
   const std::int32_t native = Value(state, kParamNativeGrSupport);
   const std::int32_t native_gr = Value(state, kParamNativeGr);
   const std::int32_t immediate = Value(state, kParamImmediatePrint);
-  CountElement(state);
+  CountGraphicElement(state);
   driver::ResetElementParameters(state);
   SetBlockParameters(state, block, block.height * r);
   SetJobValue(state, kParamColor, 0);
@@ -309,7 +309,7 @@ int EmitPcxGraphic(DeviceState* state, const GraphicBlock& block) {
   const PcxJobValues job = PcxValues(state);
   const std::size_t size = WritePcxImage(nullptr, block.data, block.row_bytes, block.width,
                                          block.height, false, nullptr, job);
-  CountElement(state);
+  CountGraphicElement(state);
   driver::ResetElementParameters(state);
   SetJobValue(state, kParamx, block.x);
   SetJobValue(state, kParamy, block.y);
@@ -447,11 +447,11 @@ int DownloadGraphicRows(DeviceState* state, const GraphicBlock& block) {
       const bool repeat = i > 0 && std::memcmp(row - block.row_bytes, row,
                                                static_cast<std::size_t>(row_length)) == 0;
       SetJobValue(state, kParamFlag, repeat ? 1 : 0);
-      SetElementData(state, row, row_length);
+      SetGraphicElementData(state, row, row_length);
       SetJobValue(state, kParamCharNum, i);
       driver::EmitCommand(state, kTemplateDlGrLine);
     }
-    SetElementData(state, nullptr, 0);
+    SetGraphicElementData(state, nullptr, 0);
   }
   if (sink.failed) driver::MarkOutputFailed(state);
   if (download) driver::EmitCommand(state, kTemplateDlGrEnd);

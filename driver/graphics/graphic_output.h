@@ -41,6 +41,12 @@ void WritePcxChecksumLines(driver::DeviceState* state, const GraphicBlock& block
 // result, or the state check's when nothing was queued.
 int QueueGraphicRecall(driver::DeviceState* state, std::int32_t x, std::int32_t y,
                        std::int32_t width, std::int32_t height, std::int32_t number);
+// Counts a graphic element: as stored while a form is being stored, else as an element of the
+// page (not at all on the dialog-246 printers).
+void CountGraphicElement(driver::DeviceState* state);
+// Makes `length` bytes the element data (Data) of the next command; null clears it.
+void SetGraphicElementData(driver::DeviceState* state, const unsigned char* bytes,
+                           std::int64_t length);
 // The line command: GrLineExport when the export form is wanted and defined, else GrLine.
 int SelectGraphicLineCommand(driver::DeviceState* state);
 // Graphic data to the job: unchanged, or as hex digits in a SAP export.
