@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "common/definitions/printer_definition.h"
 #include "common/definitions/vocabulary.h"
@@ -158,6 +160,56 @@ void CollectForDownload(DeviceState* state, const GraphicBlock& block) {
   if (number >= 0) QueueGraphicRecall(state, x, y, first.width, first.height, number);
 }
 
+// The part of the region that lies on the page. A region cut at the left edge at a bit that is
+// not a byte's first is copied so that its first pixel is a byte's first again. False when
+// nothing of it is on the page (or the copy cannot be made).
+bool ClipToPage(DeviceState* state, const PageRegion& region, PageRegion* clipped,
+                std::vector<unsigned char>* copy) {
+  *clipped = region;
+  // Rows shorter than the width they claim are not read at all.
+  if (region.data == nullptr || region.width <= 0 || region.height <= 0 ||
+      static_cast<std::int64_t>(region.row_bytes) * 8 < region.width)
+    return false;
+  const std::int64_t page_width = GetJobValue(state, kParamPageWidth);
+  const std::int64_t page_height = GetJobValue(state, kParamPageHeight);
+  std::int64_t x = region.x, y = region.y, width = region.width, height = region.height;
+  std::int64_t skip_rows = 0, skip_dots = 0;
+  if (y < 0) skip_rows = -y, height += y, y = 0;
+  if (x < 0) skip_dots = -x, width += x, x = 0;
+  if (page_width > 0 && x + width > page_width) width = page_width - x;
+  if (page_height > 0 && y + height > page_height) height = page_height - y;
+  if (width <= 0 || height <= 0) return false;
+  const unsigned char* first = region.data + skip_rows * region.row_bytes + skip_dots / 8;
+  std::int64_t row_bytes = region.row_bytes;
+  const int shift = static_cast<int>(skip_dots % 8);
+  if (shift != 0) {
+    // Each new byte takes the old byte's low bits and the next byte's high bits; paper past
+    // the old row.
+    const std::int64_t bytes = (width + 7) / 8;
+    const std::int64_t old_bytes = region.row_bytes - skip_dots / 8;
+    try {
+      copy->assign(static_cast<std::size_t>(bytes * height), 0xFF);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    for (std::int64_t i = 0; i < height; ++i) {
+      const unsigned char* in = first + i * region.row_bytes;
+      unsigned char* out = copy->data() + i * bytes;
+      for (std::int64_t k = 0; k < bytes; ++k) {
+        const unsigned high = k < old_bytes ? in[k] : 0xFFu;
+        const unsigned low = k + 1 < old_bytes ? in[k + 1] : 0xFFu;
+        out[k] = static_cast<unsigned char>(((high << shift) | (low >> (8 - shift))) & 0xFFu);
+      }
+    }
+    first = copy->data();
+    row_bytes = bytes;
+  }
+  *clipped = PageRegion{static_cast<std::int32_t>(x),         static_cast<std::int32_t>(y),
+                        static_cast<std::int32_t>(width),     static_cast<std::int32_t>(height),
+                        static_cast<std::int32_t>(row_bytes), first};
+  return true;
+}
+
 }  // namespace
 
 PrinterRect AlignGraphicRect(DeviceState* state, PrinterRect rect, std::int32_t block_width,
@@ -209,16 +261,11 @@ void OutputGraphic(DeviceState* state, const PageRegion& region) {
   const std::int32_t native = GetPrinterConstant(state->definition, kParamNativeGrSupport);
   const std::int32_t bw = BlockWidth(state);
   const std::int32_t bh = BlockHeight(state);
-  // Whatever lies right of or below the page cannot print; left in, it would reach the printer's
-  // axes at negative coordinates, whose clamp at the origin shifts the rest of the graphic.
-  PageRegion clipped = region;
-  const std::int64_t page_width = GetJobValue(state, kParamPageWidth);
-  const std::int64_t page_height = GetJobValue(state, kParamPageHeight);
-  if (page_width > 0 && clipped.x + static_cast<std::int64_t>(clipped.width) > page_width)
-    clipped.width = static_cast<std::int32_t>(std::max<std::int64_t>(page_width - clipped.x, 0));
-  if (page_height > 0 && clipped.y + static_cast<std::int64_t>(clipped.height) > page_height)
-    clipped.height = static_cast<std::int32_t>(std::max<std::int64_t>(page_height - clipped.y, 0));
-  if (clipped.width <= 0 || clipped.height <= 0) return;
+  // Whatever lies outside the page cannot print; left in, it would reach the printer's axes at
+  // negative coordinates, whose clamp at the origin shifts the rest of the graphic.
+  std::vector<unsigned char> shifted;
+  PageRegion clipped{};
+  if (!ClipToPage(state, region, &clipped, &shifted)) return;
   GraphicBlock prepared{};
   if (!PrepareGraphicBitmap(state, clipped, &prepared, bw, bh, driver::EffectiveOrientation(state)))
     return;

@@ -2,6 +2,7 @@
 // own axes give each of its pixels, cut by the Optimize mode, collected for modes 5 and 6.
 #include "driver/graphics/raster_pipeline.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,53 @@ TEST(OutputGraphic, ABandWiderThanThePageKeepsItsPlaceInEveryOrientation) {
     EXPECT_EQ(count, 1);
     EXPECT_EQ(found_x, dot.left);
     EXPECT_EQ(found_y, dot.top);
+  }
+}
+
+TEST(OutputGraphic, ARegionPartlyLeftOfAndAboveThePageKeepsItsPlace) {
+  // An application's bitmap may start off the page: what is on the page prints where it is.
+  for (int orientation = 0; orientation < 4; ++orientation) {
+    SCOPED_TRACE(testing::Message() << "orientation " << orientation);
+    std::vector<IniKey> keys = StoredGraphics("0");
+    keys.push_back({"ConstParams", "MinHBlockSize", "1"});
+    keys.push_back({"ConstParams", "MinVBlockSize", "1"});
+    keys.push_back({"Escapes", "DlGrStart", "<D {width}x{height}>"});
+    PipelineJob job(24, 16, keys);
+    job.Setting(kParamDownload, 3);
+    job.Setting(kParamOrientation, orientation);
+    Region region(-5, -3, 20, 10);
+    region.Ink(2, 1);   // off the page
+    region.Ink(9, 4);   // page (4, 1)
+    region.Ink(19, 9);  // page (14, 6)
+    OutputGraphic(job.state(), region.region);
+    const std::string out = job.Output();
+    std::vector<std::pair<int, int>> found;
+    const std::size_t start = out.find('>') + 1;
+    const bool odd = orientation % 2 != 0;
+    const int width = odd ? 7 : 15;  // the graphic of the on-page part: 15 x 7 dots
+    const int row_chars = static_cast<int>(out.size() - start - 3) / (odd ? 15 : 7);
+    ASSERT_GT(row_chars, 0) << out;
+    for (int y = 0; start + (y + 1) * row_chars <= out.size() - 3; ++y)
+      for (int c = 0; c < row_chars; ++c) {
+        const int nibble = std::stoi(out.substr(start + y * row_chars + c, 1), nullptr, 16);
+        for (int b = 0; b < 4; ++b)
+          if ((nibble & (8 >> b)) && c * 4 + b < width) found.push_back({c * 4 + b, y});
+      }
+    std::vector<std::pair<int, int>> expected;
+    for (auto [px, py] : {std::pair{4, 1}, std::pair{14, 6}}) {
+      driver::Rect dot{px, py, px + 1, py + 1};
+      driver::PageRectToPrinter(job.state(), &dot);
+      expected.push_back({dot.left, dot.top});
+    }
+    std::sort(found.begin(), found.end());
+    std::sort(expected.begin(), expected.end());
+    // The graphic is recalled at the on-page part's printer origin.
+    driver::Rect part{0, 0, 15, 7};
+    driver::PageRectToPrinter(job.state(), &part);
+    for (auto& dot : expected) dot.first -= part.left, dot.second -= part.top;
+    EXPECT_EQ(found, expected) << out;
+    EXPECT_EQ(job.Recalls(),
+              "<R 0 " + std::to_string(part.left) + "," + std::to_string(part.top) + ">");
   }
 }
 
