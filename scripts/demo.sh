@@ -18,5 +18,8 @@ echo "== data/jobs/sample.json printed on $model"
 # A root of its own, so that the demo leaves no printer or setting behind.
 "$host" --root "$out/root" print data/jobs/sample.json --model "$model" \
   --out "$out/sample.prn" --page-png "$out/page"
-cat "$out/sample.prn"
+# The stream, with the rows of each stored graphic summed up rather than shown.
+awk '/^[\^~]/ { if (rows) print "  (" rows " graphic rows)"; rows = 0; print substr($0, 1, 160); next }
+     { rows++ }
+     END { if (rows) print "  (" rows " graphic rows)" }' "$out/sample.prn"
 echo "== written: $out/sample.prn and the page bitmaps $out/page-*.png"
