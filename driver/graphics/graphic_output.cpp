@@ -40,6 +40,8 @@ constexpr std::int32_t kPageStateStoring = 5;
 // Queue classes of a graphic recall: a graphic, and a stored element while a form is stored.
 constexpr std::uint32_t kGraphicClass = 0x20;
 constexpr std::uint32_t kStoredGraphicClass = 0x120;
+// The pass whose flush sends a captured PCX graphic of the type-955 printers.
+constexpr std::uint32_t kCapturedGraphicPass = 1;
 // Widest row of the page raster of encoding 15.
 constexpr std::int32_t kPageRasterMaxRowBytes = 64;
 
@@ -55,6 +57,12 @@ std::int32_t RowDataBytesOf(const GraphicBlock& block) {
 bool IsDirectRasterFormat(std::int32_t native, std::int32_t immediate_print) {
   return native == 4 || native == 5 || native == 12 || native == 13 || native == 18 ||
          (native == 6 && immediate_print == 2);
+}
+
+// The element's colour and side, as the application's element descriptor set them.
+void SetColorAndSide(DeviceState* state) {
+  SetJobValue(state, kParamColor, state->element_descriptor.color);
+  SetJobValue(state, kParamSide, state->element_descriptor.side);
 }
 
 // Position and size of the block for its commands; y is the block's top on printers whose rows
@@ -144,6 +152,10 @@ std::size_t EncodeDirect(DeviceState* state, const GraphicBlock& block, std::int
 
 }  // namespace
 
+bool IsPrinterType955(DeviceState* state) {
+  return Value(state, kParamPrinterType) == 955;
+}
+
 void CountGraphicElement(DeviceState* state) {
   if (Value(state, kParamAdvancedDlg) == 246) return;
   if (state->page_state == kPageStateStoring)
@@ -184,8 +196,7 @@ int QueueGraphicRecall(DeviceState* state, std::int32_t x, std::int32_t y, std::
   SetJobValue(state, kParamRot, 0);
   SetJobValue(state, kParamxExp, 1);
   SetJobValue(state, kParamyExp, 1);
-  SetJobValue(state, kParamColor, 0);
-  SetJobValue(state, kParamSide, 0);
+  SetColorAndSide(state);
   SetJobValue(state, kParamFlag, 0);
   return driver::QueueCommand(
       state, kTemplateDlGrRecall,
@@ -225,8 +236,7 @@ int EmitDirectGraphic(DeviceState* state, const GraphicBlock& block) {
   CountGraphicElement(state);
   driver::ResetElementParameters(state);
   SetBlockParameters(state, block, block.height * r);
-  SetJobValue(state, kParamColor, 0);
-  SetJobValue(state, kParamSide, 0);
+  SetColorAndSide(state);
   SetJobValue(state, kParamCharNum, state->stored_element_count + state->element_count - 1);
 
   // The commands announce the coded size: a size pass first.
@@ -315,14 +325,33 @@ int EmitPcxGraphic(DeviceState* state, const GraphicBlock& block) {
   SetJobValue(state, kParamy, block.y);
   SetJobValue(state, kParamwidth, block.width);
   SetJobValue(state, kParamheight, block.height);
-  SetJobValue(state, kParamColor, 0);
-  SetJobValue(state, kParamSide, 0);
+  SetColorAndSide(state);
   SetJobValue(state, kParamSize, static_cast<std::int32_t>(size));
   SetJobValue(state, kParamCharNum, state->stored_element_count + state->element_count - 1);
   driver::EmitCommand(state, kTemplateGrStart);
-  ByteSink sink = MakeGraphicBytesSink(state);
-  WritePcxImage(&sink, block.data, block.row_bytes, block.width, block.height, true, nullptr, job);
-  if (sink.failed) driver::MarkOutputFailed(state);
+  auto write_image = [&] {
+    ByteSink sink = MakeGraphicBytesSink(state);
+    WritePcxImage(&sink, block.data, block.row_bytes, block.width, block.height, true, nullptr,
+                  job);
+    if (sink.failed) driver::MarkOutputFailed(state);
+  };
+  if (IsPrinterType955(state)) {
+    // These printers take the image as a stored graphic sent with the page's elements: it is
+    // captured and queued whole. A job capture already running is set aside meanwhile.
+    const driver::CaptureBuffer job_capture = state->capture;
+    state->capture = driver::CaptureBuffer{};
+    driver::InitCapture(&state->capture);
+    driver::EmitCommand(state, kTemplateDlGrStart);
+    write_image();
+    driver::EmitCommand(state, kTemplateDlGrEnd);
+    if (state->capture.data != nullptr && state->capture.length > 0)
+      driver::QueueCommandBytes(state, kGraphicClass, kCapturedGraphicPass, state->capture.data,
+                                static_cast<std::uint32_t>(state->capture.length));
+    driver::FreeCapture(&state->capture);
+    state->capture = job_capture;
+  } else {
+    write_image();
+  }
   driver::ResetElementParameters(state);
   SetJobValue(state, kParamx, block.x);
   SetJobValue(state, kParamy, block.y);

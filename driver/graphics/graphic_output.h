@@ -41,6 +41,8 @@ void WritePcxChecksumLines(driver::DeviceState* state, const GraphicBlock& block
 // result, or the state check's when nothing was queued.
 int QueueGraphicRecall(driver::DeviceState* state, std::int32_t x, std::int32_t y,
                        std::int32_t width, std::int32_t height, std::int32_t number);
+// PrinterType is 955: its PCX graphics are captured and sent with the page's elements.
+bool IsPrinterType955(driver::DeviceState* state);
 // Counts a graphic element: as stored while a form is being stored, else as an element of the
 // page (not at all on the dialog-246 printers).
 void CountGraphicElement(driver::DeviceState* state);

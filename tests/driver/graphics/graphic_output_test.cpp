@@ -11,6 +11,7 @@
 #include "common/definitions/vocabulary.h"
 #include "driver/core/device_state.h"
 #include "driver/core/element_queue.h"
+#include "driver/core/job_output.h"
 #include "driver/graphics/encode_pcx.h"
 #include "tests/driver/support/test_job.h"
 
@@ -156,6 +157,34 @@ TEST(OutputGraphicBlock, PcxModesSendTheImage) {
     EXPECT_EQ(job.Output(), "<S 10,20 8x4 " + std::to_string(image.bytes.size()) + " #0>" +
                                 image.bytes + "<E 10,20 4>");
   }
+}
+
+TEST(OutputGraphicBlock, PcxOfType955IsCapturedAndSentWithTheElements) {
+  Rows rows({0x81, 0x42});
+  const PcxImage image(rows.block);
+  Job job("[{HEXSTR(Data)}]", {{"ConstParams", "PrinterType", "955"},
+                               {"Escapes", "GrStart", "<S {Color}/{Side}>"},
+                               {"Escapes", "DlGrStart", "<D>"},
+                               {"Escapes", "DlGrEnd", "<d>"}});
+  job.Setting(kParamDownload, 2);
+  job.Constant(kParamDownload, 2);
+  // A job capture already running keeps its bytes apart from the graphic's.
+  driver::InitCapture(&job.state()->capture);
+  driver::AppendCapture(&job.state()->capture, "JOB", 3);
+  job.state()->element_descriptor.color = 3;
+  job.state()->element_descriptor.side = 1;
+  EXPECT_EQ(OutputGraphicBlock(job.state(), rows.block), 1);
+  const driver::CaptureBuffer& capture = job.state()->capture;
+  ASSERT_TRUE(capture.active);
+  // The job's bytes, then GrStart (with the element's colour and side) and GrEnd; the image is
+  // not among them.
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(capture.data),
+                        static_cast<std::size_t>(capture.length)),
+            "JOB<S 3/1><E 10,20 2>");
+  driver::FreeCapture(&job.state()->capture);
+  job.state()->pass_index = 1;
+  driver::FlushCommandQueue(job.state(), 0x20, false);
+  EXPECT_EQ(job.Output(), "<D>" + image.bytes + "<d>");
 }
 
 TEST(WritePcxChecksumLines, SizeAndComplementedSum) {
