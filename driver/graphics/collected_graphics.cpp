@@ -303,22 +303,6 @@ void FlushStacked(DeviceState* state, const CollectedGraphics& table, int comman
 
 // ---- PCX image of the collection ----
 
-// A sink whose bytes go through WriteGraphicBytes (hex in a SAP export).
-ByteSink GraphicBytesSink(DeviceState* state) {
-  return ByteSink{state,
-                  [](void* context, const unsigned char* bytes, std::size_t length) {
-                    auto* job = static_cast<DeviceState*>(context);
-                    for (std::size_t done = 0; done < length;) {
-                      const auto part =
-                          static_cast<std::uint16_t>(std::min<std::size_t>(length - done, 0xFFFF));
-                      WriteGraphicBytes(job, bytes + done, part);
-                      done += part;
-                    }
-                    return driver::IsOutputWriteOk(job);
-                  },
-                  false};
-}
-
 // One pass over the rows of the image: sizes them, and writes them when `sink` is given.
 std::size_t PcxRows(DeviceState* state, const CollectedGraphics& table, bool side_by_side,
                     std::int64_t length, std::vector<unsigned char>& row, ByteSink* sink) {
@@ -447,7 +431,7 @@ int DownloadCollectionAsPcx(DeviceState* state, std::int32_t number) {
   SetJobValue(state, kParamwidth, static_cast<std::int32_t>(length));
   SetJobValue(state, kParamheight, static_cast<std::int32_t>(extent.height));
   driver::EmitCommand(state, kTemplateDlGrStart);
-  ByteSink sink = GraphicBytesSink(state);
+  ByteSink sink = MakeGraphicBytesSink(state);
   WritePcxHeader(&sink, static_cast<int>(header_width), static_cast<int>(extent.height), true,
                  nullptr);
   PcxRows(state, table, side_by_side, length, row, &sink);

@@ -152,6 +152,22 @@ std::size_t EncodeDirect(DeviceState* state, const GraphicBlock& block, std::int
 
 }  // namespace
 
+ByteSink MakeGraphicBytesSink(DeviceState* state) {
+  return ByteSink{state,
+                  [](void* context, const unsigned char* bytes, std::size_t length) {
+                    auto* job = static_cast<DeviceState*>(context);
+                    while (length > 0) {
+                      const auto part =
+                          static_cast<std::uint16_t>(length > 0xFFFF ? 0xFFFF : length);
+                      WriteGraphicBytes(job, bytes, part);
+                      bytes += part;
+                      length -= part;
+                    }
+                    return driver::IsOutputWriteOk(job);
+                  },
+                  false};
+}
+
 bool IsPrinterType955(DeviceState* state) {
   return Value(state, kParamPrinterType) == 955;
 }
@@ -293,23 +309,6 @@ PcxJobValues PcxValues(DeviceState* state) {
   job.printer_type = Value(state, kParamPrinterType);
   job.invert_gr = Value(state, kParamInvertGr);
   return job;
-}
-
-// A sink whose bytes go through WriteGraphicBytes (hex in a SAP export).
-ByteSink MakeGraphicBytesSink(DeviceState* state) {
-  return ByteSink{state,
-                  [](void* context, const unsigned char* bytes, std::size_t length) {
-                    auto* job = static_cast<DeviceState*>(context);
-                    while (length > 0) {
-                      const auto part =
-                          static_cast<std::uint16_t>(length > 0xFFFF ? 0xFFFF : length);
-                      WriteGraphicBytes(job, bytes, part);
-                      bytes += part;
-                      length -= part;
-                    }
-                    return driver::IsOutputWriteOk(job);
-                  },
-                  false};
 }
 
 }  // namespace

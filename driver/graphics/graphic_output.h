@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "driver/graphics/encode_common.h"
 #include "driver/graphics/graphic_blocks.h"
 
 namespace pella::driver {
@@ -53,6 +54,8 @@ void SetGraphicElementData(driver::DeviceState* state, const unsigned char* byte
 int SelectGraphicLineCommand(driver::DeviceState* state);
 // Graphic data to the job: unchanged, or as hex digits in a SAP export.
 void WriteGraphicBytes(driver::DeviceState* state, const unsigned char* bytes, std::uint16_t count);
+// A sink whose bytes go out through WriteGraphicBytes (hex in a SAP export).
+ByteSink MakeGraphicBytesSink(driver::DeviceState* state);
 // `count` copies of one byte in one write.
 void WriteFillBytes(unsigned char byte, std::int32_t count, driver::DeviceState* state);
 
