@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_printer.h"
 #include "common/definitions/vocabulary.h"
 #include "driver/core/ddi_hooks.h"
 #include "driver/core/device_state.h"
@@ -26,35 +27,6 @@
 namespace {
 
 using namespace pella;
-
-const char* Root() {
-  static std::string root = [] {
-    char folder[] = "/tmp/pella-bench-graphics-XXXXXX";
-    if (!mkdtemp(folder)) abort();
-    PlatformSetRoot(folder);
-    DRVENABLEDATA data{};
-    DrvEnableDriver(DDI_DRIVER_VERSION_NT5, sizeof data, &data);
-    return std::string(folder);
-  }();
-  return root.c_str();
-}
-
-// A printer of the model whose job output goes to `output`.
-HANDLE ModelPrinter(const std::string& model, const std::string& output) {
-  Root();
-  platform::PrinterSetup setup;
-  setup.name = "bench " + model;
-  setup.port = "USB001";
-  setup.driver_name = model;
-  setup.driver_path = "C:\\Drivers\\libPellarin.so";
-  setup.data_file = "C:\\Drivers\\" + model + ".DAT";
-  platform::InstallPrinter(setup);
-  HANDLE handle = nullptr;
-  const std::u16string name(setup.name.begin(), setup.name.end());
-  OpenPrinterW(name.c_str(), &handle, nullptr);
-  if (handle) platform::SetJobOutputFile(handle, output.c_str());
-  return handle;
-}
 
 // A 4 x 6-inch label as applications draw it, 0 bits ink: lines of text-like strokes, a frame, a
 // filled disc, a barcode-like field of bars and a diagonal line.
@@ -101,45 +73,36 @@ void BM_PipelinePage(benchmark::State& state) {
   const auto mode = static_cast<std::int32_t>(state.range(0));
   const auto dpi = static_cast<int>(state.range(1));
   const std::string model = dpi == 600 ? "PLZ600" : "PLZ203";
-  const std::string output = std::string(Root()) + "/" + model + "-" + std::to_string(mode);
-  HANDLE printer = ModelPrinter(model, output);
-  GDIINFO gdi{};
-  DEVINFO dev{};
-  HSURF patterns[6] = {};
-  char16_t name[] = u"bench";
-  DHPDEV pdev = printer ? driver::DrvEnablePDEV(nullptr, nullptr, 6, patterns, sizeof gdi, &gdi,
-                                                sizeof dev, &dev, nullptr, name, printer)
-                        : nullptr;
-  HDEV engine = platform::CreateEngineDevice();
-  if (pdev) {
-    platform::BindEngineDevice(engine, pdev);
-    driver::DrvCompletePDEV(pdev, engine);
-  }
-  HSURF handle = pdev ? driver::DrvEnableSurface(pdev) : nullptr;
-  SURFOBJ* surface = handle ? EngLockSurface(handle) : nullptr;
-  if (!surface) {
-    state.SkipWithError("the driver could not be enabled");
-    if (pdev) driver::DrvDisablePDEV(pdev);
-    platform::DeleteEngineDevice(engine);
-    return;
-  }
-  auto* device = static_cast<driver::DeviceState*>(pdev);
-  driver::SetPrinterConstant(device->definition, kParamOptimize, mode);
-  // Strips of 16 KB for mode 3.
-  driver::SetPrinterConstant(device->definition, kParamMinBuffer, 16384);
-  const int width = surface->sizlBitmap.cx, height = surface->sizlBitmap.cy;
-  const int stride = static_cast<int>(surface->cjBits) / height;
-  char16_t document[] = u"Benchmark";
-  driver::DrvStartDoc(surface, document, 1);
-  driver::DrvStartPage(surface);
-  DrawMixedPage(static_cast<unsigned char*>(surface->pvBits), stride, width, height, dpi);
-  for (auto _ : state) {
-    if (!driver::DrvSendPage(surface)) {
-      state.SkipWithError("the page could not be sent");
-      break;
+  const std::string output = bench::BenchRoot() + "/" + model + "-" + std::to_string(mode);
+  HANDLE printer = bench::ModelPrinter(model, output);
+  int width = 0, height = 0;
+  {
+    bench::BenchDevice enabled(printer);
+    SURFOBJ* surface = enabled.surface();
+    if (!surface) {
+      state.SkipWithError("the driver could not be enabled");
+      if (printer) ClosePrinter(printer);
+      return;
     }
+    driver::DeviceState* device = enabled.state();
+    driver::SetPrinterConstant(device->definition, kParamOptimize, mode);
+    // Strips of 16 KB for mode 3.
+    driver::SetPrinterConstant(device->definition, kParamMinBuffer, 16384);
+    width = surface->sizlBitmap.cx;
+    height = surface->sizlBitmap.cy;
+    const int stride = static_cast<int>(surface->cjBits) / height;
+    char16_t document[] = u"Benchmark";
+    driver::DrvStartDoc(surface, document, 1);
+    driver::DrvStartPage(surface);
+    DrawMixedPage(static_cast<unsigned char*>(surface->pvBits), stride, width, height, dpi);
+    for (auto _ : state) {
+      if (!driver::DrvSendPage(surface)) {
+        state.SkipWithError("the page could not be sent");
+        break;
+      }
+    }
+    driver::DrvEndDoc(surface, 0);
   }
-  driver::DrvEndDoc(surface, 0);
   ClosePrinter(printer);
   struct stat info {};
   const double raw = static_cast<double>((width + 7) / 8) * height;
@@ -150,10 +113,6 @@ void BM_PipelinePage(benchmark::State& state) {
   }
   unlink(output.c_str());
   state.SetItemsProcessed(state.iterations());
-  EngUnlockSurface(surface);
-  driver::DrvDisableSurface(pdev);
-  driver::DrvDisablePDEV(pdev);
-  platform::DeleteEngineDevice(engine);
 }
 BENCHMARK(BM_PipelinePage)
     ->ArgsProduct({{1, 2, 3, 4, 5, 6}, {203, 600}})

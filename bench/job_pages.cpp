@@ -35,26 +35,13 @@ constexpr QueuedElement kElements[] = {
 };
 
 void BM_Pages(benchmark::State& state) {
-  GDIINFO gdi{};
-  DEVINFO dev{};
-  HSURF patterns[6] = {};
-  char16_t name[] = u"bench";
-  DHPDEV pdev = driver::DrvEnablePDEV(nullptr, nullptr, 6, patterns, sizeof gdi, &gdi, sizeof dev,
-                                      &dev, nullptr, name, bench::BenchPrinter());
-  HDEV engine = platform::CreateEngineDevice();
-  if (pdev) {
-    platform::BindEngineDevice(engine, pdev);
-    driver::DrvCompletePDEV(pdev, engine);
-  }
-  HSURF handle = pdev ? driver::DrvEnableSurface(pdev) : nullptr;
-  SURFOBJ* surface = handle ? EngLockSurface(handle) : nullptr;
+  bench::BenchDevice enabled(bench::BenchPrinter());
+  SURFOBJ* surface = enabled.surface();
   if (!surface) {
     state.SkipWithError("the driver could not be enabled");
-    if (pdev) driver::DrvDisablePDEV(pdev);
-    platform::DeleteEngineDevice(engine);
     return;
   }
-  auto* device = static_cast<driver::DeviceState*>(pdev);
+  driver::DeviceState* device = enabled.state();
   char16_t document[] = u"Benchmark";
   driver::DrvStartDoc(surface, document, 1);
   auto elements = static_cast<int>(state.range(0));
@@ -75,10 +62,6 @@ void BM_Pages(benchmark::State& state) {
   }
   driver::DrvEndDoc(surface, 0);
   state.SetItemsProcessed(state.iterations());
-  EngUnlockSurface(surface);
-  driver::DrvDisableSurface(pdev);
-  driver::DrvDisablePDEV(pdev);
-  platform::DeleteEngineDevice(engine);
 }
 BENCHMARK(BM_Pages)->Arg(0)->Arg(5)->Arg(20);
 

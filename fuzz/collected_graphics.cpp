@@ -21,39 +21,24 @@
 #include "common/definitions/vocabulary.h"
 #include "driver/core/element_queue.h"
 #include "driver/graphics/collected_graphics.h"
-#include "tests/driver/support/device_state_fixture.h"
-#include "win/standin.h"
+#include "fuzz/fuzz_device_state.h"
 
 namespace {
 
 using namespace pella;
+using fuzz::Constant;
+using fuzz::Setting;
 
 driver::DeviceState* FixtureState() {
-  static driver::DeviceState* state = [] {
-    const std::string text = test::TextDefinition({
-        {"Escapes", "GrStart", "S{x},{y},{width},{height},{Size}"},
-        {"Escapes", "GrLine", "L{x},{y},{width},{HEXSTR(Data)}"},
-        {"Escapes", "DlGrStart", "D{ID},{width},{height},{Size}"},
-        {"Escapes", "DlGrLine", "{HEXSTR(Data)}"},
-        {"Escapes", "DlGrEnd", "E"},
-        {"Escapes", "DlGrRecall", "R{ID},{x},{y}"},
-    });
-    char folder[] = "/tmp/collected-graphics-fuzz-XXXXXX";
-    if (mkdtemp(folder) == nullptr) return static_cast<driver::DeviceState*>(nullptr);
-    const std::string path = std::string(folder) + "/model.ini";
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return static_cast<driver::DeviceState*>(nullptr);
-    std::fwrite(text.data(), 1, text.size(), file);
-    std::fclose(file);
-    const std::string windows_path = platform::ToWindowsPath(path);
-    return test::MakeTestDeviceState(
-        LoadPrinterDefinitionFromText(nullptr, windows_path.c_str(), nullptr, 1));
-  }();
+  static driver::DeviceState* state = fuzz::MakeFuzzDeviceState({
+      {"Escapes", "GrStart", "S{x},{y},{width},{height},{Size}"},
+      {"Escapes", "GrLine", "L{x},{y},{width},{HEXSTR(Data)}"},
+      {"Escapes", "DlGrStart", "D{ID},{width},{height},{Size}"},
+      {"Escapes", "DlGrLine", "{HEXSTR(Data)}"},
+      {"Escapes", "DlGrEnd", "E"},
+      {"Escapes", "DlGrRecall", "R{ID},{x},{y}"},
+  });
   return state;
-}
-
-void Constant(driver::DeviceState* state, int id, std::int32_t value) {
-  driver::SetPrinterConstant(state->definition, id, value);
 }
 
 // Appends the entries the input describes, until the input or the table ends.
@@ -90,12 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t control = data[0];
   Constant(state, kParamInvertGr, control & 1);
   Constant(state, kParamDownload, control & 2 ? 2 : 0);
-  SetDevModeSetting(state->devmode, kParamDownload, control & 2 ? 2 : 0);
+  Setting(state, kParamDownload, control & 2 ? 2 : 0);
   Constant(state, kParamAdvancedDlg, control & 4 ? 228 : 0);
   Constant(state, kParamTopDown, (control >> 3) & 1);
   Constant(state, kParamConstPar2, (control >> 4) & 1);
   Constant(state, kParamPrinterType, control & 32 ? 105 : 0);
-  SetDevModeSetting(state->devmode, kParamPageWidth, data[1] * 8);
+  Setting(state, kParamPageWidth, data[1] * 8);
   state->free_mem = 1 << 30;
   state->element_descriptor.download_flag = 1;
   CollectEntries(state, data + 2, size - 2);

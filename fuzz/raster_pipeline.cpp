@@ -25,12 +25,13 @@
 #include "driver/core/element_queue.h"
 #include "driver/elements/element_placement.h"
 #include "driver/graphics/raster_pipeline.h"
-#include "tests/driver/support/device_state_fixture.h"
-#include "win/standin.h"
+#include "fuzz/fuzz_device_state.h"
 
 namespace {
 
 using namespace pella;
+using fuzz::Constant;
+using fuzz::Setting;
 
 constexpr std::int32_t kEncodings[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,
                                        10, 11, 12, 13, 15, 16, 17, 18, 19, 20};
@@ -38,45 +39,25 @@ constexpr std::int32_t kPrinterTypes[] = {0,   1,   105, 200, 300, 400, 402,  41
                                           700, 800, 801, 900, 904, 970, 1020, 1050, 1100};
 
 driver::DeviceState* FixtureState() {
-  static driver::DeviceState* state = [] {
-    const std::string text = test::TextDefinition({
-        {"Escapes", "GrStart", "S{x},{y},{width},{height},{Size}"},
-        {"Escapes", "GrLine", "L{x},{y},{width},{HEXSTR(Data)}"},
-        {"Escapes", "GrEnd", "G"},
-        {"Escapes", "DlGrStart", "D{ID},{width},{height},{Size}"},
-        {"Escapes", "DlGrLine", "{DovozLine(Data)}"},
-        {"Escapes", "DlGrEnd", "E"},
-        {"Escapes", "DlGrRecall", "R{ID},{x},{y}"},
-        {"Escapes", "Rect", "B{x},{y}"},
-        {"Escapes", "HorzLine", "H{x},{y}"},
-        {"Escapes", "VertLine", "V{x},{y}"},
-        {"Escapes", "Inverse", "I{x},{y}"},
-        {"Escapes", "Ellipse", "O{x},{y}"},
-        {"ConstParams", "MinBuffer", "64"},
-        {"ConstParams", "HBoxRes", "203"},
-        {"ConstParams", "HOffsetIncrement", "1"},
-        {"ConstParams", "HPixPerBox", "1"},
-    });
-    char folder[] = "/tmp/raster-pipeline-fuzz-XXXXXX";
-    if (mkdtemp(folder) == nullptr) return static_cast<driver::DeviceState*>(nullptr);
-    const std::string path = std::string(folder) + "/model.ini";
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return static_cast<driver::DeviceState*>(nullptr);
-    std::fwrite(text.data(), 1, text.size(), file);
-    std::fclose(file);
-    const std::string windows_path = platform::ToWindowsPath(path);
-    return test::MakeTestDeviceState(
-        LoadPrinterDefinitionFromText(nullptr, windows_path.c_str(), nullptr, 1));
-  }();
+  static driver::DeviceState* state = fuzz::MakeFuzzDeviceState({
+      {"Escapes", "GrStart", "S{x},{y},{width},{height},{Size}"},
+      {"Escapes", "GrLine", "L{x},{y},{width},{HEXSTR(Data)}"},
+      {"Escapes", "GrEnd", "G"},
+      {"Escapes", "DlGrStart", "D{ID},{width},{height},{Size}"},
+      {"Escapes", "DlGrLine", "{DovozLine(Data)}"},
+      {"Escapes", "DlGrEnd", "E"},
+      {"Escapes", "DlGrRecall", "R{ID},{x},{y}"},
+      {"Escapes", "Rect", "B{x},{y}"},
+      {"Escapes", "HorzLine", "H{x},{y}"},
+      {"Escapes", "VertLine", "V{x},{y}"},
+      {"Escapes", "Inverse", "I{x},{y}"},
+      {"Escapes", "Ellipse", "O{x},{y}"},
+      {"ConstParams", "MinBuffer", "64"},
+      {"ConstParams", "HBoxRes", "203"},
+      {"ConstParams", "HOffsetIncrement", "1"},
+      {"ConstParams", "HPixPerBox", "1"},
+  });
   return state;
-}
-
-void Constant(driver::DeviceState* state, int id, std::int32_t value) {
-  driver::SetPrinterConstant(state->definition, id, value);
-}
-
-void Setting(driver::DeviceState* state, int id, std::int32_t value) {
-  SetDevModeSetting(state->devmode, id, value);
 }
 
 void Reset(driver::DeviceState* state) {

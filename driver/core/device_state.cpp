@@ -65,9 +65,7 @@ void ReadPortKind(DeviceState* state) {
 // The element parameters and a heap copy of the printer's data file (empty when the driver
 // information cannot be read). False when the heap is exhausted.
 bool AllocateJobBlocks(DeviceState* state) {
-  BYTE* info = ReadSpoolerRecord([state](BYTE* buffer, DWORD size, DWORD* needed) {
-    return GetPrinterDriverW(state->printer, nullptr, 2, buffer, size, needed);
-  });
+  BYTE* info = ReadPrinterDriverInfo(state->printer);
   const WCHAR* data_file =
       info ? reinterpret_cast<const DRIVER_INFO_2W*>(info)->pDataFile : nullptr;
   std::size_t length = data_file ? WideLength(data_file) : 0;
@@ -135,6 +133,12 @@ void SetPortKind(DeviceState* state, const WCHAR* port_name) {
       return;
     }
   }
+}
+
+BYTE* ReadPrinterDriverInfo(HANDLE printer) {
+  return ReadSpoolerRecord([printer](BYTE* buffer, DWORD size, DWORD* needed) {
+    return GetPrinterDriverW(printer, nullptr, 2, buffer, size, needed);
+  });
 }
 
 void FreeCollectedGraphics(DeviceState* state) {

@@ -229,6 +229,10 @@ inline bool IsPortLan(const DeviceState* state) {
   return state->port_is_lan != 0;
 }
 
+// The spooler's driver information (level 2, a DRIVER_INFO_2W) of the printer, read into a
+// block of the global allocator that the caller frees; null when it cannot be read.
+BYTE* ReadPrinterDriverInfo(HANDLE printer);
+
 // Frees every collected graphic's copy of its rows and empties the table; the entries' position
 // and size fields stay readable.
 void FreeCollectedGraphics(DeviceState* state);

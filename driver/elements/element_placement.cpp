@@ -66,13 +66,11 @@ bool GrowObjectTable(ObjectNumberTable* table) {
 
 // The printer's own counter of AdvancedDlg 237, kept in the registry under the driver's name.
 std::int32_t NextRegistryNumber(DeviceState* state) {
-  DWORD needed = 0;
-  if (GetPrinterDriverW(state->printer, nullptr, 2, nullptr, 0, &needed) || needed == 0) return 0;
-  auto* info = static_cast<BYTE*>(GlobalAlloc(GPTR, needed));
+  BYTE* info = ReadPrinterDriverInfo(state->printer);
   if (info == nullptr) return 0;
   std::int32_t result = 0;
   const auto* driver = reinterpret_cast<const DRIVER_INFO_2W*>(info);
-  if (GetPrinterDriverW(state->printer, nullptr, 2, info, needed, &needed) && driver->pName) {
+  if (driver->pName) {
     std::u16string path = u"Software\\Zentrak\\TavoDrivers\\";
     path += driver->pName;
     HKEY key = nullptr;
@@ -178,6 +176,11 @@ Point AnchorToPrinter(const Rect& rect, Point offset, std::int32_t rotation, boo
   return Point{Saturate(x), Saturate(y)};
 }
 
+void SetElementColorAndSide(DeviceState* state) {
+  SetJobValue(state, kParamColor, state->element_descriptor.color);
+  SetJobValue(state, kParamSide, state->element_descriptor.side);
+}
+
 bool IsDrawingState(const DeviceState* state) {
   return state->page_state == 7 || state->page_state == 8 || state->page_state == 11;
 }
@@ -204,8 +207,7 @@ int EmitShapeElement(DeviceState* state, std::int32_t type, std::int32_t left, s
     SetJobValue(state, kParamy, r.top);
     SetJobValue(state, kParamwidth, Saturate(static_cast<std::int64_t>(r.right) - r.left));
     SetJobValue(state, kParamheight, Saturate(static_cast<std::int64_t>(r.bottom) - r.top));
-    SetJobValue(state, kParamColor, state->element_descriptor.color);
-    SetJobValue(state, kParamSide, state->element_descriptor.side);
+    SetElementColorAndSide(state);
   };
   const bool odd = (EffectiveOrientation(state) & 1) != 0;
   switch (type) {

@@ -25,6 +25,10 @@ void PageRectToPrinter(DeviceState* state, Rect* rect);
 // printer rectangle, moved by the offset (dx, dy).
 Point AnchorToPrinter(const Rect& rect, Point offset, std::int32_t rotation, bool top_down);
 
+// Color and Side of the next command from the element descriptor (0 unless the application set
+// them).
+void SetElementColorAndSide(DeviceState* state);
+
 // PageState is 7, 8 or 11: elements may be drawn.
 bool IsDrawingState(const DeviceState* state);
 

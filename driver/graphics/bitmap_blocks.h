@@ -21,6 +21,12 @@ inline unsigned char BlankByte(std::int32_t invert_gr) {
 int CountBlankRows(const unsigned char* data, int row_bytes, int width, int height,
                    std::int32_t invert_gr, bool from_top, int multiple);
 
+// Every row of the block is blank (nothing of it would print).
+inline bool IsBlankBlock(const GraphicBlock& block, std::int32_t invert_gr) {
+  return CountBlankRows(block.data, block.row_bytes, block.width, block.height, invert_gr, false,
+                        0) == 0;
+}
+
 // Cuts a bitmap into the rectangles of non-blank cells of a grid of `columns` x `rows` cells of
 // block_width x block_height pixels. Runs of marked cells in one cell row (cut after
 // max_h_blocks cells when that is not 0) that sit exactly under a run of the row above join it

@@ -15,6 +15,7 @@
 #include "driver/core/device_state.h"
 #include "driver/core/job_output.h"
 #include "driver/core/job_values.h"
+#include "driver/elements/element_placement.h"
 #include "driver/graphics/bitmap_blocks.h"
 #include "driver/graphics/encode_pcx.h"
 #include "driver/graphics/graphic_output.h"
@@ -255,8 +256,7 @@ void FlushStacked(DeviceState* state, const CollectedGraphics& table, int comman
   SetJobValue(state, kParamSize, static_cast<std::int32_t>(size));
   SetJobValue(state, kParamwidth, first.width);
   SetJobValue(state, kParamheight, static_cast<std::int32_t>(extent.height));
-  SetJobValue(state, kParamColor, state->element_descriptor.color);
-  SetJobValue(state, kParamSide, state->element_descriptor.side);
+  driver::SetElementColorAndSide(state);
   SetJobValue(state, kParamCharNum, state->stored_element_count + state->element_count - 1);
   driver::EmitCommand(state, kTemplateGrStart);
   driver::ResetElementParameters(state);

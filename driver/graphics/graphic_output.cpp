@@ -59,12 +59,6 @@ bool IsDirectRasterFormat(std::int32_t native, std::int32_t immediate_print) {
          (native == 6 && immediate_print == 2);
 }
 
-// The element's colour and side, as the application's element descriptor set them.
-void SetColorAndSide(DeviceState* state) {
-  SetJobValue(state, kParamColor, state->element_descriptor.color);
-  SetJobValue(state, kParamSide, state->element_descriptor.side);
-}
-
 // Position and size of the block for its commands; y is the block's top on printers whose rows
 // run upward.
 void SetBlockParameters(DeviceState* state, const GraphicBlock& block, std::int32_t size) {
@@ -212,7 +206,7 @@ int QueueGraphicRecall(DeviceState* state, std::int32_t x, std::int32_t y, std::
   SetJobValue(state, kParamRot, 0);
   SetJobValue(state, kParamxExp, 1);
   SetJobValue(state, kParamyExp, 1);
-  SetColorAndSide(state);
+  driver::SetElementColorAndSide(state);
   SetJobValue(state, kParamFlag, 0);
   return driver::QueueCommand(
       state, kTemplateDlGrRecall,
@@ -252,7 +246,7 @@ int EmitDirectGraphic(DeviceState* state, const GraphicBlock& block) {
   CountGraphicElement(state);
   driver::ResetElementParameters(state);
   SetBlockParameters(state, block, block.height * r);
-  SetColorAndSide(state);
+  driver::SetElementColorAndSide(state);
   SetJobValue(state, kParamCharNum, state->stored_element_count + state->element_count - 1);
 
   // The commands announce the coded size: a size pass first.
@@ -324,7 +318,7 @@ int EmitPcxGraphic(DeviceState* state, const GraphicBlock& block) {
   SetJobValue(state, kParamy, block.y);
   SetJobValue(state, kParamwidth, block.width);
   SetJobValue(state, kParamheight, block.height);
-  SetColorAndSide(state);
+  driver::SetElementColorAndSide(state);
   SetJobValue(state, kParamSize, static_cast<std::int32_t>(size));
   SetJobValue(state, kParamCharNum, state->stored_element_count + state->element_count - 1);
   driver::EmitCommand(state, kTemplateGrStart);
@@ -546,10 +540,7 @@ int SendDirectFamily(DeviceState* state, const GraphicBlock& block) {
 int OutputGraphicBlock(DeviceState* state, const GraphicBlock& block) {
   if (!driver::CheckDeviceState(state)) return 0;
   const std::int32_t invert = Value(state, kParamInvertGr);
-  if (CountBlankRows(block.data, block.row_bytes, block.width, block.height, invert, false, 0) ==
-          0 &&
-      Value(state, kParamSendEmptyElements) == 0)
-    return 0;
+  if (IsBlankBlock(block, invert) && Value(state, kParamSendEmptyElements) == 0) return 0;
   GraphicBlock sent = block;
   std::vector<unsigned char> turned;
   if (Value(state, kParamHWRotGR) == 1) {

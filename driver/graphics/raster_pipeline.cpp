@@ -84,11 +84,6 @@ void SendBlock(void* context, GraphicBlock* block, int /*index*/) {
   OutputGraphicBlock(static_cast<DeviceState*>(context), *block);
 }
 
-bool IsBlank(const GraphicBlock& block, std::int32_t invert_gr) {
-  return CountBlankRows(block.data, block.row_bytes, block.width, block.height, invert_gr, false,
-                        0) == 0;
-}
-
 // Appends a copy of the block to the label's collection; false when the table is full or the
 // copy cannot be made (the caller then sends the block on its own).
 bool CollectGraphic(DeviceState* state, const GraphicBlock& block) {
@@ -132,7 +127,7 @@ void CollectForDownload(DeviceState* state, const GraphicBlock& block) {
   const std::int32_t invert = GetJobValue(state, kParamInvertGr);
   driver::CollectedGraphics& table = state->collected_graphics;
   // Blank graphics ahead of the first ink are not collected.
-  if (!(table.count == 0 && IsBlank(block, invert)) && !CollectGraphic(state, block))
+  if (!(table.count == 0 && IsBlankBlock(block, invert)) && !CollectGraphic(state, block))
     OutputGraphicBlock(state, block);
   if (!ReachesLabelEnd(state) || table.count == 0) return;
 
@@ -143,7 +138,7 @@ void CollectForDownload(DeviceState* state, const GraphicBlock& block) {
       driver::CollectedGraphic& last = table.rows[table.count - 1];
       const GraphicBlock entry{last.x,         last.y,  last.width, last.height,
                                last.row_bytes, nullptr, last.rows};
-      if (!IsBlank(entry, invert)) break;
+      if (!IsBlankBlock(entry, invert)) break;
       GlobalFree(last.rows);
       last.rows = nullptr;
       --table.count;

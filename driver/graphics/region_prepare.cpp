@@ -25,6 +25,13 @@ std::int32_t TruncatedRemainder(std::int32_t value, std::int32_t step) {
   return static_cast<std::int32_t>(static_cast<std::int64_t>(value) % step);
 }
 
+// Eight bytes of paper (all bits set) in a row of the source.
+bool IsPaperWord(const unsigned char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word == ~std::uint64_t{0};
+}
+
 }  // namespace
 
 PrinterRect AlignGraphicRect(PrinterRect rect, std::int32_t block_width, std::int32_t block_height,
@@ -95,6 +102,8 @@ bool PrepareRegionBitmap(const SourceRegion& source, PrinterRect rect, std::int3
   for (std::int64_t i = 0; readable && i < h; ++i) {
     const unsigned char* row = source.data + i * source.row_bytes;
     for (std::int64_t k = 0; k < source_bytes; ++k) {
+      // Paper runs (most of a label) are passed over eight bytes at a time.
+      while (k + 8 < source_bytes && IsPaperWord(row + k)) k += 8;
       // Ink is a 0 bit: the byte's ink as set bits; paper bytes are passed over whole.
       unsigned ink = ~static_cast<unsigned>(row[k]) & 0xFFu;
       if (k == source_bytes - 1) ink &= last_mask;

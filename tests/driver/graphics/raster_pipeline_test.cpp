@@ -3,6 +3,7 @@
 #include "driver/graphics/raster_pipeline.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -112,43 +113,68 @@ TEST(PrepareGraphicBitmap, EveryInkPixelLandsWherePageRectToPrinterPutsIt) {
   }
 }
 
+// A job of one-dot blocks on a page of the given size and orientation whose graphics are stored
+// as "<D widthxheight>", their rows in hex and "<d>".
+struct DotJob : PipelineJob {
+  static std::vector<IniKey> Keys() {
+    std::vector<IniKey> keys = StoredGraphics("0");
+    keys.push_back({"ConstParams", "MinHBlockSize", "1"});
+    keys.push_back({"ConstParams", "MinVBlockSize", "1"});
+    keys.push_back({"Escapes", "DlGrStart", "<D {width}x{height}>"});
+    return keys;
+  }
+  DotJob(std::int32_t width, std::int32_t height, int orientation)
+      : PipelineJob(width, height, Keys()) {
+    Setting(kParamDownload, 3);
+    Setting(kParamOrientation, orientation);
+  }
+  // Where a page dot lands in the printer's axes.
+  std::pair<int, int> PrinterDot(int x, int y) {
+    driver::Rect dot{x, y, x + 1, y + 1};
+    driver::PageRectToPrinter(state(), &dot);
+    return {dot.left, dot.top};
+  }
+};
+
+// The stored graphic of `out`: its size and its ink dots (x, y), sorted.
+struct StoredDots {
+  int width = 0, height = 0;
+  std::vector<std::pair<int, int>> dots;
+  explicit StoredDots(const std::string& out) {
+    if (std::sscanf(out.c_str(), "<D %dx%d>", &width, &height) != 2 || height <= 0) return;
+    const std::size_t start = out.find('>') + 1;
+    const std::size_t end = out.find("<d>", start);
+    if (end == std::string::npos) return;
+    const std::size_t row_chars = (end - start) / static_cast<std::size_t>(height);
+    for (int y = 0; y < height; ++y)
+      for (std::size_t c = 0; c < row_chars; ++c) {
+        const int nibble = std::stoi(out.substr(start + y * row_chars + c, 1), nullptr, 16);
+        for (int b = 0; b < 4; ++b) {
+          const int x = static_cast<int>(c) * 4 + b;
+          if ((nibble & (8 >> b)) && x < width) dots.push_back({x, y});
+        }
+      }
+    std::sort(dots.begin(), dots.end());
+  }
+};
+
 TEST(OutputGraphic, ABandWiderThanThePageKeepsItsPlaceInEveryOrientation) {
   // Bands are whole blocks wide, so the last one may pass the page's right edge (here a 20-dot
   // page cut in 24-dot bands). What lies past the page is not sent, and the rest stays in place.
   for (int orientation = 0; orientation < 4; ++orientation) {
     SCOPED_TRACE(testing::Message() << "orientation " << orientation);
-    std::vector<IniKey> keys = StoredGraphics("0");
-    keys.push_back({"ConstParams", "MinHBlockSize", "1"});
-    keys.push_back({"ConstParams", "MinVBlockSize", "1"});
-    keys.push_back({"Escapes", "DlGrStart", "<D {width}x{height}>"});
-    PipelineJob job(20, 16, keys);
-    job.Setting(kParamDownload, 3);
-    job.Setting(kParamOrientation, orientation);
+    DotJob job(20, 16, orientation);
     Region band(0, 0, 24, 16);
     band.Ink(19, 0);  // the page's last column
     band.Ink(22, 5);  // past the page
     OutputGraphic(job.state(), band.region);
-    driver::Rect dot{19, 0, 20, 1};
-    driver::PageRectToPrinter(job.state(), &dot);
-    const bool odd = orientation % 2 != 0;
-    EXPECT_EQ(job.Output().substr(0, 9), odd ? "<D 16x20>" : "<D 20x16>");
-    // Decode the stored rows (hex per row) and find the one ink dot.
     const std::string out = job.Output();
+    const StoredDots stored(out);
+    const bool odd = orientation % 2 != 0;
+    EXPECT_EQ(stored.width, odd ? 16 : 20) << out;
+    EXPECT_EQ(stored.height, odd ? 20 : 16);
+    EXPECT_EQ(stored.dots, (std::vector<std::pair<int, int>>{job.PrinterDot(19, 0)})) << out;
     EXPECT_EQ(job.Recalls(), "<R 0 0,0>");
-    SCOPED_TRACE(out);
-    ASSERT_GT(out.size(), 12u);
-    const std::string hex = out.substr(9, out.size() - 9 - 3);
-    const int row_chars = static_cast<int>(hex.size()) / (odd ? 20 : 16);
-    int found_x = -1, found_y = -1, count = 0;
-    for (int y = 0; y * row_chars < static_cast<int>(hex.size()); ++y)
-      for (int c = 0; c < row_chars; ++c) {
-        const int nibble = std::stoi(hex.substr(y * row_chars + c, 1), nullptr, 16);
-        for (int b = 0; b < 4; ++b)
-          if (nibble & (8 >> b)) found_x = c * 4 + b, found_y = y, ++count;
-      }
-    EXPECT_EQ(count, 1);
-    EXPECT_EQ(found_x, dot.left);
-    EXPECT_EQ(found_y, dot.top);
   }
 }
 
@@ -156,44 +182,23 @@ TEST(OutputGraphic, ARegionPartlyLeftOfAndAboveThePageKeepsItsPlace) {
   // An application's bitmap may start off the page: what is on the page prints where it is.
   for (int orientation = 0; orientation < 4; ++orientation) {
     SCOPED_TRACE(testing::Message() << "orientation " << orientation);
-    std::vector<IniKey> keys = StoredGraphics("0");
-    keys.push_back({"ConstParams", "MinHBlockSize", "1"});
-    keys.push_back({"ConstParams", "MinVBlockSize", "1"});
-    keys.push_back({"Escapes", "DlGrStart", "<D {width}x{height}>"});
-    PipelineJob job(24, 16, keys);
-    job.Setting(kParamDownload, 3);
-    job.Setting(kParamOrientation, orientation);
+    DotJob job(24, 16, orientation);
     Region region(-5, -3, 20, 10);
     region.Ink(2, 1);   // off the page
     region.Ink(9, 4);   // page (4, 1)
     region.Ink(19, 9);  // page (14, 6)
     OutputGraphic(job.state(), region.region);
     const std::string out = job.Output();
-    std::vector<std::pair<int, int>> found;
-    const std::size_t start = out.find('>') + 1;
-    const bool odd = orientation % 2 != 0;
-    const int width = odd ? 7 : 15;  // the graphic of the on-page part: 15 x 7 dots
-    const int row_chars = static_cast<int>(out.size() - start - 3) / (odd ? 15 : 7);
-    ASSERT_GT(row_chars, 0) << out;
-    for (int y = 0; start + (y + 1) * row_chars <= out.size() - 3; ++y)
-      for (int c = 0; c < row_chars; ++c) {
-        const int nibble = std::stoi(out.substr(start + y * row_chars + c, 1), nullptr, 16);
-        for (int b = 0; b < 4; ++b)
-          if ((nibble & (8 >> b)) && c * 4 + b < width) found.push_back({c * 4 + b, y});
-      }
-    std::vector<std::pair<int, int>> expected;
-    for (auto [px, py] : {std::pair{4, 1}, std::pair{14, 6}}) {
-      driver::Rect dot{px, py, px + 1, py + 1};
-      driver::PageRectToPrinter(job.state(), &dot);
-      expected.push_back({dot.left, dot.top});
-    }
-    std::sort(found.begin(), found.end());
-    std::sort(expected.begin(), expected.end());
-    // The graphic is recalled at the on-page part's printer origin.
+    // The graphic of the on-page part (15 x 7 dots) is recalled at that part's printer origin;
+    // its dots lie where the printer's axes put them, counted from there.
     driver::Rect part{0, 0, 15, 7};
     driver::PageRectToPrinter(job.state(), &part);
+    std::vector<std::pair<int, int>> expected = {job.PrinterDot(4, 1), job.PrinterDot(14, 6)};
     for (auto& dot : expected) dot.first -= part.left, dot.second -= part.top;
-    EXPECT_EQ(found, expected) << out;
+    std::sort(expected.begin(), expected.end());
+    const StoredDots stored(out);
+    EXPECT_EQ(stored.width, part.right - part.left) << out;
+    EXPECT_EQ(stored.dots, expected) << out;
     EXPECT_EQ(job.Recalls(),
               "<R 0 " + std::to_string(part.left) + "," + std::to_string(part.top) + ">");
   }
