@@ -95,6 +95,10 @@ const BuildDefine* LocalBuildDefines() {
 }
 }  // namespace pella
 
+// The replacement operators pair malloc with free; GCC cannot see that new and delete here are
+// the same pair and warns of a mismatch when it inlines them.
+#pragma GCC diagnostic ignored "-Wpragmas"
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
   ++g_allocations;
   if (void* p = std::malloc(size ? size : 1)) return p;
