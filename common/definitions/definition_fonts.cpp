@@ -309,53 +309,49 @@ std::int32_t FontFaces(const FontRecord& font, std::int32_t use_vector) {
   return use_vector ? 1 : font.y_expansion_count;
 }
 
-// Appends records to the font table within its capacity.
+// Appends the printer's records to the font table. The printer's fonts have the records that
+// NumFontsNoCP and NumFontsCP allow; fonts beyond those are dropped, so that the memory-card,
+// barcode and command fonts keep the room counted for them.
 struct FontTable {
   ResolutionRecord* resolution;
   std::int32_t stored;
   std::int32_t device_fonts;
   std::int32_t use_vector;
+  std::int32_t printer_font_limit;  // records the printer's own fonts may take
 
-  bool Store(const FontRecord& font, DefinitionLoadError* error) {
-    if (stored >= resolution->font_capacity) {
-      SetDefinitionLoadError(error, DefinitionLoadStatus::kBadFont,
-                             "the fonts need more than the %d records that NumFontsNoCP and "
-                             "NumFontsCP allow (at font %s)",
-                             resolution->font_capacity, font.family);
-      return false;
-    }
+  void Store(const FontRecord& font) {
+    if (stored >= printer_font_limit || stored >= resolution->font_capacity) return;
     resolution->fonts[stored++] = font;
     device_fonts += FontFaces(font, use_vector);
-    return true;
   }
 };
 
 // A printer font and its copies: itself for its own or the default code page, a Roreraziz copy
 // of that, and a copy named after its code page when the job selects that page.
-bool StoreFontCopies(const PrinterDefinition* d, const FontChoice& choice, FontRecord font,
-                     FontTable* table, DefinitionLoadError* error) {
+void StoreFontCopies(const PrinterDefinition* d, const FontChoice& choice, FontRecord font,
+                     FontTable* table) {
   bool any_page = font.code_page == -1;
   if (any_page || font.code_page == choice.default_charset) {
-    if (!table->Store(font, error)) return false;
+    table->Store(font);
     if (choice.roreraziz) {
       char family[sizeof font.family + sizeof kRorerazizName];
       std::size_t length = std::strlen(font.family);
       std::snprintf(family, sizeof family, "%s%s", kRorerazizName,
                     font.family + (length < kRorerazizReplaced ? length : kRorerazizReplaced));
       CopyTextCut(font.family, sizeof font.family, family);
-      if (!table->Store(font, error)) return false;
+      table->Store(font);
     }
   }
-  if (any_page || !choice.devmode) return true;
+  if (any_page || !choice.devmode) return;
   for (int slot = 0; slot < kCodepageSlotCount; ++slot) {
     if (d->codepages[slot].charset != font.code_page) continue;
-    if (GetDevModeSetting(choice.devmode, kParamCPSel0 + slot) == 0) return true;
+    if (GetDevModeSetting(choice.devmode, kParamCPSel0 + slot) == 0) return;
     char family[sizeof font.family + sizeof d->codepages[slot].name + 4];
     std::snprintf(family, sizeof family, "%s (%s)", font.family, d->codepages[slot].name);
     CopyTextCut(font.family, kFamilyCopyLength + 1, family);
-    return table->Store(font, error);
+    table->Store(font);
+    return;
   }
-  return true;
 }
 
 // Numbers of a font, in the order of its packed line, and their keys in a face section.
@@ -459,9 +455,9 @@ bool LoadPrinterFonts(const FontLoad& load, const FontChoice& choice, const char
     }
     FontRecord font;
     std::int32_t faces = 0;
-    if (!LoadPrinterFont(n, table->use_vector, &font, &faces, section, d->source, load.error) ||
-        !StoreFontCopies(d, choice, font, table, load.error))
+    if (!LoadPrinterFont(n, table->use_vector, &font, &faces, section, d->source, load.error))
       return false;
+    StoreFontCopies(d, choice, font, table);
   }
   return true;
 }
@@ -550,11 +546,10 @@ int LoadResolutionFonts(PrinterDefinition* definition, const char* section, cons
   int copies = choice.roreraziz ? 2 : 1;
   // Fonts with a code page: themselves on the default page, one copy per selected page, and a
   // Roreraziz copy of those on the default page.
-  std::int32_t capacity = cards.fonts + without_page * copies +
-                          (choice.selected_pages + copies) * with_page + command_fonts +
-                          barcode_fonts;
+  std::int32_t printer_fonts = without_page * copies + (choice.selected_pages + copies) * with_page;
+  std::int32_t capacity = cards.fonts + printer_fonts + command_fonts + barcode_fonts;
 
-  FontTable table{&r, 0, 0, constant(kParamUseVector)};
+  FontTable table{&r, 0, 0, constant(kParamUseVector), printer_fonts};
   if (full_load && capacity > 0) {
     r.fonts = AllocateTable<FontRecord>(capacity, "font records", error);
     if (!r.fonts) return fail();

@@ -235,7 +235,7 @@ DHPDEV DrvEnablePDEV(DEVMODEW* devmode, LPWSTR /*log_address*/, ULONG pattern_co
   LeaveDefinitionLoadLock();
   if (!state->definition) return FailEnable(state, ERROR_INVALID_PARAMETER);
 
-  if (!ConvertPageToDots(state)) return FailEnable(state, ERROR_INVALID_PARAMETER);
+  if (!ConvertPageToDots(state)) return FailEnable(state, GetLastError());
   if (!PtrArrayCreate(heap, &state->element_queue, kElementQueueStep, kElementQueueStep))
     return FailEnable(state, ERROR_OUTOFMEMORY);
 
@@ -245,7 +245,8 @@ DHPDEV DrvEnablePDEV(DEVMODEW* devmode, LPWSTR /*log_address*/, ULONG pattern_co
                                                                                         : nullptr));
   for (ULONG i = 0; patterns && i < pattern_count; ++i) patterns[i] = nullptr;
 
-  if (!BuildGdiInfo(state, caps_size, caps) || !BuildDevInfo(state, dev_info_size, dev_info))
+  if (!BuildGdiInfo(state, caps_size, caps)) return FailEnable(state, GetLastError());
+  if (!BuildDevInfo(state, dev_info_size, dev_info))
     return FailEnable(state, ERROR_INVALID_PARAMETER);
 
   if (IsPassThroughEnabled(state)) {

@@ -30,6 +30,14 @@ constexpr std::uint32_t kJobAfterReset = 0x2;
 constexpr std::uint32_t kJobOutputFailed = 0x4;
 constexpr std::uint32_t kJobRawDataWritten = 0x8;
 
+// Fields of the form-mode block (form_job), laid out as the label application's driver command
+// hands it over; every reader takes them from here.
+constexpr int kFormJobBytes = 520;
+constexpr int kFormJobFlagsOffset = 2;            // i16: bits 0-1 set: printing into a stored form
+constexpr int kFormJobVariantOffset = 4;          // i16: the export variant
+constexpr int kFormJobNameOffset = 6;             // the form name, zero-terminated
+constexpr int kFormJobMonitorSwitchOffset = 266;  // i16: bit 0 turns the monitor records off
+
 struct Rect {
   std::int32_t left, top, right, bottom;
 };
@@ -160,7 +168,7 @@ struct DeviceState {
   std::int32_t export_mode;                    // export mode is on
   unsigned char export_job[168];               // the label application's export description
   std::int16_t export_job_extra;               // the 16-bit word behind it
-  unsigned char form_job[520];                 // the label application's form description
+  unsigned char form_job[kFormJobBytes];       // the label application's form description
   std::uint16_t form_job_extra;                // the 16-bit word behind it
   std::int32_t recall_counter;                 // form recall pass counter
   std::int32_t last_field_offset;              // LastFieldOffset of the page

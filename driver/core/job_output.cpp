@@ -30,8 +30,7 @@ constexpr std::int64_t kCaptureStep = 4096;
 constexpr std::string_view kLengthPlaceholder = "[]";
 
 // Offsets in the label application's blocks that the records read.
-constexpr int kFormJobMonitorSwitch = 266;  // FormJobBlock: bit 0 turns the records off
-constexpr int kMonitorJobText = 70;         // MonitorJobBlock: 260-byte text
+constexpr int kMonitorJobText = 70;  // MonitorJobBlock: 260-byte text
 constexpr int kMonitorJobTextBytes = 260;
 
 constexpr int kMonitorNameBytes = 8;
@@ -395,7 +394,7 @@ void PrinterLanguageName(DeviceState* state, unsigned char name[8]) {
 
 std::int32_t SendMonitorRecord(DeviceState* state, int code) {
   if (!IsValidDeviceState(state)) return 0;
-  if (LoadI16(state->form_job + kFormJobMonitorSwitch) & 1)
+  if (LoadI16(state->form_job + kFormJobMonitorSwitchOffset) & 1)
     state->monitor_filter_state = kMonitorFilterInactive;
   SettleMonitorFilter(state);
   if (state->monitor_filter_state != kMonitorFilterActive) return 0;

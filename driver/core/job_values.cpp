@@ -47,7 +47,7 @@ std::int32_t ReadCounter(DeviceState* state, int id) {
     case kParamPageNumInBatch:
       return state->page_num_in_batch;
     case kParamCurrentRecallModes:
-      return LoadI16(state->form_job);
+      return LoadI16(state->form_job + kFormJobFlagsOffset);
     default:
       return 0;
   }

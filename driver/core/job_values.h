@@ -10,7 +10,7 @@
 //            the DeviceState's counters (read only)
 //   452 DefaultModule, 453 MemorySize, 455 Overlay: derived from the device-mode copy
 //   454 UseOverlay: a memory-card slot of the definition holds overlays (flag 16)
-//   460 CurrentRecallModes: the form-mode word of the FormJobBlock
+//   460 CurrentRecallModes: the form-mode flag word of the FormJobBlock
 //   600-668  label-application capabilities of the definition (read only)
 //   800-900  printer constants of the definition, with the Download and InvertGr rules
 //   500-508, 670: string values, read with GetJobStringConstant (GetJobValue gives 0)

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "common/definitions/definition_lookup.h"
@@ -20,6 +21,8 @@ namespace {
 
 constexpr std::int64_t kTenthsPerInch = 254;
 constexpr std::int32_t kMicrometresPerInch = 25400;
+// The device mode keeps the page's width and height in 16 bits, in dots after the conversion.
+constexpr std::int32_t kMaxPageDots = INT16_MAX;
 
 std::int32_t Saturate(std::int64_t value) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
@@ -142,17 +145,31 @@ void ConvertValueToDots(DeviceState* state, int id, std::int32_t value, std::int
 int ConvertPageToDots(DeviceState* state) {
   std::int32_t hdpi = RawSetting(state, kParamHDPI);
   std::int32_t vdpi = RawSetting(state, kParamVDPI);
-  if (hdpi <= 0 || vdpi <= 0) return 0;
-  state->paper_length = LoadI16(state->devmode + kDmPaperLength);
-  state->paper_width = LoadI16(state->devmode + kDmPaperWidth);
-
+  if (hdpi <= 0 || vdpi <= 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
   std::int32_t orientation = EffectiveOrientation(state);
   bool landscape = (orientation & 1) != 0;
   std::int32_t along_width = landscape ? vdpi : hdpi;
   std::int32_t along_height = landscape ? hdpi : vdpi;
-  std::int32_t width = RawSetting(state, landscape ? kParamPageHeight : kParamPageWidth);
-  std::int32_t height = RawSetting(state, landscape ? kParamPageWidth : kParamPageHeight);
+  std::int64_t width = RawSetting(state, landscape ? kParamPageHeight : kParamPageWidth);
+  std::int64_t height = RawSetting(state, landscape ? kParamPageWidth : kParamPageHeight);
   Margins m = MarginsForOrientation(state, orientation);
+  // The page between its margins, in 64 bits so that neither sizes nor margins wrap, held to
+  // what the device mode can keep. Margins that leave no dot either way would have the job
+  // drawn on nothing: the page is refused.
+  bool symmetric = RoundsSymmetrically(state);
+  std::int32_t printable_width = TenthsToDots(width - m.left - m.right, along_width, symmetric);
+  std::int32_t printable_height = TenthsToDots(height - m.top - m.bottom, along_height, symmetric);
+  if (printable_width <= 0 || printable_height <= 0) {
+    SetLastError(ERROR_INVALID_FORM_SIZE);
+    return 0;
+  }
+  printable_width = std::min(printable_width, kMaxPageDots);
+  printable_height = std::min(printable_height, kMaxPageDots);
+  state->paper_length = LoadI16(state->devmode + kDmPaperLength);
+  state->paper_width = LoadI16(state->devmode + kDmPaperWidth);
 
   if (GetJobValue(state, kParamHDPIRatio) < 1) SetJobValue(state, kParamHDPIRatio, 1);
   if (GetJobValue(state, kParamVDPIRatio) < 1) SetJobValue(state, kParamVDPIRatio, 1);
@@ -165,16 +182,13 @@ int ConvertPageToDots(DeviceState* state) {
 
   // The longest label mixes constants and settings in 0.1 mm, so it is taken now, before any
   // of them turns into dots. It runs along the printer's feed, whose resolution is VDPI.
-  bool symmetric = RoundsSymmetrically(state);
   std::int32_t longest = DevModeHasSettings(state->devmode)
                              ? MaxLabelHeight(state->definition, state->devmode)
                              : GetJobValue(state, kParamMaxHeight);
   state->max_label_height = TenthsToDots(longest, vdpi, symmetric);
 
-  ConvertValueToDots(state, kParamPageWidth,
-                     Saturate(static_cast<std::int64_t>(width) - m.left - m.right), along_width);
-  ConvertValueToDots(state, kParamPageHeight,
-                     Saturate(static_cast<std::int64_t>(height) - m.top - m.bottom), along_height);
+  SetJobValue(state, kParamPageWidth, printable_width);
+  SetJobValue(state, kParamPageHeight, printable_height);
   for (int id : {kParamMaxWidth, kParamMinWidth, kParamXOffset})
     ConvertValueToDots(state, id, kUnset, hdpi);
   for (int id : {kParamMaxHeight, kParamMinHeight, kParamYOffset})
@@ -211,7 +225,10 @@ int BuildGdiInfo(DeviceState* state, ULONG size, GDIINFO* info) {
   if (GetJobValue(state, kParamRotateOrient) & 1) landscape = !landscape;
   std::int32_t hdpi = GetJobValue(state, kParamHDPI);
   std::int32_t vdpi = GetJobValue(state, kParamVDPI);
-  if (hdpi <= 0 || vdpi <= 0) return 0;
+  if (hdpi <= 0 || vdpi <= 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
   std::int32_t longest =
       state->max_label_height > 0 ? state->max_label_height : GetJobValue(state, kParamMaxHeight);
   std::int32_t dpi_x = landscape ? vdpi : hdpi;
@@ -229,6 +246,11 @@ int BuildGdiInfo(DeviceState* state, ULONG size, GDIINFO* info) {
                     GetJobValue(state, kParamFixedHorzUA), &left, &right);
   height = FitExtent(height, max_height, GetJobValue(state, kParamVertUAMode),
                      GetJobValue(state, kParamFixedVertUA), &top, &bottom);
+  // A printer whose maximum leaves no dot of the page would draw it on nothing.
+  if (width <= 0 || height <= 0) {
+    SetLastError(ERROR_INVALID_FORM_SIZE);
+    return 0;
+  }
   SetJobValue(state, kParamLeftMargin, Saturate(left));
   SetJobValue(state, kParamRightMargin, Saturate(right));
   SetJobValue(state, kParamTopMargin, Saturate(top));

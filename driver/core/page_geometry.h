@@ -16,7 +16,9 @@ namespace pella::driver {
 struct DeviceState;
 
 // Converts the page geometry and the length settings to dots (once per DeviceState). 1, or 0
-// with nothing changed when HDPI or VDPI is 0 or less: no resolution, no page.
+// with nothing changed and the last error set: ERROR_INVALID_PARAMETER when HDPI or VDPI is 0
+// or less (no resolution, no page), ERROR_INVALID_FORM_SIZE when the margins leave no dot of
+// the page's width or height.
 int ConvertPageToDots(DeviceState* state);
 // Converts one numbered parameter from 0.1 mm to dots at dpi and stores it with SetJobValue;
 // a value of 0x7FFF converts the parameter's current value. Rounds half away from zero for
@@ -25,7 +27,8 @@ void ConvertValueToDots(DeviceState* state, int id, std::int32_t value, std::int
 
 // Fills the engine's GDIINFO (at most `size` bytes are written) after fitting the page into the
 // printer's maximum width and height; the fitted margins are stored back. 1, or 0 (nothing
-// written) when a resolution is 0 or less.
+// written) with the last error set: ERROR_INVALID_PARAMETER when a resolution is 0 or less,
+// ERROR_INVALID_FORM_SIZE when the fitted page has no dot of width or height.
 int BuildGdiInfo(DeviceState* state, ULONG size, GDIINFO* info);
 // Fills the engine's DEVINFO (at most `size` bytes) and replaces the DeviceState's palette with
 // a new two-entry one (black, white). 0 when the palette cannot be made.

@@ -58,7 +58,6 @@ constexpr int kVariableDateTimeOffsets = 307;  // three words
 constexpr int kVariableCountStart = 372;
 
 // The label application's job blocks.
-constexpr int kFormJobFlags = 2;
 constexpr int kRfidDataSlotHeader = 20;  // bytes a filled RFID data slot must hold
 constexpr int kRfidDataEpc = 152;
 
@@ -711,7 +710,7 @@ bool SendsVariables(DeviceState* state) {
 }
 
 bool IsFormMode(const DeviceState* state) {
-  return state && (LoadI16(state->form_job + kFormJobFlags) & 3) != 0;
+  return state && (LoadI16(state->form_job + kFormJobFlagsOffset) & 3) != 0;
 }
 
 bool IsPageStoredInPrinter(DeviceState* state) {

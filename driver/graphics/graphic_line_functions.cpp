@@ -226,7 +226,9 @@ std::string BuildIntelHeaderText(std::int32_t width, std::int32_t height, std::i
   AppendHex(&text, count);
   text.append("0000");
   text.append("00");
-  const auto bytes_per_row = static_cast<std::uint32_t>((width - 1) / 8 + 1);
+  // In 64 bits: a width of -2^31 has no width - 1 in 32.
+  const auto bytes_per_row =
+      static_cast<std::uint32_t>((static_cast<std::int64_t>(width) - 1) / 8 + 1);
   const unsigned char data[] = {count,
                                 0x00,
                                 static_cast<unsigned char>(height & 0xFF),

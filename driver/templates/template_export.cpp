@@ -25,11 +25,6 @@ constexpr int kExportVariantOffset = 84;  // variant field a
 // Offsets of names 1-10.
 constexpr int kExportNameOffsets[] = {4, 20, 36, 52, 68, 90, 106, 122, 138, 154};
 
-// The form description of a job printing into a printer-resident form.
-constexpr int kFormJobVariantOffset = 4;
-constexpr int kFormJobNameOffset = 6;
-constexpr int kFormJobBytes = 520;
-
 constexpr char kHexOn[] = "~HEXON";
 constexpr char kHexOff[] = "~HEXOFF";
 constexpr int kEscape = 27;
@@ -87,8 +82,8 @@ void SetResultText(TemplateCall* call, std::string_view text) {
 
 // The form name the form-mode block holds.
 std::string_view FormJobName(const DeviceState* state) {
-  const char* name = reinterpret_cast<const char*>(state->form_job + kFormJobNameOffset);
-  return {name, strnlen(name, kFormJobBytes - kFormJobNameOffset)};
+  const char* name = reinterpret_cast<const char*>(state->form_job + driver::kFormJobNameOffset);
+  return {name, strnlen(name, driver::kFormJobBytes - driver::kFormJobNameOffset)};
 }
 
 }  // namespace
@@ -232,7 +227,7 @@ void EvalFormName(TemplateCall* call) {
 void EvalExportVariant(TemplateCall* call) {
   DeviceState* state = call->state;
   if (driver::IsFormMode(state)) {
-    SetNumberValue(call->result, LoadI16(state->form_job + kFormJobVariantOffset));
+    SetNumberValue(call->result, LoadI16(state->form_job + driver::kFormJobVariantOffset));
     return;
   }
   unsigned char variant[2];

@@ -77,7 +77,7 @@ constexpr TemplateFunctionRow TemplateFunctionTable[kTemplateFunctionRows] = {
     {51,   N,      "VarEPLJust",               "N",         nullptr},
     {52,   S,      "FormName",                 "",          EvalFormName},
     {53,   S,      "StripZero",                "S",         EvalStripZero},
-    {54,   S,      "INTELHEX",                 "SNNN",      EvalIntelHex},
+    {54,   S,      "INTELHEX",                 "SNNN",      EvalIntelHexRecord},
     {55,   S,      "Replace",                  "SSS",       EvalReplace},
     {56,   S,      "TR",                       "S",         nullptr},
     {57,   S,      "DovozLine",                "S",         EvalDovozLine},
@@ -228,6 +228,9 @@ void CallTemplateFunction(DeviceState* state, TemplateParser* parser, TemplateVa
   ExpectToken(state, parser, kTokenFunction);
   ExpectToken(state, parser, kTokenOpenParen);
 
+  // In an inactive branch the call is only parsed: its arguments are not checked and the
+  // function does not run.
+  bool active = IsBranchActive(parser);
   TemplateCall call{state, parser, result, {}, 0};
   int count = static_cast<int>(ArgumentCount(row));
   int held = 0;  // scratch values taken for arguments after the first
@@ -239,12 +242,12 @@ void CallTemplateFunction(DeviceState* state, TemplateParser* parser, TemplateVa
       ++held;
     }
     ParseBinaryLevel(state, parser, argument, 0);
-    if (parser->error == kTemplateOk && !ArgumentFits(row.arguments[i], argument))
+    if (active && parser->error == kTemplateOk && !ArgumentFits(row.arguments[i], argument))
       SetTemplateError(parser, kTemplateErrorType);
     call.arguments[i] = argument;
     call.argument_count = i + 1;
   }
-  if (parser->error == kTemplateOk) {
+  if (parser->error == kTemplateOk && active) {
     if (row.handler)
       row.handler(&call);
     else
@@ -293,6 +296,16 @@ bool EncodeMonarchHex(TemplateParser* parser, TemplateValue* value) {
   }
   value->length = kWidth * n;
   return true;
+}
+
+void EvalIntelHexRecord(TemplateCall* call) {
+  std::int32_t count = call->Number(1);
+  if (count > 0 && call->Text(0).size() < static_cast<std::size_t>(count)) {
+    SetTemplateError(call->parser, kTemplateErrorSyntax);
+    SetStringValue(call->parser, call->result, "", 0);
+    return;
+  }
+  EvalIntelHex(call);
 }
 
 void SetPaddedNumber(TemplateCall* call, std::int32_t number, std::int32_t width) {

@@ -76,6 +76,9 @@ bool HexEncodeInPlace(TemplateParser* parser, TemplateValue* value);
 // Each byte of the value rewritten in place as a tilde and three decimal digits; error 2 when
 // the result does not fit.
 bool EncodeMonarchHex(TemplateParser* parser, TemplateValue* value);
+// INTELHEX: a record of count bytes of the data; data shorter than the count is error 1,
+// never padded.
+void EvalIntelHexRecord(TemplateCall* call);
 // The number as decimal text zero-padded to the width (capped at 30) into the result string.
 void SetPaddedNumber(TemplateCall* call, std::int32_t number, std::int32_t width);
 

@@ -198,9 +198,10 @@ bool CombineStringNumber(TemplateParser* parser, std::int32_t op, TemplateValue*
   return false;
 }
 
-// The conditional operator; the value holds the condition. Both branches are evaluated.
+// The conditional operator; the value holds the condition. Both branches are evaluated; in an
+// inactive branch the condition is not checked.
 void ParseConditional(DeviceState* state, TemplateParser* parser, TemplateValue* value) {
-  bool truth = TemplateValueIsTrue(parser, value);
+  bool truth = IsBranchActive(parser) && TemplateValueIsTrue(parser, value);
   ExpectToken(state, parser, kTokenQuestion);
   ScopedScratchValue other(parser);
   TemplateValue* first = truth ? value : other.get();
@@ -218,8 +219,8 @@ void ParseCondition(DeviceState* state, TemplateParser* parser, TemplateValue* c
   ExpectToken(state, parser, kTokenCloseParen);
 }
 
-// The conditional statements. Conditions are always evaluated; their truth, and so their type,
-// counts only where the enclosing branch is active.
+// The conditional statements. Conditions are always parsed; they are evaluated, and their truth
+// and type count, only where the enclosing branch is active.
 void ParseConditionalStatement(DeviceState* state, TemplateParser* parser, std::int32_t keyword) {
   if (keyword == kTokenIf ? parser->depth >= kMaxNestedConditions : parser->depth == 0) {
     SetTemplateError(parser, kTemplateErrorSyntax);  // too deep, or no block to continue
@@ -234,6 +235,8 @@ void ParseConditionalStatement(DeviceState* state, TemplateParser* parser, std::
   bool enclosing = parser->active[keyword == kTokenIf ? depth : depth - 1] != 0;
   bool truth = true;
   if (keyword != kTokenElse) {
+    // An `elseif` condition belongs to the enclosing branch, not to the branch it ends.
+    if (keyword == kTokenElseIf) parser->active[depth] = enclosing ? 1 : 0;
     ScopedScratchValue condition(parser);
     ParseCondition(state, parser, condition.get());
     if (parser->error != kTemplateOk) return;
@@ -271,7 +274,8 @@ void ApplyBinaryOperator(DeviceState* state, TemplateParser* parser, std::int32_
                          TemplateValue* left, int level) {
   ScopedScratchValue right(parser);
   ParseBinaryLevel(state, parser, right.get(), level + 1);
-  if (parser->error != kTemplateOk) return;
+  // In an inactive branch operands are parsed but neither checked nor combined.
+  if (parser->error != kTemplateOk || !IsBranchActive(parser)) return;
   const TemplateValue* r = right.get();
   bool ok = false;
   if (left->state == kValueNumber && r->state == kValueNumber)
@@ -323,7 +327,7 @@ void EvaluatePrimary(DeviceState* state, TemplateParser* parser, TemplateValue* 
       if (!EnterNesting(parser)) return;
       EvaluatePrimary(state, parser, value);
       LeaveNesting(parser);
-      if (parser->error != kTemplateOk) return;
+      if (parser->error != kTemplateOk || !IsBranchActive(parser)) return;
       if (value->state != kValueNumber) {
         SetTemplateError(parser, kTemplateErrorType);
         value->state = kValueInvalid;

@@ -1,5 +1,6 @@
 // Template functions that report facts of the job, the printer and its port, and that compute
 // copy and cut counts, with their export branches (length attributes instead of values).
+#include <cstdint>
 #include <cstring>
 
 #include "common/definitions/vocabulary.h"
@@ -157,8 +158,10 @@ void EvalBiDirEsc(TemplateCall* call) {
     SetResultText(call, {});
     return;
   }
-  const unsigned char command[] = {kEscape, '#', '#',
-                                   static_cast<unsigned char>('0' + call->Number(0))};
+  // The digit's byte wraps like the byte it becomes: any number is a valid argument.
+  const unsigned char command[] = {
+      kEscape, '#', '#',
+      static_cast<unsigned char>('0' + (static_cast<std::uint32_t>(call->Number(0)) & 0xFF))};
   SetStringValue(call->parser, call->result, command, sizeof command);
 }
 
@@ -192,9 +195,10 @@ void EvalDateTime(TemplateCall* call) {
 void EvalRealDataLen(TemplateCall* call) {
   std::int32_t width = call->Number(0);
   if (SetDataAttributeResult(call, "FLN", width)) return;
-  std::int32_t length = ElementDataLength(call->state);
+  // Double-byte data counts two bytes a character, in 64 bits and held to the int32 range.
+  std::int64_t length = ElementDataLength(call->state);
   if (Value(call, kParamFlag) & kFlagDoubleByteData) length *= 2;
-  SetPaddedNumber(call, length, width);
+  SetPaddedNumber(call, static_cast<std::int32_t>(length < INT32_MAX ? length : INT32_MAX), width);
 }
 
 void EvalBinLen(TemplateCall* call) {

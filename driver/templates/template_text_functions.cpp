@@ -38,11 +38,6 @@ void SetOptionListField(TemplateCall* call, int list, int field) {
 
 void EvalMid(TemplateCall* call) {
   TemplateValue* text = call->result;
-  // In an inactive branch nothing is checked: the result is simply empty.
-  if (!IsBranchActive(call->parser)) {
-    text->length = 0;
-    return;
-  }
   std::int64_t size = text->length;
   std::int64_t start = call->Number(1);
   std::int64_t count = call->Number(2);

@@ -39,6 +39,29 @@ const FolderCase kFolderCases[] = {
      "nested too deeply"},
     {"garbage line", {{"A.ini", "[S]\nnot a key\n"}}, "A.ini:2: line is neither"},
     {"two override files", {{"a.override", "[S]\n"}, {"b.override", "[S]\n"}}, "more than one"},
+    // Printer fonts need the records [ConstParams] allows, by whether they have a code page.
+    {"fonts within their records",
+     {{"A.ini",
+       "[ConstParams]\nNumFonts=3\nNumFontsNoCP=1\nNumFontsCP=2\n[Resolution0]\n"
+       "Font0=\"Any\",1\nFont1=Cyr,1\nFont2=\"West\",1\n[Cyr]\n"
+       "font=\"Mono\",O,^A,1,1,1,1,0,0,0,\"1,2\",1,0,0,0,0,0,0,0,0,1000,204,0\n"
+       "[West]\nCodepage=0\n"}},
+     ""},
+    {"a font without a code page beyond NumFontsNoCP",
+     {{"A.ini",
+       "[ConstParams]\nNumFonts=2\nNumFontsNoCP=1\nNumFontsCP=1\n[Resolution0]\n"
+       "Font0=\"One\",1\nFont1=\"Two\",1\n"}},
+     "A.ini:7: font 'Two' of model 'A' is font 2 without a code page; NumFontsNoCP 1"},
+    {"a packed font with a code page beyond NumFontsCP",
+     {{"A.ini",
+       "[ConstParams]\nNumFonts=1\nNumFontsNoCP=1\n[Resolution0]\nFont0=Cyr,1\n"
+       "[Cyr]\nfont=\"Mono\",O,^A,1,1,1,1,0,0,0,\"1,2\",1,0,0,0,0,0,0,0,0,1000,204,0\n"}},
+     "A.ini:5: font 'Cyr' of model 'A' is font 1 with a code page; NumFontsCP 0"},
+    // The counts come through a '#' include as the driver's lookup finds them.
+    {"counts through an include",
+     {{"A.ini", "[ConstParams]\nNumFonts=1\nNumFontsNoCP=1\n"},
+      {"B.ini", "[ConstParams]\n#Base=A\nNumFontsNoCP=0\n[Resolution0]\n#Base=A\nFont0=F,1\n"}},
+     "B.ini:6: font 'F' of model 'B' is font 1 without"},
 };
 
 TEST(ReadModelFolder, Cases) {

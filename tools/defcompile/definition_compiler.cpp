@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -351,6 +352,88 @@ bool CheckTemplatePools(const std::vector<Model>& models, const Model* override_
   return true;
 }
 
+namespace {
+
+constexpr int kFamilyCodepageField = 21;        // Codepage in a face's packed `font` line
+constexpr std::size_t kFaceSectionLength = 49;  // what the driver keeps of a face section name
+
+// The key as a lookup in the model finds it: the model's own section, then the models its
+// '#' includes in that section name, in order (the include graph has no cycle by now).
+const Key* FindModelKey(const std::vector<Model>& models, const Model& model,
+                        const std::string& section_name, const std::string& key_name) {
+  const Section* section = FindSectionOf(model, section_name);
+  if (!section) return nullptr;
+  for (const auto& key : section->keys)
+    if (key.name == key_name) return &key;
+  for (const auto& key : section->keys) {
+    if (key.name.empty() || key.name[0] != '#') continue;
+    for (const auto& other : models)
+      if (other.name == key.value) {
+        if (const Key* found = FindModelKey(models, other, section_name, key_name)) return found;
+      }
+  }
+  return nullptr;
+}
+
+// The comma-separated fields of a value; a field in double quotes keeps its commas.
+std::vector<std::string> SplitFields(const std::string& value) {
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  for (char c : value) {
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (c == ',' && !quoted) {
+      fields.emplace_back();
+    } else {
+      fields.back() += c;
+    }
+  }
+  return fields;
+}
+
+long NumberOf(const Key* key, long otherwise) {
+  if (!key) return otherwise;
+  return std::strtol(key->value.c_str(), nullptr, 10);
+}
+
+}  // namespace
+
+bool CheckFontCounts(const std::vector<Model>& models, const Model* override_entry,
+                     std::string* error) {
+  for (const auto& model : models) {
+    auto find = [&](const std::string& section, const std::string& key) -> const Key* {
+      if (override_entry)
+        if (const Key* found = FindModelKey(models, *override_entry, section, key)) return found;
+      return FindModelKey(models, model, section, key);
+    };
+    long num_fonts = NumberOf(find("ConstParams", "NumFonts"), 0);
+    const long allowed[2] = {NumberOf(find("ConstParams", "NumFontsNoCP"), 0),
+                             NumberOf(find("ConstParams", "NumFontsCP"), 0)};
+    static const char* const kAllowedNames[2] = {"NumFontsNoCP", "NumFontsCP"};
+    long counted[2] = {0, 0};
+    for (long n = 0; n < num_fonts; ++n) {
+      const Key* line = find("Resolution0", "Font" + std::to_string(n));
+      if (!line) break;  // the driver refuses the model for the missing line itself
+      std::string face = SplitFields(line->value)[0].substr(0, kFaceSectionLength);
+      long code_page = NumberOf(find(face, "Codepage"), -1);
+      if (const Key* packed = find(face, "font")) {
+        std::vector<std::string> fields = SplitFields(packed->value);
+        if (fields.size() > kFamilyCodepageField)
+          code_page = std::strtol(fields[kFamilyCodepageField].c_str(), nullptr, 10);
+      }
+      int kind = code_page == -1 ? 0 : 1;
+      if (++counted[kind] > allowed[kind]) {
+        *error = Where(line->where.file, line->where.line) + "font '" + face + "' of model '" +
+                 model.name + "' is font " + std::to_string(counted[kind]) +
+                 (kind == 0 ? " without" : " with") + " a code page; " + kAllowedNames[kind] + " " +
+                 std::to_string(allowed[kind]) + " has no record for it";
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 Layout LayOut(const Model& model) {
   std::vector<const Section*> sections;
   for (const auto& s : model.sections) sections.push_back(&s);
@@ -489,8 +572,9 @@ bool ReadModelFolder(const std::string& folder, std::vector<Model>* models,
     if (!read(overrides[0], override_entry)) return false;
     *has_override = true;
   }
-  return CheckModels(*models, error) &&
-         CheckTemplatePools(*models, *has_override ? override_entry : nullptr, error);
+  const Model* override_used = *has_override ? override_entry : nullptr;
+  return CheckModels(*models, error) && CheckTemplatePools(*models, override_used, error) &&
+         CheckFontCounts(*models, override_used, error);
 }
 
 }  // namespace pella::defcompile

@@ -68,6 +68,14 @@ bool CheckModels(const std::vector<Model>& models, std::string* error);
 bool CheckTemplatePools(const std::vector<Model>& models, const Model* override_entry,
                         std::string* error);
 
+// The printer fonts of a model ([Resolution0] Font0 to Font<NumFonts - 1>, each naming its face
+// section) have the records that [ConstParams] allows: at most NumFontsNoCP fonts without a code
+// page (Codepage -1) and at most NumFontsCP fonts with one. The driver leaves out fonts beyond
+// these, so such a model is refused at the first font too many. Keys are looked up as the driver
+// does: the override entry (may be null), the model, then its '#' includes.
+bool CheckFontCounts(const std::vector<Model>& models, const Model* override_entry,
+                     std::string* error);
+
 // Signed-byte comparison, as the driver's binary search does it.
 int CompareNames(std::string_view a, std::string_view b);
 

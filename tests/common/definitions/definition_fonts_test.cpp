@@ -219,6 +219,34 @@ TEST(DefinitionFonts, CodePageCopyNamesAreCutTo31Characters) {
   EXPECT_STREQ(d->resolution.fonts[0].family, "A Rather Long Family Name (Cent");
 }
 
+TEST(DefinitionFonts, FontsBeyondTheirRecordsAreDroppedAndTheRestLoads) {
+  // Three printer fonts where NumFontsNoCP allows two records: the first two load, the third
+  // is left out of the table and of the device-font count.
+  TextDefinitionFile file(TextDefinition({{"ConstParams", "NumFonts", "3"},
+                                          {"ConstParams", "NumFontsNoCP", "2"},
+                                          {"Resolution0", "Font1", "Second,1"},
+                                          {"Resolution0", "Font2", "Third,1"},
+                                          {"Second", "Family", "Second"},
+                                          {"Second", "Height", "10"},
+                                          {"Second", "Width", "8"},
+                                          {"Second", "YExpansions", "1..2"},
+                                          {"Third", "Family", "Third"},
+                                          {"Third", "Height", "10"},
+                                          {"Third", "Width", "8"},
+                                          {"Third", "YExpansions", "1..4"}}));
+  DefinitionLoadError error{};
+  Definition d(file.Load(&error));
+  ASSERT_TRUE(d) << error.reason;
+  EXPECT_EQ(FamilyNames(d.get()), (std::vector<std::string>{"Plain", "Second"}));
+  EXPECT_EQ(GetPrinterConstant(d.get(), kParamNumFonts), 2);
+  EXPECT_EQ(d->resolution.device_font_count, 1 + 2);
+  // With no record allowed at all, the definition still loads, without printer fonts.
+  TextDefinitionFile none(TextDefinition({{"ConstParams", "NumFontsNoCP", "0"}}));
+  Definition empty(none.Load(&error));
+  ASSERT_TRUE(empty) << error.reason;
+  EXPECT_EQ(GetPrinterConstant(empty.get(), kParamNumFonts), 0);
+}
+
 TEST(DefinitionFonts, VectorFontsCountOneFacePerFont) {
   TextDefinitionFile file(
       TextDefinition({{"Face", "YExpansions", "1..5"}, {"ConstParams", "UseVector", "1"}}));

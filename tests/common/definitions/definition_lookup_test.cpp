@@ -92,6 +92,22 @@ TEST(CompiledLookup, SourcesThatNameNoModelMiss) {
   }
 }
 
+TEST(CompiledLookup, AnIncludeCycleEndsAtTheDepthLimit) {
+  // A table the compiler would refuse: A and B include each other in [S].
+  HMODULE module = LoadLibraryA(PELLA_INCLUDE_CYCLE_TABLE_PATH);
+  ASSERT_NE(module, nullptr);
+  BindDefinitionModule(module);
+  char buffer[16] = {};
+  constexpr auto kModelA = DefinitionSource{1};
+  // Found through the include, and a miss that goes round the cycle until the limit.
+  EXPECT_EQ(GetDefinitionString("S", "Deep", buffer, sizeof buffer, kModelA), 7);
+  EXPECT_STREQ(buffer, "found");
+  EXPECT_EQ(GetDefinitionString("S", "Missing", buffer, sizeof buffer, kModelA), 0);
+  EXPECT_EQ(GetDefinitionInt("S", "Missing", -5, DefinitionSource{2}), -5);
+  BindDefinitionModule(nullptr);
+  FreeLibrary(module);
+}
+
 TEST(CompiledLookup, IntegerDefaultOnlyForAMissingKey) {
   EXPECT_EQ(GetDefinitionInt("ConstParams", "MaxWidth", -1, Model("ALPHA")), 1040);
   EXPECT_EQ(GetDefinitionInt("ConstParams", "Empty", -1, Model("ALPHA")), 0);

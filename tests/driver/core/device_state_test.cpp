@@ -191,6 +191,11 @@ TEST_F(DeviceStateTest, RefusalsLeaveNothingBehind) {
       // No resolution: the page cannot be measured in dots.
       {"HDPI 0", "[Defaults]\nHDPI=0\nVDPI=203\n", true, ERROR_INVALID_PARAMETER},
       {"VDPI negative", "[Defaults]\nHDPI=203\nVDPI=-300\n", true, ERROR_INVALID_PARAMETER},
+      // Margins as wide as the label: the job would be drawn on nothing.
+      {"margins wider than the page",
+       "[Defaults]\nHDPI=203\nVDPI=203\nPageWidth=1016\nPageHeight=1524\nLeftMargin=600\n"
+       "RightMargin=500\n",
+       true, ERROR_INVALID_FORM_SIZE},
       // No printer: no data file, no definition.
       {"no printer", kPageDefaults, false, ERROR_INVALID_PARAMETER},
   };
@@ -212,6 +217,10 @@ TEST_F(DeviceStateTest, ALabelApplicationDevModeThatFailsItsCheckIsRefusedWithou
   // breaks its checksum.
   std::vector<std::uint8_t> devmode(kDriverDevModeSize);
   ASSERT_EQ(BuildDefaultDevMode(devmode.data(), u"x", nullptr), 1);
+  // A page to print on: a default made without a definition has none.
+  SetDevModeSetting(devmode.data(), kParamPageWidth, 1016);
+  SetDevModeSetting(devmode.data(), kParamPageHeight, 1524);
+  StampDevModeChecksum(devmode.data());
   ASSERT_EQ(HasLabelAppSignature(devmode.data()), 1);
   devmode[kPdmSettings + 12] ^= 1;
   LeakGuard guard;

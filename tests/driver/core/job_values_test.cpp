@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "common/definitions/device_mode.h"
 #include "common/definitions/record_fields.h"
 #include "common/definitions/vocabulary.h"
+#include "driver/core/page_sequencing.h"
 #include "tests/driver/support/device_state_fixture.h"
 
 namespace pella::driver {
@@ -64,8 +66,15 @@ TEST_F(JobValuesTest, DerivedCounters) {
   state()->definition->memory_card_slots[2].flags = 16 | 1;
   EXPECT_EQ(GetJobValue(state(), kParamUseOverlay), 1);
 
-  // CurrentRecallModes: the FormJobBlock's first word, with its sign.
-  StoreU16(state()->form_job, 0xFFFE);
+  // CurrentRecallModes: the form-mode flag word of the FormJobBlock, with its sign, the same
+  // word that puts the job in form mode. The block starts with its length, which is no flag.
+  StoreU16(state()->form_job, 522);
+  EXPECT_EQ(GetJobValue(state(), kParamCurrentRecallModes), 0);
+  EXPECT_FALSE(IsFormMode(state()));
+  StoreU16(state()->form_job + 2, 1);
+  EXPECT_EQ(GetJobValue(state(), kParamCurrentRecallModes), 1);
+  EXPECT_TRUE(IsFormMode(state()));
+  StoreU16(state()->form_job + 2, 0xFFFE);
   EXPECT_EQ(GetJobValue(state(), kParamCurrentRecallModes), -2);
 
   // NumElements is recomputed outside application mode, kept as stored inside it.
@@ -104,10 +113,17 @@ TEST_F(JobValuesTest, WithoutADefinitionEverythingReadsZeroAndWritesNothing) {
   char buffer[8];
   EXPECT_EQ(GetJobStringConstant(state(), buffer, sizeof buffer, kParamDeviceName), 0);
   state()->definition = definition;
-  // Constants outside 800-900, or without a definition, are ignored.
-  SetPrinterConstant(nullptr, kParamMaxWidth, 1);
-  SetPrinterConstant(definition, 901, 1);
-  SetPrinterConstant(definition, 799, 1);
+  // Constants outside 800-900, or without a definition, are ignored: the definition, around
+  // the constants too, stays byte for byte as it was.
+  std::vector<unsigned char> before(sizeof *definition);
+  std::memcpy(before.data(), definition, before.size());
+  constexpr std::int32_t kMarker = 0x5A5A5A5A;
+  SetPrinterConstant(nullptr, kParamMaxWidth, kMarker);
+  SetPrinterConstant(definition, kPrinterConstantLast + 1, kMarker);
+  SetPrinterConstant(definition, kPrinterConstantFirst - 1, kMarker);
+  EXPECT_EQ(std::memcmp(before.data(), definition, before.size()), 0);
+  SetPrinterConstant(definition, kPrinterConstantLast, kMarker);
+  EXPECT_NE(std::memcmp(before.data(), definition, before.size()), 0);
 }
 
 // The effective download mode through GetJobValue(Download).

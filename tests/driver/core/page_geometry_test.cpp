@@ -116,7 +116,9 @@ TEST_F(PageGeometryTest, ConvertValueRoundsNegativeValuesAwayFromZeroOnlyForType
       {861, -10, 203, -7},  // (-2030 + 127) / 254, truncated toward zero
       {860, 10, 203, 8},    //
       {0, 1000, 203, 799},  // 100 mm at 203 dpi
-      {0, 1000, 300, 1181}, {0, 1000, 600, 2362},
+      {0, 1000, 300, 1181},   {0, 1000, 600, 2362},
+      {0, 127, 203, 102},      // 12.7 mm is exactly 101.5 dots: the half dot rounds up
+      {860, -127, 203, -102},  // and away from zero for type 860
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.printer_type << " " << c.value << " " << c.dpi);
@@ -176,6 +178,57 @@ TEST_F(PageGeometryTest, NoResolutionNoConversion) {
     EXPECT_EQ(BuildGdiInfo(state(), sizeof gdi, &gdi), 0);
     EXPECT_EQ(gdi.ulVersion, 0u);
   }
+}
+
+TEST_F(PageGeometryTest, MarginsThatLeaveNoPrintableAreaAreRefused) {
+  // A page of 100 x 150 mm at 203 dpi (portrait) with its margins in 0.1 mm.
+  struct Case {
+    const char* name;
+    std::int16_t dm_orientation;
+    std::int32_t left, right, top, bottom;
+    std::int32_t width, height;  // expected dots; 0 when the page is refused
+  };
+  const Case kCases[] = {
+      {"margins as wide as the page", 1, 500, 500, 0, 0, 0, 0},
+      {"margins wider than the page", 1, 600, 500, 0, 0, 0, 0},
+      {"margins taller than the page", 1, 0, 0, 1000, 600, 0, 0},
+      {"a tenth of a millimetre left", 1, 500, 499, 0, 0, 1, 1199},
+      {"huge margins do not wrap", 1, INT32_MAX, INT32_MAX, 0, 0, 0, 0},
+      // The page held to the 16 bits the device mode keeps it in.
+      {"most negative margins do not wrap", 1, INT32_MIN, INT32_MIN, 0, 0, 32767, 1199},
+      {"a page beyond 16 bits of dots", 1, -20000, -20000, 0, 0, 32767, 1199},
+      // Landscape: the page is 150 mm across; top and bottom margins run across it.
+      {"landscape, margins across", 2, 0, 0, 1000, 500, 0, 0},
+      {"landscape, the page across is wide", 2, 600, 500, 0, 0, 1199, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Page(1000, 1500, 203, 203);
+    Margins(c.left, c.right, c.top, c.bottom);
+    Orientation(c.dm_orientation, 0);
+    SetLastError(0);
+    if (c.width == 0 || c.height == 0) {
+      EXPECT_EQ(ConvertPageToDots(state()), 0);
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_FORM_SIZE));
+      EXPECT_EQ(Value(kParamPageWidth), 1000);  // nothing converted
+      continue;
+    }
+    ASSERT_EQ(ConvertPageToDots(state()), 1);
+    EXPECT_EQ(Value(kParamPageWidth), c.width);
+    EXPECT_EQ(Value(kParamPageHeight), c.height);
+  }
+}
+
+TEST_F(PageGeometryTest, APrinterMaximumThatLeavesNoPageIsRefused) {
+  Page(1000, 1500, 203, 203);
+  ASSERT_EQ(ConvertPageToDots(state()), 1);
+  Constant(kParamMaxWidth, 0);
+  GDIINFO gdi{};
+  SetLastError(0);
+  EXPECT_EQ(BuildGdiInfo(state(), sizeof gdi, &gdi), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_FORM_SIZE));
+  EXPECT_EQ(gdi.ulVersion, 0u);
 }
 
 TEST_F(PageGeometryTest, SlotSizesMoveIntoTheJobInKilobytesWhenTheBuildSaysSo) {

@@ -53,6 +53,11 @@ TEST_F(GraphicLineTemplatesTest, IntelRecordsFollowOneAnother) {
   EXPECT_EQ(driver::GetJobValue(state(), kParamCharNum), 18);
   EXPECT_EQ(Expand("{INTELHEX(\"\", -1, 0, 0)}").error, kTemplateErrorOverflow);
   EXPECT_EQ(driver::GetJobValue(state(), kParamCharNum), 18);
+  // Data shorter than the count is an error, never padded; the record is not counted.
+  EXPECT_EQ(Expand("{INTELHEX(\"\001\", 2, 0, 0)}").error, kTemplateErrorSyntax);
+  EXPECT_EQ(Expand("{INTELHEX(\"\", 1, 0, 2)}").error, kTemplateErrorSyntax);
+  EXPECT_EQ(driver::GetJobValue(state(), kParamCharNum), 18);
+  EXPECT_EQ(Expand("{INTELHEX(\"\", 0, 0, 0)}").error, kTemplateOk);
   // The long header (count 0x0C) without DrawMode; low bytes shifted in from the start.
   EXPECT_EQ(Expand("{INTELHEADER(\"\", 20, 300)}").bytes.substr(0, 3), ";\x0F,");
 }

@@ -119,6 +119,52 @@ TEST_F(TemplateFunctionsTest, CallSyntax) {
   }
 }
 
+// Template arithmetic at the ends of the 32-bit range: every operator and function wraps,
+// clamps or refuses, and never overflows (the sanitizer build stops on a signed overflow).
+TEST_F(TemplateFunctionsTest, ArithmeticAtTheLimitsNeverOverflows) {
+  Set(kParamDrawMode, 1);
+  Set(kParamBiDir, 1);
+  Set(kParamQuantity, 2147483647);
+  Set(kParamCutter, 2);
+  Set(kParamCutMultiply, 1);
+  const std::string kMin = "(0 - 2147483647 - 1)";
+  // clang-format off
+  const test::ExpansionCase kCases[] = {
+      // Operators wrap in two's complement; a width out of range is refused.
+      {"{" + kMin + " - 1} {2147483647 + 1}",     "2147483647 -2147483648", kTemplateOk},
+      {"{65536 * 65536} {" + kMin + " * -1}",     "0 -2147483648",  kTemplateOk},
+      {"{" + kMin + " / -1} {" + kMin + " % -1}", "-2147483648 0",  kTemplateOk},
+      {"{-" + kMin + "} {4294967297}",            "-2147483648 1",  kTemplateOk},
+      {"{\"ab\" * " + kMin + "}",                 "ab",             kTemplateOk},
+      {"{5 # " + kMin + "}",                      "",               kTemplateErrorWidth},
+      {"{\"a\" # 2147483647}",                    "",               kTemplateErrorWidth},
+      // Number functions.
+      {"{OFFSETY(" + kMin + ", 1, 1)} {OFFSETX(1, 2, " + kMin + ")}", "2147483647 3", kTemplateOk},
+      {"{CHR(" + kMin + ") = \"\\000\"} {Log(" + kMin + ")}", "1 31", kTemplateOk},
+      {"{LEN(NumSign(" + kMin + ", 2147483647))}", "31",            kTemplateOk},
+      // Text functions: positions and counts far outside the text are refused.
+      {"{MID(\"abc\", 2147483647, 2147483647)}",  "",               kTemplateErrorSyntax},
+      {"{MID(\"abc\", 1, " + kMin + ")}",         "",               kTemplateErrorSyntax},
+      {"[{EscStr(" + kMin + ", 2147483647)}]",    "[]",             kTemplateOk},
+      {"{VariantName(" + kMin + ")}",             "NotExporting",   kTemplateOk},
+      // Job functions: the BiDir digit wraps as its byte; counts are held in 64 bits.
+      {"{BiDirEsc(2147483647)}",                  "\x1B##/",        kTemplateOk},
+      {"{BiDirEsc(" + kMin + ")}",                "\x1B##0",        kTemplateOk},
+      {"{Quant(0)}",                              "1073741824",     kTemplateOk},
+      {"{LEN(CutterHook(2147483647, " + kMin + "))}", "31",         kTemplateOk},
+      {"{BinLen(2147483647)}",                    "",               kTemplateErrorOverflow},
+      // Binary records: the file size of BMPHeader wraps in 32 bits; BIN keeps every bit.
+      {"{MID(BMPHeader(2147483647, 1, 1), 2, 4)}", std::string("\x3D\x00\x00\x80", 4), kTemplateOk},
+      {"{BIN(" + kMin + ", 4)}",                  std::string("\x80\x00\x00\x00", 4), kTemplateOk},
+      {"{INTELHEX(\"\", 0, " + kMin + ", " + kMin + ")}", ";\x0F    ", kTemplateOk},
+      // The header of a width of -2^31: bytes per row 0xF0000001, of which 01 00 are sent.
+      {"{INTELHEADER(\"\", " + kMin + ", 1)}",
+       ";\x0F*  * !     ! \x0E\xEA",                                kTemplateOk},
+  };
+  // clang-format on
+  ExpectCases(kCases);
+}
+
 TEST_F(TemplateFunctionsTest, EncodingHelpers) {
   TemplateParser* parser = new TemplateParser;
   parser->scratch.allocated = 0;

@@ -108,9 +108,16 @@ const test::ExpansionCase kConditionalCases[] = {
     {"{if (\"a\")}x{endif}",                    "",    kTemplateErrorType, "string condition"},
     {"{if (0)}x{elseif (\"a\")}y{endif}",       "",    kTemplateErrorType, "string elseif condition"},
     {"{if (0)}{if (\"a\")}x{endif}{endif}ok",   "ok",  kTemplateOk, "not checked when inactive"},
-    // Expressions in inactive branches are still evaluated.
-    {"{if (0)}{1 . 2}{endif}",                  "",    kTemplateErrorSyntax, "inactive still evaluated"},
+    // Expressions in inactive branches are parsed, never checked or run.
+    {"{if (0)}{1 . 2}{endif}ok",                "ok",  kTemplateOk, "operator not checked inactive"},
     {"{if (0)}{MID(\"abc\", 9, 1)}{endif}ok", "ok",  kTemplateOk, "MID checks only when active"},
+    {"a{if (0)}{MID(\"abc\", \"1\", 1)}{endif}b", "ab", kTemplateOk, "argument type not checked inactive"},
+    {"{if (0)}{HEX(\"a\") . LEN(1)}{endif}ok", "ok", kTemplateOk, "function types not checked inactive"},
+    {"{if (0)}{CodepageEsc(1)}{endif}ok",       "ok",  kTemplateOk, "missing function not called inactive"},
+    {"{if (0)}{\"a\" ? 1 : 2}{-\"a\"}{!\"b\"}{endif}ok", "ok", kTemplateOk, "unary and ? not checked inactive"},
+    {"{if (0)}{HEX(1}{endif}",                  "",    kTemplateErrorMissingToken, "syntax still checked inactive"},
+    {"{if (0)}x{elseif (VAL(\"5\") = 5)}y{endif}", "y", kTemplateOk, "elseif condition runs in its block"},
+    {"{if (1)}x{elseif (HEX(\"a\"))}y{endif}", "",   kTemplateErrorType, "elseif condition checked"},
     {"{if (0)}\\x4g{endif}",                    "",    kTemplateErrorMissingToken, "escapes checked inactive"},
     {"{else}",                                  "",    kTemplateErrorSyntax, "else without if"},
     {"{elseif (1)}",                            "",    kTemplateErrorSyntax, "elseif without if"},
@@ -137,9 +144,9 @@ TEST_F(TemplateInterpreterTest, Conditionals) {
   ExpectCases(kConditionalCases);
 }
 
-TEST_F(TemplateInterpreterTest, EveryOperandRunsWithItsSideEffects) {
-  // INTELHEX advances CharNum by its byte count: the branch not taken, the operand that does not
-  // decide and the inactive branch all run.
+TEST_F(TemplateInterpreterTest, EveryActiveOperandRunsWithItsSideEffects) {
+  // INTELHEX advances CharNum by its byte count: the branch not taken and the operand that does
+  // not decide run; a call inside an inactive branch does not.
   Set(kParamDrawMode, 0);
   Set(kParamCharNum, 0);
   const std::string call = "LEN(INTELHEX(\"ab\", 2, 0, 0))";
@@ -150,6 +157,8 @@ TEST_F(TemplateInterpreterTest, EveryOperandRunsWithItsSideEffects) {
   EXPECT_EQ(Expand("{0 && " + call + "}{1 || " + call + "}").bytes, "01");
   EXPECT_EQ(driver::GetJobValue(state(), kParamCharNum), 8);
   EXPECT_EQ(Expand("{if (0)}{" + call + "}{endif}").bytes, "");
+  EXPECT_EQ(driver::GetJobValue(state(), kParamCharNum), 8);
+  EXPECT_EQ(Expand("{if (0)}{else}{" + call + "}{endif}").bytes, "9");
   EXPECT_EQ(driver::GetJobValue(state(), kParamCharNum), 10);
 }
 
