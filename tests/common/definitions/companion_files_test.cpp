@@ -414,19 +414,22 @@ TEST_F(CompanionPrinterData, CommandFontsAreTakenAsStoredWithTheirTextsEnded) {
                "Z");
 }
 
+// The full fixture definition loaded for the test printer from the folder's data file.
+Definition LoadForPrinter(HANDLE printer, const CompanionFolder& folder) {
+  DefinitionLoadError error{};
+  std::u16string path = platform::Utf8ToWide(folder.data_file());
+  Definition d(LoadPrinterDefinition(printer, path.c_str(), nullptr, 1, &error));
+  EXPECT_TRUE(d) << error.reason;
+  return d;
+}
+
 TEST_F(CompanionPrinterData, ThePrinterDataWinsOverTheFilesWhenItCountsTheFonts) {
   CompanionFolder folder("FULLDEF.DAT");
   folder.Write("FULLDEF.BAR",
                "[BARFONT0]\nID=1\nName=Bar file\n[BARFONT1]\nID=28\nName=Bar QR\n"
                "Kind=4\nExpansion=2\n");
   folder.Write("FULLDEF.CMF", "[COMMAND_FONT0]\nName=Cmf file\n");
-  auto load = [&]() {
-    DefinitionLoadError error{};
-    std::u16string path = platform::Utf8ToWide(folder.data_file());
-    Definition d(LoadPrinterDefinition(printer_, path.c_str(), nullptr, 1, &error));
-    EXPECT_TRUE(d) << error.reason;
-    return d;
-  };
+  auto load = [&]() { return LoadForPrinter(printer_, folder); };
   auto families = [](const PrinterDefinition* d) {
     std::vector<std::string> names;
     for (int i = 0; i < GetPrinterConstant(d, kParamNumFonts); ++i)
@@ -461,6 +464,34 @@ TEST_F(CompanionPrinterData, ThePrinterDataWinsOverTheFilesWhenItCountsTheFonts)
   EXPECT_EQ(font.width, 16);  // Expansion 2 x 8 for EAN13
   EXPECT_EQ(font.height, 80);
   EXPECT_EQ(LoadLe16(from_data->resolution.barcode_fonts, kBarcodeFontId), 1);
+}
+
+TEST_F(CompanionPrinterData, FontCountsInThePrinterDataAreHeldTo0To1024) {
+  CompanionFolder folder("FULLDEF.DAT");
+  Definition plain = LoadForPrinter(printer_, folder);
+  ASSERT_TRUE(plain);
+  const int printer_fonts = GetPrinterConstant(plain.get(), kParamNumFonts);
+  // Counts no configuration library writes: the largest DWORD that is a positive int32, and
+  // one that reads as -1. Neither overflows the font table's size nor takes a printer font's
+  // place; the one barcode font there is loads.
+  RecordBytes ean(kBarcodeFontStoredSize);
+  ean.I32(0, 0).I16(4, 1).I32(16, 80).I16(24, 2);
+  Entry(kBarcodeKey, 0, "Data font", REG_BINARY, ean.bytes());
+  Count(kBarcodeKey, "BarcodeFontNum", 0x7FFFFFFF);
+  Count(kCommandKey, "CommandFontNum", 0xFFFFFFFF);
+  Definition d = LoadForPrinter(printer_, folder);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->resolution.barcode_font_count, 1);
+  EXPECT_EQ(d->resolution.command_font_count, 0);
+  ASSERT_EQ(GetPrinterConstant(d.get(), kParamNumFonts), printer_fonts + 1);
+  EXPECT_STREQ(d->resolution.fonts[printer_fonts].family, "Data font");
+  // The other way round.
+  Count(kBarcodeKey, "BarcodeFontNum", 0xFFFFFFFF);
+  Count(kCommandKey, "CommandFontNum", 0x7FFFFFFF);
+  Definition swapped = LoadForPrinter(printer_, folder);
+  ASSERT_TRUE(swapped);
+  EXPECT_EQ(swapped->resolution.barcode_font_count, 0);
+  EXPECT_EQ(GetPrinterConstant(swapped.get(), kParamNumFonts), printer_fonts);
 }
 
 }  // namespace

@@ -243,10 +243,22 @@ TEST(ElementNeedsResend, OnlyChangedElementsInStoreAndUpdateMode) {
   const std::string long_text(41, 'x');
   EXPECT_TRUE(ElementNeedsResend(state, where, long_text.data(), 41, 0));
   EXPECT_TRUE(ElementNeedsResend(state, where, long_text.data(), 41, 0));
-  // A moved element changed.
+  // A moved element changed: the area it left is erased, whether it moved across or down.
   EXPECT_TRUE(ElementNeedsResend(state, where, "ABD", 3, 0));
   EXPECT_FALSE(ElementNeedsResend(state, where, "ABD", 3, 0));
-  EXPECT_TRUE(ElementNeedsResend(state, Rect{11, 20, 110, 70}, "ABD", 3, 0));
+  std::size_t seen = job.Flushed().size();
+  auto sent_since = [&job, &seen] {
+    std::string all = job.Flushed();
+    std::string fresh = all.substr(seen);
+    seen = all.size();
+    return fresh;
+  };
+  EXPECT_TRUE(ElementNeedsResend(state, Rect{11, 20, 111, 70}, "ABD", 3, 0));
+  EXPECT_EQ(sent_since(), "<I 10,20 100x50 1>");
+  EXPECT_TRUE(ElementNeedsResend(state, Rect{11, 25, 111, 75}, "ABD", 3, 0));
+  EXPECT_EQ(sent_since(), "<I 11,20 100x50 1>");
+  EXPECT_FALSE(ElementNeedsResend(state, Rect{11, 25, 111, 75}, "ABD", 3, 0));
+  EXPECT_EQ(sent_since(), "");
 }
 
 }  // namespace
