@@ -1,6 +1,6 @@
 // Device fonts: the glyph sets the driver builds once per process, and the font hooks. The
-// table of device-font faces is not built yet: the engine is offered no device faces, so every
-// text is drawn by the engine into the page bitmap.
+// driver offers the engine no device-font faces, so every text is drawn by the engine into the
+// page bitmap.
 #include "driver/core/device_fonts.h"
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 // DeviceState: the per-printer state of a print job (the driver's PDEV). It lives in its own
 // private heap, which is destroyed with it; every other piece of the graphics driver works on
-// one. The blocks that belong to other concerns of the driver keep their specified sizes here;
-// their owners read and write them at explicit offsets.
+// one. The blocks that belong to other concerns of the driver keep here the sizes their records
+// have as the label application sends them; their owners read and write them at explicit offsets.
 #pragma once
 
 #include <cstdint>

@@ -44,7 +44,7 @@ const Case kCases[] = {
     {"blank lines", "\r\n[A]\r\n\r\n\r\nKey=v\r\n", "A", "Key", 64, "v", "v"},
     {"no final line end", "[A]\r\nKey=end", "A", "Key", 64, "end", "end"},
     {"missing section", "[A]\r\nKey=1\r\n", "Z", "Key", 64, "", ""},
-    // Rows where the rules differ, each as the definition library specifies its reader.
+    // Rows where the rules differ, each as the definition library's own reader takes it.
     {"cut: the lookup keeps size - 2, the profile size - 1", "[A]\r\nKey=abcdefgh\r\n", "A", "Key",
      6, "abcd", "abcde"},
     {"tabs: only the profile trims them", "[A]\r\nKey=\tv\t\r\n", "A", "Key", 64, "\tv\t", "v"},

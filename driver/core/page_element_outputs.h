@@ -1,7 +1,8 @@
-// Calls the page machine makes into parts of the driver that are not built yet: barcode-font
-// text, RFID output, text elements, EPC reading and font download. Each keeps the name and
-// arguments its part gives it and does nothing here; when the part lands, it takes its function out
-// of deferred_parts.cpp and declares it in its own header in place of this one.
+// The element outputs the page machine drives at fixed points of a page: barcode-font and
+// command-font text, the RFID encoding and its read-back, text elements in device fonts, the
+// EPC fields and font downloads. This driver sends none of them yet: every entry sends nothing,
+// finds no RFID tag type and no EPC partition, and reports no download running. An output that
+// gains its own file takes its entry from here and declares it in that file's header.
 #pragma once
 
 #include <cstdint>

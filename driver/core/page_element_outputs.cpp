@@ -1,5 +1,5 @@
-// The entry points of driver parts still to be built (see deferred_parts.h): each does nothing.
-#include "driver/core/deferred_parts.h"
+// The element outputs the page machine drives, as entries that send nothing (see the header).
+#include "driver/core/page_element_outputs.h"
 
 namespace pella::driver {
 
