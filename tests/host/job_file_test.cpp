@@ -126,6 +126,21 @@ TEST(ParseJobFile, RefusesBadInputNamingTheKey) {
   }
 }
 
+TEST(ParseJobFile, AcceptsWhatLiesJustInsideTheRules) {
+  const char* const kCases[] = {
+      // A line may end above and left of the page: only a box's size must be positive.
+      R"({"pages": [{"draw": [{"line": [10, 10, -5, -5]}]}]})",
+      // Brackets inside a string, after an escaped quote, are text and do not nest.
+      R"({"pages": [{"draw": [{"passthrough": "a\")" "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[" R"("}]}]})",
+  };
+  for (const char* text : kCases) {
+    SCOPED_TRACE(text);
+    JobFile job;
+    std::string error;
+    EXPECT_TRUE(ParseJobFile(text, &job, &error)) << error;
+  }
+}
+
 TEST(ParseJobFile, RefusesDeepNestingAndLongValuesBeforeTheyCost) {
   JobFile job;
   std::string error;

@@ -152,6 +152,8 @@ class IniFile : public testing::Test {
       "Trailing=1\n"
       "[Other]\n"
       "Only=other\n"
+      "[Comment] ; note\n"
+      "Noted=1\n"
       "[RFID1]\n"
       "K=one\n"
       "[RFID10]\n"
@@ -182,6 +184,7 @@ const IniCase kIniCases[] = {
     {"Section", "Late", 32, "after blank lines"},  // blank lines do not end a section
     {"Section", "Inner", 32, ""},              // "[ Section ]" is another section
     {"Section", "Trailing", 32, ""},           // so is "[Section] ; comment"
+    {"Comment", "Noted", 32, ""},              // "[Comment] ; note" names no section
     {"Section", "Only", 32, ""},               // keys of the next section are not ours
     {"RFID1", "K", 32, "one"},
     {"RFID10", "K", 32, "ten"},                // not the shortcut of RFID1

@@ -288,6 +288,7 @@ TEST(DevModeSettings, PublicMirrorsAndPrivateValues) {
       {kParamVDPI, 600, 96, 600},
       {kParamQuantity, 5, 86, 5},
       {kParamQuantity, 40000, 86, 40000},  // the private value wins from 32769 up
+      {kParamQuantity, 32769, 86, 32769},  // 32769 itself, which dmCopies reads as -32767
       {kParamDarkness, -7, -1, -7},
       {kParamSwitch20, 70000, -1, 70000},
   };

@@ -106,6 +106,20 @@ TEST_F(SpoolerTest, KeyPathsAndValueNamesIgnoreCaseAndStraySeparators) {
   EXPECT_EQ(values[0].key, "PrinterDriverData\\Papers");
 }
 
+TEST_F(SpoolerTest, AKeyNameHoldsAtMost255Characters) {
+  struct Case {
+    std::size_t length;  // of the last name of the key path
+    DWORD status;
+  };
+  const Case kCases[] = {{255, ERROR_SUCCESS}, {256, ERROR_INVALID_PARAMETER}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.length);
+    std::string key = "PrinterDriverData\\" + std::string(c.length, 'k');
+    EXPECT_EQ(SetDword(printer_, key.c_str(), "Data", 3), c.status);
+    EXPECT_EQ(GetDword(printer_, key.c_str(), "Data"), c.status == ERROR_SUCCESS ? 3 : -1);
+  }
+}
+
 TEST_F(SpoolerTest, PlainDataCallsUseThePrinterDriverDataKey) {
   const DWORD two = 2;
   ASSERT_EQ(SetPrinterDataW(printer_, W("Forms").c_str(), REG_DWORD,
