@@ -93,6 +93,12 @@ void EvalIntelHex(TemplateCall* call) {
     SetEncoded(call, false, text);  // a count no record can hold
     return;
   }
+  if (count > 0 && call->Text(0).size() < static_cast<std::size_t>(count)) {
+    // Fewer data bytes than the record announces: no record rather than one padded with zeros.
+    SetStringValue(call->parser, call->result, "", 0);
+    SetTemplateError(call->parser, kTemplateErrorSyntax);
+    return;
+  }
   if (driver::GetJobValue(call->state, kParamDrawMode) == 0) {
     // Records follow one another: this one loads where the last one ended.
     address = driver::GetJobValue(call->state, kParamCharNum);

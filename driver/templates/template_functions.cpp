@@ -77,7 +77,7 @@ constexpr TemplateFunctionRow TemplateFunctionTable[kTemplateFunctionRows] = {
     {51,   N,      "VarEPLJust",               "N",         nullptr},
     {52,   S,      "FormName",                 "",          EvalFormName},
     {53,   S,      "StripZero",                "S",         EvalStripZero},
-    {54,   S,      "INTELHEX",                 "SNNN",      EvalIntelHexRecord},
+    {54,   S,      "INTELHEX",                 "SNNN",      EvalIntelHex},
     {55,   S,      "Replace",                  "SSS",       EvalReplace},
     {56,   S,      "TR",                       "S",         nullptr},
     {57,   S,      "DovozLine",                "S",         EvalDovozLine},
@@ -296,16 +296,6 @@ bool EncodeMonarchHex(TemplateParser* parser, TemplateValue* value) {
   }
   value->length = kWidth * n;
   return true;
-}
-
-void EvalIntelHexRecord(TemplateCall* call) {
-  std::int32_t count = call->Number(1);
-  if (count > 0 && call->Text(0).size() < static_cast<std::size_t>(count)) {
-    SetTemplateError(call->parser, kTemplateErrorSyntax);
-    SetStringValue(call->parser, call->result, "", 0);
-    return;
-  }
-  EvalIntelHex(call);
 }
 
 void SetPaddedNumber(TemplateCall* call, std::int32_t number, std::int32_t width) {

@@ -78,7 +78,6 @@ bool HexEncodeInPlace(TemplateParser* parser, TemplateValue* value);
 bool EncodeMonarchHex(TemplateParser* parser, TemplateValue* value);
 // INTELHEX: a record of count bytes of the data; data shorter than the count is error 1,
 // never padded.
-void EvalIntelHexRecord(TemplateCall* call);
 // The number as decimal text zero-padded to the width (capped at 30) into the result string.
 void SetPaddedNumber(TemplateCall* call, std::int32_t number, std::int32_t width);
 
