@@ -248,10 +248,15 @@ bool ParseJobFile(std::string_view text, JobFile* job, std::string* error) {
     return check.Fail("job file", std::string("is not valid JSON (") + e.what() + ")");
   }
   if (!root.is_object()) return check.Fail("job file", "must be a JSON object");
-  static const char* const kTopKeys[] = {"document", "settings", "pages", nullptr};
+  static const char* const kTopKeys[] = {"document", "paper", "settings", "pages", nullptr};
   if (!check.OnlyKeys(root, "", kTopKeys)) return false;
   if (root.contains("document") && !check.Text(root, "document", "", 1024, true, &job->document))
     return false;
+  if (root.contains("paper")) {
+    std::int64_t paper = 0;
+    if (!check.Integer(root["paper"], "paper", 1, kMaxStockPaper, &paper)) return false;
+    job->paper = static_cast<std::int32_t>(paper);
+  }
   if (root.contains("settings")) {
     const Json& settings = root["settings"];
     if (!settings.is_object())
