@@ -21,6 +21,7 @@ namespace {
 // The device mode keeps the label's size in signed 16-bit fields.
 constexpr std::int64_t kLargestLength = 32767;
 constexpr std::int64_t kTenthsPerInch = 254;
+constexpr std::int64_t kUnheldCopyCount = 32768;
 constexpr int kLimitSlots = 64;
 constexpr std::int32_t kLimitFill = -30000;
 constexpr int kStringConstantSize = 200;
@@ -164,6 +165,13 @@ bool CheckJobSettings(const PrinterDefinition* d, const JobFile& job, std::strin
         continue;
     }
     if (value < low || value > high) return OutOfRange(name, value, Range(low, high), error);
+    // The device mode keeps copy counts below 32769 in its 16-bit dmCopies and larger ones in
+    // the private settings: 32768 is the one count it cannot hold.
+    if (id == kParamQuantity && value == kUnheldCopyCount) {
+      *error = "settings.Quantity: the device mode cannot hold a count of 32768 (" +
+               Range(low, high) + " but for 32768)";
+      return false;
+    }
   }
   return CheckPrintableArea(d, job, error);
 }
