@@ -11,15 +11,18 @@
 namespace pella::host {
 
 bool TakeRootOption(std::vector<std::string>* args) {
-  for (std::size_t i = 0; i < args->size(); ++i) {
-    if ((*args)[i] != "--root") continue;
+  // Every --root is taken out; the last one given is the root.
+  for (std::size_t i = 0; i < args->size();) {
+    if ((*args)[i] != "--root") {
+      ++i;
+      continue;
+    }
     if (i + 1 >= args->size() || (*args)[i + 1].empty()) {
       std::fprintf(stderr, "pellahost: --root needs a folder\n");
       return false;
     }
     PlatformSetRoot((*args)[i + 1].c_str());
     args->erase(args->begin() + static_cast<long>(i), args->begin() + static_cast<long>(i) + 2);
-    return true;
   }
   return true;
 }
