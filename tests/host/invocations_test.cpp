@@ -108,8 +108,8 @@ const Case kCases[] = {
      "the data file {dir}/utf16.ini names no compiled-in model"},
     {"DataFileOfAnUnknownModel", "", "printer add New --data-file {dir}/nope.ini", 1,
      "its [FileInfo] Base 'NOPE' is not a compiled-in model"},
-    {"DataFileOfAnotherModel", "", "printer add New --model PLZ203 --data-file {dir}/plz600.ini",
-     1, "the data file {dir}/plz600.ini is for PLZ600, not --model PLZ203"},
+    {"DataFileOfAnotherModel", "", "printer add New --model PLZ203 --data-file {dir}/plz600.ini", 1,
+     "the data file {dir}/plz600.ini is for PLZ600, not --model PLZ203"},
     {"MissingDataFile", "", "printer add New --model PLZ203 --data-file {dir}/none.ini", 1,
      "cannot read {dir}/none.ini: No such file or directory"},
     {"MissingDataFileToLookUp", "", "lookup --data-file {dir}/none.ini Sec Key", 1,
@@ -149,8 +149,8 @@ TEST_P(Invocation, GivesItsStatusAndMessage) {
   const Case& c = GetParam();
   TempDir dir;
   std::string settings = c.settings[0] ? std::string(c.settings) + ", " : "";
-  dir.Write("job.json", "{" + settings +
-                            R"("pages": [{"draw": [{"rect": [1, 1, 20, 20], "fill": true}]}]})");
+  dir.Write("job.json",
+            "{" + settings + R"("pages": [{"draw": [{"rect": [1, 1, 20, 20], "fill": true}]}]})");
   dir.Write("out.prn", kOldOutput);
   dir.Write("shop.ini", "[FileInfo]\nBase=PLZ203\n");
   dir.Write("empty.ini", "");
