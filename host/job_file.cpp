@@ -88,8 +88,10 @@ struct Checker {
   bool Integer(const Json& value, const std::string& where, std::int64_t low, std::int64_t high,
                std::int64_t* out) {
     if (!value.is_number_integer()) return Fail(where, "must be a whole number");
+    // Whole numbers from 0 up are read as unsigned; both bounds hold for them too.
     if (value.is_number_unsigned()
-            ? value.get<std::uint64_t>() > static_cast<std::uint64_t>(high)
+            ? value.get<std::uint64_t>() > static_cast<std::uint64_t>(high) ||
+                  (low > 0 && value.get<std::uint64_t>() < static_cast<std::uint64_t>(low))
             : value.get<std::int64_t>() < low || value.get<std::int64_t>() > high)
       return Fail(where,
                   "must lie between " + std::to_string(low) + " and " + std::to_string(high));

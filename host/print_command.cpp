@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -458,13 +457,16 @@ class OutputFile {
     std::error_code code;
     std::filesystem::path target(path);
     auto status = std::filesystem::status(target, code);
+    if (std::filesystem::is_directory(status)) return Fail(EISDIR, error);
     if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
       write_path_ = path;
       return true;
     }
     // A link is followed: the file it names is replaced, and the link stays.
-    if (std::filesystem::is_symlink(std::filesystem::symlink_status(target, code)))
-      target = std::filesystem::canonical(target, code);
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(target, code))) {
+      std::filesystem::path linked = std::filesystem::canonical(target, code);
+      if (!code) target = linked;
+    }
     final_path_ = target.string();
     std::filesystem::path folder = target.parent_path();
     std::string name =

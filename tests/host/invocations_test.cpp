@@ -99,6 +99,8 @@ const Case kCases[] = {
      "cannot write /dev/full: No space left on device"},
     {"MissingOutputFolder", "", "print {dir}/job.json --model PLZ203 --out {dir}/no/out.prn", 1,
      "cannot write {dir}/no/out.prn: No such file or directory"},
+    {"OutputIsAFolder", "", "print {dir}/job.json --model PLZ203 --out {dir}", 1,
+     "cannot write {dir}: Is a directory"},
     // Data files that name no compiled-in model, or another one.
     {"EmptyDataFile", "", "printer add New --model PLZ203 --data-file {dir}/empty.ini", 1,
      "the data file {dir}/empty.ini names no compiled-in model"},
