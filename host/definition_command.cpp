@@ -18,6 +18,7 @@
 #include "common/definitions/printer_definition.h"
 #include "common/definitions/vocabulary.h"
 #include "host/host_commands.h"
+#include "host/host_support.h"
 #include "win/standin.h"
 
 namespace pella::host {
@@ -445,6 +446,10 @@ int RunDefinition(const std::vector<std::string>& args) {
     return 2;
   }
   const std::string model = models.empty() ? "" : models[0];
+  if (std::string unreadable; !data_file.empty() && !CheckReadableFile(data_file, &unreadable)) {
+    std::fprintf(stderr, "pellahost: %s\n", unreadable.c_str());
+    return 1;
+  }
   DefinitionLoadError error{};
   PrinterDefinition* definition = nullptr;
   std::string source;

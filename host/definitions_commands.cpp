@@ -5,20 +5,24 @@
 
 #include "common/definitions/definition_lookup.h"
 #include "host/host_commands.h"
+#include "host/host_support.h"
 #include "win/standin.h"
 
 namespace pella::host {
 
 bool TakeRootOption(std::vector<std::string>* args) {
-  for (std::size_t i = 0; i < args->size(); ++i) {
-    if ((*args)[i] != "--root") continue;
-    if (i + 1 >= args->size()) {
+  // Every --root is taken out; the last one given is the root.
+  for (std::size_t i = 0; i < args->size();) {
+    if ((*args)[i] != "--root") {
+      ++i;
+      continue;
+    }
+    if (i + 1 >= args->size() || (*args)[i + 1].empty()) {
       std::fprintf(stderr, "pellahost: --root needs a folder\n");
       return false;
     }
     PlatformSetRoot((*args)[i + 1].c_str());
     args->erase(args->begin() + static_cast<long>(i), args->begin() + static_cast<long>(i) + 2);
-    return true;
   }
   return true;
 }
@@ -39,8 +43,10 @@ int RunLookup(const std::vector<std::string>& args) {
   std::string data_file;
   std::vector<std::string> rest;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--data-file" && i + 1 < args.size()) data_file = args[++i];
-    else rest.push_back(args[i]);
+    if (args[i] == "--data-file" && i + 1 < args.size())
+      data_file = args[++i];
+    else
+      rest.push_back(args[i]);
   }
   std::size_t needed = data_file.empty() ? 3 : 2;
   if (rest.size() != needed) {
@@ -57,6 +63,11 @@ int RunLookup(const std::vector<std::string>& args) {
     }
     rest.erase(rest.begin());
   } else {
+    std::string error;
+    if (!CheckReadableFile(data_file, &error)) {
+      std::fprintf(stderr, "pellahost: %s\n", error.c_str());
+      return 1;
+    }
     windows_path = platform::ToWindowsPath(data_file);
     source = SourceFromPath(windows_path.c_str());
   }

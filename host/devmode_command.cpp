@@ -1,7 +1,9 @@
 // pellahost devmode: the default device mode of a model (or of a definition written as INI
 // text), written to a file as the 1709 bytes the spooler and applications receive, so that a
 // person or a script can check the layout byte by byte.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "common/definitions/printer_definition.h"
 #include "common/util/text.h"
 #include "host/host_commands.h"
+#include "host/host_support.h"
 #include "win/standin.h"
 
 namespace pella::host {
@@ -22,6 +25,10 @@ constexpr char kDevModeUsage[] =
 PrinterDefinition* LoadForDevMode(const std::string& model, const std::string& data_file) {
   DefinitionLoadError error{};
   PrinterDefinition* definition = nullptr;
+  if (std::string unreadable; !data_file.empty() && !CheckReadableFile(data_file, &unreadable)) {
+    std::fprintf(stderr, "pellahost: %s\n", unreadable.c_str());
+    return nullptr;
+  }
   if (!data_file.empty()) {
     std::string windows_path = platform::ToWindowsPath(data_file);
     definition = LoadPrinterDefinitionFromText(nullptr, windows_path.c_str(), nullptr, 0, &error);
@@ -81,7 +88,8 @@ int RunDevMode(const std::vector<std::string>& args) {
       file && std::fwrite(devmode.bytes, 1, sizeof devmode.bytes, file) == sizeof devmode.bytes;
   if (file && std::fclose(file) != 0) written = false;
   if (!written) {
-    std::fprintf(stderr, "pellahost: cannot write '%s'\n", out_path.c_str());
+    std::fprintf(stderr, "pellahost: cannot write %s: %s\n", out_path.c_str(),
+                 std::strerror(errno));
     return 1;
   }
   return 0;

@@ -18,6 +18,8 @@ bool EnabledDevice::Enable(const std::string& model, const std::string& port,
   if (printer_name_.empty()) {
     if (!temporary_.Install(model, port, error)) return false;
     printer_name_ = temporary_.name();
+  } else {
+    RemoveStaleTemporaryPrinters();
   }
   std::u16string wide_name = platform::Utf8ToWide(printer_name_);
   if (!OpenPrinterW(wide_name.c_str(), &printer_, nullptr)) {

@@ -1,6 +1,8 @@
 // The engine host: binds a driver library and plays the engine's side of its DDI.
 #include "host/engine_host.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 
 #include "win/base.h"
@@ -35,8 +37,16 @@ bool Fail(std::string* error, const std::string& message) {
 
 bool LoadDriver(EngineHost* host, const std::string& path, std::string* error) {
   if (host->module) return Fail(error, "a driver is already loaded");
-  HMODULE module = LoadLibraryA(path.c_str());
-  if (!module) return Fail(error, "cannot load the driver library " + path);
+  // A relative path names a file of the current folder, not one on the library search path.
+  std::string full = path.find('/') == std::string::npos ? "./" + path : path;
+  HMODULE module = LoadLibraryA(full.c_str());
+  if (!module) {
+    // The loader's message names the file first; the reason follows it.
+    const char* why = ::dlerror();
+    std::string reason = why ? why : "not a loadable library";
+    if (reason.compare(0, full.size() + 2, full + ": ") == 0) reason.erase(0, full.size() + 2);
+    return Fail(error, "cannot load the driver library " + path + ": " + reason);
+  }
   auto enable = reinterpret_cast<PFN_DrvEnableDriver>(GetProcAddress(module, "DrvEnableDriver"));
   if (!enable) {
     FreeLibrary(module);

@@ -7,10 +7,8 @@
 //
 //   expand MODEL|--printer NAME (TEMPLATE | --text TEXT) [name=value ...] [--port PORT]
 //          [--driver PATH]
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -22,6 +20,7 @@
 #include "driver/templates/template_interpreter.h"
 #include "host/enabled_device.h"
 #include "host/host_commands.h"
+#include "host/host_support.h"
 
 namespace pella::host {
 namespace {
@@ -71,17 +70,6 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options) {
   return true;
 }
 
-// A whole decimal or 0x-hexadecimal number of 32 bits; false for anything else.
-bool ParseNumber(const std::string& text, std::int32_t* number) {
-  if (text.empty()) return false;
-  errno = 0;
-  char* end = nullptr;
-  long long value = std::strtoll(text.c_str(), &end, 0);
-  if (errno != 0 || *end != '\0' || value < INT32_MIN || value > UINT32_MAX) return false;
-  *number = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
-  return true;
-}
-
 // Applies name=value to the DeviceState; false with a message naming the key.
 bool ApplyValue(driver::DeviceState* state, const std::string& name, const std::string& value,
                 std::string* data) {
@@ -99,12 +87,14 @@ bool ApplyValue(driver::DeviceState* state, const std::string& name, const std::
                      : "no parameter name");
     return false;
   }
-  std::int32_t number = 0;
-  if (!ParseNumber(value, &number)) {
+  std::int64_t whole = 0;
+  if (!ParseWholeNumber(value, INT32_MIN, UINT32_MAX, &whole)) {
     std::fprintf(stderr, "pellahost: %s=%s: the value is not a 32-bit number\n", name.c_str(),
                  value.c_str());
     return false;
   }
+  // Numbers up to 2^32 - 1 are kept as their 32 bits.
+  auto number = static_cast<std::int32_t>(static_cast<std::uint32_t>(whole));
   // Counters the driver keeps itself; of them the page and the pass can be chosen.
   if (id == kParamPageNum) {
     state->page_num = number;

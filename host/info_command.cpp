@@ -3,7 +3,7 @@
 // description by hand: the port kind the driver chose, the DDI hooks it offers and those the
 // page surface hooks, its version, GDIINFO and DEVINFO.
 //
-//   info --model MODEL [--port PORT] [--printer NAME] [--driver PATH]
+//   info (--model MODEL [--port PORT] | --printer NAME) [--driver PATH]
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -14,13 +14,15 @@
 #include "host/enabled_device.h"
 #include "host/engine_host.h"
 #include "host/host_commands.h"
+#include "host/host_support.h"
+#include "win/spooler.h"
 #include "win/standin.h"
 
 namespace pella::host {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: pellahost info --model MODEL [--port PORT] [--printer NAME] [--driver PATH]";
+    "usage: pellahost info (--model MODEL [--port PORT] | --printer NAME) [--driver PATH]";
 
 struct Options {
   std::string model;
@@ -161,6 +163,21 @@ int RunInfo(const std::vector<std::string>& args) {
     return 2;
   }
   std::string error;
+  // With a printer, the model is the one the printer's data file names.
+  if (!options.printer.empty() && !options.model.empty()) {
+    HANDLE printer = nullptr;
+    std::string data_file, model;
+    bool agrees = true;
+    if (OpenPrinterW(platform::Utf8ToWide(options.printer).c_str(), &printer, nullptr)) {
+      agrees = !PrinterModel(printer, &data_file, &model, &error) ||
+               CheckModelAgrees(options.model, options.printer, model, &error);
+      ClosePrinter(printer);
+    }
+    if (!agrees) {
+      std::fprintf(stderr, "pellahost: %s\n", error.c_str());
+      return 2;
+    }
+  }
   EnabledDevice device;
   if (!device.Enable(options.model, options.port, options.printer, options.driver, &error)) {
     std::fprintf(stderr, "pellahost: %s\n", error.c_str());

@@ -88,8 +88,10 @@ struct Checker {
   bool Integer(const Json& value, const std::string& where, std::int64_t low, std::int64_t high,
                std::int64_t* out) {
     if (!value.is_number_integer()) return Fail(where, "must be a whole number");
+    // Whole numbers from 0 up are read as unsigned; both bounds hold for them too.
     if (value.is_number_unsigned()
-            ? value.get<std::uint64_t>() > static_cast<std::uint64_t>(high)
+            ? value.get<std::uint64_t>() > static_cast<std::uint64_t>(high) ||
+                  (low > 0 && value.get<std::uint64_t>() < static_cast<std::uint64_t>(low))
             : value.get<std::int64_t>() < low || value.get<std::int64_t>() > high)
       return Fail(where,
                   "must lie between " + std::to_string(low) + " and " + std::to_string(high));
@@ -248,10 +250,15 @@ bool ParseJobFile(std::string_view text, JobFile* job, std::string* error) {
     return check.Fail("job file", std::string("is not valid JSON (") + e.what() + ")");
   }
   if (!root.is_object()) return check.Fail("job file", "must be a JSON object");
-  static const char* const kTopKeys[] = {"document", "settings", "pages", nullptr};
+  static const char* const kTopKeys[] = {"document", "paper", "settings", "pages", nullptr};
   if (!check.OnlyKeys(root, "", kTopKeys)) return false;
   if (root.contains("document") && !check.Text(root, "document", "", 1024, true, &job->document))
     return false;
+  if (root.contains("paper")) {
+    std::int64_t paper = 0;
+    if (!check.Integer(root["paper"], "paper", 1, kMaxStockPaper, &paper)) return false;
+    job->paper = static_cast<std::int32_t>(paper);
+  }
   if (root.contains("settings")) {
     const Json& settings = root["settings"];
     if (!settings.is_object())

@@ -2,6 +2,7 @@
 // from the page's top-left corner. A JSON text:
 //
 //   { "document": "Shipping label",
+//     "paper": 1,
 //     "settings": { "Quantity": 2, "Darkness": 15 },
 //     "pages": [ { "draw": [
 //         { "text": "Hello", "x": 5, "y": 5, "font": "DejaVu Sans", "height": 4 },
@@ -48,7 +49,10 @@ struct JobPage {
 };
 
 struct JobFile {
-  std::string document;                                        // the document name
+  std::string document;  // the document name
+  // The printer's stock paper the job prints on (1 for the first), 0 for none: the label then
+  // has the size the settings (or the printer's defaults) give it.
+  std::int32_t paper = 0;
   std::vector<std::pair<std::string, std::int32_t>> settings;  // job settings by name, in order
   std::vector<JobPage> pages;
 };
@@ -61,6 +65,7 @@ constexpr std::size_t kMaxTextLength = 4096;           // characters of a text i
 constexpr std::size_t kMaxPassthroughBytes = 65535;    // the escape's 16-bit count
 constexpr std::size_t kMaxCommandPayload = 65535 - 6;  // a record's 16-bit size less its header
 constexpr double kMaxCoordinate = 10000;               // millimetres either way
+constexpr std::int64_t kMaxStockPaper = 1000;          // a printer keeps at most 1000 papers
 
 // Parses a job file's text; false with a message naming the key at fault.
 bool ParseJobFile(std::string_view text, JobFile* job, std::string* error);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/core/driver_entry.h"
 #include "host/host_commands.h"
 
 namespace {
@@ -18,16 +19,16 @@ struct Subcommand {
 constexpr Subcommand kSubcommands[] = {
     {"models", pella::host::RunModels, "models"},
     {"lookup", pella::host::RunLookup, "lookup MODEL|--data-file PATH SECTION KEY"},
-    {"definition", pella::host::RunDefinition, "definition MODEL|--data-file PATH [--counts-only]"},
+    {"definition", pella::host::RunDefinition,
+     "definition MODEL|--data-file PATH [--counts-only] [--card SLOT=NAME]..."},
     {"print", pella::host::RunPrint,
-     "print JOB.json --model NAME --out FILE [--printer NAME] [--page-png PREFIX]\n"
+     "print JOB.json (--model NAME | --printer NAME) --out FILE [--page-png PREFIX]\n"
      "                      [--driver PATH]"},
     {"info", pella::host::RunInfo,
-     "info --model MODEL [--port PORT] [--printer NAME] [--driver PATH]"},
-    {"encode", pella::host::RunEncode,
-     "encode --encoding N [--ink-set] [--printer-type T] IN.pbm"},
+     "info (--model MODEL [--port PORT] | --printer NAME) [--driver PATH]"},
+    {"encode", pella::host::RunEncode, "encode --encoding N [--ink-set] [--printer-type T] IN.pbm"},
     {"printer", pella::host::RunPrinter,
-     "printer add NAME --model MODEL [--port PORT] [--data-file PATH] | list | remove NAME |\n"
+     "printer add NAME (--model MODEL | --data-file PATH) [--port PORT] | list | remove NAME |\n"
      "                      data NAME [KEY [VALUE [--dword | --binary]]]"},
     {"devmode", pella::host::RunDevMode,
      "devmode MODEL|--data-file PATH --out FILE [--device-name NAME]"},
@@ -36,9 +37,12 @@ constexpr Subcommand kSubcommands[] = {
      "                      [--port PORT] [--driver PATH]"},
 };
 
-void PrintUsage() {
-  std::fprintf(stderr, "usage: pellahost [--root DIR] COMMAND ...\ncommands:\n");
-  for (const auto& sub : kSubcommands) std::fprintf(stderr, "  pellahost %s\n", sub.usage);
+void PrintUsage(std::FILE* out) {
+  std::fprintf(out,
+               "usage: pellahost [--root DIR] COMMAND ...\n"
+               "       pellahost --help | --version\n"
+               "commands:\n");
+  for (const auto& sub : kSubcommands) std::fprintf(out, "  pellahost %s\n", sub.usage);
 }
 
 }  // namespace
@@ -47,8 +51,19 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (!pella::host::TakeRootOption(&args)) return 2;
   if (args.empty()) {
-    PrintUsage();
+    PrintUsage(stderr);
     return 2;
+  }
+  // Asked for, the usage goes to standard output and is no error.
+  if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+    PrintUsage(stdout);
+    return 0;
+  }
+  if (args[0] == "--version") {
+    char version[64] = {};
+    pella::driver::LoadDriverString(pella::driver::kVersionTextId, version, sizeof version);
+    std::printf("pellahost (Pella label-printer driver system) %s\n", version);
+    return 0;
   }
   for (const auto& sub : kSubcommands) {
     if (args[0] == sub.name) {
@@ -57,6 +72,6 @@ int main(int argc, char** argv) {
     }
   }
   std::fprintf(stderr, "pellahost: unknown command '%s'\n", args[0].c_str());
-  PrintUsage();
+  PrintUsage(stderr);
   return 2;
 }

@@ -4,11 +4,17 @@
 // lines, rectangles and ellipses as paths, images as blits with a colour translation, and
 // pass-through data and driver commands as escapes. --page-png PREFIX saves page n's bitmap as
 // the engine hands it to DrvSendPage, as PREFIX-n.png.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,7 +25,9 @@
 #include "common/definitions/vocabulary.h"
 #include "host/engine_host.h"
 #include "host/host_commands.h"
+#include "host/host_support.h"
 #include "host/job_file.h"
+#include "host/job_settings.h"
 #include "host/temporary_printer.h"
 #include "win/gdi_standin.h"
 #include "win/spooler.h"
@@ -30,7 +38,7 @@ namespace pella::host {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: pellahost print JOB.json --model NAME --out FILE [--printer NAME] "
+    "usage: pellahost print JOB.json (--model NAME | --printer NAME) --out FILE "
     "[--page-png PREFIX] [--driver PATH]";
 constexpr MIX kCopyPen = R2_COPYPEN << 8 | R2_COPYPEN;
 constexpr ROP4 kSourceCopy = 0xCCCC;
@@ -47,7 +55,9 @@ struct Options {
   std::string driver = PELLA_DRIVER_PATH;
 };
 
-bool ParseOptions(const std::vector<std::string>& args, Options* options) {
+// False for arguments that do not make a print command; *problem then says what is wrong when
+// one argument is at fault.
+bool ParseOptions(const std::vector<std::string>& args, Options* options, std::string* problem) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     std::string* value = arg == "--model"      ? &options->model
@@ -57,15 +67,24 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options) {
                          : arg == "--driver"   ? &options->driver
                                                : nullptr;
     if (value) {
-      if (i + 1 >= args.size()) return false;
+      if (i + 1 >= args.size() || args[i + 1].empty()) {
+        *problem = arg + " needs a value";
+        return false;
+      }
       *value = args[++i];
-    } else if (arg.rfind("--", 0) == 0 || !options->job_path.empty()) {
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      *problem = "unknown option " + arg;
+      return false;
+    } else if (!options->job_path.empty()) {
+      *problem = "one job file only: '" + arg + "' is a second";
       return false;
     } else {
       options->job_path = arg;
     }
   }
-  return !options->job_path.empty() && !options->model.empty() && !options->out.empty();
+  // The model comes from the printer when one is named.
+  return !options->job_path.empty() && !options->out.empty() &&
+         (!options->model.empty() || !options->printer.empty());
 }
 
 // Engine objects of one drawing call, deleted when it ends.
@@ -411,7 +430,7 @@ struct PageDrawer {
 };
 
 // Job settings are numbered parameters 300-406 named as the vocabulary names them.
-bool CheckSettings(const JobFile& job, std::string* error) {
+bool CheckSettingNames(const JobFile& job, std::string* error) {
   for (const auto& [name, value] : job.settings) {
     std::int32_t id = ParameterIdByName(name.c_str());
     if (id < kJobSettingFirst || id > kJobSettingLast) {
@@ -422,91 +441,189 @@ bool CheckSettings(const JobFile& job, std::string* error) {
   return true;
 }
 
-// The job's device mode, as an application hands it to the driver: the model's defaults with the
-// job's settings. False with a message when the model's definition does not load.
-bool BuildJobDevMode(const std::string& model, const std::u16string& device_name,
-                     const JobFile& job, DriverDevmode* devmode, std::string* error) {
-  DefinitionLoadError load_error{};
-  std::u16string data_path = u"C:\\" + platform::Utf8ToWide(model) + u".DAT";
-  PrinterDefinition* definition =
-      LoadPrinterDefinition(nullptr, data_path.c_str(), nullptr, 0, &load_error);
-  if (!definition) {
-    *error = std::string("the definition of ") + model + " does not load: " + load_error.reason;
-    return false;
-  }
-  BuildDefaultDevMode(devmode->bytes, device_name.c_str(), definition);
-  FreePrinterDefinition(definition);
-  for (const auto& [name, value] : job.settings)
-    SetDevModeSetting(devmode->bytes, ParameterIdByName(name.c_str()), value);
-  StampDevModeChecksum(devmode->bytes);
-  return true;
-}
-
 std::string PagePngPath(const std::string& prefix, std::size_t page) {
   return prefix + "-" + std::to_string(page + 1) + ".png";
+}
+
+// The output file: the job writes into a new file beside it, which replaces the old one only
+// when the job succeeded, so that a failed job leaves the old file as it was. A device or pipe
+// (anything but a regular file) is written directly.
+class OutputFile {
+ public:
+  ~OutputFile() { Discard(); }
+
+  bool Open(const std::string& path, std::string* error) {
+    path_ = path;
+    std::error_code code;
+    std::filesystem::path target(path);
+    auto status = std::filesystem::status(target, code);
+    if (std::filesystem::is_directory(status)) return Fail(EISDIR, error);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+      write_path_ = path;
+      return true;
+    }
+    // A link is followed: the file it names is replaced, and the link stays.
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(target, code))) {
+      std::filesystem::path linked = std::filesystem::canonical(target, code);
+      if (!code) target = linked;
+    }
+    final_path_ = target.string();
+    std::filesystem::path folder = target.parent_path();
+    std::string name =
+        "." + target.filename().string() + ".pellahost-" + std::to_string(getpid()) + ".tmp";
+    write_path_ = (folder.empty() ? std::filesystem::path(name) : folder / name).string();
+    int fd = ::open(write_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return Fail(errno, error);
+    // The new file keeps the old one's permissions.
+    struct stat old {};
+    if (::stat(final_path_.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
+    ::close(fd);
+    return true;
+  }
+  // Where the job's bytes go.
+  const std::string& write_path() const { return write_path_; }
+
+  // The finished file takes the old one's place.
+  bool Commit(std::string* error) {
+    if (final_path_.empty()) return true;
+    if (std::rename(write_path_.c_str(), final_path_.c_str()) != 0) return Fail(errno, error);
+    final_path_.clear();
+    return true;
+  }
+  void Discard() {
+    if (!final_path_.empty()) std::remove(write_path_.c_str());
+    final_path_.clear();
+  }
+  bool Fail(int code, std::string* error) const {
+    *error = "cannot write " + path_ + ": " + std::strerror(code);
+    return false;
+  }
+
+ private:
+  std::string path_;        // as the user named it
+  std::string final_path_;  // the file replaced on success; empty when written directly
+  std::string write_path_;  // the file the job writes
+};
+
+// The printer of the job: an installed one, or one made for the job whose data file names the
+// model. Says which model the driver will use for it.
+struct JobPrinter {
+  TemporaryPrinter temporary;
+  std::string name;
+  std::string data_file;  // Windows path
+  HANDLE handle = nullptr;
+  ~JobPrinter() {
+    if (handle) ClosePrinter(handle);
+  }
+};
+
+// Opens the printer; with --printer, the model the driver uses for it must be the --model given.
+// Returns 0, or the exit status with the message written.
+int OpenJobPrinter(Options* options, JobPrinter* printer) {
+  std::string error;
+  if (options->printer.empty()) {
+    if (!printer->temporary.Install(options->model, "", &error)) {
+      std::fprintf(stderr, "pellahost: %s\n", error.c_str());
+      return 1;
+    }
+    printer->name = printer->temporary.name();
+  } else {
+    RemoveStaleTemporaryPrinters();
+    printer->name = options->printer;
+  }
+  std::u16string wide_name = platform::Utf8ToWide(printer->name);
+  if (!OpenPrinterW(wide_name.c_str(), &printer->handle, nullptr)) {
+    printer->handle = nullptr;
+    std::fprintf(stderr, "pellahost: no printer named '%s' (see pellahost printer list)\n",
+                 printer->name.c_str());
+    return 1;
+  }
+  std::string model;
+  if (!PrinterModel(printer->handle, &printer->data_file, &model, &error)) {
+    std::fprintf(stderr, "pellahost: %s: %s\n", printer->name.c_str(), error.c_str());
+    return 1;
+  }
+  if (!CheckModelAgrees(options->model, printer->name, model, &error)) {
+    std::fprintf(stderr, "pellahost: %s\n", error.c_str());
+    return 2;
+  }
+  options->model = model;
+  return 0;
+}
+
+// Loads the printer's definition as the driver will, checks the job's settings against it and
+// builds the job's device mode. Returns 0, or the exit status with the message written.
+int PrepareJobDevMode(const JobPrinter& printer, const JobFile& job, DriverDevmode* devmode,
+                      bool* has_devmode) {
+  DefinitionLoadError load_error{};
+  std::u16string data_file = platform::Utf8ToWide(printer.data_file);
+  PrinterDefinition* definition =
+      LoadPrinterDefinition(printer.handle, data_file.c_str(), nullptr, 0, &load_error);
+  if (!definition) {
+    std::fprintf(stderr,
+                 "pellahost: the definition of printer '%s' (data file %s) does not load: %s\n",
+                 printer.name.c_str(), printer.data_file.c_str(), load_error.reason);
+    return 1;
+  }
+  std::string error;
+  bool ok = CheckJobSettings(definition, job, &error);
+  // Job settings travel in the job's device mode, as an application's would.
+  *has_devmode = ok && (!job.settings.empty() || job.paper > 0);
+  if (*has_devmode) BuildJobDevMode(definition, platform::Utf8ToWide(printer.name), job, devmode);
+  FreePrinterDefinition(definition);
+  if (ok) return 0;
+  std::fprintf(stderr, "pellahost: %s\n", error.c_str());
+  return 1;
 }
 
 }  // namespace
 
 int RunPrint(const std::vector<std::string>& args) {
   Options options;
-  if (!ParseOptions(args, &options)) {
+  std::string bad_option;
+  if (!ParseOptions(args, &options, &bad_option)) {
+    if (!bad_option.empty()) std::fprintf(stderr, "pellahost: %s\n", bad_option.c_str());
     std::fprintf(stderr, "%s\n", kUsage);
     return 2;
   }
-  if (DefinitionIndexByName(options.model.c_str()) == 0) {
-    std::fprintf(stderr, "pellahost: no model named '%s'\n", options.model.c_str());
+  if (!options.model.empty() && DefinitionIndexByName(options.model.c_str()) == 0) {
+    std::fprintf(stderr, "pellahost: no model named '%s' (see pellahost models)\n",
+                 options.model.c_str());
     return 2;
   }
   JobFile job;
   std::string error;
-  if (!ReadJobFile(options.job_path, &job, &error) || !CheckSettings(job, &error)) {
+  if (!ReadJobFile(options.job_path, &job, &error) || !CheckSettingNames(job, &error)) {
     std::fprintf(stderr, "pellahost: %s\n", error.c_str());
     return 1;
   }
-  // The output file holds what the job writes and nothing from before.
-  if (!std::ofstream(options.out, std::ios::binary | std::ios::trunc)) {
-    std::fprintf(stderr, "pellahost: cannot write %s\n", options.out.c_str());
-    return 1;
-  }
-  // The printer takes the driver's output into the file: an installed one, or one made for
-  // this job whose data file names the model.
-  TemporaryPrinter temporary;
-  std::string printer_name = options.printer;
-  if (printer_name.empty()) {
-    if (!temporary.Install(options.model, "", &error)) {
-      std::fprintf(stderr, "pellahost: %s\n", error.c_str());
-      return 1;
-    }
-    printer_name = temporary.name();
-  }
-  HANDLE printer = nullptr;
-  std::u16string wide_name = platform::Utf8ToWide(printer_name);
-  if (!OpenPrinterW(wide_name.c_str(), &printer, nullptr) ||
-      !platform::SetJobOutputFile(printer, options.out)) {
-    std::fprintf(stderr, "pellahost: cannot open the printer '%s'\n", printer_name.c_str());
-    if (printer) ClosePrinter(printer);
+  JobPrinter printer;
+  if (int status = OpenJobPrinter(&options, &printer)) return status;
+  alignas(std::max_align_t) DriverDevmode devmode{};
+  bool has_devmode = false;
+  if (int status = PrepareJobDevMode(printer, job, &devmode, &has_devmode)) return status;
+  OutputFile output;
+  if (!output.Open(options.out, &error) ||
+      !platform::SetJobOutputFile(printer.handle, output.write_path())) {
+    if (error.empty()) error = "cannot write " + options.out;
+    std::fprintf(stderr, "pellahost: %s\n", error.c_str());
     return 1;
   }
   EngineHost host;
   bool ok = LoadDriver(&host, options.driver, &error);
+  std::u16string wide_name = platform::Utf8ToWide(printer.name);
   DeviceOptions device;
   device.device_name = wide_name;
-  device.printer = printer;
-  // Job settings travel in the job's device mode, as an application's would.
-  alignas(std::max_align_t) DriverDevmode devmode{};
-  if (ok && !job.settings.empty()) {
-    ok = BuildJobDevMode(options.model, wide_name, job, &devmode, &error);
-    device.devmode = reinterpret_cast<DEVMODEW*>(devmode.bytes);
-  }
+  device.printer = printer.handle;
+  if (has_devmode) device.devmode = reinterpret_cast<DEVMODEW*>(devmode.bytes);
   ok = ok && EnableDevice(&host, device, &error);
   std::u16string document = platform::Utf8ToWide(
       job.document.empty() ? std::filesystem::path(options.job_path).filename().string()
                            : job.document);
   DWORD job_id = 1;
-  if (ok && printer) {
+  if (ok) {
     DOC_INFO_1W info{document.data(), nullptr, nullptr};
-    job_id = StartDocPrinterW(printer, 1, reinterpret_cast<const BYTE*>(&info));
+    job_id = StartDocPrinterW(printer.handle, 1, reinterpret_cast<const BYTE*>(&info));
     if (!job_id) {
       error = "the printer refused the job";
       ok = false;
@@ -558,12 +675,16 @@ int RunPrint(const std::vector<std::string>& args) {
     }
   }
   ShutDown(&host);
-  if (printer) {
-    EndDocPrinter(printer);
-    ClosePrinter(printer);
+  EndDocPrinter(printer.handle);
+  // A write the file refused is the reason the driver failed: say which file and why.
+  platform::JobOutputLog log;
+  if (platform::GetJobOutput(printer.handle, &log) && log.file_error) {
+    output.Fail(log.file_error, &error);
+    ok = false;
   }
-  if (!ok) std::fprintf(stderr, "pellahost: %s\n", error.c_str());
-  return ok && all_drawn ? 0 : 1;
+  ok = ok && all_drawn && output.Commit(&error);
+  if (!ok && !error.empty()) std::fprintf(stderr, "pellahost: %s\n", error.c_str());
+  return ok ? 0 : 1;
 }
 
 }  // namespace pella::host

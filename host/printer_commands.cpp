@@ -2,24 +2,27 @@
 // writes their per-printer data, so that a person can set up printers for the driver and see
 // what the configuration library stored for them.
 //
-//   printer add NAME --model MODEL [--port PORT] [--data-file PATH]
-//   printer list
+//   printer add NAME (--model MODEL | --data-file PATH) [--port PORT]
+//                                          a data file names its model; with both they agree
+//   printer list                           NAME <tab> MODEL <tab> PORT <tab> DATA FILE, where MODEL
+//                                          is the model the driver uses (the data file's)
 //   printer remove NAME
 //   printer data NAME                      every value: KEY\NAME <tab> TYPE <tab> VALUE
 //   printer data NAME KEY                  one value (KEY ends with the value's name)
 //   printer data NAME KEY VALUE [--dword | --binary]
 //                                          writes text (REG_SZ), a 32-bit number (REG_DWORD,
 //                                          decimal or 0x hex) or bytes (REG_BINARY, hex digits)
-#include <cerrno>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "common/definitions/definition_lookup.h"
 #include "host/host_commands.h"
+#include "host/host_support.h"
+#include "host/temporary_printer.h"
 #include "win/spooler.h"
 #include "win/spooler_standin.h"
 #include "win/standin.h"
@@ -34,7 +37,7 @@ constexpr const char* kDefaultPort = "LPT1:";
 constexpr const char* kDriverFolder = "C:\\Windows\\System32\\spool\\drivers\\w32x86\\3";
 
 constexpr const char* kUsage =
-    "usage: pellahost printer add NAME --model MODEL [--port PORT] [--data-file PATH]\n"
+    "usage: pellahost printer add NAME (--model MODEL | --data-file PATH) [--port PORT]\n"
     "       pellahost printer list\n"
     "       pellahost printer remove NAME\n"
     "       pellahost printer data NAME [KEY [VALUE [--dword | --binary]]]\n";
@@ -121,36 +124,58 @@ int Add(const std::vector<std::string>& args) {
   Arguments parsed;
   if (!ParseArguments(args, {"--model", "--port", "--data-file"}, {}, &parsed)) return 2;
   std::string model = Option(parsed, "--model");
-  if (parsed.positional.size() != 1 || model.empty()) return Usage();
-  int index = DefinitionIndexByName(model.c_str());
-  if (index == 0) {
+  std::string data_file = Option(parsed, "--data-file");
+  // A data file names its model, so --model may be left out with one.
+  if (parsed.positional.size() != 1 || (model.empty() && data_file.empty())) return Usage();
+  std::string error;
+  if (!CheckPrinterName(parsed.positional[0], &error)) {
+    std::fprintf(stderr, "pellahost: %s\n", error.c_str());
+    return 1;
+  }
+  int index = model.empty() ? 0 : DefinitionIndexByName(model.c_str());
+  if (!model.empty() && index == 0) {
     std::fprintf(stderr, "pellahost: no model named '%s' (see pellahost models)\n", model.c_str());
     return 1;
   }
-  const CompiledDefinition* const* table = nullptr;
-  int count = 0;
-  GetDefinitionTable(&table, &count);
-
   platform::PrinterSetup setup;
   setup.name = parsed.positional[0];
   setup.port = Option(parsed, "--port").empty() ? kDefaultPort : Option(parsed, "--port");
-  setup.driver_name = table[index - 1]->name;
   setup.driver_path = platform::ToWindowsPath(PELLA_DRIVER_PATH);
   setup.config_file = platform::ToWindowsPath(PELLA_CONFIG_PATH);
-  std::string data_file = Option(parsed, "--data-file");
-  std::error_code error;
+  std::error_code code;
   if (!data_file.empty()) {
-    std::filesystem::path path = std::filesystem::absolute(data_file, error);
-    if (error || !std::filesystem::is_regular_file(path, error)) {
-      std::fprintf(stderr, "pellahost: no data file %s\n", data_file.c_str());
+    // The data file is read as the driver will read it: it must name a compiled-in model, the
+    // one --model names when both are given.
+    if (!CheckReadableFile(data_file, &error)) {
+      std::fprintf(stderr, "pellahost: %s\n", error.c_str());
+      return 1;
+    }
+    std::filesystem::path path = std::filesystem::absolute(data_file, code);
+    if (code || !std::filesystem::is_regular_file(path, code)) {
+      std::fprintf(stderr, "pellahost: the data file %s is not a file\n", data_file.c_str());
       return 1;
     }
     setup.data_file = platform::ToWindowsPath(path.string());
+    std::string reason;
+    int named = DataFileModel(setup.data_file, &reason);
+    if (named == 0) {
+      std::fprintf(stderr, "pellahost: the data file %s names no compiled-in model: %s\n",
+                   data_file.c_str(), reason.c_str());
+      return 1;
+    }
+    if (index != 0 && named != index) {
+      std::fprintf(stderr, "pellahost: the data file %s is for %s, not --model %s\n",
+                   data_file.c_str(), ModelName(named).c_str(), model.c_str());
+      return 1;
+    }
+    index = named;
+    setup.driver_name = ModelName(index);
   } else {
+    setup.driver_name = ModelName(index);
     // The folder exists so that files written beside the data file have a place.
     std::string native;
     if (platform::MapWindowsPath(kDriverFolder, &native))
-      std::filesystem::create_directories(native, error);
+      std::filesystem::create_directories(native, code);
     setup.data_file = std::string(kDriverFolder) + "\\" + setup.driver_name + ".DAT";
   }
   DWORD status = platform::InstallPrinter(setup);
@@ -158,14 +183,19 @@ int Add(const std::vector<std::string>& args) {
   return 0;
 }
 
+// Each printer with the model the driver uses for it (what its data file names, the first model
+// for a data file that names none), its port and its data file.
 int List(const std::vector<std::string>& args) {
   if (!args.empty()) return Usage();
   std::vector<platform::PrinterSetup> printers;
   DWORD status = platform::ListPrinters(&printers);
   if (status != ERROR_SUCCESS) return Report(status, "printer list");
-  for (const auto& p : printers)
-    std::printf("%s\t%s\t%s\t%s\n", p.name.c_str(), p.driver_name.c_str(), p.port.c_str(),
+  for (const auto& p : printers) {
+    std::string reason;
+    std::string model = ModelName(std::max(1, DataFileModel(p.data_file, &reason)));
+    std::printf("%s\t%s\t%s\t%s\n", p.name.c_str(), model.c_str(), p.port.c_str(),
                 p.data_file.c_str());
+  }
   return 0;
 }
 
@@ -221,16 +251,6 @@ std::string Render(DWORD type, const std::vector<std::uint8_t>& data) {
   return Hex(data);
 }
 
-bool ParseDword(const std::string& text, std::uint32_t* value) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  long long number = std::strtoll(text.c_str(), &end, 0);
-  if (errno != 0 || *end != '\0' || number < INT32_MIN || number > UINT32_MAX) return false;
-  *value = static_cast<std::uint32_t>(number);
-  return true;
-}
-
 int Nibble(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -281,9 +301,11 @@ int WriteValue(HANDLE printer, const std::u16string& key, const std::u16string& 
   std::vector<std::uint8_t> data;
   if (HasFlag(parsed, "--dword") && HasFlag(parsed, "--binary")) return Usage();
   if (HasFlag(parsed, "--dword")) {
-    std::uint32_t value = 0;
-    if (!ParseDword(text, &value)) {
-      std::fprintf(stderr, "pellahost: '%s' is not a 32-bit number\n", text.c_str());
+    std::int64_t value = 0;
+    if (!ParseWholeNumber(text, INT32_MIN, UINT32_MAX, &value)) {
+      std::fprintf(stderr,
+                   "pellahost: '%s' is not a 32-bit number (decimal or 0x hex, no blanks)\n",
+                   text.c_str());
       return 2;
     }
     type = REG_DWORD;
@@ -313,6 +335,10 @@ int Data(const std::vector<std::string>& args) {
   if (!ParseArguments(args, {}, {"--dword", "--binary"}, &parsed)) return 2;
   const auto& positional = parsed.positional;
   if (positional.empty() || positional.size() > 3) return Usage();
+  if (positional.size() < 3 && !parsed.flags.empty()) {
+    std::fprintf(stderr, "pellahost: %s needs a VALUE to write\n", parsed.flags[0].c_str());
+    return 2;
+  }
   if (positional.size() == 1) return ListValues(positional[0]);
   const std::string& path = positional[1];
   std::size_t split = path.find_last_of('\\');
@@ -337,6 +363,7 @@ int Data(const std::vector<std::string>& args) {
 
 int RunPrinter(const std::vector<std::string>& args) {
   if (args.empty()) return Usage();
+  RemoveStaleTemporaryPrinters();
   std::vector<std::string> rest(args.begin() + 1, args.end());
   if (args[0] == "add") return Add(rest);
   if (args[0] == "list") return List(rest);

@@ -1,7 +1,12 @@
 // A printer installed for the length of one command.
 #include "host/temporary_printer.h"
 
+#include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <vector>
 
 #include "common/definitions/definition_lookup.h"
 #include "win/spooler_standin.h"
@@ -13,8 +18,40 @@ namespace {
 // The spooler's folder of driver files; a compiled-in model's data file is named after it.
 constexpr const char* kDriverFolder = "C:\\Windows\\System32\\spool\\drivers\\w32x86\\3";
 constexpr const char* kDefaultPort = "LPT1:";
+constexpr const char* kNamePrefix = "pellahost ";
+
+// Whether the process runs: it exists and is not a zombie waiting for its parent.
+bool ProcessRuns(long pid) {
+  if (pid <= 0 || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM)) return false;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;  // no /proc: take it as running
+  std::size_t close = line.rfind(')');
+  return close == std::string::npos || close + 2 >= line.size() || line[close + 2] != 'Z';
+}
 
 }  // namespace
+
+bool IsTemporaryPrinterName(const std::string& name, long* pid) {
+  std::size_t prefix = std::char_traits<char>::length(kNamePrefix);
+  if (name.compare(0, prefix, kNamePrefix) != 0) return false;
+  std::size_t end = prefix;
+  while (end < name.size() && name[end] >= '0' && name[end] <= '9') ++end;
+  if (end == prefix || end - prefix > 9 || end >= name.size() || name[end] != ' ') return false;
+  if (pid) *pid = std::stol(name.substr(prefix, end - prefix));
+  return true;
+}
+
+void RemoveStaleTemporaryPrinters() {
+  std::vector<platform::PrinterSetup> printers;
+  if (platform::ListPrinters(&printers) != ERROR_SUCCESS) return;
+  for (const auto& printer : printers) {
+    long pid = 0;
+    // Another command may remove the same printer at the same time; either removal will do.
+    if (IsTemporaryPrinterName(printer.name, &pid) && !ProcessRuns(pid))
+      platform::RemovePrinter(printer.name);
+  }
+}
 
 TemporaryPrinter::~TemporaryPrinter() {
   if (!name_.empty()) platform::RemovePrinter(name_);
@@ -31,7 +68,8 @@ bool TemporaryPrinter::Install(const std::string& model, const std::string& port
     return false;
   }
   platform::PrinterSetup setup;
-  setup.name = "pellahost " + std::to_string(getpid()) + " " + table[index - 1]->name;
+  RemoveStaleTemporaryPrinters();
+  setup.name = kNamePrefix + std::to_string(getpid()) + " " + table[index - 1]->name;
   setup.port = port.empty() ? kDefaultPort : port;
   setup.driver_name = table[index - 1]->name;
   setup.driver_path = platform::ToWindowsPath(PELLA_DRIVER_PATH);

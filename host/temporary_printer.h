@@ -6,6 +6,13 @@
 
 namespace pella::host {
 
+// True for a name of the form "pellahost PID MODEL" that temporary printers have; *pid (may be
+// null) receives the process id.
+bool IsTemporaryPrinterName(const std::string& name, long* pid);
+// Removes the temporary printers of processes that no longer run (a command killed midway
+// leaves its printer behind). Run before a command uses the spooler.
+void RemoveStaleTemporaryPrinters();
+
 class TemporaryPrinter {
  public:
   TemporaryPrinter() = default;

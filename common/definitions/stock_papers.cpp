@@ -327,12 +327,12 @@ int ReadPapers(const PrinterDefinition* definition, StockPaperList* list, const 
     list->valid = 1;
     return 1;
   }
-  if (list->paper_count != stock_num) {
-    list->valid = 0;
-    return 0;
-  }
+  // StockNum changed since the count (the stock editor wrote meanwhile): as many papers as
+  // both passes know of are read.
+  stock_num = std::min(stock_num, list->paper_count);
+  // A paper whose Data is missing, unreadable or not a 236-byte record is skipped: one bad
+  // paper in the printer's data must not keep every job from printing on the others.
   int stored = 0;
-  int result = 1;
   for (int i = 0; i < stock_num; ++i) {
     char key[64];
     PaperKey(i, key);
@@ -340,17 +340,12 @@ int ReadPapers(const PrinterDefinition* definition, StockPaperList* list, const 
     DWORD type = REG_NONE;
     DWORD needed = 0;
     DWORD status = GetPrinterDataExA(printer, key, "Data", &type, record, sizeof record, &needed);
-    if (status == ERROR_SUCCESS && type == REG_BINARY && needed == kStockPaperSize) {
+    if (status == ERROR_SUCCESS && type == REG_BINARY && needed == kStockPaperSize)
       DecodeStockPaper(record, &list->papers[stored++]);
-    } else if (status != ERROR_SUCCESS && status != ERROR_MORE_DATA) {
-      result = 0;  // an unreadable paper ends the list
-      break;
-    }
-    // A value of another type or size is not a paper: skipped.
   }
   list->paper_count = stored;
-  list->valid = result;
-  return result;
+  list->valid = 1;
+  return 1;
 }
 
 }  // namespace

@@ -86,11 +86,11 @@ int StockPaperCode(const StockPaperList* list, int n);
 int IsPaperImportAllowed();
 // Initialises the list and, when importing is allowed, reads the printer's papers (importing
 // the paper file beside `data_file` first when the printer has none yet; the definition's own
-// data file when null). 1 on success, also with no papers; 0 when a paper cannot be read.
+// data file when null). 1 on success, also with no papers; 0 when the lists cannot be allocated.
 int LoadStockPapers(PrinterDefinition* definition, StockPaperList* list, const char* data_file);
 // One pass: without a paper block it counts (paper_count = StockNum); with one it reads the
-// papers. A Data value of the wrong type or size is skipped; any other failed read ends the
-// list there with result 0. The result is also the list's valid flag.
+// papers. A Data value that is missing, unreadable or of the wrong type or size is skipped.
+// Papers beyond the count of the first pass are not read. 1, also stored as the valid flag.
 int ReadStockPapers(PrinterDefinition* definition, StockPaperList* list);
 // Copies the paper file's sections PAPER0, PAPER1, ... (while Name is not empty) into the
 // printer's data of the definition's printer, then StockNum. Stops at the first failed write;

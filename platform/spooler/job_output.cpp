@@ -126,7 +126,11 @@ BOOL WritePrinter(HANDLE printer, LPCVOID bytes, DWORD count, DWORD* written) {
   }
   const auto* data = static_cast<const std::uint8_t*>(bytes);
   if (handle->output_fd >= 0) {
-    if (take > 0 && !WriteAll(handle->output_fd, data, take)) return FailWith(WriteError(errno));
+    if (take > 0 && !WriteAll(handle->output_fd, data, take)) {
+      int error = errno;
+      if (!log.file_error) log.file_error = error;
+      return FailWith(WriteError(error));
+    }
   } else if (take > 0) {
     log.bytes.insert(log.bytes.end(), data, data + take);
   }

@@ -20,9 +20,8 @@ TEST(BundledModels, EveryCompiledInModelLoads) {
     ++seen;
     SCOPED_TRACE(model);
     std::string output;
-    EXPECT_EQ(pella::test::RunCommand(std::string(PELLA_HOST_PATH) + " definition " + model,
-                                      &output),
-              0)
+    EXPECT_EQ(
+        pella::test::RunCommand(std::string(PELLA_HOST_PATH) + " definition " + model, &output), 0)
         << output.substr(0, 400);
   }
   EXPECT_GT(seen, 0) << "no compiled-in models";

@@ -12,6 +12,7 @@ namespace {
 TEST(ParseJobFile, ReadsEveryDrawingKind) {
   const char* text = R"({
     "document": "Shipping label",
+    "paper": 2,
     "settings": { "Quantity": 2, "Darkness": -3 },
     "pages": [ { "draw": [
       { "text": "Hé", "x": 5, "y": 5.5, "font": "DejaVu Sans", "height": 4 },
@@ -26,6 +27,7 @@ TEST(ParseJobFile, ReadsEveryDrawingKind) {
   std::string error;
   ASSERT_TRUE(ParseJobFile(text, &job, &error)) << error;
   EXPECT_EQ(job.document, "Shipping label");
+  EXPECT_EQ(job.paper, 2);
   ASSERT_EQ(job.settings.size(), 2u);
   EXPECT_EQ(job.settings[0].first, "Quantity");
   EXPECT_EQ(job.settings[1].second, -3);
@@ -60,6 +62,8 @@ TEST(ParseJobFile, RefusesBadInputNamingTheKey) {
   };
   const Case kCases[] = {
       {R"({"pages": [], "colour": 1})", "colour: unknown key"},
+      {R"({"pages": [], "paper": 0})", "paper: must lie between 1 and 1000"},
+      {R"({"pages": [], "paper": "Label 4x3"})", "paper: must be a whole number"},
       {R"({"pages": [{"draw": [{"line": [0,0,1,1], "colour": 2}]}]})",
        "pages[0].draw[0].colour: unknown key"},
       {R"({"pages": [{"draw": [{"line": [0,0,1,1], "width": -1}]}]})",

@@ -175,5 +175,51 @@ TEST(PrintZpl, JobSettingsReachThePrinter) {
   EXPECT_NE(stream.find("^PQ3,1,0,Y^XZ"), std::string::npos) << stream;
 }
 
+TEST(PrintZpl, StockPapersOfThePrinter) {
+  TempDir dir;
+  std::string host = std::string(PELLA_HOST_PATH) + " --root " + dir.path() + "/root ";
+  std::string data = std::string(PELLA_FIXTURES_DIR) + "/../../data/";
+  std::string output;
+  // A printer whose data file names its model and has a paper file beside it: the paper is
+  // imported on first use, and a job asking for it prints on a 4 x 3 inch label, with the data
+  // file's darkness.
+  ASSERT_EQ(
+      RunCommand(host + "printer add Shop --data-file " + data + "printers/shop.ini", &output), 0)
+      << output;
+  ASSERT_EQ(RunCommand(host + "print " + data + "jobs/stock-paper.json --printer Shop --out " +
+                           dir.path() + "/shop.prn",
+                       &output),
+            0)
+      << output;
+  std::string stream = ReadFileBytes(dir.path() + "/shop.prn");
+  EXPECT_NE(stream.find("~SD20\n"), std::string::npos) << stream;
+  EXPECT_NE(stream.find("^PW812^LL609^"), std::string::npos) << stream;
+
+  // Papers counted but not stored (a count and a name written by hand) are left out: the
+  // printer still prints, and a job that asks for one is told the printer has none.
+  ASSERT_EQ(RunCommand(host + "printer add Hand --model PLZ203", &output), 0) << output;
+  ASSERT_EQ(RunCommand(host + "printer data Hand 'PrinterDriverData\\Papers\\StockNum' 2 --dword",
+                       &output),
+            0)
+      << output;
+  ASSERT_EQ(RunCommand(host + "printer data Hand 'PrinterDriverData\\Papers\\0\\Name' 'Label 4x6'",
+                       &output),
+            0)
+      << output;
+  EXPECT_EQ(
+      RunCommand(host + "print " + kSampleJob + " --printer Hand --out " + dir.path() + "/hand.prn",
+                 &output),
+      0)
+      << output;
+  EXPECT_EQ(RunCommand(host + "info --printer Hand", &output), 0) << output;
+  EXPECT_EQ(RunCommand(host + "print " + data + "jobs/stock-paper.json --printer Hand --out " +
+                           dir.path() + "/hand.prn",
+                       &output),
+            1);
+  EXPECT_NE(output.find("paper: 1 is not a stock paper of the printer (it has 0)"),
+            std::string::npos)
+      << output;
+}
+
 }  // namespace
 }  // namespace pella::host

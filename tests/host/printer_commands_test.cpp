@@ -121,6 +121,38 @@ TEST_F(PrinterCommandTest, DataWrittenByTheHostIsReadByAnotherProcessAndBack) {
             "PrinterDriverData\\Papers\\3\\Name\tREG_SZ\tLabel 4x6\n");
 }
 
+TEST_F(PrinterCommandTest, ListShowsTheModelOfTheDataFile) {
+  TempDir files;
+  std::string data_file = files.Write("Custom.ini", "[FileInfo]\r\nBase=PLZ600\r\n");
+  std::string out;
+  ASSERT_EQ(Host("printer add Custom --data-file '" + data_file + "'", &out), 0) << out;
+  EXPECT_EQ(Host("printer list", &out), 0);
+  EXPECT_EQ(out.rfind("Custom\tPLZ600\tLPT1:\t", 0), 0u) << out;
+}
+
+TEST_F(PrinterCommandTest, NumbersAreDecimalUnlessHex) {
+  ASSERT_EQ(Host("printer add P --model PLZ203"), 0);
+  struct Case {
+    const char* written;
+    const char* read;
+  };
+  const Case kCases[] = {
+      {"010", "10\n"},  // a leading zero is no octal
+      {"0x10", "16\n"},
+      {"-7", "-7\n"},
+      {"4294967295", "-1\n"},  // the 32 bits, shown signed
+  };
+  for (const Case& c : kCases) {
+    std::string out;
+    ASSERT_EQ(
+        Host(std::string("printer data P 'PrinterDriverData\\N' ") + c.written + " --dword", &out),
+        0)
+        << c.written << ": " << out;
+    EXPECT_EQ(Host("printer data P 'PrinterDriverData\\N'", &out), 0);
+    EXPECT_EQ(out, c.read) << c.written;
+  }
+}
+
 TEST_F(PrinterCommandTest, BadDataArgumentsAreRefusedWithAReason) {
   ASSERT_EQ(Host("printer add P --model PLZ203"), 0);
   std::string out;

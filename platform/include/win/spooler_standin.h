@@ -80,6 +80,7 @@ struct JobOutputLog {
   std::uint64_t total_bytes = 0;    // every byte written, whatever the output
   std::vector<DWORD> call_lengths;  // the length asked for by each WritePrinter call, in order
   std::vector<JobRecord> jobs;      // the jobs started on the handle, in order
+  int file_error = 0;               // errno of the first failed write to the file, 0 when none
 };
 
 // Appends the handle's job output to a file of this machine (created when missing) from now on.

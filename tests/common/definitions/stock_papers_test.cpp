@@ -219,14 +219,28 @@ TEST_F(StockPaperImport, ValuesOfAnotherTypeOrSizeAreSkipped) {
   StockPaperListFree(&list);
 }
 
-TEST_F(StockPaperImport, MissingPaperEndsTheListAndFails) {
-  Store("PrinterDriverData\\Papers\\0", "Data", REG_BINARY, Bytes(kStockPaperSize, 0));
-  Store(kPapersKey, "StockNum", REG_DWORD, {3, 0, 0, 0});
+TEST_F(StockPaperImport, MissingPapersAreSkippedAndTheRestRead) {
+  // StockNum 4 with paper 1 missing, paper 2 only a name (as a person may write by hand) and
+  // paper 3 stored: the two good papers are read, and the list is valid.
+  StockPaper paper{};
+  std::uint8_t record[kStockPaperSize];
+  std::strcpy(paper.name, "First");
+  EncodeStockPaper(paper, record);
+  Store("PrinterDriverData\\Papers\\0", "Data", REG_BINARY,
+        Bytes(record, record + kStockPaperSize));
+  Store("PrinterDriverData\\Papers\\2", "Name", REG_SZ, {'x', 0, 0, 0});
+  std::strcpy(paper.name, "Last");
+  EncodeStockPaper(paper, record);
+  Store("PrinterDriverData\\Papers\\3", "Data", REG_BINARY,
+        Bytes(record, record + kStockPaperSize));
+  Store(kPapersKey, "StockNum", REG_DWORD, {4, 0, 0, 0});
   HandDefinition definition(printer_);
   StockPaperList list{};
-  EXPECT_EQ(LoadStockPapers(definition.get(), &list, nullptr), 0);
-  EXPECT_EQ(list.paper_count, 1);
-  EXPECT_EQ(list.valid, 0);
+  EXPECT_EQ(LoadStockPapers(definition.get(), &list, nullptr), 1);
+  ASSERT_EQ(list.paper_count, 2);
+  EXPECT_EQ(list.valid, 1);
+  EXPECT_STREQ(list.papers[0].name, "First");
+  EXPECT_STREQ(list.papers[1].name, "Last");
   StockPaperListFree(&list);
 }
 

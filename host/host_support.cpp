@@ -1,0 +1,121 @@
+// Numbers, files, printer names and data files as several pellahost commands read them.
+#include "host/host_support.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+#include "common/definitions/definition_lookup.h"
+#include "host/temporary_printer.h"
+#include "win/spooler.h"
+#include "win/standin.h"
+
+namespace pella::host {
+
+bool ParseWholeNumber(const std::string& text, std::int64_t low, std::int64_t high,
+                      std::int64_t* value) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  int base = 10;
+  if (text.size() - i > 2 && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    base = 16;
+    i += 2;
+  }
+  if (i == text.size()) return false;
+  // Magnitudes beyond this are refused before they could overflow.
+  constexpr std::int64_t kLargest = std::int64_t{1} << 62;
+  std::int64_t magnitude = 0;
+  for (; i < text.size(); ++i) {
+    char c = text[i];
+    int digit = c >= '0' && c <= '9'                 ? c - '0'
+                : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                : base == 16 && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                     : -1;
+    if (digit < 0) return false;
+    magnitude = magnitude * base + digit;
+    if (magnitude > kLargest) return false;
+  }
+  std::int64_t number = negative ? -magnitude : magnitude;
+  if (number < low || number > high) return false;
+  *value = number;
+  return true;
+}
+
+bool CheckReadableFile(const std::string& path, std::string* error) {
+  errno = 0;
+  std::ifstream file(path, std::ios::binary);
+  if (file) return true;
+  *error = "cannot read " + path + ": " + std::strerror(errno ? errno : ENOENT);
+  return false;
+}
+
+bool CheckPrinterName(const std::string& name, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    *error = "'" + name + "' is not a valid printer name: " + why;
+    return false;
+  };
+  if (name.empty()) return fail("it is empty");
+  for (unsigned char c : name) {
+    if (c == '\\' || c == ',') return fail("it may not hold '\\' or ','");
+    if (c < 0x20 || c == 0x7F) return fail("it may not hold control characters such as a tab");
+  }
+  if (name.front() == ' ' || name.back() == ' ') return fail("it may not begin or end in a blank");
+  if (IsTemporaryPrinterName(name, nullptr))
+    return fail("names of that form are kept for the printers pellahost makes for one command");
+  return true;
+}
+
+int DataFileModel(const std::string& windows_path, std::string* reason) {
+  if (int index = DefinitionIndexFromPath(windows_path.c_str())) return index;
+  char base[32] = {};
+  int length = GetIniString("FileInfo", "Base", base, sizeof base, windows_path.c_str());
+  ReleaseIniCache(true);
+  if (length > 0) {
+    if (int index = DefinitionIndexByName(base)) return index;
+    *reason = "its [FileInfo] Base '" + std::string(base) +
+              "' is not a compiled-in model (see pellahost models)";
+  } else {
+    *reason =
+        "its name is no model's and it has no [FileInfo] Base naming one (an INI text in the "
+        "system's code page)";
+  }
+  return 0;
+}
+
+std::string ModelName(int index) {
+  const CompiledDefinition* const* table = nullptr;
+  int count = 0;
+  GetDefinitionTable(&table, &count);
+  // The last entry is the override entry, which is no model.
+  if (index < 1 || index >= count || !table[index - 1] || !table[index - 1]->name) return "";
+  return table[index - 1]->name;
+}
+
+bool PrinterModel(HANDLE printer, std::string* data_file, std::string* model, std::string* error) {
+  DWORD needed = 0;
+  GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
+  std::vector<BYTE> buffer(needed);
+  if (needed == 0 || !GetPrinterDriverW(printer, nullptr, 2, buffer.data(), needed, &needed)) {
+    *error = "the spooler has no driver information for the printer (error " +
+             std::to_string(GetLastError()) + ")";
+    return false;
+  }
+  const auto* info = reinterpret_cast<const DRIVER_INFO_2W*>(buffer.data());
+  *data_file = info->pDataFile ? platform::WideToUtf8(info->pDataFile) : "";
+  std::string reason;
+  *model = ModelName(std::max(1, DataFileModel(*data_file, &reason)));
+  return true;
+}
+
+bool CheckModelAgrees(const std::string& given, const std::string& printer_name,
+                      const std::string& model, std::string* error) {
+  if (given.empty() || EqualsNoCase(given.c_str(), model.c_str())) return true;
+  *error = "--model " + given + " disagrees with printer '" + printer_name + "', which prints as " +
+           model + " (--model may be left out with --printer)";
+  return false;
+}
+
+}  // namespace pella::host

@@ -1,0 +1,45 @@
+// What several pellahost commands share: reading numbers and files given on the command line,
+// the rule for printer names, and the model a printer's data file makes the driver use.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "win/base.h"
+
+namespace pella::host {
+
+// A whole number written in decimal ("010" is ten) or, after "0x", in hexadecimal, with an
+// optional sign and nothing around it (blanks are refused, leading or trailing alike), that lies
+// within [low, high]. False for anything else.
+bool ParseWholeNumber(const std::string& text, std::int64_t low, std::int64_t high,
+                      std::int64_t* value);
+
+// True when the file can be opened for reading; else false with "cannot read PATH: <reason>".
+bool CheckReadableFile(const std::string& path, std::string* error);
+
+// A printer name the spooler keeps: not empty, no '\' or ',', no control characters, no blanks
+// around it, and not the form of the printers pellahost makes for one command. False with the
+// reason.
+bool CheckPrinterName(const std::string& name, std::string* error);
+
+// The compiled-in model (1-based index) the driver uses for a data file (Windows path), read as
+// the driver reads it: the file's base name when that is a model name, else its [FileInfo] Base.
+// 0 when neither names a compiled-in model (the driver would then fall back to the first model),
+// with the reason.
+int DataFileModel(const std::string& windows_path, std::string* reason);
+
+// The name of a compiled-in model by its 1-based index; empty for none.
+std::string ModelName(int index);
+
+// The data file (Windows path) of an open printer, as the driver asks the spooler for it, and
+// the model the driver uses for it (the first model for a data file that names none); false
+// with a message.
+bool PrinterModel(HANDLE printer, std::string* data_file, std::string* model, std::string* error);
+
+// A --model given together with --printer must be the printer's model: false with the message
+// when it is not.
+bool CheckModelAgrees(const std::string& given, const std::string& printer_name,
+                      const std::string& model, std::string* error);
+
+}  // namespace pella::host

@@ -1,0 +1,191 @@
+// Job settings checked against the printer's definition, and the job's device mode built from
+// them. The driver takes what the device mode holds: a setting out of the printer's range would
+// reach the printer as an invalid command, and a size or margin the device mode's 16-bit fields
+// cannot hold would be clamped into another label, so they are refused here with a reason.
+#include "host/job_settings.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "common/definitions/device_mode.h"
+#include "common/definitions/printer_definition.h"
+#include "common/definitions/record_fields.h"
+#include "common/definitions/stock_papers.h"
+#include "common/definitions/vocabulary.h"
+#include "common/util/text.h"
+
+namespace pella::host {
+namespace {
+
+// The device mode keeps the label's size in signed 16-bit fields.
+constexpr std::int64_t kLargestLength = 32767;
+constexpr std::int64_t kTenthsPerInch = 254;
+constexpr std::int64_t kUnheldCopyCount = 32768;
+constexpr int kLimitSlots = 64;
+constexpr std::int32_t kLimitFill = -30000;
+constexpr int kStringConstantSize = 200;
+
+// The value the job runs with: the job's own, else the printer's default.
+std::int64_t Effective(const PrinterDefinition* d, const JobFile& job, int id) {
+  std::int64_t value = GetDefaultSetting(d, id);
+  for (const auto& [name, given] : job.settings)
+    if (ParameterIdByName(name.c_str()) == id) value = given;
+  return value;
+}
+
+std::string Range(std::int64_t low, std::int64_t high) {
+  return std::to_string(low) + ".." + std::to_string(high);
+}
+
+bool OutOfRange(const std::string& name, std::int64_t value, const std::string& range,
+                std::string* error) {
+  *error = "settings." + name + ": " + std::to_string(value) +
+           " lies outside what the printer takes (" + range + ")";
+  return false;
+}
+
+// A value among the definition's list of darkness or speed values (string constant 500 or 501,
+// "0..30" or "2,4,6"); any value when the definition lists none.
+bool CheckListed(const PrinterDefinition* d, const std::string& name, std::int64_t value,
+                 int limits_id, std::string* error) {
+  char text[kStringConstantSize] = {};
+  if (GetStringConstant(d, text, sizeof text, limits_id) <= 0) return true;
+  std::int32_t values[kLimitSlots];
+  int count = ParseNumberList(text, values, kLimitSlots, kLimitFill);
+  if (count <= 0) return true;
+  if (std::find(values, values + count, value) != values + count) return true;
+  return OutOfRange(name, value, text, error);
+}
+
+// 0.1 mm to dots, rounded as the driver rounds.
+std::int64_t Dots(std::int64_t tenths, std::int64_t dpi) {
+  return (tenths * dpi + kTenthsPerInch / 2) / kTenthsPerInch;
+}
+
+// The label's size from the job's stock paper, or from its settings.
+void LabelSize(const PrinterDefinition* d, const JobFile& job, std::int64_t* width,
+               std::int64_t* height) {
+  if (job.paper > 0 && job.paper <= d->stock_papers.paper_count) {
+    *width = d->stock_papers.papers[job.paper - 1].width;
+    *height = d->stock_papers.papers[job.paper - 1].height;
+  } else {
+    *width = Effective(d, job, kParamPageWidth);
+    *height = Effective(d, job, kParamPageHeight);
+  }
+}
+
+// The label less its margins must keep at least one band of rows: the driver sends nothing
+// at all for a page lower than MinVBlockSize dots.
+bool CheckPrintableArea(const PrinterDefinition* d, const JobFile& job, std::string* error) {
+  std::int64_t width = 0, height = 0;
+  LabelSize(d, job, &width, &height);
+  std::int64_t left = Effective(d, job, kParamLeftMargin);
+  std::int64_t right = Effective(d, job, kParamRightMargin);
+  std::int64_t top = Effective(d, job, kParamTopMargin);
+  std::int64_t bottom = Effective(d, job, kParamBottomMargin);
+  std::int64_t across = Dots(width - left - right, GetDefaultSetting(d, kParamHDPI));
+  std::int64_t down = Dots(height - top - bottom, GetDefaultSetting(d, kParamVDPI));
+  // A landscape page (odd orientation, turned once more by RotateOrient) runs its rows across.
+  bool landscape =
+      ((Effective(d, job, kParamOrientation) ^ GetPrinterConstant(d, kParamRotateOrient)) & 1) != 0;
+  std::int64_t least_rows = std::max<std::int64_t>(1, GetPrinterConstant(d, kParamMinVBlockSize));
+  auto fail = [&](const char* extent, std::int64_t size, const char* first, std::int64_t a,
+                  const char* second, std::int64_t b, std::int64_t dots, std::int64_t least) {
+    *error = "settings: the margins leave no printable area: the label's " + std::string(extent) +
+             " " + std::to_string(size) + " less " + first + " " + std::to_string(a) + " and " +
+             second + " " + std::to_string(b) + " leaves " +
+             std::to_string(std::max<std::int64_t>(dots, 0)) +
+             " dots, and the printer prints nothing on fewer than " + std::to_string(least);
+    return false;
+  };
+  std::int64_t least_across = landscape ? least_rows : 1;
+  std::int64_t least_down = landscape ? 1 : least_rows;
+  if (across < least_across)
+    return fail("width", width, "LeftMargin", left, "RightMargin", right, across, least_across);
+  if (down < least_down)
+    return fail("height", height, "TopMargin", top, "BottomMargin", bottom, down, least_down);
+  return true;
+}
+
+}  // namespace
+
+bool CheckJobSettings(const PrinterDefinition* d, const JobFile& job, std::string* error) {
+  int papers = d->stock_papers.paper_count;
+  if (job.paper > papers) {
+    *error = "paper: " + std::to_string(job.paper) +
+             " is not a stock paper of the printer (it has " + std::to_string(papers) + ")";
+    return false;
+  }
+  // The widest and longest label of the printer's media, in 0.1 mm.
+  std::int64_t widest = GetPrinterConstant(d, kParamMaxMediaWidth);
+  if (widest == 0) widest = static_cast<std::int64_t>(GetPrinterConstant(d, kParamMaxWidth)) + 200;
+  DriverDevmode defaults{};
+  BuildDefaultDevMode(defaults.bytes, nullptr, d);
+  std::int64_t longest = GetPrinterConstant(d, kParamMaxMediaLength);
+  if (longest == 0)
+    longest = static_cast<std::int64_t>(ExtraLabelHeight(d)) + MaxLabelHeight(d, defaults.bytes);
+  std::int64_t copies = GetPrinterConstant(d, kParamMaxCopies);
+
+  for (const auto& [name, value] : job.settings) {
+    int id = ParameterIdByName(name.c_str());
+    std::int64_t low = INT32_MIN, high = INT32_MAX;
+    switch (id) {
+      case kParamDarkness:
+        if (!CheckListed(d, name, value, kParamDarknessLimits, error)) return false;
+        continue;
+      case kParamSpeed:
+        if (!CheckListed(d, name, value, kParamSpeedLimits, error)) return false;
+        continue;
+      case kParamQuantity:
+        low = 1;
+        high = copies > 0 ? copies : kLargestLength;
+        break;
+      case kParamPageWidth:
+      case kParamPageHeight:
+        if (job.paper > 0) {
+          *error = "settings." + name + ": the job's paper sets the label's size";
+          return false;
+        }
+        low = GetPrinterConstant(d, id == kParamPageWidth ? kParamMinWidth : kParamMinHeight);
+        high = std::min(id == kParamPageWidth ? widest : longest, kLargestLength);
+        break;
+      case kParamOrientation:
+        low = 0;
+        high = 3;
+        break;
+      case kParamLeftMargin:
+      case kParamRightMargin:
+      case kParamTopMargin:
+      case kParamBottomMargin:
+        low = 0;
+        high = kLargestLength;
+        break;
+      default:
+        continue;
+    }
+    if (value < low || value > high) return OutOfRange(name, value, Range(low, high), error);
+    // The device mode keeps copy counts below 32769 in its 16-bit dmCopies and larger ones in
+    // the private settings: 32768 is the one count it cannot hold.
+    if (id == kParamQuantity && value == kUnheldCopyCount) {
+      *error = "settings.Quantity: the device mode cannot hold a count of 32768 (" +
+               Range(low, high) + " but for 32768)";
+      return false;
+    }
+  }
+  return CheckPrintableArea(d, job, error);
+}
+
+void BuildJobDevMode(const PrinterDefinition* definition, const std::u16string& device_name,
+                     const JobFile& job, DriverDevmode* devmode) {
+  BuildDefaultDevMode(devmode->bytes, device_name.c_str(), definition);
+  for (const auto& [name, value] : job.settings)
+    SetDevModeSetting(devmode->bytes, ParameterIdByName(name.c_str()), value);
+  // Stock paper n has the paper code 256 + n; the driver takes its size from the paper.
+  if (job.paper > 0)
+    StoreU16(devmode->bytes + kDmPaperSize,
+             static_cast<std::uint32_t>(kUserDefinedPaperCode + job.paper));
+  StampDevModeChecksum(devmode->bytes);
+}
+
+}  // namespace pella::host

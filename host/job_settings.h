@@ -1,0 +1,26 @@
+// The job settings of a job file, checked against the printer's definition before the job runs
+// and written into the job's device mode, as an application's print dialog would.
+#pragma once
+
+#include <string>
+
+#include "host/job_file.h"
+
+namespace pella {
+struct DriverDevmode;
+struct PrinterDefinition;
+}  // namespace pella
+
+namespace pella::host {
+
+// Checks the job's settings and paper against what the printer's definition allows: darkness and
+// speed among the definition's limits, the copy count up to MaxCopies, the label size within the
+// printer's media, margins that are not negative and leave a label the printer prints on, a
+// stock paper the printer has. False with a message naming the setting and the range.
+bool CheckJobSettings(const PrinterDefinition* definition, const JobFile& job, std::string* error);
+
+// The job's device mode: the definition's defaults with the job's settings and its stock paper.
+void BuildJobDevMode(const PrinterDefinition* definition, const std::u16string& device_name,
+                     const JobFile& job, DriverDevmode* devmode);
+
+}  // namespace pella::host
