@@ -14,6 +14,7 @@ namespace {
 using test::Bitmap;
 using test::Bytes;
 using test::CaptureSink;
+using test::DecodeXorTree;
 using test::Hex;
 using test::Reader;
 using test::RowsOf;
@@ -96,31 +97,6 @@ std::vector<Bytes> DecodeRle(const Bytes& code, std::size_t length) {
     if (row.size() != length) throw std::runtime_error("row overruns");
     for (int i = 0; i < count; ++i) rows.push_back(row);
   }
-  return rows;
-}
-
-// Encoding 16: rows of `row_bytes` (at most 512) bytes.
-std::vector<Bytes> DecodeXorTree(const Bytes& code, std::size_t row_bytes, int height) {
-  Reader in{code};
-  std::vector<Bytes> rows;
-  Bytes previous(512, 0);
-  for (int r = 0; r < height; ++r) {
-    Bytes x(512, 0);
-    const unsigned char top = in.Next();
-    for (int g = 0; g < 8; ++g) {
-      if (!(top & (0x80 >> g))) continue;
-      const unsigned char middle = in.Next();
-      for (int h = 0; h < 8; ++h) {
-        if (!(middle & (0x80 >> h))) continue;
-        const unsigned char low = in.Next();
-        for (int b = 0; b < 8; ++b)
-          if (low & (0x80 >> b)) x[static_cast<std::size_t>(g * 64 + h * 8 + b)] = in.Next();
-      }
-    }
-    for (std::size_t i = 0; i < 512; ++i) previous[i] ^= x[i];
-    rows.emplace_back(previous.begin(), previous.begin() + static_cast<long>(row_bytes));
-  }
-  if (!in.AtEnd()) throw std::runtime_error("bytes after the last row");
   return rows;
 }
 
@@ -322,11 +298,20 @@ TEST(EncodeXorTreeGraphic, LargeGraphicGoesOutInBandsThatFitSixteenBits) {
   EXPECT_EQ(decoded, RowsOf(bitmap, 100));
 }
 
-TEST(EncodeXorTreeGraphic, RowsWiderThan512BytesAreCodedOverTheirFirst512) {
-  const Bitmap bitmap = test::MakeBitmap(test::Pattern::kRandom, 600 * 8, 4);
+TEST(EncodeXorTreeGraphic, RowsPastTheTreesWidthAreRefused) {
+  // The tree addresses 4096 dots: a graphic that wide is coded over its first 512 bytes
+  // whatever its stride, one dot wider is refused whole.
+  const Bitmap widest = test::MakeBitmap(test::Pattern::kRandom, 4096, 4, 88);
   CaptureSink out;
-  EncodeXorTreeGraphic(&out.sink, bitmap.data.data(), bitmap.row_bytes, bitmap.width, 4, true);
-  EXPECT_EQ(DecodeXorTree(out.bytes, 512, 4), RowsOf(bitmap, 512));
+  EncodeXorTreeGraphic(&out.sink, widest.data.data(), widest.row_bytes, widest.width, 4, true);
+  EXPECT_EQ(DecodeXorTree(out.bytes, 512, 4), RowsOf(widest, 512));
+  const Bitmap wider = test::MakeBitmap(test::Pattern::kRandom, 4097, 4);
+  CaptureSink refused;
+  EXPECT_EQ(
+      EncodeXorTreeGraphic(&refused.sink, wider.data.data(), wider.row_bytes, wider.width, 4, true),
+      0u);
+  EXPECT_TRUE(refused.bytes.empty());
+  EXPECT_EQ(CountXorTreeBandRows(wider.data.data(), wider.row_bytes, wider.width, 4, 0xFFFF), 0);
 }
 
 // ---- Shared behaviour ----

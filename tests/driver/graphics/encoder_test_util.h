@@ -63,6 +63,31 @@ struct Reader {
   }
 };
 
+// Encoding 16: rows of `row_bytes` (at most 512) bytes.
+inline std::vector<Bytes> DecodeXorTree(const Bytes& code, std::size_t row_bytes, int height) {
+  Reader in{code};
+  std::vector<Bytes> rows;
+  Bytes previous(512, 0);
+  for (int r = 0; r < height; ++r) {
+    Bytes x(512, 0);
+    const unsigned char top = in.Next();
+    for (int g = 0; g < 8; ++g) {
+      if (!(top & (0x80 >> g))) continue;
+      const unsigned char middle = in.Next();
+      for (int h = 0; h < 8; ++h) {
+        if (!(middle & (0x80 >> h))) continue;
+        const unsigned char low = in.Next();
+        for (int b = 0; b < 8; ++b)
+          if (low & (0x80 >> b)) x[static_cast<std::size_t>(g * 64 + h * 8 + b)] = in.Next();
+      }
+    }
+    for (std::size_t i = 0; i < 512; ++i) previous[i] ^= x[i];
+    rows.emplace_back(previous.begin(), previous.begin() + static_cast<long>(row_bytes));
+  }
+  if (!in.AtEnd()) throw std::runtime_error("bytes after the last row");
+  return rows;
+}
+
 // Base64 text (RFC 4648, '=' padding only at the end) back to bytes.
 inline Bytes DecodeBase64(const std::string& text) {
   static const std::string alphabet =
