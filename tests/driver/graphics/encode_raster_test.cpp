@@ -16,6 +16,7 @@ namespace {
 using test::Bitmap;
 using test::Bytes;
 using test::CaptureSink;
+using test::DecodeFormat11Stream;
 using test::Hex;
 using test::Reader;
 using test::RowsOf;
@@ -232,19 +233,6 @@ PrintedPage DecodeFormat8(const Bytes& code, std::size_t row_length) {
   }
   if (!band.empty()) throw std::runtime_error("unfinished band");
   return page;
-}
-
-// Format 11: the whole output is one stream in which 0x00 and 0xFF carry a count of further
-// copies.
-Bytes DecodeFormat11Stream(const Bytes& code) {
-  Reader in{code};
-  Bytes stream;
-  while (!in.AtEnd()) {
-    const unsigned char b = in.Next();
-    stream.push_back(b);
-    if (b == 0x00 || b == 0xFF) stream.insert(stream.end(), in.Next(), b);
-  }
-  return stream;
 }
 
 // Format 12: '=' blocks joined, then ESC codes (ESC k below 3: k + 1 ESC bytes).
