@@ -479,30 +479,56 @@ TEST(OutputGraphic, WhollyPaperRegionSendsNothing) {
 }
 
 TEST(OutputGraphic, FullCollectionSendsTheNextGraphicAlone) {
-  // Mode 5 on a direct-graphics printer: 50 graphics wait for the page end, the 51st is not lost.
-  std::vector<IniKey> keys = StoredGraphics("5");
-  keys.push_back({"ConstParams", "Download", "0"});
-  PipelineJob job(64, 4000, keys);
-  job.Setting(kParamDownload, 0);
-  for (int i = 0; i < driver::kCollectedGraphicsRows + 1; ++i) {
-    Region band(0, 8 * i, 8, 8);
-    band.Ink(0, 0);
-    job.state()->band_rect = driver::Rect{0, 8 * i, 8, 8 * i + 8};
-    OutputGraphic(job.state(), band.region);
+  // 50 graphics wait for the page or label end; the 51st is not lost but goes out on its own:
+  // mode 5 on a direct-graphics printer, mode 6 as a stored graphic and its recall.
+  struct Case {
+    const char* optimize;
+    const char* download;
+    std::string output, recalls;
+  };
+  const Case kCases[] = {
+      {"5", "0", "<S 0,400 8x8>8000000000000000<E>", ""},
+      {"6", "3", "<D 0 8x8>8000000000000000<d>", "<R 0 0,400>"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.optimize);
+    std::vector<IniKey> keys = StoredGraphics(c.optimize);
+    keys.push_back({"ConstParams", "Download", c.download});
+    keys.push_back({"Escapes", "DlGrStart", "<D {ID} {width}x{height}>"});
+    PipelineJob job(64, 4000, keys);
+    job.Setting(kParamDownload, std::stoi(c.download));
+    for (int i = 0; i < driver::kCollectedGraphicsRows + 1; ++i) {
+      Region band(0, 8 * i, 8, 8);
+      band.Ink(0, 0);
+      job.state()->band_rect = driver::Rect{0, 8 * i, 8, 8 * i + 8};
+      OutputGraphic(job.state(), band.region);
+    }
+    EXPECT_EQ(job.state()->collected_graphics.count, driver::kCollectedGraphicsRows);
+    EXPECT_EQ(job.Output(), c.output);
+    EXPECT_EQ(job.Recalls(), c.recalls);
+    driver::FreeCollectedGraphics(job.state());
   }
-  EXPECT_EQ(job.state()->collected_graphics.count, driver::kCollectedGraphicsRows);
-  EXPECT_EQ(job.Output(), "<S 0,400 8x8>8000000000000000<E>");
-  driver::FreeCollectedGraphics(job.state());
 }
+
+// A job of mode 6 that stores its collection as a PCX graphic (Download 4) in ample printer
+// memory.
+struct CollectedDownloadJob : PipelineJob {
+  CollectedDownloadJob(std::int32_t width, std::int32_t height, std::vector<IniKey> more = {})
+      : PipelineJob(width, height, [&] {
+          std::vector<IniKey> keys = StoredGraphics("6");
+          keys.push_back({"ConstParams", "Download", "4"});
+          keys.push_back({"Escapes", "DlGrStart", "<D {ID} {width}x{height}>"});
+          keys.insert(keys.end(), more.begin(), more.end());
+          return keys;
+        }()) {
+    Setting(kParamDownload, 4);
+    state()->free_mem = 1 << 20;
+  }
+};
 
 TEST(OutputGraphic, CollectedDownloadAtTheLabelEnd) {
   // Mode 6 collects the label's bands and stores them as one graphic when the last band arrives.
-  std::vector<IniKey> keys = StoredGraphics("6");
-  keys.push_back({"ConstParams", "Download", "4"});
-  keys.push_back({"Escapes", "DlGrStart", "<D {ID} {width}x{height}>"});
-  PipelineJob job(16, 48, keys);
-  job.Setting(kParamDownload, 4);
-  job.state()->free_mem = 1 << 20;
+  CollectedDownloadJob job(16, 48);
   const int ink_rows[] = {-1, 3, -1};  // a blank band first, then ink, then paper
   for (int i = 0; i < 3; ++i) {
     Region band(0, 16 * i, 16, 16);
@@ -519,6 +545,22 @@ TEST(OutputGraphic, CollectedDownloadAtTheLabelEnd) {
   EXPECT_EQ(out.rfind("<D 0 2x16>", 0), 0u) << out;
   EXPECT_EQ(job.state()->collected_graphics.count, 0);
   EXPECT_EQ(job.Recalls(), "<R 0 0,16>");
+}
+
+TEST(OutputGraphic, CollectedDownloadRecallIsClampedOnEachAxis) {
+  // A page of no height is not cut at its bottom, so printed upward (TopDown) the graphic lies
+  // above the printer's origin; a page offset wider than the printer moves it left of it. The
+  // recall is moved onto the printer on both axes, not left off for the one still negative.
+  CollectedDownloadJob job(64, 0, {{"ConstParams", "TopDown", "1"}});
+  job.Constant(kParamPageOffset, 1);
+  job.Constant(kParamMaxWidth, 0);
+  Region band(0, 0, 64, 8);
+  band.Ink(3, 2);
+  job.state()->band_rect = driver::Rect{0, 0, 64, 8};  // reaches the end of this wide label
+  OutputGraphic(job.state(), band.region);
+  EXPECT_EQ(job.state()->collected_graphics.count, 0);
+  EXPECT_NE(job.Output().find("<D 0 "), std::string::npos) << job.Output();
+  EXPECT_EQ(job.Recalls(), "<R 0 0,0>");
 }
 
 }  // namespace
