@@ -375,6 +375,11 @@ TEST(EncodeRasterGraphic, RunCodesOfOneRow) {
       // Format 6: a final 0-run has no code; a leading 1-run is behind 00.
       {"format 6 final zeros", kRasterCountedBitRuns, Hex("FF 00"), Hex("FE 00 08")},
       {"format 6 long", kRasterCountedBitRuns, Bytes(40, 0xFF), Hex("FE 00 FD 00 43")},
+      // Format 4: a run of exactly 128 pixels takes the high length byte (0x41 0x80); the
+      // mirrored row ends in the 8 zeros of its first byte, which are left out. Origin x 0,
+      // v = 17 x 8 = 136.
+      {"format 4 run of 128", kRasterMirroredBitRuns, test::Concat({Hex("00"), Bytes(16, 0xFF)}),
+       Hex("21 80 41 88  25 41 80 22")},
       // Format 8 reads the collection; see its own tests.
       // Format 13: a 1-run of 30 bits is "ZD".
       {"format 13 letters", kRasterLetterRuns, Hex("FF FF FF FC"),
