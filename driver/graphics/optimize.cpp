@@ -2,13 +2,11 @@
 #include "driver/graphics/optimize.h"
 
 #include <cstddef>
-#include <cstring>
 #include <new>
 #include <vector>
 
 #include "common/util/text.h"
 #include "driver/graphics/bitmap_blocks.h"
-#include "driver/graphics/encode_common.h"
 
 namespace pella::graphics {
 
@@ -61,28 +59,6 @@ std::int32_t GridCellWidth(std::int32_t block_width) {
   return rounded > INT32_MAX - 7 ? INT32_MAX - 7 : static_cast<std::int32_t>(rounded);
 }
 
-// Points the block at a copy of its own rows, ceil(width / 8) bytes each: encoders that read a
-// row's whole row bytes then see the block and nothing of its neighbours or of the next row.
-// Bytes a row of the bitmap does not have are blank. False when the copy cannot be made.
-bool UseTightRows(GraphicBlock* block, std::int32_t bitmap_row_end, std::int32_t invert_gr,
-                  std::vector<unsigned char>* rows) {
-  const auto tight = static_cast<std::int32_t>(RowDataBytes(block->width));
-  if (tight == block->row_bytes || block->height <= 0 || tight <= 0) return true;
-  try {
-    rows->assign(static_cast<std::size_t>(tight) * static_cast<std::size_t>(block->height),
-                 BlankByte(invert_gr));
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  const std::int32_t copied = tight < bitmap_row_end ? tight : bitmap_row_end;
-  for (std::int32_t i = 0; copied > 0 && i < block->height; ++i)
-    std::memcpy(rows->data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(tight),
-                RowAt(*block, i), static_cast<std::size_t>(copied));
-  block->row_bytes = tight;
-  block->data = rows->data();
-  return true;
-}
-
 }  // namespace
 
 bool SendGridBlocks(const GraphicBlock& prepared, const OptimizeSettings& settings,
@@ -105,7 +81,6 @@ bool SendGridBlocks(const GraphicBlock& prepared, const OptimizeSettings& settin
     return false;
   const std::int32_t type = settings.printer_type;
   const bool upward = settings.top_down != 0 && type != 700;
-  std::vector<unsigned char> tight_rows;
   int index = 0;
   for (const BlockEntry& entry : list) {
     if (entry.width == 0) break;
@@ -128,8 +103,6 @@ bool SendGridBlocks(const GraphicBlock& prepared, const OptimizeSettings& settin
       TrimTop(&block, settings.invert_gr, 8, true);
       TrimBottom(&block, settings.invert_gr, 8);
     }
-    if (!UseTightRows(&block, prepared.row_bytes - entry.x / 8, settings.invert_gr, &tight_rows))
-      return false;
     Send(callback, &block, index++);
   }
   return true;

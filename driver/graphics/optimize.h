@@ -2,8 +2,7 @@
 // Optimize mode: 1 grid blocks, 2 one trimmed block, 3 horizontal strips, 4 conditional trim.
 // (Modes 5 and 6 collect the graphics of a label and belong to the collection.) The functions
 // are pure: each block found goes to a caller's callback, which sends it; the blocks point into
-// the prepared bitmap (grid blocks into a copy of their own rows, valid during the callback) and
-// own no buffer.
+// the prepared bitmap and own no buffer.
 #pragma once
 
 #include <cstdint>
@@ -48,9 +47,8 @@ void TrimTop(GraphicBlock* block, std::int32_t invert_gr, int multiple, bool mov
 int TrimBottom(GraphicBlock* block, std::int32_t invert_gr, int multiple);
 
 // Mode 1: the rectangles of non-blank grid cells, trimmed as the printer type wants. Cells are
-// the block width rounded up to whole bytes; each block is handed over with rows of its own
-// (ceil(width / 8) bytes apart). False when the block list, its grid or a block's rows cannot
-// be allocated (nothing more is sent).
+// the block width rounded up to whole bytes, so that a block's data and its x name the same
+// dot. False when the block list or its grid cannot be allocated (nothing is sent).
 bool SendGridBlocks(const GraphicBlock& prepared, const OptimizeSettings& settings,
                     BlockCallback callback);
 // Mode 2: the whole block trimmed of blank rows at both ends.

@@ -21,29 +21,12 @@ struct Prepared {
     block.data = bytes.data();
   }
   void Ink(int x, int y) { bytes[y * block.row_bytes + x / 8] |= 0x80 >> (x % 8); }
-  // Row of the bitmap a sent block starts at, and its first byte column. A block handed over
-  // with rows of its own (ceil(width / 8) bytes apart) is found by its content: the first place
-  // in the bitmap whose rows it repeats byte for byte (bytes past a row's end are blank).
-  std::pair<int, int> PlaceOf(const GraphicBlock& sent) const {
-    const unsigned char* end = bytes.data() + bytes.size();
-    if (sent.data >= bytes.data() && sent.data <= end) {
-      const auto offset = static_cast<int>(sent.data - bytes.data());
-      return {offset / block.row_bytes, offset % block.row_bytes};
-    }
-    const int tight = (sent.width + 7) / 8;
-    EXPECT_EQ(sent.row_bytes, tight) << "a copy of the block's rows has rows of their own";
-    for (int row = 0; row + sent.height <= block.height; ++row)
-      for (int byte = 0; byte < block.row_bytes; ++byte) {
-        bool same = true;
-        for (int i = 0; same && i < sent.height; ++i)
-          for (int k = 0; same && k < tight; ++k) {
-            const unsigned char want =
-                byte + k < block.row_bytes ? bytes[(row + i) * block.row_bytes + byte + k] : 0x00;
-            same = sent.data[i * sent.row_bytes + k] == want;
-          }
-        if (same) return {row, byte};
-      }
-    return {-1, -1};
+  // Row of the bitmap a sent block starts at, and its first byte column.
+  int RowOf(const GraphicBlock& sent) const {
+    return static_cast<int>((sent.data - bytes.data()) / block.row_bytes);
+  }
+  int ByteOf(const GraphicBlock& sent) const {
+    return static_cast<int>((sent.data - bytes.data()) % block.row_bytes);
   }
 };
 
@@ -66,8 +49,8 @@ struct Recorder {
               auto* self = static_cast<Recorder*>(context);
               EXPECT_EQ(index, static_cast<int>(self->sent.size()));
               EXPECT_EQ(block->buffer, nullptr);
-              const auto [row, byte] = self->prepared->PlaceOf(*block);
-              self->sent.push_back({block->x, block->y, block->width, block->height, row, byte});
+              self->sent.push_back({block->x, block->y, block->width, block->height,
+                                    self->prepared->RowOf(*block), self->prepared->ByteOf(*block)});
             }};
   }
 };
