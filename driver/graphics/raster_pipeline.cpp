@@ -81,7 +81,7 @@ OptimizeSettings ReadOptimizeSettings(DeviceState* state, std::int32_t native) {
 void SendGridBlock(void* context, GraphicBlock* block, int /*index*/) {
   auto* state = static_cast<DeviceState*>(context);
   const std::size_t length = RowDataBytes(block->width);
-  if (block->height > 0 && length > 0 && length != static_cast<std::size_t>(block->row_bytes)) {
+  if (block->height > 0 && length > 0 && length < static_cast<std::size_t>(block->row_bytes)) {
     std::vector<unsigned char> rows;
     try {
       rows.resize(length * static_cast<std::size_t>(block->height));
