@@ -97,11 +97,13 @@ void DeleteStoredGraphics(DeviceState* state, std::int32_t count, std::int32_t s
   }
 }
 
-// The end of the raster bands: AfterGraphic, then the page end (elements first) or the
-// elements (bands first).
-void EndRasterBands(DeviceState* state) {
-  ResetElementParameters(state);
-  EmitCommand(state, kTemplateAfterGraphic);
+// The end of the raster bands: AfterGraphic (not on one-graphic printers, whose single graphic
+// has no command after it), then the page end (elements first) or the elements (bands first).
+void EndRasterBands(DeviceState* state, bool after_graphic = true) {
+  if (after_graphic) {
+    ResetElementParameters(state);
+    EmitCommand(state, kTemplateAfterGraphic);
+  }
   if (SendsElementsFirst(state)) {
     FinishPage(state);
     EndPageHook(state);
@@ -525,7 +527,7 @@ bool NextBand(DeviceState* state, Rect* rect) {
       } else if (state->single_band_sent) {
         SendCurrentBand(state);
         state->single_band_sent = 0;
-        EndRasterBands(state);
+        EndRasterBands(state, false);
       } else {
         // One graphic per page: the box around all ink, sent once the bands are done.
         UpdateInkBounds(state);
@@ -535,7 +537,7 @@ bool NextBand(DeviceState* state, Rect* rect) {
             state->band_rect = state->ink_box;
             SendCurrentBand(state);
           }
-          EndRasterBands(state);
+          EndRasterBands(state, false);
         }
       }
       break;

@@ -490,21 +490,20 @@ void FeedPaper(SinkBuffer* out, long long rows) {
   }
 }
 
-// PackBits code of bytes [from, to) of a row that is `offset` zero bytes followed by `row`.
-void EncodePackBitsPiece(Code* code, const unsigned char* row, std::size_t offset, std::size_t from,
-                         std::size_t to) {
+// PackBits code of a row of `row_length` bytes that is `offset` zero bytes followed by `row`.
+void EncodePackBitsRow(Code* code, const unsigned char* row, std::size_t offset,
+                       std::size_t row_length) {
   code->clear();
-  if (from < offset) {
+  if (offset > 0) {
     Run zeros{};
     zeros.value = 0x00;
     zeros.repeat = true;
-    zeros.length = std::min(to, offset) - from;
+    zeros.length = std::min(row_length, offset);
     WritePackBitsRun(code, zeros);
-    from = offset;
   }
-  if (from >= to) return;
-  const unsigned char* bytes = row + (from - offset);
-  const std::size_t length = to - from;
+  if (offset >= row_length) return;
+  const unsigned char* bytes = row;
+  const std::size_t length = row_length - offset;
   for (std::size_t pos = 0; pos < length;) {
     const Run run = ScanRun(bytes, length, pos, false);
     WritePackBitsRun(code, run);
@@ -513,9 +512,11 @@ void EncodePackBitsPiece(Code* code, const unsigned char* row, std::size_t offse
 }
 
 // Format 8: the collection's rows from page row y on, in ESC "v" bands of up to 255 rows; each
-// row is its left offset in zero bytes and its row bytes, PackBits coded. A row longer than the
-// band's length byte can say is sent in pieces of up to 255 bytes, one band per piece. Paper is
-// fed (ESC "J") over the rows above and below the collection.
+// row is its left offset in zero bytes and its row bytes, PackBits coded. Paper is fed (ESC "J")
+// over the rows above and below the collection. ESC "v" names its rows' length in one byte and
+// has no horizontal position: a collection whose rows (offset included) are longer than 255
+// bytes cannot be printed with it, and its rows are fed as paper so that what follows keeps its
+// place.
 std::size_t EncodePackBitsCollection(SinkBuffer* out, int y, int height,
                                      const CollectionReader* collection) {
   if (collection == nullptr || height < 0) return 0;
@@ -537,26 +538,22 @@ std::size_t EncodePackBitsCollection(SinkBuffer* out, int y, int height,
     rows -= above;
     first = 0;
   }
-  const long long printed = std::min(rows, cheight - first);
   const std::size_t offset = cx > 0 ? static_cast<std::size_t>(cx) / 8 : 0;
   const std::size_t row_length = offset + static_cast<std::size_t>(crow_bytes);
+  const long long printed = row_length > kMaxBandRowLength ? 0 : std::min(rows, cheight - first);
   std::vector<unsigned char> row(static_cast<std::size_t>(crow_bytes) + 1);
   Code code;
   std::size_t size = 0;
   for (long long band = 0; band < printed; band += kMaxBandRows) {
     const int band_rows = static_cast<int>(std::min<long long>(kMaxBandRows, printed - band));
-    for (std::size_t from = 0; from < row_length || from == 0; from += kMaxBandRowLength) {
-      const std::size_t to = std::min(row_length, from + kMaxBandRowLength);
-      out->Put(kBandCommand, sizeof kBandCommand);
-      out->Put(static_cast<unsigned char>(band_rows));
-      out->Put(static_cast<unsigned char>(to - from));
-      for (int r = 0; r < band_rows; ++r) {
-        collection->row(collection->context, static_cast<int>(first + band + r), row.data());
-        EncodePackBitsPiece(&code, row.data(), offset, from, to);
-        PutCode(out, code);
-        size += code.size();
-      }
-      if (row_length == 0) break;
+    out->Put(kBandCommand, sizeof kBandCommand);
+    out->Put(static_cast<unsigned char>(band_rows));
+    out->Put(static_cast<unsigned char>(row_length));
+    for (int r = 0; r < band_rows; ++r) {
+      collection->row(collection->context, static_cast<int>(first + band + r), row.data());
+      EncodePackBitsRow(&code, row.data(), offset, row_length);
+      PutCode(out, code);
+      size += code.size();
     }
   }
   FeedPaper(out, rows - printed);

@@ -43,8 +43,9 @@ struct RasterJobValues {
 // `write` off nothing is written. x and y place format 4's origin. Format 8 reads the collection
 // instead of `data` (x, width and row bytes come from its extent): `y` is the first page row and
 // `height` the number of rows (0: to the collection's end), and paper is fed over rows the
-// collection does not cover. Graphics whose size does not fit the format's header fields are
-// refused (nothing written, 0).
+// collection does not cover, and over all its rows when they are longer (left offset included)
+// than the 255 bytes its band command can name. Graphics whose size does not fit the format's
+// header fields are refused (nothing written, 0).
 std::size_t EncodeRasterGraphic(ByteSink* sink, const unsigned char* data, int row_bytes, int x,
                                 int y, int width, int height, bool write, int format,
                                 const RasterJobValues& job = {});

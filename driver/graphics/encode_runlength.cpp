@@ -228,9 +228,13 @@ std::size_t EncodeRleGraphic(ByteSink* sink, const unsigned char* data, int row_
   return out.count();
 }
 
+bool FitsXorTreeRows(int width) {
+  return RowDataBytes(width) <= kXorTreeMaxRowBytes;
+}
+
 std::size_t EncodeXorTreeGraphic(ByteSink* sink, const unsigned char* data, int row_bytes,
                                  int width, int height, bool write) {
-  if (!IsReadableBitmap(data, row_bytes, width, height)) return 0;
+  if (!IsReadableBitmap(data, row_bytes, width, height) || !FitsXorTreeRows(width)) return 0;
   SinkBuffer out(sink, write);
   std::array<unsigned char, kXorTreeMaxRowBytes> x;
   for (int s = 0; s < height; ++s) {
@@ -242,7 +246,7 @@ std::size_t EncodeXorTreeGraphic(ByteSink* sink, const unsigned char* data, int 
 
 int CountXorTreeBandRows(const unsigned char* data, int row_bytes, int width, int height,
                          std::size_t limit) {
-  if (!IsReadableBitmap(data, row_bytes, width, height)) return 0;
+  if (!IsReadableBitmap(data, row_bytes, width, height) || !FitsXorTreeRows(width)) return 0;
   std::array<unsigned char, kXorTreeMaxRowBytes> x;
   std::size_t total = 0;
   for (int s = 0; s < height; ++s) {

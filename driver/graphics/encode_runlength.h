@@ -31,14 +31,17 @@ void EncodeRleLine(SinkBuffer* out, const unsigned char* row, std::size_t length
 bool IsAllZero(const unsigned char* bytes, std::size_t length);
 
 // Encoding 16: each row XOR the row above (the first XOR zeros) coded as a three-level bitmap
-// tree over 512 bytes; an unchanged row is the single byte 00. Rows wider than 512 bytes (4096
-// dots, all the format can address) are coded over their first 512 bytes. The size is returned
-// whole: a printer field of 16 bits cannot hold more than 65535, so a caller sends a larger
-// graphic in bands (CountXorTreeBandRows), each band coded on its own from a zero row.
+// tree over 512 bytes; an unchanged row is the single byte 00. The tree addresses 512 bytes
+// (4096 dots): a wider graphic is refused (nothing written, 0); row bytes past the first 512 of
+// a narrower one are not coded. The size is returned whole: a printer field of 16 bits cannot
+// hold more than 65535, so a caller sends a larger graphic in bands (CountXorTreeBandRows), each
+// band coded on its own from a zero row.
 std::size_t EncodeXorTreeGraphic(ByteSink* sink, const unsigned char* data, int row_bytes,
                                  int width, int height, bool write);
+// True when rows of `width` dots fit the tree (at most 4096 dots).
+bool FitsXorTreeRows(int width);
 // Rows, from the first, whose encoding-16 code fits in `limit` bytes (at least one row while
-// rows are left; one row's code is at most 585 bytes).
+// rows are left; one row's code is at most 585 bytes); 0 for a graphic the encoder refuses.
 int CountXorTreeBandRows(const unsigned char* data, int row_bytes, int width, int height,
                          std::size_t limit);
 inline constexpr std::size_t kXorTreeMaxRowBytes = 512;

@@ -237,8 +237,10 @@ void WriteFillBytes(unsigned char byte, std::int32_t count, DeviceState* state) 
   driver::WriteOutput(state, fill.data(), count);
 }
 
-int EmitDirectGraphic(DeviceState* state, const GraphicBlock& block) {
-  if (!driver::CheckDeviceState(state) || block.height < 0 || block.width < 0) return 0;
+namespace {
+
+// One direct graphic: GrStart, the data, GrEnd.
+int EmitDirectGraphicCommands(DeviceState* state, const GraphicBlock& block) {
   const std::int32_t r = RowDataBytesOf(block);
   const std::int32_t native = Value(state, kParamNativeGrSupport);
   const std::int32_t native_gr = Value(state, kParamNativeGr);
@@ -253,10 +255,8 @@ int EmitDirectGraphic(DeviceState* state, const GraphicBlock& block) {
   std::vector<unsigned char> lz;
   const bool xor_tree = native == 16 && native_gr == 1;
   if (native == 2 || native == 18 || xor_tree) {
-    const std::size_t size = EncodeDirect(state, block, native, false);
-    SetJobValue(
-        state, kParamSize,
-        xor_tree ? static_cast<std::int32_t>(size & 0xFFFF) : static_cast<std::int32_t>(size));
+    SetJobValue(state, kParamSize,
+                static_cast<std::int32_t>(EncodeDirect(state, block, native, false)));
   } else if (native == 5) {
     SetJobValue(state, kParamwidth, r * 8);
     SetJobValue(state, kParamSize, static_cast<std::int32_t>(EncodeDirect(state, block, 5, false)));
@@ -294,6 +294,35 @@ int EmitDirectGraphic(DeviceState* state, const GraphicBlock& block) {
   }
   driver::EmitCommand(state, kTemplateGrEnd);
   return 1;
+}
+
+}  // namespace
+
+int EmitDirectGraphic(DeviceState* state, const GraphicBlock& block) {
+  if (!driver::CheckDeviceState(state) || block.height < 0 || block.width < 0) return 0;
+  if (Value(state, kParamNativeGrSupport) != 16 || Value(state, kParamNativeGr) != 1)
+    return EmitDirectGraphicCommands(state, block);
+  // Encoding 16 addresses rows of 4096 dots and its size field holds 16 bits: a wider graphic is
+  // refused; a larger one goes out in bands of rows whose code fits that field, each a graphic
+  // of its own coded from a zero row and placed at its first row.
+  if (!FitsXorTreeRows(block.width)) return 0;
+  const bool upward = Value(state, kParamTopDown) != 0;
+  int result = 0;
+  std::int32_t s = 0;
+  do {
+    unsigned char* data = block.data + static_cast<std::ptrdiff_t>(s) * block.row_bytes;
+    const std::int32_t rows = block.height > s
+                                  ? CountXorTreeBandRows(data, block.row_bytes, block.width,
+                                                         block.height - s, kXorTreeSizeLimit)
+                                  : 0;
+    const GraphicBlock band{
+        block.x, upward ? block.y - s : block.y + s, block.width, rows, block.row_bytes, nullptr,
+        data};
+    result = EmitDirectGraphicCommands(state, band);
+    if (rows <= 0) break;
+    s += rows;
+  } while (s < block.height);
+  return result;
 }
 
 namespace {

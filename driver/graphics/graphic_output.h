@@ -19,7 +19,9 @@ namespace pella::graphics {
 // first for printers that take graphics turned. Returns what the sender returned, 0 when nothing
 // was sent.
 int OutputGraphicBlock(driver::DeviceState* state, const GraphicBlock& block);
-// GrStart, the block's data, GrEnd. Returns 1 when sent, 0 when not.
+// GrStart, the block's data, GrEnd. Encoding 16 goes out in bands of rows whose code fits its
+// 16-bit Size, each a graphic of its own; a block wider than its 4096 dots is not sent. Returns
+// 1 when sent, 0 when not.
 int EmitDirectGraphic(driver::DeviceState* state, const GraphicBlock& block);
 // GrStart, the block as a PCX image, GrEnd. Returns 1 when sent, 0 when not.
 int EmitPcxGraphic(driver::DeviceState* state, const GraphicBlock& block);

@@ -49,9 +49,21 @@ int TrimBottom(GraphicBlock* block, std::int32_t invert_gr, int multiple) {
   return dropped;
 }
 
+namespace {
+
+// Grid cells start on whole bytes, so that a block's data and its x name the same dot: a block
+// width that is not a multiple of 8 is rounded up to one.
+std::int32_t GridCellWidth(std::int32_t block_width) {
+  if (block_width <= 0) return block_width;
+  const std::int64_t rounded = (static_cast<std::int64_t>(block_width) + 7) / 8 * 8;
+  return rounded > INT32_MAX - 7 ? INT32_MAX - 7 : static_cast<std::int32_t>(rounded);
+}
+
+}  // namespace
+
 bool SendGridBlocks(const GraphicBlock& prepared, const OptimizeSettings& settings,
                     BlockCallback callback) {
-  const std::int32_t bw = settings.block_width;
+  const std::int32_t bw = GridCellWidth(settings.block_width);
   const std::int32_t bh = settings.block_height;
   if (bw <= 0 || bh <= 0 || prepared.width <= 0 || prepared.height <= 0) return true;
   const std::int32_t columns = RoundUpToMultiple(prepared.width, bw) / bw;

@@ -46,8 +46,9 @@ void TrimTop(GraphicBlock* block, std::int32_t invert_gr, int multiple, bool mov
 // block); returns the rows dropped.
 int TrimBottom(GraphicBlock* block, std::int32_t invert_gr, int multiple);
 
-// Mode 1: the rectangles of non-blank grid cells, trimmed as the printer type wants. False when
-// the block list or its grid cannot be allocated (nothing is sent).
+// Mode 1: the rectangles of non-blank grid cells, trimmed as the printer type wants. Cells are
+// the block width rounded up to whole bytes, so that a block's data and its x name the same
+// dot. False when the block list or its grid cannot be allocated (nothing is sent).
 bool SendGridBlocks(const GraphicBlock& prepared, const OptimizeSettings& settings,
                     BlockCallback callback);
 // Mode 2: the whole block trimmed of blank rows at both ends.

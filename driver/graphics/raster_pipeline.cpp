@@ -15,6 +15,7 @@
 #include "driver/elements/element_placement.h"
 #include "driver/graphics/bitmap_blocks.h"
 #include "driver/graphics/collected_graphics.h"
+#include "driver/graphics/encode_common.h"
 #include "driver/graphics/graphic_output.h"
 #include "driver/graphics/optimize.h"
 #include "driver/templates/box_coordinates.h"
@@ -73,10 +74,31 @@ OptimizeSettings ReadOptimizeSettings(DeviceState* state, std::int32_t native) {
 }
 
 // Mode 1's blocks: each one a printer object of its own, numbered by the sequence part of the
-// element key.
+// element key. A grid block lies inside the prepared bitmap's rows, whose row bytes reach over
+// the neighbouring cells (and, from its last row, into the next row): encodings that code a
+// row's whole row bytes would carry those dots, so the block goes out as a copy of its own
+// rows, ceil(width / 8) bytes each. A copy that cannot be made sends nothing.
 void SendGridBlock(void* context, GraphicBlock* block, int /*index*/) {
   auto* state = static_cast<DeviceState*>(context);
-  OutputGraphicBlock(state, *block);
+  const std::size_t length = RowDataBytes(block->width);
+  if (block->height > 0 && length > 0 && length < static_cast<std::size_t>(block->row_bytes)) {
+    std::vector<unsigned char> rows;
+    try {
+      rows.resize(length * static_cast<std::size_t>(block->height));
+    } catch (const std::bad_alloc&) {
+      ++state->element_descriptor.sequence;
+      return;
+    }
+    for (std::int32_t i = 0; i < block->height; ++i)
+      std::memcpy(rows.data() + static_cast<std::size_t>(i) * length,
+                  block->data + static_cast<std::ptrdiff_t>(i) * block->row_bytes, length);
+    GraphicBlock own = *block;
+    own.row_bytes = static_cast<std::int32_t>(length);
+    own.data = rows.data();
+    OutputGraphicBlock(state, own);
+  } else {
+    OutputGraphicBlock(state, *block);
+  }
   ++state->element_descriptor.sequence;
 }
 

@@ -265,13 +265,37 @@ TEST(InkBox, RowExtentsAreEvenBytes) {
   EXPECT_EQ(RowInkExtent(first, 6), 0u | 2u << 16);
 }
 
+// A one-graphic printer with graphic templates: each graphic announces its place and rows.
+std::vector<IniKey> OneGraphicPrinter() {
+  return With({{"TavoInfo", "GrMaxCount", "1"},
+               {"Escapes", "GrStart", "<GS {x},{y} {width}x{height}>"},
+               {"Escapes", "GrEnd", "<GE>"}});
+}
+
 TEST(InkBox, AOneGraphicPrinterSendsThePagesInkOnce) {
-  PageJob job(With({{"TavoInfo", "GrMaxCount", "1"}}));
+  // The box around the ink is the page's one graphic (aligned to the 8-dot blocks), and no
+  // AfterGraphic follows it.
+  PageJob job(OneGraphicPrinter());
   job.StartDoc();
-  job.Page([&] { job.bits()[10 * 8 + 1] = 0x00; });
+  job.Page([&] {
+    job.bits()[10 * 8 + 1] = 0x00;
+    job.bits()[20 * 8 + 2] = 0x00;
+  });
   EXPECT_EQ(job.state()->ink_box.top, 10);
-  EXPECT_EQ(job.state()->ink_box.bottom, 11);
-  EXPECT_EQ(job.Output(), "<SD><SD2><CLR><SP0><BG><AG><EP0>");
+  EXPECT_EQ(job.state()->ink_box.bottom, 21);
+  EXPECT_EQ(job.Output(), "<SD><SD2><CLR><SP0><BG><GS 0,8 32x16><GE><EP0>");
+}
+
+TEST(InkBox, AOneGraphicPrinterDropsInkPastFourHundredRows) {
+  // Ink on rows 0 to 499: the graphic holds the first 400 rows only.
+  PageJob job(OneGraphicPrinter());
+  job.Setting(kParamPageHeight, 600);
+  job.surface = job.Surface(64, 600);
+  job.StartDoc();
+  job.Page([&] {
+    for (int row = 0; row < 500; ++row) job.bits()[row * 8 + 1] = 0x00;
+  });
+  EXPECT_EQ(job.Output(), "<SD><SD2><CLR><SP0><BG><GS 0,0 16x400><GE><EP0>");
 }
 
 }  // namespace

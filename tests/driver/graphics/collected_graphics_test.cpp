@@ -195,21 +195,34 @@ TEST(DownloadCollectionSlices, WideCollectionInSlicesOf1024Dots) {
 }
 
 TEST(DownloadCollectionSlices, CollectionStartingInsideASlice) {
-  Job job;
-  // X = 1000, W = 1100 (138 row bytes): the first slice starts at 0 with 125 blank bytes before
-  // the row; the second skips the row's first 3 bytes; the last keeps the 7 bytes left.
+  // W = 1100 (138 row bytes) from X: the first slice starts at 0 with ceil(X / 8) blank bytes
+  // before the row; the second (at 1024) skips the row's first (1024 - X) div 8 bytes; the last
+  // (at 2048) keeps the bytes left after skipping (2048 - X) div 8.
+  struct Case {
+    std::int32_t x;
+    std::size_t pad, skip1, skip2;
+  };
+  const Case kCases[] = {{1000, 125, 3, 131}, {1004, 126, 2, 130}};
   Bytes row(138);
   for (std::size_t i = 0; i < row.size(); ++i) row[i] = static_cast<unsigned char>(i + 1);
-  job.Collect(1000, 0, 1100, 138, {row});
-  EXPECT_EQ(DownloadCollectionSlices(job.state()), 1);
-  Bytes first(125, 0x00);
-  first.insert(first.end(), row.begin(), row.begin() + 3);
-  const std::string out = job.Output();
-  // Each recall queued counts as an element of the page.
-  EXPECT_EQ(out, "<D 0 1024x1 128 #0>[0:" + Hex(first) + "]<E>" + "<D 1 1024x1 128 #1>[0:" +
-                     Hex(Bytes(row.begin() + 3, row.begin() + 131)) + "]<E>" +
-                     "<D 2 56x1 7 #2>[0:" + Hex(Bytes(row.begin() + 131, row.end())) + "]<E>");
-  EXPECT_EQ(job.Recalls(), "<R 0 0,0 128x1><R 1 1024,0 128x1><R 2 2048,0 7x1>");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.x);
+    Job job;
+    job.Collect(c.x, 0, 1100, 138, {row});
+    EXPECT_EQ(DownloadCollectionSlices(job.state()), 1);
+    Bytes first(c.pad, 0x00);
+    first.insert(first.end(), row.begin(), row.begin() + static_cast<long>(128 - c.pad));
+    const std::string last = std::to_string(row.size() - c.skip2);
+    // Each recall queued counts as an element of the page.
+    EXPECT_EQ(job.Output(),
+              "<D 0 1024x1 128 #0>[0:" + Hex(first) + "]<E>" + "<D 1 1024x1 128 #1>[0:" +
+                  Hex(Bytes(row.begin() + static_cast<long>(c.skip1),
+                            row.begin() + static_cast<long>(c.skip1 + 128))) +
+                  "]<E>" + "<D 2 " + std::to_string((row.size() - c.skip2) * 8) + "x1 " + last +
+                  " #2>[0:" + Hex(Bytes(row.begin() + static_cast<long>(c.skip2), row.end())) +
+                  "]<E>");
+    EXPECT_EQ(job.Recalls(), "<R 0 0,0 128x1><R 1 1024,0 128x1><R 2 2048,0 " + last + "x1>");
+  }
 }
 
 TEST(DownloadCollectionSlices, NothingForABlankCollectionOrWithoutANumber) {

@@ -16,6 +16,7 @@ namespace {
 using test::Bitmap;
 using test::Bytes;
 using test::CaptureSink;
+using test::DecodeFormat11Stream;
 using test::Hex;
 using test::Reader;
 using test::RowsOf;
@@ -195,17 +196,18 @@ Bytes DecodePackBits(Reader* in, std::size_t length) {
   return row;
 }
 
-// Format 8: page rows as printed (ESC "v" bands, pieces of one row joined) and fed (ESC "J").
+// Format 8 as the line printer reads it: each ESC "v" band (row count, row length in bytes,
+// then each row PackBits coded to that length) prints its rows below the ones before; ESC "J"
+// feeds paper.
 struct PrintedPage {
-  std::vector<Bytes> rows;  // printed rows, each row_length bytes
+  std::vector<Bytes> rows;  // printed rows, each as long as its band said
   int fed_before = 0;       // rows fed before the first printed row
   int fed_after = 0;        // rows fed after the last printed row
 };
 
-PrintedPage DecodeFormat8(const Bytes& code, std::size_t row_length) {
+PrintedPage DecodeFormat8(const Bytes& code) {
   Reader in{code};
   PrintedPage page;
-  std::vector<Bytes> band;
   while (!in.AtEnd()) {
     if (in.Next() != 0x1B) throw std::runtime_error("not an escape");
     const unsigned char command = in.Next();
@@ -217,34 +219,9 @@ PrintedPage DecodeFormat8(const Bytes& code, std::size_t row_length) {
     if (page.fed_after != 0) throw std::runtime_error("rows after the trailing feed");
     const int count = in.Next();
     const std::size_t length = in.Next();
-    if (band.empty()) band.resize(static_cast<std::size_t>(count));
-    if (band.size() != static_cast<std::size_t>(count)) throw std::runtime_error("piece rows");
-    for (int r = 0; r < count; ++r) {
-      const Bytes piece = DecodePackBits(&in, length);
-      band[static_cast<std::size_t>(r)].insert(band[static_cast<std::size_t>(r)].end(),
-                                               piece.begin(), piece.end());
-    }
-    if (band[0].size() > row_length) throw std::runtime_error("band wider than the row");
-    if (band[0].size() == row_length) {
-      page.rows.insert(page.rows.end(), band.begin(), band.end());
-      band.clear();
-    }
+    for (int r = 0; r < count; ++r) page.rows.push_back(DecodePackBits(&in, length));
   }
-  if (!band.empty()) throw std::runtime_error("unfinished band");
   return page;
-}
-
-// Format 11: the whole output is one stream in which 0x00 and 0xFF carry a count of further
-// copies.
-Bytes DecodeFormat11Stream(const Bytes& code) {
-  Reader in{code};
-  Bytes stream;
-  while (!in.AtEnd()) {
-    const unsigned char b = in.Next();
-    stream.push_back(b);
-    if (b == 0x00 || b == 0xFF) stream.insert(stream.end(), in.Next(), b);
-  }
-  return stream;
 }
 
 // Format 12: '=' blocks joined, then ESC codes (ESC k below 3: k + 1 ESC bytes).
@@ -398,6 +375,11 @@ TEST(EncodeRasterGraphic, RunCodesOfOneRow) {
       // Format 6: a final 0-run has no code; a leading 1-run is behind 00.
       {"format 6 final zeros", kRasterCountedBitRuns, Hex("FF 00"), Hex("FE 00 08")},
       {"format 6 long", kRasterCountedBitRuns, Bytes(40, 0xFF), Hex("FE 00 FD 00 43")},
+      // Format 4: a run of exactly 128 pixels takes the high length byte (0x41 0x80); the
+      // mirrored row ends in the 8 zeros of its first byte, which are left out. Origin x 0,
+      // v = 17 x 8 = 136.
+      {"format 4 run of 128", kRasterMirroredBitRuns, test::Concat({Hex("00"), Bytes(16, 0xFF)}),
+       Hex("21 80 41 88  25 41 80 22")},
       // Format 8 reads the collection; see its own tests.
       // Format 13: a 1-run of 30 bits is "ZD".
       {"format 13 letters", kRasterLetterRuns, Hex("FF FF FF FC"),
@@ -619,7 +601,11 @@ TEST(EncodeRasterGraphic, Format8PrintsTheCollectionAndFeedsTheRest) {
       {"below", 0, 0, 64, 20, 25, 300, 300, 0, 0, 0},
       {"left offset", 80, 0, 64, 5, 0, 0, 0, 0, 5, 0},
       {"offset over 129 bytes", 8 * 140, 0, 64, 3, 0, 0, 0, 0, 3, 0},
-      {"row over 255 bytes", 8 * 100, 0, 8 * 300, 300, 0, 0, 0, 0, 300, 0},
+      {"rows of 255 bytes with their offset", 8 * 55, 0, 8 * 200, 300, 0, 0, 0, 0, 300, 0},
+      // The band command names at most 255 bytes a row and no horizontal position: longer rows
+      // cannot be printed and are fed as paper.
+      {"rows of 256 bytes with their offset", 8 * 56, 0, 8 * 200, 300, 0, 0, 300, 0, 0, 0},
+      {"row over 255 bytes", 8 * 100, 0, 8 * 300, 300, 0, 0, 300, 0, 0, 0},
   };
   for (const CollectionCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -631,10 +617,9 @@ TEST(EncodeRasterGraphic, Format8PrintsTheCollectionAndFeedsTheRest) {
     CaptureSink out;
     EncodeRasterGraphic(&out.sink, nullptr, 0, 0, c.y, 0, c.rows, true, kRasterPackBitsBands, job);
     const std::size_t offset = static_cast<std::size_t>(c.x / 8);
-    const std::size_t row_length = offset + static_cast<std::size_t>(bitmap.row_bytes);
     PrintedPage page;
     try {
-      page = DecodeFormat8(out.bytes, row_length);
+      page = DecodeFormat8(out.bytes);
     } catch (const std::exception& error) {
       ADD_FAILURE() << error.what();
       continue;

@@ -14,62 +14,13 @@ namespace {
 using test::Bitmap;
 using test::Bytes;
 using test::CaptureSink;
+using test::DecodeBitRuns;
+using test::DecodeXorTree;
 using test::Hex;
+using test::PackBits;
+using test::PutBits;
 using test::Reader;
 using test::RowsOf;
-
-// Appends n copies of a bit to a bit row.
-void PutBits(std::vector<int>* bits, int value, std::size_t n) {
-  bits->insert(bits->end(), n, value);
-}
-
-Bytes PackBits(const std::vector<int>& bits) {
-  Bytes bytes((bits.size() + 7) / 8, 0);
-  for (std::size_t i = 0; i < bits.size(); ++i)
-    if (bits[i]) bytes[i / 8] |= static_cast<unsigned char>(0x80 >> (i % 8));
-  return bytes;
-}
-
-// Encoding 1: returns every row (all row bytes) of the graphic.
-std::vector<Bytes> DecodeBitRuns(const Bytes& code, std::size_t row_bytes, int* width,
-                                 int* height) {
-  Reader in{code};
-  const Bytes header(code.begin(), code.begin() + std::min<std::size_t>(12, code.size()));
-  if (header.size() < 12 || header[0] != 0 || header[1] != 4 || header[11] != 0x0C)
-    throw std::runtime_error("bad header");
-  *height = header[4] << 8 | header[5];
-  *width = header[6] << 8 | header[7];
-  in.pos = 12;
-  std::vector<Bytes> rows;
-  while (true) {
-    const int count = in.Next();
-    if (count == 0) break;
-    std::vector<int> bits;
-    for (unsigned char b; (b = in.Next()) != 0;) {
-      if (b <= 0x1F)
-        PutBits(&bits, 1, b);
-      else if (b >= 0x41 && b <= 0x5F)
-        PutBits(&bits, 1, 32u * (b & 0x1F));
-      else if (b >= 0x61 && b <= 0x7F)
-        PutBits(&bits, 0, 32u * (b & 0x1F));
-      else if (b >= 0x81 && b <= 0x9F)
-        PutBits(&bits, 0, b & 0x1F);
-      else if (b >= 0xC0) {
-        const int joined = b - 0xB7;
-        const int zeros = (joined - 1) / 8;
-        PutBits(&bits, 0, static_cast<std::size_t>(zeros));
-        PutBits(&bits, 1, static_cast<std::size_t>(joined - 8 * zeros));
-      } else {
-        throw std::runtime_error("unknown code byte");
-      }
-    }
-    if (bits.size() > row_bytes * 8) throw std::runtime_error("row too long");
-    PutBits(&bits, 1, row_bytes * 8 - bits.size());  // the unwritten final 1-run
-    for (int i = 0; i < count; ++i) rows.push_back(PackBits(bits));
-  }
-  if (!in.AtEnd()) throw std::runtime_error("bytes after the end");
-  return rows;
-}
 
 // Encoding 2: rows of `length` bytes.
 std::vector<Bytes> DecodeRle(const Bytes& code, std::size_t length) {
@@ -96,31 +47,6 @@ std::vector<Bytes> DecodeRle(const Bytes& code, std::size_t length) {
     if (row.size() != length) throw std::runtime_error("row overruns");
     for (int i = 0; i < count; ++i) rows.push_back(row);
   }
-  return rows;
-}
-
-// Encoding 16: rows of `row_bytes` (at most 512) bytes.
-std::vector<Bytes> DecodeXorTree(const Bytes& code, std::size_t row_bytes, int height) {
-  Reader in{code};
-  std::vector<Bytes> rows;
-  Bytes previous(512, 0);
-  for (int r = 0; r < height; ++r) {
-    Bytes x(512, 0);
-    const unsigned char top = in.Next();
-    for (int g = 0; g < 8; ++g) {
-      if (!(top & (0x80 >> g))) continue;
-      const unsigned char middle = in.Next();
-      for (int h = 0; h < 8; ++h) {
-        if (!(middle & (0x80 >> h))) continue;
-        const unsigned char low = in.Next();
-        for (int b = 0; b < 8; ++b)
-          if (low & (0x80 >> b)) x[static_cast<std::size_t>(g * 64 + h * 8 + b)] = in.Next();
-      }
-    }
-    for (std::size_t i = 0; i < 512; ++i) previous[i] ^= x[i];
-    rows.emplace_back(previous.begin(), previous.begin() + static_cast<long>(row_bytes));
-  }
-  if (!in.AtEnd()) throw std::runtime_error("bytes after the last row");
   return rows;
 }
 
@@ -322,11 +248,20 @@ TEST(EncodeXorTreeGraphic, LargeGraphicGoesOutInBandsThatFitSixteenBits) {
   EXPECT_EQ(decoded, RowsOf(bitmap, 100));
 }
 
-TEST(EncodeXorTreeGraphic, RowsWiderThan512BytesAreCodedOverTheirFirst512) {
-  const Bitmap bitmap = test::MakeBitmap(test::Pattern::kRandom, 600 * 8, 4);
+TEST(EncodeXorTreeGraphic, RowsPastTheTreesWidthAreRefused) {
+  // The tree addresses 4096 dots: a graphic that wide is coded over its first 512 bytes
+  // whatever its stride, one dot wider is refused whole.
+  const Bitmap widest = test::MakeBitmap(test::Pattern::kRandom, 4096, 4, 88);
   CaptureSink out;
-  EncodeXorTreeGraphic(&out.sink, bitmap.data.data(), bitmap.row_bytes, bitmap.width, 4, true);
-  EXPECT_EQ(DecodeXorTree(out.bytes, 512, 4), RowsOf(bitmap, 512));
+  EncodeXorTreeGraphic(&out.sink, widest.data.data(), widest.row_bytes, widest.width, 4, true);
+  EXPECT_EQ(DecodeXorTree(out.bytes, 512, 4), RowsOf(widest, 512));
+  const Bitmap wider = test::MakeBitmap(test::Pattern::kRandom, 4097, 4);
+  CaptureSink refused;
+  EXPECT_EQ(
+      EncodeXorTreeGraphic(&refused.sink, wider.data.data(), wider.row_bytes, wider.width, 4, true),
+      0u);
+  EXPECT_TRUE(refused.bytes.empty());
+  EXPECT_EQ(CountXorTreeBandRows(wider.data.data(), wider.row_bytes, wider.width, 4, 0xFFFF), 0);
 }
 
 // ---- Shared behaviour ----

@@ -63,6 +63,97 @@ struct Reader {
   }
 };
 
+// Appends n copies of a bit to a bit row.
+inline void PutBits(std::vector<int>* bits, int value, std::size_t n) {
+  bits->insert(bits->end(), n, value);
+}
+
+inline Bytes PackBits(const std::vector<int>& bits) {
+  Bytes bytes((bits.size() + 7) / 8, 0);
+  for (std::size_t i = 0; i < bits.size(); ++i)
+    if (bits[i]) bytes[i / 8] |= static_cast<unsigned char>(0x80 >> (i % 8));
+  return bytes;
+}
+
+// Encoding 1: returns every row (all row bytes) of the graphic.
+inline std::vector<Bytes> DecodeBitRuns(const Bytes& code, std::size_t row_bytes, int* width,
+                                        int* height) {
+  Reader in{code};
+  const Bytes header(code.begin(), code.begin() + std::min<std::size_t>(12, code.size()));
+  if (header.size() < 12 || header[0] != 0 || header[1] != 4 || header[11] != 0x0C)
+    throw std::runtime_error("bad header");
+  *height = header[4] << 8 | header[5];
+  *width = header[6] << 8 | header[7];
+  in.pos = 12;
+  std::vector<Bytes> rows;
+  while (true) {
+    const int count = in.Next();
+    if (count == 0) break;
+    std::vector<int> bits;
+    for (unsigned char b; (b = in.Next()) != 0;) {
+      if (b <= 0x1F)
+        PutBits(&bits, 1, b);
+      else if (b >= 0x41 && b <= 0x5F)
+        PutBits(&bits, 1, 32u * (b & 0x1F));
+      else if (b >= 0x61 && b <= 0x7F)
+        PutBits(&bits, 0, 32u * (b & 0x1F));
+      else if (b >= 0x81 && b <= 0x9F)
+        PutBits(&bits, 0, b & 0x1F);
+      else if (b >= 0xC0) {
+        const int joined = b - 0xB7;
+        const int zeros = (joined - 1) / 8;
+        PutBits(&bits, 0, static_cast<std::size_t>(zeros));
+        PutBits(&bits, 1, static_cast<std::size_t>(joined - 8 * zeros));
+      } else {
+        throw std::runtime_error("unknown code byte");
+      }
+    }
+    if (bits.size() > row_bytes * 8) throw std::runtime_error("row too long");
+    PutBits(&bits, 1, row_bytes * 8 - bits.size());  // the unwritten final 1-run
+    for (int i = 0; i < count; ++i) rows.push_back(PackBits(bits));
+  }
+  if (!in.AtEnd()) throw std::runtime_error("bytes after the end");
+  return rows;
+}
+
+// Format 11: the whole output is one stream in which 0x00 and 0xFF carry a count of further
+// copies.
+inline Bytes DecodeFormat11Stream(const Bytes& code) {
+  Reader in{code};
+  Bytes stream;
+  while (!in.AtEnd()) {
+    const unsigned char b = in.Next();
+    stream.push_back(b);
+    if (b == 0x00 || b == 0xFF) stream.insert(stream.end(), in.Next(), b);
+  }
+  return stream;
+}
+
+// Encoding 16: rows of `row_bytes` (at most 512) bytes.
+inline std::vector<Bytes> DecodeXorTree(const Bytes& code, std::size_t row_bytes, int height) {
+  Reader in{code};
+  std::vector<Bytes> rows;
+  Bytes previous(512, 0);
+  for (int r = 0; r < height; ++r) {
+    Bytes x(512, 0);
+    const unsigned char top = in.Next();
+    for (int g = 0; g < 8; ++g) {
+      if (!(top & (0x80 >> g))) continue;
+      const unsigned char middle = in.Next();
+      for (int h = 0; h < 8; ++h) {
+        if (!(middle & (0x80 >> h))) continue;
+        const unsigned char low = in.Next();
+        for (int b = 0; b < 8; ++b)
+          if (low & (0x80 >> b)) x[static_cast<std::size_t>(g * 64 + h * 8 + b)] = in.Next();
+      }
+    }
+    for (std::size_t i = 0; i < 512; ++i) previous[i] ^= x[i];
+    rows.emplace_back(previous.begin(), previous.begin() + static_cast<long>(row_bytes));
+  }
+  if (!in.AtEnd()) throw std::runtime_error("bytes after the last row");
+  return rows;
+}
+
 // Base64 text (RFC 4648, '=' padding only at the end) back to bytes.
 inline Bytes DecodeBase64(const std::string& text) {
   static const std::string alphabet =

@@ -3,6 +3,7 @@
 #include "driver/graphics/graphic_output.h"
 
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -13,13 +14,14 @@
 #include "driver/core/element_queue.h"
 #include "driver/core/job_output.h"
 #include "driver/graphics/encode_pcx.h"
+#include "tests/driver/graphics/encoder_test_util.h"
 #include "tests/driver/support/test_job.h"
 
 namespace pella::graphics {
 namespace {
 
-using test::IniKey;
-using test::TestJob;
+using pella::test::IniKey;
+using pella::test::TestJob;
 
 // A block of InvertGr 1 (blank 0x00) with the given rows of one data byte each.
 struct Rows {
@@ -125,6 +127,68 @@ TEST(OutputGraphicBlock, EncodingFiveGoesOutInBands) {
   EXPECT_EQ(starts, (std::vector<std::string>{"<S 10,3520", "<S 10,520", "<S 10,20"}));
   EXPECT_NE(out.find("104x3000"), std::string::npos);  // whole bytes of width
   EXPECT_NE(out.find("104x500"), std::string::npos);
+}
+
+// The direct graphics of an output made with the Escapes templates: for each, the y, height
+// and Size its GrStart announced and the bytes that followed up to its GrEnd, read by the
+// announced size.
+struct DirectGraphic {
+  int y = 0, height = 0, size = 0;
+  test::Bytes data;
+};
+
+std::vector<DirectGraphic> ReadDirectGraphics(const std::string& out) {
+  std::vector<DirectGraphic> graphics;
+  for (std::size_t at = 0; at < out.size();) {
+    DirectGraphic g;
+    int x = 0, width = 0, number = 0;
+    if (std::sscanf(out.c_str() + at, "<S %d,%d %dx%d %d #%d>", &x, &g.y, &width, &g.height,
+                    &g.size, &number) != 6)
+      throw std::runtime_error("no GrStart at " + std::to_string(at));
+    const std::size_t data = out.find('>', at) + 1;
+    if (out.compare(data + static_cast<std::size_t>(g.size), 3, "<E ") != 0)
+      throw std::runtime_error("the data is not as long as its Size");
+    g.data.assign(out.begin() + static_cast<std::ptrdiff_t>(data),
+                  out.begin() + static_cast<std::ptrdiff_t>(data + g.size));
+    at = out.find('>', data + static_cast<std::size_t>(g.size)) + 1;
+    graphics.push_back(std::move(g));
+  }
+  return graphics;
+}
+
+TEST(EmitDirectGraphic, EncodingSixteenGoesOutInBandsItsSizeFieldHolds) {
+  // Random rows of 512 bytes code to about 585 bytes each: 200 rows need two graphics.
+  test::Bitmap bitmap = test::MakeBitmap(test::Pattern::kRandom, 4096, 200);
+  for (int top_down = 0; top_down < 2; ++top_down) {
+    SCOPED_TRACE(top_down);
+    Job job("", {{"ConstParams", "TopDown", top_down ? "1" : "0"}});
+    job.Constant(kParamNativeGrSupport, 16);
+    job.Setting(kParamNativeGr, 1);
+    GraphicBlock block{10, 20, bitmap.width, bitmap.height, bitmap.row_bytes, nullptr, nullptr};
+    block.data = bitmap.data.data();
+    EXPECT_EQ(EmitDirectGraphic(job.state(), block), 1);
+    const std::vector<DirectGraphic> graphics = ReadDirectGraphics(job.Output());
+    EXPECT_GE(graphics.size(), 2u);
+    std::vector<test::Bytes> rows;
+    for (const DirectGraphic& g : graphics) {
+      EXPECT_LE(g.size, 0xFFFF);
+      // Each band is placed at its own first row (the bottom row when rows run upward).
+      const int first = static_cast<int>(rows.size());
+      EXPECT_EQ(g.y, top_down ? 20 - first - g.height : 20 + first);
+      const std::vector<test::Bytes> band = test::DecodeXorTree(g.data, 512, g.height);
+      rows.insert(rows.end(), band.begin(), band.end());
+    }
+    EXPECT_EQ(rows, test::RowsOf(bitmap, 512));
+  }
+  // Rows wider than the tree addresses are refused whole.
+  test::Bitmap wider = test::MakeBitmap(test::Pattern::kRandom, 4104, 2);
+  Job job("");
+  job.Constant(kParamNativeGrSupport, 16);
+  job.Setting(kParamNativeGr, 1);
+  GraphicBlock block{10, 20, wider.width, wider.height, wider.row_bytes, nullptr, nullptr};
+  block.data = wider.data.data();
+  EXPECT_EQ(EmitDirectGraphic(job.state(), block), 0);
+  EXPECT_EQ(job.Output(), "");
 }
 
 // The PCX image of a block as the encoder writes it, with its size and byte sum.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,12 +17,14 @@
 #include "driver/elements/element_placement.h"
 #include "driver/graphics/bitmap_blocks.h"
 #include "driver/templates/box_coordinates.h"
+#include "tests/driver/graphics/encoder_test_util.h"
+#include "tests/driver/graphics/lz_reference.h"
 #include "tests/driver/support/test_job.h"
 
 namespace pella::graphics {
 namespace {
 
-using test::IniKey;
+using pella::test::IniKey;
 
 // A page region of the given size, all paper, with ink pixels set by Ink.
 struct Region {
@@ -40,7 +44,7 @@ struct Region {
   }
 };
 
-struct PipelineJob : test::TestJob {
+struct PipelineJob : pella::test::TestJob {
   PipelineJob(std::int32_t width, std::int32_t height, std::vector<IniKey> keys) : TestJob(keys) {
     Setting(kParamPageWidth, width);
     Setting(kParamPageHeight, height);
@@ -311,6 +315,155 @@ TEST(OutputGraphic, GridBlocksAtARowsEndAreReadWithinThePreparedBitmap) {
   }
 }
 
+// The place of each recall "<R id x,y>", by id.
+std::map<int, std::pair<int, int>> RecallPlaces(const std::string& recalls) {
+  std::map<int, std::pair<int, int>> places;
+  for (std::size_t at = recalls.find("<R "); at != std::string::npos;
+       at = recalls.find("<R ", at + 1)) {
+    int id = 0, x = 0, y = 0;
+    if (std::sscanf(recalls.c_str() + at, "<R %d %d,%d>", &id, &x, &y) == 3) places[id] = {x, y};
+  }
+  return places;
+}
+
+// Every ink dot of the stored graphics in `out`, in printer coordinates: each graphic
+// "<D id widthxheight>", its rows in hex and "<d>", placed where its recall puts it. A dot sent
+// twice is there twice.
+std::multiset<std::pair<int, int>> StoredInk(const std::string& out, const std::string& recalls) {
+  std::map<int, std::pair<int, int>> places = RecallPlaces(recalls);
+  std::multiset<std::pair<int, int>> dots;
+  for (std::size_t at = out.find("<D "); at != std::string::npos; at = out.find("<D ", at + 1)) {
+    int id = 0;
+    std::sscanf(out.c_str() + at, "<D %d", &id);
+    const std::size_t end = out.find("<d>", at);
+    const StoredDots stored("<D " + out.substr(out.find(' ', at + 3) + 1, end + 3 - at));
+    EXPECT_EQ(places.count(id), 1u) << "graphic " << id << " is recalled";
+    for (auto [x, y] : stored.dots) dots.insert({places[id].first + x, places[id].second + y});
+  }
+  return dots;
+}
+
+TEST(OutputGraphic, GridBlocksOffTheByteGridKeepEveryDotInPlace) {
+  // Block widths that are not whole bytes: each ink dot prints at its own place, once.
+  struct Case {
+    const char* name;
+    const char* block_width;
+    const char* max_h_blocks;
+  };
+  const Case kCases[] = {
+      {"12 dots", "12", "0"},
+      {"12 dots, one cell a block", "12", "1"},
+      {"no width (single dots), three cells a block", "0", "3"},
+      {"5 dots, two cells a block", "5", "2"},
+  };
+  const std::vector<std::pair<int, int>> ink = {{20, 1}, {13, 2}, {5, 0},  {30, 7},
+                                                {45, 4}, {24, 3}, {12, 6}, {11, 6}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<IniKey> keys = StoredGraphics("1");
+    keys.push_back({"ConstParams", "MinHBlockSize", c.block_width});
+    keys.push_back({"ConstParams", "MaxHBlockNum", c.max_h_blocks});
+    PipelineJob job(64, 64, keys);
+    job.Setting(kParamDownload, 3);
+    Region band(0, 0, 48, 8);
+    std::multiset<std::pair<int, int>> expected;
+    for (auto [x, y] : ink) {
+      band.Ink(x, y);
+      expected.insert({x, y});
+    }
+    OutputGraphic(job.state(), band.region);
+    const std::string out = job.Output();
+    EXPECT_EQ(StoredInk(out, job.Recalls()), expected) << out;
+  }
+}
+
+TEST(OutputGraphic, GridBlocksOfWholeRowEncodingsCarryOnlyTheirOwnDots) {
+  // Encodings 1, 11 and 20 code a block's row bytes whole: each block must be given rows of its
+  // own, or it carries its neighbours' dots and, on its last row, the next row's first dots.
+  // Cells of 8 x 8, one cell a block: ink in cells (1, 0) and (2, 0), and below cell (0, 0).
+  const std::set<std::pair<int, int>> ink = {{9, 3}, {17, 3}, {0, 8}};
+  // The rows a block at printer (x, y) should carry: ink as 1 bits, ceil(width / 8) bytes each.
+  auto rows_at = [&](int x, int y, int width, int height) {
+    std::vector<test::Bytes> rows(static_cast<std::size_t>(height),
+                                  test::Bytes(static_cast<std::size_t>((width + 7) / 8), 0));
+    for (auto [i, j] : ink)
+      if (i >= x && i < x + width && j >= y && j < y + height)
+        rows[static_cast<std::size_t>(j - y)][static_cast<std::size_t>((i - x) / 8)] |=
+            static_cast<unsigned char>(0x80 >> ((i - x) % 8));
+    return rows;
+  };
+  for (const char* encoding : {"1", "11", "20"}) {
+    SCOPED_TRACE(encoding);
+    const bool direct = std::string(encoding) == "20";
+    std::vector<IniKey> keys = StoredGraphics("1");
+    keys.push_back({"ConstParams", "NativeGrSupport", encoding});
+    keys.push_back({"ConstParams", "MaxHBlockNum", "1"});
+    keys.push_back({"Escapes", "DlGrEnd", "<d>"});
+    keys.push_back({"Escapes", "GrStart", "<S {x},{y} {width}x{height} {Size}>"});
+    PipelineJob job(64, 64, keys);
+    job.Constant(kParamDownload, direct ? 0 : 3);
+    job.Setting(kParamDownload, direct ? 0 : 3);
+    job.Setting(kParamNativeGr, 1);
+    Region band(0, 0, 32, 16);
+    for (auto [i, j] : ink) band.Ink(i, j);
+    OutputGraphic(job.state(), band.region);
+    const std::string out = job.Output();
+    std::map<int, std::pair<int, int>> places = RecallPlaces(job.Recalls());
+    int blocks = 0;
+    for (std::size_t at = out.find('<'); at != std::string::npos; ++blocks) {
+      int id = 0, x = 0, y = 0, width = 0, height = 0, size = 0;
+      const std::size_t data = out.find('>', at) + 1;
+      test::Bytes code;
+      if (direct) {
+        ASSERT_EQ(
+            std::sscanf(out.c_str() + at, "<S %d,%d %dx%d %d>", &x, &y, &width, &height, &size), 5)
+            << out.substr(at);
+        code.assign(out.begin() + static_cast<std::ptrdiff_t>(data),
+                    out.begin() + static_cast<std::ptrdiff_t>(data + size));
+        at = out.find('<', out.find('>', data + size) + 1);
+      } else {
+        ASSERT_EQ(std::sscanf(out.c_str() + at, "<D %d %dx%d>", &id, &width, &height), 3);
+        const std::size_t end = out.find("<d>", data);
+        code.assign(out.begin() + static_cast<std::ptrdiff_t>(data),
+                    out.begin() + static_cast<std::ptrdiff_t>(end));
+        std::tie(x, y) = places[id];
+        at = out.find('<', end + 3);
+      }
+      SCOPED_TRACE(testing::Message() << "block at " << x << "," << y);
+      const std::vector<test::Bytes> expected = rows_at(x, y, width, height);
+      const std::size_t row_length = expected[0].size();
+      std::vector<test::Bytes> decoded;
+      try {
+        if (std::string(encoding) == "1") {
+          int coded_width = 0, coded_height = 0;
+          decoded = test::DecodeBitRuns(code, row_length, &coded_width, &coded_height);
+          EXPECT_EQ(coded_width, width);
+        } else if (std::string(encoding) == "11") {
+          // A 17-byte header announcing the row length (row bytes x 8 dots, and row bytes),
+          // then the rows.
+          const test::Bytes stream = test::DecodeFormat11Stream(code);
+          ASSERT_GE(stream.size(), 17u);
+          EXPECT_EQ(stream[4] | stream[5] << 8, 8 * static_cast<int>(row_length));
+          EXPECT_EQ(stream[7], row_length);
+          for (std::size_t k = 17; k + row_length <= stream.size(); k += row_length)
+            decoded.emplace_back(stream.begin() + static_cast<std::ptrdiff_t>(k),
+                                 stream.begin() + static_cast<std::ptrdiff_t>(k + row_length));
+        } else {
+          const test::Bytes bytes = test::Decompress(code);
+          EXPECT_EQ(bytes.size(), row_length * static_cast<std::size_t>(height));
+          for (std::size_t k = 0; k + row_length <= bytes.size(); k += row_length)
+            decoded.emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(k),
+                                 bytes.begin() + static_cast<std::ptrdiff_t>(k + row_length));
+        }
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+      }
+      EXPECT_EQ(decoded, expected);
+    }
+    EXPECT_EQ(blocks, 3) << out;
+  }
+}
+
 TEST(OutputGraphic, WhollyPaperRegionSendsNothing) {
   for (const char* optimize : {"1", "2", "3", "6"}) {
     SCOPED_TRACE(optimize);
@@ -326,30 +479,56 @@ TEST(OutputGraphic, WhollyPaperRegionSendsNothing) {
 }
 
 TEST(OutputGraphic, FullCollectionSendsTheNextGraphicAlone) {
-  // Mode 5 on a direct-graphics printer: 50 graphics wait for the page end, the 51st is not lost.
-  std::vector<IniKey> keys = StoredGraphics("5");
-  keys.push_back({"ConstParams", "Download", "0"});
-  PipelineJob job(64, 4000, keys);
-  job.Setting(kParamDownload, 0);
-  for (int i = 0; i < driver::kCollectedGraphicsRows + 1; ++i) {
-    Region band(0, 8 * i, 8, 8);
-    band.Ink(0, 0);
-    job.state()->band_rect = driver::Rect{0, 8 * i, 8, 8 * i + 8};
-    OutputGraphic(job.state(), band.region);
+  // 50 graphics wait for the page or label end; the 51st is not lost but goes out on its own:
+  // mode 5 on a direct-graphics printer, mode 6 as a stored graphic and its recall.
+  struct Case {
+    const char* optimize;
+    const char* download;
+    std::string output, recalls;
+  };
+  const Case kCases[] = {
+      {"5", "0", "<S 0,400 8x8>8000000000000000<E>", ""},
+      {"6", "3", "<D 0 8x8>8000000000000000<d>", "<R 0 0,400>"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.optimize);
+    std::vector<IniKey> keys = StoredGraphics(c.optimize);
+    keys.push_back({"ConstParams", "Download", c.download});
+    keys.push_back({"Escapes", "DlGrStart", "<D {ID} {width}x{height}>"});
+    PipelineJob job(64, 4000, keys);
+    job.Setting(kParamDownload, std::stoi(c.download));
+    for (int i = 0; i < driver::kCollectedGraphicsRows + 1; ++i) {
+      Region band(0, 8 * i, 8, 8);
+      band.Ink(0, 0);
+      job.state()->band_rect = driver::Rect{0, 8 * i, 8, 8 * i + 8};
+      OutputGraphic(job.state(), band.region);
+    }
+    EXPECT_EQ(job.state()->collected_graphics.count, driver::kCollectedGraphicsRows);
+    EXPECT_EQ(job.Output(), c.output);
+    EXPECT_EQ(job.Recalls(), c.recalls);
+    driver::FreeCollectedGraphics(job.state());
   }
-  EXPECT_EQ(job.state()->collected_graphics.count, driver::kCollectedGraphicsRows);
-  EXPECT_EQ(job.Output(), "<S 0,400 8x8>8000000000000000<E>");
-  driver::FreeCollectedGraphics(job.state());
 }
+
+// A job of mode 6 that stores its collection as a PCX graphic (Download 4) in ample printer
+// memory.
+struct CollectedDownloadJob : PipelineJob {
+  CollectedDownloadJob(std::int32_t width, std::int32_t height, std::vector<IniKey> more = {})
+      : PipelineJob(width, height, [&] {
+          std::vector<IniKey> keys = StoredGraphics("6");
+          keys.push_back({"ConstParams", "Download", "4"});
+          keys.push_back({"Escapes", "DlGrStart", "<D {ID} {width}x{height}>"});
+          keys.insert(keys.end(), more.begin(), more.end());
+          return keys;
+        }()) {
+    Setting(kParamDownload, 4);
+    state()->free_mem = 1 << 20;
+  }
+};
 
 TEST(OutputGraphic, CollectedDownloadAtTheLabelEnd) {
   // Mode 6 collects the label's bands and stores them as one graphic when the last band arrives.
-  std::vector<IniKey> keys = StoredGraphics("6");
-  keys.push_back({"ConstParams", "Download", "4"});
-  keys.push_back({"Escapes", "DlGrStart", "<D {ID} {width}x{height}>"});
-  PipelineJob job(16, 48, keys);
-  job.Setting(kParamDownload, 4);
-  job.state()->free_mem = 1 << 20;
+  CollectedDownloadJob job(16, 48);
   const int ink_rows[] = {-1, 3, -1};  // a blank band first, then ink, then paper
   for (int i = 0; i < 3; ++i) {
     Region band(0, 16 * i, 16, 16);
@@ -366,6 +545,22 @@ TEST(OutputGraphic, CollectedDownloadAtTheLabelEnd) {
   EXPECT_EQ(out.rfind("<D 0 2x16>", 0), 0u) << out;
   EXPECT_EQ(job.state()->collected_graphics.count, 0);
   EXPECT_EQ(job.Recalls(), "<R 0 0,16>");
+}
+
+TEST(OutputGraphic, CollectedDownloadRecallIsClampedOnEachAxis) {
+  // A page of no height is not cut at its bottom, so printed upward (TopDown) the graphic lies
+  // above the printer's origin; a page offset wider than the printer moves it left of it. The
+  // recall is moved onto the printer on both axes, not left off for the one still negative.
+  CollectedDownloadJob job(64, 0, {{"ConstParams", "TopDown", "1"}});
+  job.Constant(kParamPageOffset, 1);
+  job.Constant(kParamMaxWidth, 0);
+  Region band(0, 0, 64, 8);
+  band.Ink(3, 2);
+  job.state()->band_rect = driver::Rect{0, 0, 64, 8};  // reaches the end of this wide label
+  OutputGraphic(job.state(), band.region);
+  EXPECT_EQ(job.state()->collected_graphics.count, 0);
+  EXPECT_NE(job.Output().find("<D 0 "), std::string::npos) << job.Output();
+  EXPECT_EQ(job.Recalls(), "<R 0 0,0>");
 }
 
 }  // namespace
