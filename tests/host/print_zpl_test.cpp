@@ -1,7 +1,7 @@
 // pellahost print with the real graphics driver on each ZPL model: the bundled sample job comes
 // out as a well-formed ZPL stream (every format opened and closed, its settings in the model's
-// dots), the job file's settings reach it, and the page bitmaps are saved at the model's
-// resolution.
+// dots, its graphics in place), the job file's settings reach it, and the page bitmaps are saved
+// at the model's resolution.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -99,13 +99,17 @@ TEST(PrintZpl, TheSampleJobOnEveryZplModel) {
     EXPECT_EQ(commands[0].prefix, '~');
     EXPECT_EQ(commands[0].name, "SD");
     EXPECT_EQ(commands[0].parameters, "18");
-    int open = 0, labels = 0;
+    int open = 0, labels = 0, in_place = 0;
     bool label = false, clean_up_only = true;  // the format's kind
     std::vector<std::string> stored;           // graphics in the printer's RAM
+    std::vector<std::string> deleted;          // ^ID of stored graphics
     for (const ZplCommand& command : commands) {
       // A graphic is recalled only once stored (names are the parameters up to the first comma).
       std::string object = command.parameters.substr(0, command.parameters.find(','));
       if (command.name == "DG") stored.push_back(object);
+      if (command.name == "ID") deleted.push_back(object);
+      if (command.name == "GF" && command.parameters.find(":Z64:") != std::string::npos)
+        ++in_place;
       if (command.name == "XG") {
         EXPECT_NE(std::find(stored.begin(), stored.end(), object), stored.end())
             << "^XG" << command.parameters;
@@ -142,6 +146,11 @@ TEST(PrintZpl, TheSampleJobOnEveryZplModel) {
     }
     EXPECT_EQ(open, 0);
     EXPECT_EQ(labels, 2);
+    // Every model sends its graphics in place as Z64 fields, the form with the fewest bytes:
+    // nothing is stored in the printer's RAM, so nothing needs deleting either.
+    EXPECT_GE(in_place, 2);
+    EXPECT_TRUE(stored.empty());
+    EXPECT_TRUE(deleted.empty());
 
     // The page bitmaps as the engine drew them, at the model's resolution (whole graphic blocks
     // of 8 dots).
