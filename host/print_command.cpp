@@ -559,7 +559,12 @@ int RunPrint(const std::vector<std::string>& args) {
   }
   ShutDown(&host);
   if (printer) {
-    EndDocPrinter(printer);
+    // The spooler writes the job's last bytes now: a file that does not take them fails the job.
+    if (job_id && !EndDocPrinter(printer) && ok) {
+      error =
+          "the job's output could not be written (error " + std::to_string(GetLastError()) + ")";
+      ok = false;
+    }
     ClosePrinter(printer);
   }
   if (!ok) std::fprintf(stderr, "pellahost: %s\n", error.c_str());

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -108,8 +109,7 @@ TEST(PrintZpl, TheSampleJobOnEveryZplModel) {
       std::string object = command.parameters.substr(0, command.parameters.find(','));
       if (command.name == "DG") stored.push_back(object);
       if (command.name == "ID") deleted.push_back(object);
-      if (command.name == "GF" && command.parameters.find(":Z64:") != std::string::npos)
-        ++in_place;
+      if (command.name == "GF" && command.parameters.find(":Z64:") != std::string::npos) ++in_place;
       if (command.name == "XG") {
         EXPECT_NE(std::find(stored.begin(), stored.end(), object), stored.end())
             << "^XG" << command.parameters;
@@ -182,6 +182,21 @@ TEST(PrintZpl, JobSettingsReachThePrinter) {
   EXPECT_NE(stream.find("^PW400^LL240^"), std::string::npos) << stream;
   EXPECT_NE(stream.find("^PR6^MNM^MTD^MMC^"), std::string::npos) << stream;
   EXPECT_NE(stream.find("^PQ3,1,0,Y^XZ"), std::string::npos) << stream;
+}
+
+TEST(PrintZpl, PrintsLeaveNothingInTheSpoolerLog) {
+  // Each print adds and removes its printer; the process puts those changes into the store and
+  // empties the log before it ends, so the log does not grow from print to print.
+  TempDir dir;
+  std::string job = dir.Write("job.json", R"({ "pages": [ { "draw": [
+      { "rect": [5, 5, 20, 10], "fill": true } ] } ] })");
+  for (int run = 0; run < 4; ++run) {
+    std::string output;
+    ASSERT_EQ(Print(dir, job, "PLZ203", &output), 0) << output;
+    std::error_code missing;
+    std::uintmax_t log = std::filesystem::file_size(dir.path() + "/root/spooler.db-wal", missing);
+    EXPECT_EQ(missing ? 0 : log, 0u) << "after print " << run + 1;
+  }
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,113 @@ TEST_F(SpoolerTest, TheNthWriteCanFailOrWriteShort) {
   ASSERT_TRUE(pella::platform::GetJobOutput(printer_, &log));
   EXPECT_EQ(Bytes(log), "onethreefofive");
   EXPECT_EQ(log.call_lengths, (std::vector<DWORD>{3, 3, 5, 4, 4}));
+}
+
+// Starts a document on the printer; false when the spooler refuses it.
+bool StartDocument(HANDLE printer) {
+  DOC_INFO_1A doc{const_cast<char*>("Labels"), nullptr, nullptr};
+  return StartDocPrinterA(printer, 1, reinterpret_cast<const BYTE*>(&doc)) != 0;
+}
+
+TEST_F(SpoolerTest, ADocumentReachesItsFileInLargePiecesAndWholeAtItsEnd) {
+  std::string path = root_.path() + "/job.prn";
+  ASSERT_TRUE(pella::platform::SetJobOutputFile(printer_, path));
+  ASSERT_TRUE(StartDocument(printer_));
+  std::string expected;
+  std::uintmax_t on_disk = 0;
+  int pieces = 0;
+  for (int row = 0; row < 20000; ++row) {  // about 300 KB in calls of a graphic row's size
+    std::string line = "row " + std::to_string(row) + " :ABCDEF\n";
+    ASSERT_TRUE(Write(printer_, line));
+    expected += line;
+    // While the document is open the file grows by 64 KiB or more at a time, and never lags
+    // behind the calls by more than that.
+    std::uintmax_t size = std::filesystem::file_size(path);
+    if (size != on_disk) {
+      EXPECT_GE(size - on_disk, 65536u) << row;
+      on_disk = size;
+      ++pieces;
+    }
+    ASSERT_LT(expected.size() - on_disk, 65536u) << row;
+  }
+  EXPECT_GE(pieces, 4);
+  ASSERT_TRUE(EndDocPrinter(printer_));
+  EXPECT_EQ(pella::test::ReadFileBytes(path), expected);
+}
+
+TEST_F(SpoolerTest, InADocumentTheNthWriteStillFailsOrWritesShortOnItsOwnCall) {
+  // The same injected faults as outside a document: each is met by the call it was set for and
+  // the file holds exactly the bytes the calls reported written.
+  std::string path = root_.path() + "/job.prn";
+  ASSERT_TRUE(pella::platform::SetJobOutputFile(printer_, path));
+  ASSERT_TRUE(StartDocument(printer_));
+  ASSERT_TRUE(pella::platform::FailWritePrinter(printer_, 2));
+  DWORD written = 99;
+  EXPECT_TRUE(Write(printer_, "one", &written));
+  EXPECT_FALSE(Write(printer_, "two", &written));
+  EXPECT_EQ(GetLastError(), ERROR_WRITE_FAULT);
+  EXPECT_EQ(written, 0u);
+  EXPECT_TRUE(Write(printer_, "three", &written));
+  ASSERT_TRUE(pella::platform::FailWritePrinter(printer_, 1, 2));
+  EXPECT_TRUE(Write(printer_, "four", &written));
+  EXPECT_EQ(written, 2u);
+  std::string large(70000, 'x');  // fills a piece, which is then written
+  EXPECT_TRUE(Write(printer_, large, &written));
+  EXPECT_EQ(written, large.size());
+  ASSERT_TRUE(pella::platform::FailWritePrinter(printer_, 1));
+  EXPECT_FALSE(Write(printer_, "five", &written));
+  EXPECT_TRUE(Write(printer_, "six", &written));
+  ASSERT_TRUE(EndDocPrinter(printer_));
+  EXPECT_EQ(pella::test::ReadFileBytes(path), "onethreefo" + large + "six");
+  JobOutputLog log;
+  ASSERT_TRUE(pella::platform::GetJobOutput(printer_, &log));
+  EXPECT_EQ(log.call_lengths, (std::vector<DWORD>{3, 3, 5, 4, 70000, 4, 3}));
+  EXPECT_EQ(log.total_bytes, 10u + large.size() + 3u);
+}
+
+TEST_F(SpoolerTest, AFileThatCannotTakeADocumentFailsTheCallThatWritesIt) {
+  // /dev/full refuses every write with ENOSPC.
+  struct Case {
+    std::size_t first;  // bytes of the first call
+    bool first_fails;   // that call writes a piece
+  };
+  const Case kCases[] = {
+      {10, false},    // the bytes wait for the document's end, which reports the loss
+      {70000, true},  // the call that fills a piece meets the failure at once
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.first);
+    ASSERT_TRUE(pella::platform::SetJobOutputFile(printer_, "/dev/full"));
+    ASSERT_TRUE(StartDocument(printer_));
+    DWORD written = 99;
+    EXPECT_EQ(Write(printer_, std::string(c.first, 'x'), &written), c.first_fails ? FALSE : TRUE);
+    if (c.first_fails) {
+      EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+      EXPECT_EQ(written, 0u);
+      // What came before is lost, so the rest of the document fails too.
+      EXPECT_FALSE(Write(printer_, "more", &written));
+      EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+    }
+    EXPECT_FALSE(EndDocPrinter(printer_));
+    EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+  }
+  // The next document starts afresh on a file that takes it.
+  std::string path = root_.path() + "/job.prn";
+  ASSERT_TRUE(pella::platform::SetJobOutputFile(printer_, path));
+  ASSERT_TRUE(StartDocument(printer_));
+  EXPECT_TRUE(Write(printer_, "^XA^XZ"));
+  EXPECT_TRUE(EndDocPrinter(printer_));
+  EXPECT_EQ(pella::test::ReadFileBytes(path), "^XA^XZ");
+}
+
+TEST_F(SpoolerTest, ADocumentLeftOpenReachesItsFileWhenTheHandleCloses) {
+  std::string path = root_.path() + "/job.prn";
+  ASSERT_TRUE(pella::platform::SetJobOutputFile(printer_, path));
+  ASSERT_TRUE(StartDocument(printer_));
+  ASSERT_TRUE(Write(printer_, "^XA^FDcut short^FS"));
+  ASSERT_TRUE(ClosePrinter(printer_));
+  printer_ = nullptr;
+  EXPECT_EQ(pella::test::ReadFileBytes(path), "^XA^FDcut short^FS");
 }
 
 TEST_F(SpoolerTest, WritingNeedsAnOpenHandle) {
