@@ -1,6 +1,5 @@
 // A full page of mixed content through the raster pipeline, per Optimize mode, on the compiled-in
-// ZPL models at 203 dpi (graphics stored in RAM as compressed hex) and 600 dpi (graphics sent in
-// place as Z64 fields): DrvSendPage cuts the page bitmap into bands and each band goes through
+// ZPL models at 203 and 600 dpi (both send graphics in place as Z64 fields): DrvSendPage cuts the page bitmap into bands and each band goes through
 // OutputGraphic to the printer. Reported per page: time, bytes sent and the bytes sent in percent
 // of the raw 1-bit page bitmap. Arguments: Optimize mode, dots per inch.
 #include <sys/stat.h>

@@ -124,6 +124,9 @@ void ShutDown(EngineHost* host) {
     if (disable) disable();
   }
   if (host->module) FreeLibrary(host->module);
+  // The font files the job's text opened stay open from one text item to the next; the job is
+  // done with them now.
+  platform::ReleaseTrueTypeFaces();
   *host = EngineHost{};
 }
 

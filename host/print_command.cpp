@@ -675,11 +675,15 @@ int RunPrint(const std::vector<std::string>& args) {
     }
   }
   ShutDown(&host);
-  EndDocPrinter(printer.handle);
+  // The spooler writes the job's last bytes now: a file that does not take them fails the job.
+  const bool ended = EndDocPrinter(printer.handle);
   // A write the file refused is the reason the driver failed: say which file and why.
   platform::JobOutputLog log;
   if (platform::GetJobOutput(printer.handle, &log) && log.file_error) {
     output.Fail(log.file_error, &error);
+    ok = false;
+  } else if (!ended && ok) {
+    error = "the job's output could not be written (error " + std::to_string(GetLastError()) + ")";
     ok = false;
   }
   ok = ok && all_drawn && output.Commit(&error);

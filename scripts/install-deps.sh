@@ -4,7 +4,8 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang libclang-rt-dev pkg-config python3
   libgtest-dev libgmock-dev libbenchmark-dev
-  zlib1g-dev libsqlite3-dev libcairo2-dev libfreetype-dev fonts-dejavu-core nlohmann-json3-dev
+  zlib1g-dev libsqlite3-dev libcairo2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
+  nlohmann-json3-dev
   python3-pil netpbm
 )
 missing=()

@@ -1,9 +1,13 @@
 // Fonts of the stand-in engine and EngTextOut. Engine (TrueType) fonts are the machine's font
-// files, found by face name and rendered by FreeType with its monochrome hinting, which suits
-// a 1-bpp page. Device fonts belong to the driver: the engine has no glyphs for them, so
-// EngTextOut draws only their opaque box and extra rectangles.
+// files, found by face name through fontconfig and rendered by FreeType with its monochrome
+// hinting, which suits a 1-bpp page. A font file is opened once and its face kept for every
+// engine font made from it (each with a FreeType size of its own) until ReleaseTrueTypeFaces.
+// Device fonts belong to the driver: the engine has no glyphs for them, so EngTextOut draws only
+// their opaque box and extra rectangles.
+#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_SIZES_H
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
@@ -12,36 +16,67 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
+#include <tuple>
 
 #include "engine_objects.h"
 
 namespace pella::platform::gdi {
 
-struct TrueTypeFace {
+namespace {
+
+// A font file's face, open for every engine font made from it.
+struct OpenFace {
   FT_Face face = nullptr;
-  std::string family;  // the face's family name
-  std::string style;   // the face's style name
-  LONG ascent = 0;     // pixels above the baseline
-  LONG descent = 0;    // pixels below it
+  std::string path;   // the file
+  FT_Long index = 0;  // face within the file
+  int users = 0;      // engine fonts that use the face
+  ~OpenFace() {
+    if (face) FT_Done_Face(face);
+  }
+};
+
+}  // namespace
+
+struct TrueTypeFace {
+  FT_Face face = nullptr;    // the shared face of the file
+  FT_Size size = nullptr;    // this font's size of it, activated before each use
+  OpenFace* file = nullptr;  // the cache entry the face belongs to
+  std::string family;        // the face's family name
+  std::string style;         // the face's style name
+  LONG ascent = 0;           // pixels above the baseline
+  LONG descent = 0;          // pixels below it
 };
 
 namespace {
 
-std::mutex g_font_lock;  // the FreeType library and the font index
+std::mutex g_font_lock;  // FreeType, fontconfig and the caches below
 FT_Library g_library = nullptr;
 std::atomic<ULONG> g_next_font_uniq{1};  // iUniq of the next realized font
 
 struct FontFile {
-  std::string family;  // family name
-  std::string style;   // style name
-  std::string path;    // the file
-  FT_Long index;       // face within the file
+  std::string path;   // the file
+  FT_Long index = 0;  // face within the file
 };
-std::vector<FontFile>* g_font_files = nullptr;
+
+// The caches: the file each face name was found in (an empty path when none was), and the open
+// faces. Both live until the process ends or ReleaseTrueTypeFaces; the faces in use stay open.
+struct FontCache {
+  std::map<std::string, FontFile> files_by_name;  // by lower-case face name
+  std::map<std::pair<std::string, FT_Long>, std::unique_ptr<OpenFace>> faces;
+  bool fontconfig_ready = false;
+  ~FontCache() {
+    faces.clear();
+    if (g_library) FT_Done_FreeType(g_library);
+    g_library = nullptr;
+    if (fontconfig_ready) FcFini();
+  }
+};
+FontCache g_cache;
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -50,72 +85,133 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
          });
 }
 
-// The folders searched for font files: $PELLA_FONT_DIRS (separated by ':'), then the system's.
-std::vector<std::string> FontFolders() {
-  std::vector<std::string> folders;
+std::string LowerCase(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
+// Starts fontconfig once, with the folders of $PELLA_FONT_DIRS (separated by ':') added to the
+// machine's configuration; called with g_font_lock held.
+bool StartFontconfig() {
+  if (g_cache.fontconfig_ready) return true;
+  if (!FcInit()) return false;
   if (const char* extra = std::getenv("PELLA_FONT_DIRS")) {
     std::string list = extra;
     for (std::size_t start = 0; start <= list.size();) {
       std::size_t end = list.find(':', start);
       if (end == std::string::npos) end = list.size();
-      if (end > start) folders.push_back(list.substr(start, end - start));
+      if (end > start) {
+        std::string folder = list.substr(start, end - start);
+        FcConfigAppFontAddDir(nullptr, reinterpret_cast<const FcChar8*>(folder.c_str()));
+      }
       start = end + 1;
     }
   }
-  folders.push_back("/usr/share/fonts");
-  folders.push_back("/usr/local/share/fonts");
-  if (const char* home = std::getenv("HOME")) {
-    folders.push_back(std::string(home) + "/.local/share/fonts");
-    folders.push_back(std::string(home) + "/.fonts");
-  }
-  return folders;
+  g_cache.fontconfig_ready = true;
+  return true;
 }
 
-// Lists the faces of every font file once; called with g_font_lock held.
-const std::vector<FontFile>& FontFiles() {
-  if (g_font_files) return *g_font_files;
-  g_font_files = new std::vector<FontFile>;
-  namespace fs = std::filesystem;
-  std::vector<std::string> paths;
-  for (const std::string& folder : FontFolders()) {
-    std::error_code error;
-    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied,
-                                        error);
-    for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-      if (!it->is_regular_file(error)) continue;
-      std::string ext = it->path().extension().string();
-      if (EqualNoCase(ext, ".ttf") || EqualNoCase(ext, ".otf") || EqualNoCase(ext, ".ttc"))
-        paths.push_back(it->path().string());
-    }
+// A scalable TrueType or OpenType face that fontconfig lists: its family and style as the font
+// file names them first (what FreeType reports), and where it is.
+struct ListedFace {
+  std::string family;
+  std::string style;
+  FontFile file;
+};
+
+// The faces fontconfig lists for a family (and a style, when one is given), in file order.
+std::vector<ListedFace> ListFaces(const std::string& family, const std::string* style) {
+  std::vector<ListedFace> faces;
+  FcPattern* pattern = FcPatternCreate();
+  FcObjectSet* objects =
+      FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_FILE, FC_INDEX, FC_FONTFORMAT, nullptr);
+  if (!pattern || !objects) {
+    if (pattern) FcPatternDestroy(pattern);
+    if (objects) FcObjectSetDestroy(objects);
+    return faces;
   }
-  std::sort(paths.begin(), paths.end());
-  for (const std::string& path : paths) {
-    FT_Long count = 1;
-    for (FT_Long index = 0; index < count; ++index) {
-      FT_Face face = nullptr;
-      if (FT_New_Face(g_library, path.c_str(), index, &face) != 0) break;
-      count = face->num_faces;
-      if (face->family_name && FT_IS_SCALABLE(face))
-        g_font_files->push_back(
-            {face->family_name, face->style_name ? face->style_name : "", path, index});
-      FT_Done_Face(face);
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  if (style)
+    FcPatternAddString(pattern, FC_STYLE, reinterpret_cast<const FcChar8*>(style->c_str()));
+  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+  if (FcFontSet* set = FcFontList(nullptr, pattern, objects)) {
+    for (int i = 0; i < set->nfont; ++i) {
+      FcChar8 *name = nullptr, *face_style = nullptr, *file = nullptr, *format = nullptr;
+      int index = 0;
+      if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &name) != FcResultMatch ||
+          FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch)
+        continue;
+      FcPatternGetString(set->fonts[i], FC_STYLE, 0, &face_style);
+      FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
+      std::string kind =
+          FcPatternGetString(set->fonts[i], FC_FONTFORMAT, 0, &format) == FcResultMatch
+              ? reinterpret_cast<const char*>(format)
+              : "";
+      if (kind != "TrueType" && kind != "CFF") continue;
+      faces.push_back({reinterpret_cast<const char*>(name),
+                       face_style ? reinterpret_cast<const char*>(face_style) : "",
+                       {reinterpret_cast<const char*>(file), static_cast<FT_Long>(index)}});
     }
+    FcFontSetDestroy(set);
   }
-  return *g_font_files;
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(pattern);
+  std::sort(faces.begin(), faces.end(), [](const ListedFace& a, const ListedFace& b) {
+    return std::tie(a.file.path, a.file.index) < std::tie(b.file.path, b.file.index);
+  });
+  return faces;
 }
 
-// The font file of a face name: a family's regular style, or "family style".
-const FontFile* FindFontFile(std::string_view name) {
-  const auto& files = FontFiles();
+// Finds the font file of a face name: a family's regular style, or "family style", or any
+// style of the family. Called with g_font_lock held; false when none is installed.
+bool FindFontFile(std::string_view name, FontFile* found) {
   static const char* const kRegular[] = {"Regular", "Book", "Normal", "Roman", "Medium"};
+  const std::string key = LowerCase(name);
+  if (auto known = g_cache.files_by_name.find(key); known != g_cache.files_by_name.end()) {
+    *found = known->second;
+    return !found->path.empty();
+  }
+  FontFile& file = g_cache.files_by_name[key];
+  if (!StartFontconfig()) return false;
+  const std::string whole(name);
+  std::vector<ListedFace> family;
+  for (ListedFace& face : ListFaces(whole, nullptr))
+    if (EqualNoCase(face.family, name)) family.push_back(std::move(face));
+  auto pick = [&](const ListedFace& face) {
+    file = face.file;
+    *found = file;
+    return true;
+  };
   for (const char* style : kRegular)
-    for (const FontFile& file : files)
-      if (EqualNoCase(file.family, name) && EqualNoCase(file.style, style)) return &file;
-  for (const FontFile& file : files)
-    if (EqualNoCase(file.family + " " + file.style, name)) return &file;
-  for (const FontFile& file : files)
-    if (EqualNoCase(file.family, name)) return &file;
-  return nullptr;
+    for (const ListedFace& face : family)
+      if (EqualNoCase(face.style, style)) return pick(face);
+  // "Family Style": the name split after each of its spaces.
+  for (std::size_t space = whole.find(' '); space != std::string::npos;
+       space = whole.find(' ', space + 1)) {
+    const std::string style = whole.substr(space + 1);
+    for (const ListedFace& face : ListFaces(whole.substr(0, space), &style))
+      if (EqualNoCase(face.family + " " + face.style, name)) return pick(face);
+  }
+  if (!family.empty()) return pick(family.front());
+  return false;
+}
+
+// The open face of a font file, opened on first use; null when FreeType cannot read it. Called
+// with g_font_lock held.
+OpenFace* OpenFontFile(const FontFile& file) {
+  auto& slot = g_cache.faces[{file.path, file.index}];
+  if (slot) return slot.get();
+  FT_Face face = nullptr;
+  if (FT_New_Face(g_library, file.path.c_str(), file.index, &face) != 0) {
+    g_cache.faces.erase({file.path, file.index});
+    return nullptr;
+  }
+  slot = std::make_unique<OpenFace>();
+  slot->face = face;
+  slot->path = file.path;
+  slot->index = file.index;
+  return slot.get();
 }
 
 std::u16string Widen(const std::string& text) {
@@ -260,7 +356,10 @@ FD_GLYPHSET* FONTOBJ_pfdg(FONTOBJ* object) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  if (!font->glyphs && font->face) font->glyphs = BuildFaceGlyphSet(font->face->face);
+  if (!font->glyphs && font->face) {
+    std::lock_guard<std::mutex> guard(g_font_lock);
+    font->glyphs = BuildFaceGlyphSet(font->face->face);
+  }
   return font->glyphs;
 }
 
@@ -270,7 +369,10 @@ IFIMETRICS* FONTOBJ_pifi(FONTOBJ* object) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  if (!font->metrics && font->face) font->metrics = BuildMetrics(*font->face);
+  if (!font->metrics && font->face) {
+    std::lock_guard<std::mutex> guard(g_font_lock);
+    font->metrics = BuildMetrics(*font->face);
+  }
   return font->metrics;
 }
 
@@ -289,6 +391,9 @@ BOOL EngTextOut(SURFOBJ* surface, STROBJ* string, FONTOBJ* object, CLIPOBJ* clip
   BYTE rop3 = Rop3FromMix(mix);
   Font* font = FontFromObject(object);
   if (font && font->face) {
+    // The face is shared with the other fonts of its file: drawn at this font's size.
+    std::lock_guard<std::mutex> guard(g_font_lock);
+    FT_Activate_Size(font->face->size);
     ULONG count = 0;
     GLYPHPOS* glyphs = nullptr;
     BOOL more = TRUE;
@@ -342,28 +447,36 @@ FONTOBJ* CreateTrueTypeFont(std::string_view face_name, double em_pixels, SIZEL 
     if (error) *error = "FreeType cannot be started";
     return nullptr;
   }
-  const gdi::FontFile* file = gdi::FindFontFile(face_name);
-  if (!file) {
+  gdi::FontFile file;
+  if (!gdi::FindFontFile(face_name, &file)) {
     if (error) *error = "no font named '" + std::string(face_name) + "' is installed";
     return nullptr;
   }
-  FT_Face face = nullptr;
-  if (FT_New_Face(gdi::g_library, file->path.c_str(), file->index, &face) != 0 ||
+  gdi::OpenFace* open = gdi::OpenFontFile(file);
+  FT_Face face = open ? open->face : nullptr;
+  FT_Size size = nullptr;
+  if (!face || FT_New_Size(face, &size) != 0 || FT_Activate_Size(size) != 0 ||
       FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(em_pixels * 64)), 72, 72) !=
           0) {
-    if (face) FT_Done_Face(face);
-    if (error) *error = "the font file " + file->path + " cannot be read";
+    if (size) FT_Done_Size(size);
+    if (error) *error = "the font file " + file.path + " cannot be read";
     return nullptr;
   }
+  ++open->users;
+  const FT_Size_Metrics& metrics = size->metrics;
   auto* font = new gdi::Font{};
-  font->face = new gdi::TrueTypeFace{face, file->family, file->style,
-                                     static_cast<LONG>((face->size->metrics.ascender + 32) >> 6),
-                                     static_cast<LONG>((-face->size->metrics.descender + 32) >> 6)};
+  font->face = new gdi::TrueTypeFace{face,
+                                     size,
+                                     open,
+                                     face->family_name ? face->family_name : "",
+                                     face->style_name ? face->style_name : "",
+                                     static_cast<LONG>((metrics.ascender + 32) >> 6),
+                                     static_cast<LONG>((-metrics.descender + 32) >> 6)};
   font->obj.iUniq = gdi::g_next_font_uniq++;
-  font->obj.iFace = static_cast<ULONG>(file->index + 1);
-  font->obj.cxMax = static_cast<ULONG>((face->size->metrics.max_advance + 63) >> 6);
+  font->obj.iFace = static_cast<ULONG>(file.index + 1);
+  font->obj.cxMax = static_cast<ULONG>((metrics.max_advance + 63) >> 6);
   font->obj.flFontType = FO_TYPE_TRUETYPE;
-  font->obj.iTTUniq = font->obj.iFile = reinterpret_cast<ULONG_PTR>(file);
+  font->obj.iTTUniq = font->obj.iFile = reinterpret_cast<ULONG_PTR>(open);
   font->obj.sizLogResPpi = resolution;
   font->obj.ulStyleSize =
       resolution.cy > 0 ? static_cast<ULONG>(std::lround(em_pixels * 72 / resolution.cy)) : 0;
@@ -382,20 +495,30 @@ void DeleteFont(FONTOBJ* object) {
   gdi::UnregisterObject(font);
   gdi::UnregisterObject(&font->transform);
   if (font->face) {
-    // Engine fonts own their metrics and glyph set; device fonts borrow the driver's.
+    // Engine fonts own their metrics and glyph set; device fonts borrow the driver's. The face
+    // stays open for the next font of its file.
     GlobalFree(font->metrics);
     GlobalFree(font->glyphs);
     std::lock_guard<std::mutex> guard(gdi::g_font_lock);
-    FT_Done_Face(font->face->face);
+    FT_Done_Size(font->face->size);
+    --font->face->file->users;
     delete font->face;
   }
   delete font;
+}
+
+void ReleaseTrueTypeFaces() {
+  std::lock_guard<std::mutex> guard(gdi::g_font_lock);
+  for (auto it = gdi::g_cache.faces.begin(); it != gdi::g_cache.faces.end();)
+    it = it->second->users == 0 ? gdi::g_cache.faces.erase(it) : std::next(it);
 }
 
 bool LayoutTrueTypeText(FONTOBJ* object, std::u16string_view text, POINTL top_left,
                         std::vector<GLYPHPOS>* glyphs, RECTL* box) {
   gdi::Font* font = gdi::FontFromObject(object);
   if (!font || !font->face || !glyphs) return false;
+  std::lock_guard<std::mutex> guard(gdi::g_font_lock);
+  FT_Activate_Size(font->face->size);
   FT_Face face = font->face->face;
   glyphs->clear();
   LONG baseline = top_left.y + font->face->ascent;

@@ -1,6 +1,15 @@
 // Job output of printer handles: StartDocPrinter, WritePrinter and EndDocPrinter, the file or
 // memory the bytes go to, the log of every call, and the injected failures tests use to see what
 // a driver does when the spooler cannot take its output.
+//
+// A driver writes a document in many small calls (a command, a graphic row), so a document's
+// file output is gathered and written in pieces of kOutputPiece bytes, and the rest at
+// EndDocPrinter. Every call is still judged on its own: an injected failure or short write
+// applies to the call it was set for, before its bytes are gathered, so the file holds exactly
+// what it would hold unbuffered. A file write that fails is reported by the call that makes it
+// (the WritePrinter that fills a piece, or EndDocPrinter), and every later call of the document
+// fails the same way, since the bytes before it are lost. Writes outside a document go to the
+// file at once.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -17,6 +26,8 @@ using namespace pella::platform::spooler;
 namespace {
 
 std::atomic<DWORD> g_next_job_id{1};
+
+constexpr std::size_t kOutputPiece = 64 * 1024;  // bytes of a document written at a time
 
 // Writes all bytes to the file; false with errno set on failure.
 bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t count) {
@@ -51,6 +62,23 @@ DWORD StartDocument(HANDLE printer, DWORD level, std::string document, std::stri
 
 }  // namespace
 
+namespace pella::platform::spooler {
+
+bool FlushJobOutput(PrinterHandle* handle) {
+  if (handle->pending.empty()) return handle->output_error == 0;
+  bool written = handle->output_fd >= 0 &&
+                 WriteAll(handle->output_fd, handle->pending.data(), handle->pending.size());
+  if (!written) {
+    const int error = errno;
+    if (handle->output_error == 0) handle->output_error = WriteError(error);
+    if (!handle->log.file_error) handle->log.file_error = error;
+  }
+  handle->pending.clear();
+  return written;
+}
+
+}  // namespace pella::platform::spooler
+
 namespace pella::platform {
 
 bool SetJobOutputFile(HANDLE printer, const std::string& native_path) {
@@ -62,6 +90,7 @@ bool SetJobOutputFile(HANDLE printer, const std::string& native_path) {
     ::close(fd);
     return false;
   }
+  FlushJobOutput(handle);
   if (handle->output_fd >= 0) ::close(handle->output_fd);
   handle->output_fd = fd;
   handle->log.bytes.clear();
@@ -72,6 +101,7 @@ bool SetJobOutputMemory(HANDLE printer) {
   std::lock_guard<std::mutex> guard(HandleLock());
   PrinterHandle* handle = FindHandle(printer);
   if (!handle) return false;
+  FlushJobOutput(handle);
   if (handle->output_fd >= 0) ::close(handle->output_fd);
   handle->output_fd = -1;
   handle->log.bytes.clear();
@@ -125,7 +155,12 @@ BOOL WritePrinter(HANDLE printer, LPCVOID bytes, DWORD count, DWORD* written) {
     take = std::min<DWORD>(count, static_cast<DWORD>(handle->short_written));
   }
   const auto* data = static_cast<const std::uint8_t*>(bytes);
-  if (handle->output_fd >= 0) {
+  if (handle->output_fd >= 0 && handle->document_open) {
+    if (handle->output_error != 0) return FailWith(handle->output_error);
+    handle->pending.insert(handle->pending.end(), data, data + take);
+    if (handle->pending.size() >= kOutputPiece && !FlushJobOutput(handle))
+      return FailWith(handle->output_error);
+  } else if (handle->output_fd >= 0) {
     if (take > 0 && !WriteAll(handle->output_fd, data, take)) {
       int error = errno;
       if (!log.file_error) log.file_error = error;
@@ -147,7 +182,10 @@ BOOL EndDocPrinter(HANDLE printer) {
   if (!handle->document_open) return FailWith(ERROR_SPL_NO_STARTDOC);
   handle->document_open = false;
   handle->log.jobs.back().ended = true;
-  return TRUE;
+  bool written = FlushJobOutput(handle);
+  DWORD error = handle->output_error;
+  handle->output_error = 0;  // the next document starts afresh
+  return written ? TRUE : FailWith(error);
 }
 
 }  // extern "C"

@@ -54,6 +54,8 @@ bool ReadHandlePrinter(HANDLE handle, PrinterRow* row) {
 }  // namespace
 
 PrinterHandle::~PrinterHandle() {
+  // A document left open still reaches its file, as every byte did before it was buffered.
+  FlushJobOutput(this);
   if (output_fd >= 0) ::close(output_fd);
 }
 

@@ -26,9 +26,15 @@ struct PrinterHandle {
   bool document_open = false;   // between StartDocPrinter and EndDocPrinter
   long fail_countdown = 0;      // WritePrinter calls left before the injected failure
   long short_written = -1;      // bytes the failing call writes; < 0: it fails outright
+  Bytes pending;                // a document's file output not yet written (job_output.cpp)
+  DWORD output_error = 0;       // the file write that failed in this document, else 0
 
   ~PrinterHandle();
 };
+
+// Writes the handle's pending file output; false, with the error kept in output_error, when
+// the file does not take it. Call holding HandleLock() while the handle is registered.
+bool FlushJobOutput(PrinterHandle* handle);
 
 // The lock over every handle's fields, and the live handle behind a HANDLE (null when it is
 // not an open printer handle of the current root). Call FindHandle holding the lock.

@@ -30,6 +30,11 @@ struct Store {
 namespace {
 
 constexpr int kBusyTimeoutMs = 10000;  // how long a call waits for another process's write
+// The write-ahead log is copied into the database once it holds this many pages (of 4 KiB), and
+// cut back to kLogSizeLimit bytes when it starts over, so it stays small however long a process
+// runs; closing the connection empties it.
+constexpr int kLogCheckpointPages = 64;
+constexpr int kLogSizeLimit = 256 * 1024;
 constexpr std::size_t kMaxKeyNameLength = 255;
 
 std::mutex g_store_lock;  // guards g_store and every use of its connection
@@ -162,10 +167,24 @@ DWORD InitSchema(Store& store) {
 
 void CloseConnection() {
   // A connection inherited through fork() belongs to the parent: leave it alone.
-  if (g_store.db && g_store.pid == ::getpid()) sqlite3_close(g_store.db);
+  if (g_store.db && g_store.pid == ::getpid()) {
+    // Everything in the log goes into the database and the log is emptied, also when another
+    // process still has the store open (then SQLite would leave the log as it is).
+    sqlite3_wal_checkpoint_v2(g_store.db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    sqlite3_close(g_store.db);
+  }
   g_store.db = nullptr;
   g_store.root.clear();
 }
+
+// Closes this process's connection when the process ends (or the library is unloaded), so that
+// no print leaves its changes in the log.
+struct CloseAtExit {
+  ~CloseAtExit() {
+    std::lock_guard<std::mutex> guard(g_store_lock);
+    CloseConnection();
+  }
+} g_close_at_exit;
 
 // Opens the store of the current root when this process has no connection to it yet.
 DWORD EnsureOpen() {
@@ -191,7 +210,11 @@ DWORD EnsureOpen() {
   }
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
   DWORD status = ERROR_SUCCESS;
-  if (!Exec(g_store, "PRAGMA journal_mode=WAL") || !Exec(g_store, "PRAGMA synchronous=FULL"))
+  const std::string log_limits =
+      "PRAGMA wal_autocheckpoint=" + std::to_string(kLogCheckpointPages) +
+      "; PRAGMA journal_size_limit=" + std::to_string(kLogSizeLimit);
+  if (!Exec(g_store, "PRAGMA journal_mode=WAL") || !Exec(g_store, "PRAGMA synchronous=FULL") ||
+      !Exec(g_store, log_limits.c_str()))
     status = g_store.error;
   if (status == ERROR_SUCCESS) status = InitSchema(g_store);
   if (status != ERROR_SUCCESS) CloseConnection();

@@ -225,6 +225,20 @@ TEST(PrintCommand, RunsTheGraphicsDriverOnAPrinterMadeForTheJob) {
   EXPECT_EQ(output.find("pellahost"), std::string::npos) << output;
 }
 
+TEST(PrintCommand, AnOutputFileThatCannotTakeTheJobFailsThePrint) {
+  // The spooler writes a small job's bytes at its end: /dev/full refuses them there, and the
+  // print must not report success.
+  TempDir dir;
+  std::string job = dir.Write("job.json", R"({"pages": [ { "draw": [
+      { "rect": [5, 20, 10, 10], "fill": true } ] } ] })");
+  std::string output;
+  EXPECT_EQ(RunCommand(std::string(PELLA_HOST_PATH) + " --root " + dir.path() + " print " + job +
+                           " --model PLZ203 --out /dev/full 2>&1",
+                       &output),
+            1);
+  EXPECT_NE(output.find("could not be written"), std::string::npos) << output;
+}
+
 TEST(PrintCommand, UsageErrors) {
   struct Case {
     std::string args;

@@ -1,11 +1,12 @@
 // pellahost print with the real graphics driver on each ZPL model: the bundled sample job comes
 // out as a well-formed ZPL stream (every format opened and closed, its settings in the model's
-// dots), the job file's settings reach it, and the page bitmaps are saved at the model's
-// resolution.
+// dots, its graphics in place), the job file's settings reach it, and the page bitmaps are saved
+// at the model's resolution.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -99,13 +100,16 @@ TEST(PrintZpl, TheSampleJobOnEveryZplModel) {
     EXPECT_EQ(commands[0].prefix, '~');
     EXPECT_EQ(commands[0].name, "SD");
     EXPECT_EQ(commands[0].parameters, "18");
-    int open = 0, labels = 0;
+    int open = 0, labels = 0, in_place = 0;
     bool label = false, clean_up_only = true;  // the format's kind
     std::vector<std::string> stored;           // graphics in the printer's RAM
+    std::vector<std::string> deleted;          // ^ID of stored graphics
     for (const ZplCommand& command : commands) {
       // A graphic is recalled only once stored (names are the parameters up to the first comma).
       std::string object = command.parameters.substr(0, command.parameters.find(','));
       if (command.name == "DG") stored.push_back(object);
+      if (command.name == "ID") deleted.push_back(object);
+      if (command.name == "GF" && command.parameters.find(":Z64:") != std::string::npos) ++in_place;
       if (command.name == "XG") {
         EXPECT_NE(std::find(stored.begin(), stored.end(), object), stored.end())
             << "^XG" << command.parameters;
@@ -142,6 +146,11 @@ TEST(PrintZpl, TheSampleJobOnEveryZplModel) {
     }
     EXPECT_EQ(open, 0);
     EXPECT_EQ(labels, 2);
+    // Every model sends its graphics in place as Z64 fields, the form with the fewest bytes:
+    // nothing is stored in the printer's RAM, so nothing needs deleting either.
+    EXPECT_GE(in_place, 2);
+    EXPECT_TRUE(stored.empty());
+    EXPECT_TRUE(deleted.empty());
 
     // The page bitmaps as the engine drew them, at the model's resolution (whole graphic blocks
     // of 8 dots).
@@ -219,6 +228,21 @@ TEST(PrintZpl, StockPapersOfThePrinter) {
   EXPECT_NE(output.find("paper: 1 is not a stock paper of the printer (it has 0)"),
             std::string::npos)
       << output;
+}
+
+TEST(PrintZpl, PrintsLeaveNothingInTheSpoolerLog) {
+  // Each print adds and removes its printer; the process puts those changes into the store and
+  // empties the log before it ends, so the log does not grow from print to print.
+  TempDir dir;
+  std::string job = dir.Write("job.json", R"({ "pages": [ { "draw": [
+      { "rect": [5, 5, 20, 10], "fill": true } ] } ] })");
+  for (int run = 0; run < 4; ++run) {
+    std::string output;
+    ASSERT_EQ(Print(dir, job, "PLZ203", &output), 0) << output;
+    std::error_code missing;
+    std::uintmax_t log = std::filesystem::file_size(dir.path() + "/root/spooler.db-wal", missing);
+    EXPECT_EQ(missing ? 0 : log, 0u) << "after print " << run + 1;
+  }
 }
 
 }  // namespace

@@ -63,6 +63,10 @@ PELLA_PLATFORM_API FONTOBJ* CreateDeviceFont(ULONG face, const XFORML& transform
 PELLA_PLATFORM_API FONTOBJ* CreateTrueTypeFont(std::string_view face_name, double em_pixels,
                                                SIZEL resolution, std::string* error);
 PELLA_PLATFORM_API void DeleteFont(FONTOBJ* font);
+// Closes the font files that engine fonts opened and no live font uses any more. They are kept
+// open from one font to the next (a job's text items mostly share a few faces); a host calls
+// this when it is done drawing. Whatever is still open is closed when the process ends.
+PELLA_PLATFORM_API void ReleaseTrueTypeFaces();
 // Lays a text out in an engine font from the top-left corner of its first character cell:
 // glyph handles and baseline positions, and the text's box. False for a device font.
 PELLA_PLATFORM_API bool LayoutTrueTypeText(FONTOBJ* font, std::u16string_view text, POINTL top_left,

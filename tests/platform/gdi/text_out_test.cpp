@@ -38,6 +38,49 @@ TEST(TrueTypeFont, StyleNamesFindTheirFaces) {
   EXPECT_EQ(bold->flFontType & FO_TYPE_DEVICE, 0u);
 }
 
+// "W" in a font, laid out at the top left of a page.
+struct LaidOutW {
+  explicit LaidOutW(FONTOBJ* font) : font(font) {
+    EXPECT_TRUE(platform::LayoutTrueTypeText(font, u"W", {0, 0}, &glyphs, &box));
+  }
+  // The black dots of drawing it on a fresh page.
+  long Ink() const {
+    STROBJ* string = platform::CreateStringObject(glyphs.data(), 1, u"W", SO_HORIZONTAL, box);
+    Page page(100, 100);
+    Brush black(0);
+    EXPECT_TRUE(EngTextOut(page.surface(), string, font, nullptr, nullptr, nullptr, black.obj,
+                           nullptr, nullptr, kCopyPen));
+    platform::DeleteStringObject(string);
+    return page.CountBlack();
+  }
+  FONTOBJ* font;
+  std::vector<GLYPHPOS> glyphs;
+  RECTL box{};
+};
+
+TEST(TrueTypeFont, FontsOfOneFileKeepTheirOwnSizesAndOutliveARelease) {
+  // Both fonts share the file's open face; each is laid out and drawn at its own size, whatever
+  // the other did last.
+  FontPtr small = DejaVu(12);
+  const long small_alone = LaidOutW(small.get()).Ink();
+  LaidOutW small_w(small.get());
+  FontPtr large = DejaVu(48);
+  LaidOutW large_w(large.get());
+  EXPECT_EQ(small_w.Ink(), small_alone);
+  EXPECT_EQ(LaidOutW(small.get()).box.right, small_w.box.right);
+  const long large_ink = large_w.Ink();
+  EXPECT_GT(large_ink, 8 * small_alone);
+  EXPECT_EQ(small_w.Ink(), small_alone);
+  // Releasing the open files keeps those in use; the next font opens its file again.
+  platform::ReleaseTrueTypeFaces();
+  EXPECT_EQ(large_w.Ink(), large_ink);
+  small.reset();
+  large.reset();
+  platform::ReleaseTrueTypeFaces();
+  FontPtr again = DejaVu(12);
+  EXPECT_EQ(LaidOutW(again.get()).Ink(), small_alone);
+}
+
 TEST(EngTextOut, GlyphOfAnEngineFontIsDrawnAtItsPosition) {
   FontPtr font = DejaVu(40);
   std::vector<GLYPHPOS> glyphs;

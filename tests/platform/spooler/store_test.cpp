@@ -1,5 +1,7 @@
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -74,6 +76,45 @@ TEST_F(SpoolerTest, EachRootHasItsOwnStore) {
   ASSERT_EQ(pella::platform::ListPrinters(&printers), ERROR_SUCCESS);
   EXPECT_EQ(printers.size(), 1u);
   pella::platform::CloseStore();
+}
+
+// Bytes of the store's write-ahead log; 0 when there is none.
+std::uintmax_t LogSize(const std::string& root) {
+  std::error_code missing;
+  std::uintmax_t size = std::filesystem::file_size(root + "/spooler.db-wal", missing);
+  return missing ? 0 : size;
+}
+
+TEST_F(SpoolerTest, TheLogStaysSmallOverManyChangesAndIsEmptiedOnClose) {
+  // A long-running process: printers made and removed as a print does, with their data.
+  pella::platform::PrinterSetup setup = pella::test::LabelPrinterSetup();
+  std::uintmax_t largest = 0;
+  for (int i = 0; i < 150; ++i) {
+    setup.name = "Job printer " + std::to_string(i);
+    ASSERT_EQ(pella::platform::InstallPrinter(setup), ERROR_SUCCESS);
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterW(W(setup.name).c_str(), &printer, nullptr));
+    std::string value(2000, static_cast<char>('a' + i % 26));
+    ASSERT_EQ(SetPrinterDataExA(printer, "PrinterDriverData", "Papers", REG_BINARY,
+                                reinterpret_cast<const BYTE*>(value.data()),
+                                static_cast<DWORD>(value.size())),
+              ERROR_SUCCESS);
+    ClosePrinter(printer);
+    ASSERT_EQ(pella::platform::RemovePrinter(setup.name), ERROR_SUCCESS);
+    largest = std::max(largest, LogSize(root_.path()));
+  }
+  // Without checkpoints the log would hold every change: megabytes by now.
+  EXPECT_LT(largest, 512u * 1024u);
+  EXPECT_GT(largest, 0u);
+  // Closing puts the log into the database, even while another connection has the store open.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((root_.path() + "/spooler.db").c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "SELECT count(*) FROM printers", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  pella::platform::CloseStore();
+  EXPECT_EQ(LogSize(root_.path()), 0u);
+  sqlite3_close(other);
+  EXPECT_EQ(Sql(root_.path(), "SELECT count(*) FROM printers"), "1");
 }
 
 }  // namespace

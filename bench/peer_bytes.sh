@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Bytes per label against a raster peer: CUPS's rastertolabel with the ZPL label printer PPD that
+# ppdc compiles from CUPS's sample driver file. Each job is printed with pellahost on the ZPL
+# model of each resolution; the page bitmaps pellahost saved are written as CUPS raster and run
+# through the peer, so both print the same dots. Prints one markdown row per job and resolution.
+#
+#   bench/peer_bytes.sh [PELLAHOST] [JOB.json ...]
+#
+# Default host: build-release/host/pellahost, else build/host/pellahost. Default jobs: the
+# bundled sample and the end-to-end jobs. Needs the Debian packages cups (rastertolabel) and
+# cups-ppdc (ppdc, sample.drv), and python3 with PIL; exits 77 without them.
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")" && pwd)"
+repo="$(dirname "$here")"
+filter=/usr/lib/cups/filter/rastertolabel
+driver_file=/usr/share/cups/drv/sample.drv
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
+
+for need in "$filter" "$driver_file"; do
+  if [ ! -e "$need" ]; then
+    echo "skipped: $need is missing (apt-get install cups cups-ppdc)" >&2
+    exit 77
+  fi
+done
+if ! command -v ppdc >/dev/null || ! "$python" -c 'import PIL' 2>/dev/null; then
+  echo "skipped: ppdc (cups-ppdc) or python3 PIL (python3-pil) is missing" >&2
+  exit 77
+fi
+
+host="${1:-}"
+[ $# -gt 0 ] && shift
+if [ -z "$host" ]; then
+  for candidate in "$repo/build-release/host/pellahost" "$repo/build/host/pellahost"; do
+    if [ -x "$candidate" ]; then
+      host="$candidate"
+      break
+    fi
+  done
+fi
+[ -x "$host" ] || { echo "no pellahost (build it, or pass its path)" >&2; exit 2; }
+jobs=("$@")
+[ ${#jobs[@]} -gt 0 ] || jobs=("$repo/data/jobs/sample.json" "$repo"/tests/e2e/jobs/*.json)
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+ppdc -d "$work/ppd" "$driver_file" 2>/dev/null
+ppd="$work/ppd/zebra.ppd"  # the sample file's "ZPL Label Printer"
+
+echo "| job | dpi | pellahost bytes | rastertolabel bytes | ours / peer |"
+echo "|---|---:|---:|---:|---:|"
+for job in "${jobs[@]}"; do
+  name="$(basename "$job" .json)"
+  # The copies the job asks for, so that both streams carry the same quantity.
+  copies="$("$python" -c 'import json,sys; print(json.load(open(sys.argv[1])).get("settings", {}).get("Quantity", 1))' "$job")"
+  for model in PLZ203 PLZ300 PLZ600; do
+    dpi="${model#PLZ}"
+    out="$work/$name-$model"
+    # Image paths in a job are relative to the job file, so pellahost runs from anywhere.
+    "$host" --root "$work/root" print "$job" --model "$model" --out "$out.prn" \
+      --page-png "$out-page" >/dev/null
+    pages=()
+    while [ -e "$out-page-$((${#pages[@]} + 1)).png" ]; do
+      pages+=("$out-page-$((${#pages[@]} + 1)).png")
+    done
+    "$python" "$here/png_to_cups_raster.py" "$dpi" "$copies" "$out.ras" "${pages[@]}"
+    PPD="$ppd" "$filter" 1 bench "$name" 1 "" "$out.ras" >"$out.peer" 2>/dev/null
+    ours=$(stat -c %s "$out.prn")
+    peer=$(stat -c %s "$out.peer")
+    ratio="$("$python" -c "print('%.2f' % ($ours / $peer))")"
+    printf '| %s | %s | %s | %s | %s |\n' "$name" "$dpi" "$ours" "$peer" "$ratio"
+  done
+done
