@@ -1,7 +1,9 @@
 // Fuzzes the INI files beside a printer's data file with arbitrary bytes: the same input is the
 // content file of a memory card (a named card's .MMF, or CUSTOM.MMC of a custom-font printer),
 // a barcode-font file and a command-font settings file. Reading a card fills only the room the
-// definition's tables have, and freeing the definition leaves nothing behind.
+// definition's tables have, and freeing the definition leaves nothing behind. Bit 0 of the input's
+// length chooses the printer kind (custom fonts or memory-card slots), so that an input costs one
+// kind's reads.
 #include <unistd.h>
 
 #include <cstddef>
@@ -84,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(SetDevModeCardName(devmode.data(), 1, "FUZZ") == 1);
 
   std::string data_file = windows_folder + "fuzz.dat";
-  for (bool custom : {false, true}) {
+  {
+    const bool custom = size & 1;
     int formats = 0, fonts = 0, graphics = 0, unicode = 0;
     CountMemoryCardContents(devmode.data(), data_file.c_str(), &formats, &fonts, &graphics,
                             &unicode, custom);

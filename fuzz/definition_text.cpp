@@ -1,7 +1,9 @@
 // Fuzzes loading a whole printer definition written as INI text: every count, line and table the
 // loader reads comes from the input. A load either fails or gives a definition whose tables hold
-// what their counts say; either way freeing it leaves nothing behind. The comma-separated field
-// reader and the escape decoder also run over every line of the input.
+// what their counts say; either way freeing it leaves nothing behind. Bit 0 of the input's length
+// chooses the full load (the driver) or the counting load (the configuration library), so that an
+// input costs one load. The comma-separated field reader and the escape decoder also run over
+// every line of the input.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -60,8 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string input(reinterpret_cast<const char*>(data), size);
   std::string path = pella::fuzz::WriteScratchFile("model.ini", input.data(), input.size());
   std::string windows = pella::platform::ToWindowsPath(path);
-  LoadAndFree(windows.c_str(), 1);
-  LoadAndFree(windows.c_str(), 0);
+  LoadAndFree(windows.c_str(), static_cast<int>(size & 1));
   std::size_t start = 0;
   while (start <= input.size()) {
     std::size_t end = input.find('\n', start);
