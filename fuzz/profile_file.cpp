@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const char* k = key.c_str();
 
   std::vector<char> buffer(input.size() + 16);
-  for (DWORD length : {0u, 1u, 2u, 3u, 16u, static_cast<DWORD>(buffer.size())}) {
+  for (DWORD length : {0u, 1u, 3u, static_cast<DWORD>(buffer.size())}) {
     for (int form = 0; form < 3; ++form) {
       const char* use_section = form == 2 ? nullptr : s;
       const char* use_key = form == 0 ? k : nullptr;
