@@ -1,7 +1,9 @@
 // Fuzzes the INI files beside a printer's data file with arbitrary bytes: the same input is the
 // content file of a memory card (a named card's .MMF, or CUSTOM.MMC of a custom-font printer),
 // a barcode-font file and a command-font settings file. Reading a card fills only the room the
-// definition's tables have, and freeing the definition leaves nothing behind.
+// definition's tables have, and freeing the definition leaves nothing behind. Bit 0 of the input's
+// length chooses the printer kind (custom fonts or memory-card slots), so that an input costs one
+// kind's reads.
 #include <unistd.h>
 
 #include <cstddef>
@@ -18,6 +20,7 @@
 #include "common/definitions/definition_reading.h"
 #include "common/definitions/device_mode.h"
 #include "common/definitions/printer_definition.h"
+#include "fuzz/fuzz_files.h"
 #include "win/standin.h"
 
 namespace {
@@ -28,23 +31,18 @@ void Check(bool condition) {
   if (!condition) __builtin_trap();
 }
 
-// A folder of its own, also the stand-in's root (so no Glyphator folder exists).
+// The files the readers open, all links to the one file each input is written to.
+constexpr const char* kReadAs[] = {"FUZZ.MMF", "CUSTOM.MMC", "fuzz.drs", "fuzz.BAR"};
+
+// The scratch folder, also the stand-in's root (so no Glyphator folder exists), with its links.
 const std::string& Folder() {
-  static std::string folder = [] {
-    char pattern[] = "/tmp/pella-fuzz-card-XXXXXX";
-    const char* made = ::mkdtemp(pattern);
-    std::string path = made ? made : "/tmp";
+  static const std::string folder = [] {
+    const std::string& path = pella::fuzz::ScratchFolder();
     PlatformSetRoot(path.c_str());
+    for (const char* name : kReadAs) ::symlink("input", (path + "/" + name).c_str());
     return path;
   }();
   return folder;
-}
-
-void WriteAs(const std::string& name, const std::uint8_t* data, std::size_t size) {
-  if (FILE* f = std::fopen((Folder() + "/" + name).c_str(), "wb")) {
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
-  }
 }
 
 template <typename T>
@@ -74,10 +72,7 @@ pella::PrinterDefinition* NewDefinition(const std::string& data_file, bool custo
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace pella;
   const std::string windows_folder = platform::ToWindowsPath(Folder()) + "\\";
-  WriteAs("FUZZ.MMF", data, size);
-  WriteAs("CUSTOM.MMC", data, size);
-  WriteAs("fuzz.drs", data, size);
-  WriteAs("fuzz.BAR", data, size);
+  fuzz::WriteScratchFile("input", data, size);
   ReleaseIniCache(true);
   long globals = PlatformLiveGlobalBlocks();
 
@@ -91,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(SetDevModeCardName(devmode.data(), 1, "FUZZ") == 1);
 
   std::string data_file = windows_folder + "fuzz.dat";
-  for (bool custom : {false, true}) {
+  {
+    const bool custom = size & 1;
     int formats = 0, fonts = 0, graphics = 0, unicode = 0;
     CountMemoryCardContents(devmode.data(), data_file.c_str(), &formats, &fonts, &graphics,
                             &unicode, custom);

@@ -5,8 +5,10 @@
 //
 // Input: byte 0 chooses the printer (bit 0 InvertGr, bit 1 Download 2, bit 2 AdvancedDlg 228,
 // bit 3 TopDown, bit 4 ConstPar2, bit 5 PrinterType 105); byte 1 the page width in units of 8
-// dots; then entries of a 7-byte header (x i16, y i8, width u16, height, row-byte mode) and
-// their rows (missing bytes are 0).
+// dots; then up to kEntries entries of a 7-byte header (x i16, y i8, width u16, height,
+// row-byte mode) and their rows (missing bytes are 0). Every row of every entry becomes a command
+// the template engine expands; a table filled to its 50 rows made an input cost a hundred times
+// the work of a few without reaching anything new.
 #include <unistd.h>
 
 #include <cstddef>
@@ -41,11 +43,13 @@ driver::DeviceState* FixtureState() {
   return state;
 }
 
-// Appends the entries the input describes, until the input or the table ends.
+constexpr int kEntries = 12;
+
+// Appends the entries the input describes, until the input ends or kEntries are in the table.
 void CollectEntries(driver::DeviceState* state, const std::uint8_t* data, std::size_t size) {
   driver::CollectedGraphics& table = state->collected_graphics;
   std::size_t at = 0;
-  while (at + 7 <= size && table.count < driver::kCollectedGraphicsRows) {
+  while (at + 7 <= size && table.count < kEntries) {
     const std::uint8_t* header = data + at;
     at += 7;
     const auto x = static_cast<std::int16_t>(LoadU16(header));

@@ -1,9 +1,9 @@
 // Fuzzes loading a whole printer definition written as INI text: every count, line and table the
 // loader reads comes from the input. A load either fails or gives a definition whose tables hold
-// what their counts say; either way freeing it leaves nothing behind. The comma-separated field
-// reader and the escape decoder also run over every line of the input.
-#include <unistd.h>
-
+// what their counts say; either way freeing it leaves nothing behind. Bit 0 of the input's length
+// chooses the full load (the driver) or the counting load (the configuration library), so that an
+// input costs one load. The comma-separated field reader and the escape decoder also run over
+// every line of the input.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -12,19 +12,10 @@
 
 #include "common/definitions/definition_fonts.h"
 #include "common/definitions/printer_definition.h"
+#include "fuzz/fuzz_files.h"
 #include "win/standin.h"
 
 namespace {
-
-std::string TempFile() {
-  static std::string path = [] {
-    char pattern[] = "/tmp/pella-fuzz-definition-XXXXXX";
-    int fd = ::mkstemp(pattern);
-    if (fd >= 0) ::close(fd);
-    return std::string(pattern);
-  }();
-  return path;
-}
 
 void Check(bool condition) {
   if (!condition) __builtin_trap();
@@ -69,14 +60,9 @@ void LoadAndFree(const char* path, int full_load) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string input(reinterpret_cast<const char*>(data), size);
-  std::string path = TempFile();
-  if (FILE* f = std::fopen(path.c_str(), "wb")) {
-    std::fwrite(input.data(), 1, input.size(), f);
-    std::fclose(f);
-  }
+  std::string path = pella::fuzz::WriteScratchFile("model.ini", input.data(), input.size());
   std::string windows = pella::platform::ToWindowsPath(path);
-  LoadAndFree(windows.c_str(), 1);
-  LoadAndFree(windows.c_str(), 0);
+  LoadAndFree(windows.c_str(), static_cast<int>(size & 1));
   std::size_t start = 0;
   while (start <= input.size()) {
     std::size_t end = input.find('\n', start);

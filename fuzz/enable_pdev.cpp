@@ -4,8 +4,6 @@
 // a block of exactly its bytes, so the sanitizers see any access beyond it; every enable must
 // leave no heap or global block behind. The first input byte chooses which parts of the header
 // and trailer are made to match, so that the deeper paths are reached.
-#include <stdlib.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -15,6 +13,7 @@
 #include "common/definitions/device_mode.h"
 #include "driver/core/ddi_hooks.h"
 #include "driver/core/driver_entry.h"
+#include "fuzz/fuzz_printer.h"
 #include "win/spooler.h"
 #include "win/spooler_standin.h"
 #include "win/standin.h"
@@ -35,18 +34,8 @@ void Put16(std::uint8_t* bytes, std::size_t offset, std::uint16_t value) {
 // A printer of the compiled-in model in a spooler of its own, and the driver bound once.
 HANDLE Printer() {
   static HANDLE printer = [] {
-    char folder[] = "/tmp/pella-fuzz-XXXXXX";
-    Check(mkdtemp(folder) != nullptr);
-    PlatformSetRoot(folder);
-    platform::PrinterSetup setup;
-    setup.name = "fuzz";
-    setup.port = "USB001";
-    setup.driver_name = "PLZ203";
-    setup.driver_path = "C:\\Drivers\\libPellarin.so";
-    setup.data_file = "C:\\Drivers\\PLZ203.DAT";
-    Check(platform::InstallPrinter(setup) == ERROR_SUCCESS);
-    HANDLE handle = nullptr;
-    Check(OpenPrinterW(u"fuzz", &handle, nullptr));
+    HANDLE handle = fuzz::FuzzPrinter();
+    Check(handle != nullptr);
     DRVENABLEDATA data{};
     Check(DrvEnableDriver(DDI_DRIVER_VERSION_NT5, sizeof data, &data));
     return handle;

@@ -1,14 +1,12 @@
 // A DeviceState for the driver's fuzz targets: the test base definition with the target's
-// changes, written as INI text to a fresh folder under /tmp and loaded from there. Made once per
-// process; null when the folder, the file or the definition cannot be made.
+// changes, written as INI text to the process's scratch folder and loaded from there. Made once
+// per process; null when the definition cannot be made.
 #pragma once
 
-#include <stdlib.h>
-
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_files.h"
 #include "tests/driver/support/device_state_fixture.h"
 #include "win/standin.h"
 
@@ -16,13 +14,7 @@ namespace pella::fuzz {
 
 inline driver::DeviceState* MakeFuzzDeviceState(const std::vector<test::IniKey>& changes) {
   const std::string text = test::TextDefinition(changes);
-  char folder[] = "/tmp/pella-fuzz-state-XXXXXX";
-  if (mkdtemp(folder) == nullptr) return nullptr;
-  const std::string path = std::string(folder) + "/model.ini";
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return nullptr;
-  std::fwrite(text.data(), 1, text.size(), file);
-  std::fclose(file);
+  const std::string path = WriteScratchFile("state-model.ini", text.data(), text.size());
   const std::string windows_path = platform::ToWindowsPath(path);
   return test::MakeTestDeviceState(
       LoadPrinterDefinitionFromText(nullptr, windows_path.c_str(), nullptr, 1));

@@ -1,7 +1,5 @@
 // Fuzzes the INI lookup over arbitrary file bytes. The input's first line names the section, its
 // second line the key, and the rest is the file; a few more lookups follow in the same cache.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -9,21 +7,10 @@
 #include <string>
 
 #include "common/definitions/definition_lookup.h"
+#include "fuzz/fuzz_files.h"
 #include "win/standin.h"
 
-namespace {
-
-std::string TempFile() {
-  static std::string path = [] {
-    char pattern[] = "/tmp/pella-fuzz-ini-XXXXXX";
-    int fd = ::mkstemp(pattern);
-    if (fd >= 0) ::close(fd);
-    return std::string(pattern);
-  }();
-  return path;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string input(reinterpret_cast<const char*>(data), size);
@@ -33,11 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string key = second == std::string::npos ? "" : input.substr(first + 1, second - first - 1);
   std::string body = second == std::string::npos ? input : input.substr(second + 1);
 
-  std::string path = TempFile();
-  if (FILE* f = std::fopen(path.c_str(), "wb")) {
-    std::fwrite(body.data(), 1, body.size(), f);
-    std::fclose(f);
-  }
+  std::string path = pella::fuzz::WriteScratchFile("lookup.ini", body.data(), body.size());
   std::string windows = pella::platform::ToWindowsPath(path);
   pella::ReleaseIniCache(true);
   char buffer[64];

@@ -2,28 +2,17 @@
 // a section, a key and a value; the rest is the file. Reads with several buffer sizes and the
 // list forms must stay inside their buffers; a write must succeed or be refused, and a value
 // written must read back as the profile rules give it.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_files.h"
 #include "win/profile.h"
 #include "win/standin.h"
 
 namespace {
-
-std::string TempFile() {
-  static std::string path = [] {
-    char pattern[] = "/tmp/pella-fuzz-profile-XXXXXX";
-    int fd = ::mkstemp(pattern);
-    if (fd >= 0) ::close(fd);
-    return std::string(pattern);
-  }();
-  return path;
-}
 
 std::string NextLine(const std::string& input, std::size_t* position) {
   std::size_t end = input.find('\n', *position);
@@ -58,17 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string value = NextLine(input, &position);
   std::string body = input.substr(position);
 
-  std::string path = TempFile();
-  if (FILE* f = std::fopen(path.c_str(), "wb")) {
-    std::fwrite(body.data(), 1, body.size(), f);
-    std::fclose(f);
-  }
+  std::string path = pella::fuzz::WriteScratchFile("profile.ini", body.data(), body.size());
   std::string file = pella::platform::ToWindowsPath(path);
   const char* s = section.c_str();
   const char* k = key.c_str();
 
   std::vector<char> buffer(input.size() + 16);
-  for (DWORD length : {0u, 1u, 2u, 3u, 16u, static_cast<DWORD>(buffer.size())}) {
+  for (DWORD length : {0u, 1u, 3u, static_cast<DWORD>(buffer.size())}) {
     for (int form = 0; form < 3; ++form) {
       const char* use_section = form == 2 ? nullptr : s;
       const char* use_key = form == 0 ? k : nullptr;

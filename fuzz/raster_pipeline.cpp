@@ -8,8 +8,10 @@
 //   3  orientation (bits 0-1), TopDown (bit 2), InvertGr (bit 3), HWRotGR (bit 4),
 //      NativeGr (bit 5), download flag (bit 6), application job (bit 7)
 //   4  PrinterType (index into kPrinterTypes)   5  block width 0-15   6  block height 0-15
-//   7  x (signed, x8)        8  y (signed, x8)        9  width (x4)    10  height
+//   7  x (signed, x8)        8  y (signed, x8)        9  width (x4)    10  height 0-63
 //   11 row-byte mode: 0 just enough, 1-2 more, 3 fewer than the width needs
+// Heights stop at 63: a region is sent as blocks down to one dot, each a command of its own, and
+// taller regions only made an input cost more.
 // With fewer than 12 bytes the input is a shape: byte 0 the type, the rest its record.
 #include <unistd.h>
 
@@ -121,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   region.x = static_cast<std::int8_t>(data[7]) * 8;
   region.y = static_cast<std::int8_t>(data[8]) * 8;
   region.width = data[9] * 4;
-  region.height = data[10];
+  region.height = data[10] % 64;
   const std::int32_t needed = (region.width + 7) / 8;
   const std::int32_t mode = data[11] % 4;
   region.row_bytes = mode == 3 ? needed / 2 : needed + mode;

@@ -2,8 +2,6 @@
 // anyone can check an encoding with a public decoder.
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,6 +12,7 @@
 #include "driver/graphics/encode_runlength.h"
 #include "driver/graphics/encode_zipbmp.h"
 #include "host/host_commands.h"
+#include "host/pbm_file.h"
 
 namespace pella::host {
 
@@ -27,91 +26,6 @@ constexpr const char* kEncodeUsage =
     "  black pixels are the ink; the encoder gets them as 0 bits (InvertGr 0), or as 1 bits\n"
     "  with --ink-set (InvertGr 1); T is the PrinterType the PCX writer follows (500 keeps\n"
     "  trailing blank rows)\n";
-constexpr long kMaxPbmSide = 65536;
-constexpr long long kMaxPbmBytes = 256LL * 1024 * 1024;
-
-// A bitmap as the raster pipeline hands it to an encoder.
-struct PreparedBitmap {
-  int width = 0;
-  int height = 0;
-  int row_bytes = 0;
-  std::vector<unsigned char> data;
-};
-
-// Reads the next header number of a PBM file, skipping white space and comments.
-bool ReadPbmNumber(const std::string& file, std::size_t* pos, long* value) {
-  while (*pos < file.size()) {
-    const char c = file[*pos];
-    if (c == '#') {
-      while (*pos < file.size() && file[*pos] != '\n') ++*pos;
-    } else if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-      ++*pos;
-    } else {
-      break;
-    }
-  }
-  long number = 0;
-  std::size_t digits = 0;
-  while (*pos < file.size() && file[*pos] >= '0' && file[*pos] <= '9' && digits < 9) {
-    number = number * 10 + (file[*pos] - '0');
-    ++*pos;
-    ++digits;
-  }
-  *value = number;
-  return digits > 0;
-}
-
-// Reads a PBM file (P4 binary or P1 plain) into rows whose 1 bits are black; false with a
-// message for anything else.
-bool ReadPbm(const std::string& path, PreparedBitmap* bitmap, std::string* error) {
-  std::ifstream stream(path, std::ios::binary);
-  if (!stream) {
-    *error = "cannot read " + path;
-    return false;
-  }
-  const std::string file((std::istreambuf_iterator<char>(stream)),
-                         std::istreambuf_iterator<char>());
-  if (file.size() < 2 || file[0] != 'P' || (file[1] != '4' && file[1] != '1')) {
-    *error = path + " is not a PBM file (P4 or P1)";
-    return false;
-  }
-  std::size_t pos = 2;
-  long width = 0, height = 0;
-  if (!ReadPbmNumber(file, &pos, &width) || !ReadPbmNumber(file, &pos, &height) || width < 1 ||
-      height < 1 || width > kMaxPbmSide || height > kMaxPbmSide ||
-      (width + 7) / 8 * static_cast<long long>(height) > kMaxPbmBytes) {
-    *error = path + ": bad or too large size";
-    return false;
-  }
-  bitmap->width = static_cast<int>(width);
-  bitmap->height = static_cast<int>(height);
-  bitmap->row_bytes = static_cast<int>((width + 7) / 8);
-  bitmap->data.assign(static_cast<std::size_t>(bitmap->row_bytes) * bitmap->height, 0);
-  if (file[1] == '4') {
-    ++pos;  // the single white-space character after the height
-    if (file.size() < pos || file.size() - pos < bitmap->data.size()) {
-      *error = path + ": the image data is short";
-      return false;
-    }
-    std::copy(file.begin() + static_cast<long>(pos),
-              file.begin() + static_cast<long>(pos + bitmap->data.size()), bitmap->data.begin());
-    return true;
-  }
-  for (long i = 0; i < width * height; ++i) {
-    while (pos < file.size() && file[pos] != '0' && file[pos] != '1') ++pos;
-    if (pos >= file.size()) {
-      *error = path + ": the image data is short";
-      return false;
-    }
-    if (file[pos++] == '1') {
-      const long x = i % width, y = i / width;
-      bitmap->data[static_cast<std::size_t>(y * bitmap->row_bytes + x / 8)] |=
-          static_cast<unsigned char>(0x80 >> (x % 8));
-    }
-  }
-  return true;
-}
-
 bool WriteToFile(void* context, const unsigned char* bytes, std::size_t length) {
   return std::fwrite(bytes, 1, length, static_cast<std::FILE*>(context)) == length;
 }

@@ -121,17 +121,20 @@ FontRecord BarcodeFontFace(int position, const char* name, const std::uint8_t* r
   font.font_family = static_cast<std::uint8_t>(use_height ? '1' : ' ');
   font.vector_font = use_height ? 2 : 0;
 
-  std::int32_t width = expansion * 3 / 2 + 1;
-  std::int32_t height = 20;
-  std::int32_t min_width = width, min_height = height;
+  // Sizes are worked out in 64 bits: a file may give any Expansion and Height, and only the
+  // 16 bits the font record keeps are stored.
+  std::int64_t width = std::int64_t{expansion} * 3 / 2 + 1;
+  std::int64_t height = 20;
+  std::int64_t min_width = width, min_height = height;
   std::int32_t kind = LoadLe32(record, kBarcodeFontKind);
   const std::uint8_t* block = record + kBarcodeKindBlockOffset[kind];
   if (!use_height) {
     switch (kind) {
       case 0: {
-        width = expansion * ModuleFactor(LoadLe16(record, kBarcodeFontId));
+        width = std::int64_t{expansion} * ModuleFactor(LoadLe16(record, kBarcodeFontId));
         height = LoadLe32(block, kLinearHeight);
-        if (LoadLe32(block, kLinearFlags) & kTallBarcodeFlags) height += expansion * 10;
+        if (LoadLe32(block, kLinearFlags) & kTallBarcodeFlags)
+          height += std::int64_t{expansion} * 10;
         min_width = min_height = 1;
         break;
       }
@@ -151,7 +154,7 @@ FontRecord BarcodeFontFace(int position, const char* name, const std::uint8_t* r
         width = 4 * (LoadLe16(block, kRssExpansion) * 3 / 2 + 1);
         height = LoadLe32(block, kRssHeight);
         if (LoadLe32(block, kRssFlags) & kTallBarcodeFlags)
-          height += LoadLe16(block, kRssExpansion) * 10;
+          height += std::int64_t{LoadLe16(block, kRssExpansion)} * 10;
         min_width = min_height = 1;
         break;
     }

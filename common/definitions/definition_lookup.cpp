@@ -247,7 +247,14 @@ int CopyIniValue(const char* line, char* buffer, int buffer_length) {
 // Everything of the INI lookup that runs under the lock.
 int LookupIni(const char* section, const char* key, char* buffer, int buffer_length,
               const char* path) {
-  if (g_ini_cache && std::strcmp(g_ini_cache->path, path) != 0) DropCache();
+  if (g_ini_cache && std::strcmp(g_ini_cache->path, path) != 0) {
+    // A file that does not exist holds no values. Answering so without dropping the cached file
+    // keeps it for the next lookup, which most likely wants it again: a definition's load asks
+    // after companion files that mostly do not exist between its own lookups, and reading the
+    // definition again after each was most of the load's time.
+    if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) return 0;
+    DropCache();
+  }
   if (!g_ini_cache) {
     g_ini_cache = BuildCache(path);
     if (!g_ini_cache) return 0;

@@ -2,8 +2,10 @@
 // sections and languages, and the lookups between names and numbers.
 #include "common/definitions/vocabulary.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "common/util/text.h"
 
@@ -108,12 +110,28 @@ const LanguageRow LanguageIdTable[kLanguageCount] = {
 
 namespace {
 
-// Name of the row with the id in a table ended by id -1; null when there is none.
-const char* NameOfId(const ParameterNameRow* table, std::int32_t id) {
-  for (; table->id != -1; ++table)
-    if (table->id == id) return table->name;
-  return nullptr;
-}
+// The rows of a table ended by id -1 ordered by id, for a binary search: a definition load names
+// several hundred parameters, and a walk through the table for each was most of its time.
+class IdIndex {
+ public:
+  explicit IdIndex(const ParameterNameRow* table) {
+    for (; table->id != -1; ++table) rows_.push_back(table);
+    // Stable, so that of rows sharing an id the first in the table is found, as a walk finds it.
+    std::stable_sort(
+        rows_.begin(), rows_.end(),
+        [](const ParameterNameRow* a, const ParameterNameRow* b) { return a->id < b->id; });
+  }
+  // Name of the first row with the id; null when there is none.
+  const char* Name(std::int32_t id) const {
+    auto row =
+        std::lower_bound(rows_.begin(), rows_.end(), id,
+                         [](const ParameterNameRow* r, std::int32_t v) { return r->id < v; });
+    return row != rows_.end() && (*row)->id == id ? (*row)->name : nullptr;
+  }
+
+ private:
+  std::vector<const ParameterNameRow*> rows_;
+};
 
 // Id of the row with exactly that name in a table ended by id -1; -1 when there is none.
 std::int32_t IdOfName(const ParameterNameRow* table, const char* name) {
@@ -143,8 +161,10 @@ int PutLabel(std::string_view text, char* buffer, std::size_t capacity) {
 }  // namespace
 
 const char* ParameterName(std::int32_t id) {
-  const char* name = NameOfId(ParameterNameTable, id);
-  if (!name) name = NameOfId(CapabilityNameTable, id);
+  static const IdIndex parameters(ParameterNameTable);
+  static const IdIndex capabilities(CapabilityNameTable);
+  const char* name = parameters.Name(id);
+  if (!name) name = capabilities.Name(id);
   return name ? name : kUnknownName;
 }
 
@@ -155,7 +175,8 @@ std::int32_t ParameterIdByName(const char* name) {
 }
 
 const char* StringConstantName(std::int32_t id) {
-  const char* name = NameOfId(StringConstantNameTable, id);
+  static const IdIndex constants(StringConstantNameTable);
+  const char* name = constants.Name(id);
   return name ? name : kUnknownName;
 }
 

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <string>
+#include <unordered_map>
 
 #include "ansi_text.h"
 #include "win/spooler.h"
@@ -25,6 +27,9 @@ struct Store {
   pid_t pid = 0;                // process that opened the connection
   bool in_write = false;        // inside a writing transaction
   DWORD error = ERROR_SUCCESS;  // first failure of the current call
+  // Statements prepared once and kept, idle and reset, for the next call with the same SQL:
+  // preparing one costs far more than running it, and every call runs several.
+  std::unordered_map<std::string, sqlite3_stmt*> prepared;
 };
 
 namespace {
@@ -167,12 +172,15 @@ DWORD InitSchema(Store& store) {
 
 void CloseConnection() {
   // A connection inherited through fork() belongs to the parent: leave it alone.
-  if (g_store.db && g_store.pid == ::getpid()) {
+  const bool own = g_store.db && g_store.pid == ::getpid();
+  if (own) {
+    for (auto& [sql, statement] : g_store.prepared) sqlite3_finalize(statement);
     // Everything in the log goes into the database and the log is emptied, also when another
     // process still has the store open (then SQLite would leave the log as it is).
     sqlite3_wal_checkpoint_v2(g_store.db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     sqlite3_close(g_store.db);
   }
+  g_store.prepared.clear();
   g_store.db = nullptr;
   g_store.root.clear();
 }
@@ -225,9 +233,16 @@ DWORD EnsureOpen() {
 
 // ---- Statements ----
 
-Statement::Statement(Store& store, const char* sql) : store_(store) {
+Statement::Statement(Store& store, const char* sql) : store_(store), sql_(sql) {
   if (store.error != ERROR_SUCCESS) return;  // after a failure nothing more runs
-  int result = sqlite3_prepare_v2(store.db, sql, -1, &statement_, nullptr);
+  // A kept statement is taken out while in use, so a nested use of the same SQL prepares its own.
+  if (auto kept = store.prepared.find(sql_); kept != store.prepared.end()) {
+    statement_ = kept->second;
+    store.prepared.erase(kept);
+    return;
+  }
+  int result =
+      sqlite3_prepare_v3(store.db, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement_, nullptr);
   if (result != SQLITE_OK) {
     FailWithDatabase(store, result);
     statement_ = nullptr;
@@ -235,7 +250,11 @@ Statement::Statement(Store& store, const char* sql) : store_(store) {
 }
 
 Statement::~Statement() {
-  if (statement_) sqlite3_finalize(statement_);
+  if (!statement_) return;
+  // Reset, it holds no rows, locks or bound values, as a finalized one would not.
+  sqlite3_reset(statement_);
+  sqlite3_clear_bindings(statement_);
+  if (!store_.prepared.emplace(sql_, statement_).second) sqlite3_finalize(statement_);
 }
 
 Statement& Statement::Bind(int index, std::int64_t value) {
@@ -305,17 +324,27 @@ bool Statement::IsNull(int column) const {
 
 // ---- Transactions ----
 
+namespace {
+
+// Runs a statement that begins or ends a transaction, kept prepared like the others.
+bool RunKept(Store& store, const char* sql) {
+  Statement statement(store, sql);
+  return statement.Run() == ERROR_SUCCESS;
+}
+
+}  // namespace
+
 DWORD RunInStore(bool write, const std::function<DWORD(Store&)>& work) {
   std::lock_guard<std::mutex> guard(g_store_lock);
   DWORD status = EnsureOpen();
   if (status != ERROR_SUCCESS) return status;
   g_store.error = ERROR_SUCCESS;
-  if (!Exec(g_store, write ? "BEGIN IMMEDIATE" : "BEGIN")) return g_store.error;
+  if (!RunKept(g_store, write ? "BEGIN IMMEDIATE" : "BEGIN")) return g_store.error;
   g_store.in_write = write;
   status = work(g_store);
   g_store.in_write = false;
   if (status == ERROR_SUCCESS) status = g_store.error;
-  if (status == ERROR_SUCCESS && !Exec(g_store, "COMMIT")) status = g_store.error;
+  if (status == ERROR_SUCCESS && !RunKept(g_store, "COMMIT")) status = g_store.error;
   if (status != ERROR_SUCCESS && sqlite3_get_autocommit(g_store.db) == 0)
     sqlite3_exec(g_store.db, "ROLLBACK", nullptr, nullptr, nullptr);
   return status;

@@ -49,6 +49,7 @@ class Statement {
 
  private:
   Store& store_;
+  std::string sql_;  // the statement's text, its key among the kept statements
   sqlite3_stmt* statement_ = nullptr;
 };
 

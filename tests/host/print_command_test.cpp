@@ -227,7 +227,7 @@ TEST(PrintCommand, RunsTheGraphicsDriverOnAPrinterMadeForTheJob) {
 
 TEST(PrintCommand, AnOutputFileThatCannotTakeTheJobFailsThePrint) {
   // The spooler writes a small job's bytes at its end: /dev/full refuses them there, and the
-  // print must not report success.
+  // print must not report success but name the file and the system's reason.
   TempDir dir;
   std::string job = dir.Write("job.json", R"({"pages": [ { "draw": [
       { "rect": [5, 20, 10, 10], "fill": true } ] } ] })");
@@ -236,7 +236,8 @@ TEST(PrintCommand, AnOutputFileThatCannotTakeTheJobFailsThePrint) {
                            " --model PLZ203 --out /dev/full 2>&1",
                        &output),
             1);
-  EXPECT_NE(output.find("could not be written"), std::string::npos) << output;
+  EXPECT_NE(output.find("cannot write /dev/full: No space left on device"), std::string::npos)
+      << output;
 }
 
 TEST(PrintCommand, UsageErrors) {

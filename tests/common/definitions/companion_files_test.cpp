@@ -169,6 +169,31 @@ TEST(BarcodeFontFile, FontRecordsAndTheUseHeightSize) {
   EXPECT_EQ(out.fonts[2].height, 5);
 }
 
+// Sizes from any Expansion and Height a file gives are worked out without overflow; the font
+// record keeps their low 16 bits, as it does for any size past its range.
+TEST(BarcodeFontFile, HugeExpansionsAndHeightsLoad) {
+  const char* const kKeys[] = {
+      "Kind=0\nHeight=100\nExpansion=2000000000\nFlags=4\n",  // width and tall height
+      "Kind=0\nHeight=2147483647\nExpansion=1\nFlags=4\n",    // the height's tall part
+      "Kind=3\nUseHeight=1\nExpansion=2000000000\n",           // the UseHeight width
+      "Kind=5\nHeight=2147483647\nExpansion=9\nFlags=8\n",    // the RSS tall height
+  };
+  for (const char* keys : kKeys) {
+    SCOPED_TRACE(keys);
+    CompanionFolder folder;
+    folder.Write("printer.BAR", std::string("[BARFONT0]\nID=1\nName=Huge\n") + keys);
+    BarcodeFonts out(1);
+    EXPECT_EQ(out.LoadFile(folder.data_file()), 1);
+  }
+  const std::int64_t wide = std::int64_t{2000000000} * 3 / 2 + 1;
+  CompanionFolder folder;
+  folder.Write("printer.BAR",
+               "[BARFONT0]\nID=1\nName=Huge\nUseHeight=1\nExpansion=2000000000\n");
+  BarcodeFonts out(1);
+  ASSERT_EQ(out.LoadFile(folder.data_file()), 1);
+  EXPECT_EQ(out.fonts[0].width, static_cast<std::int16_t>(wide));
+}
+
 TEST(BarcodeFontFile, CountsCapacityAndTheBarcodeList) {
   CompanionFolder folder;
   folder.Write("printer.BAR",

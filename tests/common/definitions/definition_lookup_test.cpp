@@ -224,6 +224,21 @@ TEST_F(IniFile, TheCacheKeepsTheFileUntilReleased) {
                "changed");
 }
 
+// A definition's load asks after companion files that mostly do not exist between its own
+// lookups: asking after a missing file keeps the cached one, and the file, once it exists, is read.
+TEST_F(IniFile, AMissingFileKeepsTheCachedOne) {
+  char buffer[32];
+  EXPECT_EQ(GetIniString("Other", "Only", buffer, sizeof buffer, path_.c_str()), 5);
+  dir_.Write("printer.ini", "[Other]\nOnly=changed\n");
+  const std::string companion = platform::ToWindowsPath(dir_.path() + "/printer.BAR");
+  EXPECT_EQ(GetIniString("BARFONT0", "ID", buffer, sizeof buffer, companion.c_str()), 0);
+  EXPECT_STREQ((GetIniString("Other", "Only", buffer, sizeof buffer, path_.c_str()), buffer),
+               "other");
+  dir_.Write("printer.BAR", "[BARFONT0]\nID=7\n");
+  EXPECT_STREQ((GetIniString("BARFONT0", "ID", buffer, sizeof buffer, companion.c_str()), buffer),
+               "7");
+}
+
 TEST_F(IniFile, MissingAndOverlongPathsMiss) {
   char buffer[32];
   std::string missing = path_ + ".none";
