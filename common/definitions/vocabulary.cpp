@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "common/util/text.h"
 
@@ -143,9 +144,20 @@ int PutLabel(std::string_view text, char* buffer, std::size_t capacity) {
 }  // namespace
 
 const char* ParameterName(std::int32_t id) {
-  const char* name = NameOfId(ParameterNameTable, id);
-  if (!name) name = NameOfId(CapabilityNameTable, id);
-  return name ? name : kUnknownName;
+  // A definition load asks for about a thousand names: index them by number once.
+  static const std::vector<const char*> names = [] {
+    std::vector<const char*> index;
+    for (const ParameterNameRow* table : {ParameterNameTable, CapabilityNameTable})
+      for (const ParameterNameRow* row = table; row->id != -1; ++row) {
+        if (row->id < 0) continue;
+        const auto slot = static_cast<std::size_t>(row->id);
+        if (slot >= index.size()) index.resize(slot + 1, nullptr);
+        if (!index[slot]) index[slot] = row->name;  // the first row with a number counts
+      }
+    return index;
+  }();
+  if (id >= 0 && static_cast<std::size_t>(id) < names.size() && names[id]) return names[id];
+  return kUnknownName;
 }
 
 std::int32_t ParameterIdByName(const char* name) {
