@@ -185,9 +185,7 @@ void WriteRepeatRun(SinkBuffer* out, unsigned char value, std::size_t count) {
 }
 
 std::size_t FindByteRun(const unsigned char* row, std::size_t start, std::size_t length) {
-  for (std::size_t k = start; k + 1 < length; ++k)
-    if (row[k] == row[k + 1]) return k;
-  return length;
+  return FindEqualNeighbours(row, start, length);
 }
 
 void EncodeRleLine(SinkBuffer* out, const unsigned char* row, std::size_t length) {
@@ -196,8 +194,7 @@ void EncodeRleLine(SinkBuffer* out, const unsigned char* row, std::size_t length
     const std::size_t run = FindByteRun(row, pos, length);
     WriteLiteralRun(out, row + pos, run - pos);
     if (run >= length) return;
-    std::size_t end = run + 2;
-    while (end < length && row[end] == row[run]) ++end;
+    const std::size_t end = RepeatEnd(row, run, length);
     WriteRepeatRun(out, row[run], end - run);
     pos = end;
     if (pos >= length) return;
