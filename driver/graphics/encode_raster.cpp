@@ -431,16 +431,6 @@ const BitRunTables& TablesOf(int format) {
   int value = row[0] >> 7;
   std::size_t run = 0;  // bits of the current run before byte i
   for (std::size_t i = 0; i < length;) {
-    // Eight bytes that carry the run on are passed over at once.
-    if (i + 8 <= length) {
-      std::uint64_t word;
-      std::memcpy(&word, row + i, sizeof word);
-      if (word == FillWord(value)) {
-        run += 64;
-        i += 8;
-        continue;
-      }
-    }
     if (out > give_up) return nullptr;
     // One byte, without a branch on its bits: a byte that carries the run on has head 8 and no
     // inside runs, and its (unused) short code is not counted.
@@ -460,6 +450,11 @@ const BitRunTables& TablesOf(int format) {
     out += entry.count;
     run = ends ? entry.tail : n;
     value = ends ? static_cast<int>(byte & 1) : value;  // the byte ends with its last bit's run
+    if (!ends) {  // the run may go on through more bytes: passed over a word at a time
+      const std::size_t end = SkipFillBytes(row, i, length, static_cast<unsigned char>(byte));
+      run += 8 * (end - i);
+      i = end;
+    }
   }
   return WriteWholeRun(out, info, scratch, value, run, first, true, run_too_long);
 }

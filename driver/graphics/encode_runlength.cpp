@@ -107,18 +107,11 @@ unsigned char* EncodeBitRunRow(unsigned char* out, const unsigned char* row, std
   std::size_t run = 0;      // bits of the current run before byte i
   std::size_t pending = 0;  // 0-bits held back for the next 1-run
   for (std::size_t i = 0; i < length;) {
-    if (i + 8 <= length) {
-      std::uint64_t word;
-      std::memcpy(&word, row + i, sizeof word);
-      if (word == FillWord(value)) {
-        run += 64;
-        i += 8;
-        continue;
-      }
-    }
     const unsigned byte = row[i++];
-    if (byte == (value ? 0xFFu : 0x00u)) {
-      run += 8;
+    if (byte == (value ? 0xFFu : 0x00u)) {  // the run goes on through the byte, and maybe more
+      const std::size_t end = SkipFillBytes(row, i, length, static_cast<unsigned char>(byte));
+      run += 8 * (end - i + 1);
+      i = end;
       continue;
     }
     const BitRunRows::Row& entry = tables.rows[value * 256 + byte];
