@@ -125,12 +125,13 @@ class LzMatcher {
       open_run_ = i;
     }
     run_starts_[i & (slots_ - 1)] = static_cast<std::int32_t>(open_run_);
-    // Bytes equal to the first from i on (as far as the longest key reaches).
-    const std::size_t longest = std::min(kKeyBytes[kLevels - 1], count_ - i);
-    const std::size_t same = MatchLength(source_ + i, source_ + i + 1, 0, longest - 1) + 1;
+    std::size_t same = 1;  // bytes equal to the first from i on, as far as compared
     for (int level = 0; level < kLevels && i + kKeyBytes[level] <= count_; ++level) {
       // A key of one byte repeated is only ever looked up on the first level.
-      if (level > 0 && same >= kKeyBytes[level]) break;
+      if (level > 0) {
+        same = MatchLength(source_ + i, source_ + i + 1, same - 1, kKeyBytes[level] - 1) + 1;
+        if (same >= kKeyBytes[level]) break;
+      }
       std::int32_t& head = Head(level, i);
       Chain(level, i) = head;
       head = static_cast<std::int32_t>(i + 1);
