@@ -1,7 +1,8 @@
 // The graphic encoders on 4x6-inch label bitmaps at 203, 300 and 600 dpi (blank, text-like, a
 // logo, a dithered photo): throughput over the raw bitmap, and the bytes each encoding sends
-// ("sent" and "ratio" = sent / raw), with zlib's compress2 beside the deflate encoders. The LZ coder also runs on the inputs that make match
-// searches longest (long runs, a short period, few byte values).
+// ("sent" and "ratio" = sent / raw), with zlib's compress2 beside the deflate encoders. The LZ
+// coder also runs on the inputs that make match searches longest (long runs, a short period,
+// few byte values).
 #include <cmath>
 #include <cstdint>
 #include <map>
