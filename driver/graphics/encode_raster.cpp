@@ -579,11 +579,14 @@ std::size_t EncodeFormat11Rows(SinkBuffer* out, const unsigned char* data, std::
   std::size_t column = 0;
   while (row < height && length > 0) {
     const unsigned char* start = data + static_cast<std::size_t>(row) * stride;
-    span.assign(start + column, start + length);
-    const unsigned char last = span.back();
+    const unsigned char* bytes = start + column;
+    std::size_t count = length - column;
+    const unsigned char last = start[length - 1];
     ++row;
     column = 0;
+    // A span that stays in its row is coded where it stands; one that runs on is gathered.
     if (IsSolidByte(last)) {
+      span.assign(bytes, bytes + count);
       while (row < height) {
         const unsigned char* next = data + static_cast<std::size_t>(row) * stride;
         while (column < length && next[column] == last) ++column;
@@ -592,8 +595,10 @@ std::size_t EncodeFormat11Rows(SinkBuffer* out, const unsigned char* data, std::
         ++row;
         column = 0;
       }
+      bytes = span.data();
+      count = span.size();
     }
-    EncodeFormat11Bytes(&code, span.data(), span.size());
+    EncodeFormat11Bytes(&code, bytes, count);
     PutCode(out, code);
     size += code.size();
   }
