@@ -1,6 +1,8 @@
 // PCX images for the PCX graphic commands, with the byte sum and the printers' size estimate.
 #include "driver/graphics/encode_pcx.h"
 
+#include <algorithm>
+
 #include "driver/graphics/bitmap_blocks.h"
 
 namespace pella::graphics {
@@ -68,11 +70,17 @@ std::size_t PutPcxRow(SinkBuffer* out, const unsigned char* row, std::size_t cou
   };
   for (std::size_t pos = 0; pos < count;) {
     if (used + 2 > sizeof code) flush();
+    const unsigned char byte = row[pos];
     std::size_t run = 1;
-    while (run < kPcxMaxRun && pos + run < count && row[pos + run] == row[pos]) ++run;
-    if (run > 1 || row[pos] >= kPcxRunBase)
-      code[used++] = static_cast<unsigned char>(kPcxRunBase + run);
-    code[used++] = row[pos];
+    if (pos + 1 < count && row[pos + 1] == byte) {
+      const std::size_t end = RepeatEnd(row, pos, std::min(count, pos + kPcxMaxRun));
+      run = end - pos;
+    }
+    // A run record, or the byte alone: written without a branch on which.
+    const bool record = run > 1 || byte >= kPcxRunBase;
+    code[used] = static_cast<unsigned char>(kPcxRunBase + run);
+    used += record;
+    code[used++] = byte;
     pos += run;
   }
   flush();

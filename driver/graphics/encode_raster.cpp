@@ -175,7 +175,8 @@ void WriteRunFormat11(Code* code, const Run& run) {
   // Neighbours in a literal always differ, so a solid byte in one never has a further copy.
   const unsigned char* end = run.bytes + run.length;
   for (const unsigned char* from = run.bytes; from < end;) {
-    const unsigned char* solid = std::find_if(from, end, IsSolidByte);
+    const unsigned char* solid =
+        std::find_if(from, end, [](unsigned char b) { return b == 0x00 || b == 0xFF; });
     if (solid == end) {
       code->insert(code->end(), from, end);
       break;
@@ -573,32 +574,43 @@ void WriteFormat11Header(SinkBuffer* out, int height, std::size_t row_bytes) {
 std::size_t EncodeFormat11Rows(SinkBuffer* out, const unsigned char* data, std::size_t stride,
                                std::size_t length, int height) {
   std::size_t size = 0;
-  Code span;
   Code code;
   int row = 0;
   std::size_t column = 0;
   while (row < height && length > 0) {
     const unsigned char* start = data + static_cast<std::size_t>(row) * stride;
     const unsigned char* bytes = start + column;
-    std::size_t count = length - column;
+    const std::size_t count = length - column;
     const unsigned char last = start[length - 1];
     ++row;
     column = 0;
-    // A span that stays in its row is coded where it stands; one that runs on is gathered.
+    // Copies of a solid last byte at the start of the following rows.
+    std::size_t more = 0;
     if (IsSolidByte(last)) {
-      span.assign(bytes, bytes + count);
       while (row < height) {
         const unsigned char* next = data + static_cast<std::size_t>(row) * stride;
-        while (column < length && next[column] == last) ++column;
-        span.insert(span.end(), column, last);
+        column = SkipFillBytes(next, column, length, last);
+        more += column;
         if (column < length) break;
         ++row;
         column = 0;
       }
-      bytes = span.data();
-      count = span.size();
     }
-    EncodeFormat11Bytes(&code, bytes, count);
+    // The span's code: the bytes before its last run, then that run with the copies that follow
+    // it into the next rows (the runs before it are the same with or without them).
+    std::size_t tail = 1;
+    while (tail < count && bytes[count - 1 - tail] == last) ++tail;
+    if (tail == 1 && more == 0) {
+      EncodeFormat11Bytes(&code, bytes, count);
+    } else {
+      EncodeFormat11Bytes(&code, bytes, count - tail);
+      Run run{};
+      run.value = last;
+      run.repeat = true;
+      run.length = tail + more;
+      run.bytes = bytes + count - tail;
+      WriteRunFormat11(&code, run);
+    }
     PutCode(out, code);
     size += code.size();
   }
