@@ -1,7 +1,8 @@
 // The graphic encoders on 4x6-inch label bitmaps at 203, 300 and 600 dpi (blank, text-like, a
 // logo, a dithered photo): throughput over the raw bitmap, and the bytes each encoding sends
-// ("sent" and "ratio" = sent / raw). The LZ coder also runs on the inputs that make match
-// searches longest (long runs, a short period, few byte values).
+// ("sent" and "ratio" = sent / raw), with zlib's compress2 beside the deflate encoders. The LZ
+// coder also runs on the inputs that make match searches longest (long runs, a short period,
+// few byte values).
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
 #include "driver/graphics/encode_deflate.h"
 #include "driver/graphics/encode_lz.h"
@@ -173,6 +175,18 @@ const EncoderRow kEncoders[] = {
      [](const Label& l, ByteSink* s) {
        return DeflateGraphicData(s, l.data.data(), l.row_bytes, l.width, l.height, true,
                                  kEncodingDeflateBase64);
+     }},
+    // The baseline for encoding 9: zlib's one-call compress2 at the default level over the raw
+    // bitmap, without Base64.
+    {"zlib_compress2",
+     [](const Label& l, ByteSink* s) {
+       uLongf n = compressBound(static_cast<uLong>(l.data.size()));
+       std::vector<unsigned char> coded(n);
+       if (compress2(coded.data(), &n, l.data.data(), static_cast<uLong>(l.data.size()),
+                     Z_DEFAULT_COMPRESSION) != Z_OK)
+         return std::size_t{0};
+       SinkWrite(s, coded.data(), n);
+       return static_cast<std::size_t>(n);
      }},
     {"enc10_zip_bmp",
      [](const Label& l, ByteSink* s) {

@@ -2,6 +2,7 @@
 // font table.
 #include "common/definitions/definition_fonts.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -113,16 +114,28 @@ bool LoadWidthRow(const char* section, const char* key, std::int16_t* widths, in
                            "[%s] width row %s is missing", section, key);
     return false;
   }
+  // Digit values by character, -1 for a character that is not a hex digit.
+  static const auto kDigits = [] {
+    std::array<signed char, 256> digits{};
+    digits.fill(-1);
+    for (int c = 0; c < 256; ++c)
+      if (IsHexDigit(static_cast<char>(c))) digits[c] = static_cast<signed char>(HexDigitValue(c));
+    return digits;
+  }();
   bool hex = true;
-  for (int i = 0; i < length; ++i) hex = hex && IsHexDigit(row[i]);
+  for (int i = 0; i < length; ++i) hex = hex && kDigits[static_cast<unsigned char>(row[i])] >= 0;
   if (cut || length != kWidthRowLength || !hex) {
     SetDefinitionLoadError(error, DefinitionLoadStatus::kBadValue,
                            "[%s] width row %s must be %d widths of four hex digits", section, key,
                            kWidthsPerRow);
     return false;
   }
-  for (int j = 0; j < kWidthsPerRow; ++j)
-    widths[first + j] = static_cast<std::int16_t>(ParseHexWord(row, j));
+  for (int j = 0; j < kWidthsPerRow; ++j) {
+    const char* digits = row + 4 * j;
+    int value = 0;
+    for (int d = 0; d < 4; ++d) value = value * 16 + kDigits[static_cast<unsigned char>(digits[d])];
+    widths[first + j] = static_cast<std::int16_t>(value);
+  }
   return true;
 }
 

@@ -37,13 +37,26 @@ const char* PoolText(const CompiledDefinition* entry, std::uint32_t offset) {
 // Binary search as the tables were sorted: an equal name ends it; a greater record name moves
 // the upper bound to the midpoint, anything else the lower bound past it.
 int FindSection(const CompiledDefinition* entry, const char* name) {
+  // A load asks for the keys of one section after another: the section found last is tried
+  // first (its name is checked, so a changed table is never misread).
+  thread_local const CompiledDefinition* last_entry = nullptr;
+  thread_local int last_section = 0;
+  if (entry == last_entry && last_section < entry->section_count &&
+      CompareDefinitionNames(PoolText(entry, entry->sections[last_section].name_offset), name) == 0)
+    return last_section;
   int lo = 0, hi = entry->section_count;
   while (lo < hi) {
     int mid = (lo + hi) / 2;
     int cmp = CompareDefinitionNames(PoolText(entry, entry->sections[mid].name_offset), name);
-    if (cmp == 0) return mid;
-    if (cmp > 0) hi = mid;
-    else lo = mid + 1;
+    if (cmp == 0) {
+      last_entry = entry;
+      last_section = mid;
+      return mid;
+    }
+    if (cmp > 0)
+      hi = mid;
+    else
+      lo = mid + 1;
   }
   return -1;
 }
@@ -55,8 +68,10 @@ int FindKey(const CompiledDefinition* entry, const SectionIndex& section, const 
     std::int64_t mid = (lo + hi) / 2;
     int cmp = CompareDefinitionNames(PoolText(entry, entry->key_offsets[mid]), name);
     if (cmp == 0) return static_cast<int>(mid);
-    if (cmp > 0) hi = mid;
-    else lo = mid + 1;
+    if (cmp > 0)
+      hi = mid;
+    else
+      lo = mid + 1;
   }
   return -1;
 }
@@ -76,9 +91,8 @@ int CopyValue(const CompiledDefinition* entry, int k, char* buffer, std::uint16_
   return static_cast<int>(n) + 1;
 }
 
-int LookupInEntry(const CompiledDefinition* const* table, int count, int index,
-                  const char* section, const char* key, char* buffer,
-                  std::uint16_t buffer_length, int depth) {
+int LookupInEntry(const CompiledDefinition* const* table, int count, int index, const char* section,
+                  const char* key, char* buffer, std::uint16_t buffer_length, int depth) {
   if (index < 0 || index >= count || !table[index]) return 0;
   const CompiledDefinition* entry = table[index];
   if (!entry->pool || entry->section_count <= 0) return 0;
@@ -168,8 +182,8 @@ IniFileCache* BuildCache(const char* path) {
   cache->section_line = -1;
   cache->key_line = -1;
   cache->heap = HeapCreate(0, kIniHeapInitialSize, 0);
-  if (!cache->heap || !PtrArrayCreate(cache->heap, &cache->lines, kIniLinesInitial,
-                                      kIniLinesGrowStep)) {
+  if (!cache->heap ||
+      !PtrArrayCreate(cache->heap, &cache->lines, kIniLinesInitial, kIniLinesGrowStep)) {
     if (cache->heap) HeapDestroy(cache->heap);
     GlobalFree(cache);
     return nullptr;
@@ -284,8 +298,12 @@ int LookupIni(const char* section, const char* key, char* buffer, int buffer_len
 
 // ---- Tables and build values ----
 
-void BindDefinitionModule(HMODULE module) { g_bound_module = module; }
-HMODULE BoundDefinitionModule() { return g_bound_module.load(); }
+void BindDefinitionModule(HMODULE module) {
+  g_bound_module = module;
+}
+HMODULE BoundDefinitionModule() {
+  return g_bound_module.load();
+}
 
 int GetDefinitionTable(const CompiledDefinition* const** table, int* count) {
   HMODULE module = g_bound_module.load();
@@ -316,7 +334,9 @@ const char* GetInstallDefine(std::uint16_t id) {
   return "";
 }
 
-std::int32_t GetInstallDefine111() { return ParseDecimal(GetInstallDefine(111)); }
+std::int32_t GetInstallDefine111() {
+  return ParseDecimal(GetInstallDefine(111));
+}
 
 // ---- Lookups ----
 
@@ -341,8 +361,8 @@ int LookupCompiledDefinition(const char* section, const char* key, char* buffer,
       return LookupInEntry(table, count, static_cast<int>(entry), section, key, buffer,
                            buffer_length, 0);
     case 2:
-      if (int result = LookupInEntry(table, count, count - 1, section, key, buffer,
-                                     buffer_length, 0))
+      if (int result =
+              LookupInEntry(table, count, count - 1, section, key, buffer, buffer_length, 0))
         return result;
       [[fallthrough]];
     case 3:
@@ -363,8 +383,7 @@ int GetDefinitionString(const char* section, const char* key, char* buffer,
     return 0;
   }
   if (IsFileSource(source))
-    return GetIniString(section, key, buffer, buffer_length,
-                        reinterpret_cast<const char*>(source));
+    return GetIniString(section, key, buffer, buffer_length, reinterpret_cast<const char*>(source));
   return LookupCompiledDefinition(section, key, buffer, buffer_length, 2, source);
 }
 
@@ -480,12 +499,12 @@ void ReleaseIniCache(bool take_lock) {
   LeaveCriticalSection(lock);
 }
 
-void SetIniCacheLock(CRITICAL_SECTION* lock) { g_ini_lock = lock; }
+void SetIniCacheLock(CRITICAL_SECTION* lock) {
+  g_ini_lock = lock;
+}
 
 int CompareTextNoCase(const char* a, const char* b, int n) {
-  auto lower = [](char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  };
+  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
   std::size_t la = std::strlen(a), lb = std::strlen(b);
   std::size_t count;
   if (n < 0) {
@@ -501,6 +520,8 @@ int CompareTextNoCase(const char* a, const char* b, int n) {
   return 0;
 }
 
-bool EqualsNoCase(const char* a, const char* b) { return CompareTextNoCase(a, b, -1) == 0; }
+bool EqualsNoCase(const char* a, const char* b) {
+  return CompareTextNoCase(a, b, -1) == 0;
+}
 
 }  // namespace pella

@@ -85,6 +85,29 @@ std::size_t BitRunLengthAcrossBytes(const unsigned char* bytes, std::size_t bit_
   return (pos < bit_count ? pos : bit_count) - start;
 }
 
+ByteRunSplit SplitByteRuns(int value_before, unsigned byte) {
+  ByteRunSplit split{};
+  int bit = 7;
+  while (bit >= 0 && static_cast<int>((byte >> bit) & 1) == value_before) --bit;
+  split.head = 7 - bit;
+  if (bit < 0) return split;
+  // The runs from bit `bit` down: all but the last end inside the byte.
+  while (true) {
+    const int value = (byte >> bit) & 1;
+    int length = 0;
+    while (bit >= 0 && static_cast<int>((byte >> bit) & 1) == value) {
+      ++length;
+      --bit;
+    }
+    if (bit < 0) {
+      split.tail = length;
+      split.tail_value = value;
+      return split;
+    }
+    split.inside[split.inside_count++] = length;
+  }
+}
+
 int CountEqualRows(const unsigned char* data, std::size_t row_bytes, int row, int height,
                    std::size_t length, int limit) {
   const unsigned char* first = data + static_cast<std::size_t>(row) * row_bytes;

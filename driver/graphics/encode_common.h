@@ -95,6 +95,72 @@ inline std::size_t BitRunLength(const unsigned char* bytes, std::size_t bit_coun
   return (end < bit_count ? end : bit_count) - start;
 }
 
+// How the runs of a bit row meet one byte of it, given the value of the run going on before the
+// byte: `head` bits continue that run (8: the whole byte does), then the runs that begin and
+// end inside the byte, then the `tail` run the byte ends with, which goes on into the next
+// byte. Bit-run coders look these up by byte instead of scanning bits, so that a dithered row
+// (runs of one or two bits) costs a table lookup a byte.
+struct ByteRunSplit {
+  int head;
+  int inside[8];     // lengths of the inside runs, in order (their values alternate)
+  int inside_count;  // 0-7
+  int tail;          // 0 when head is 8
+  int tail_value;    // the last bit of the byte
+};
+ByteRunSplit SplitByteRuns(int value_before, unsigned byte);
+
+// The fill word of a bit value: eight bytes of 0x00 or 0xFF.
+inline std::uint64_t FillWord(int bit) {
+  return bit ? ~std::uint64_t{0} : 0;
+}
+
+// Index of the first byte from `from` on that is not `fill`, stepping over whole words of it.
+inline std::size_t SkipFillBytes(const unsigned char* bytes, std::size_t from, std::size_t end,
+                                 unsigned char fill) {
+  const std::uint64_t word_fill = FillWord(fill != 0);
+  std::uint64_t word;
+  while (from + 8 <= end) {
+    __builtin_memcpy(&word, bytes + from, sizeof word);
+    if (word != word_fill) break;
+    from += 8;
+  }
+  while (from < end && bytes[from] == fill) ++from;
+  return from;
+}
+
+// Index of the first byte k in [from, length - 1) that equals the byte after it (the start of
+// the next repeat of a byte row), or `length` when there is none; compares eight neighbours
+// at a time.
+inline std::size_t FindEqualNeighbours(const unsigned char* row, std::size_t from,
+                                       std::size_t length) {
+  std::size_t k = from;
+  for (; k + 9 <= length; k += 8) {
+    std::uint64_t here, next;
+    __builtin_memcpy(&here, row + k, sizeof here);
+    __builtin_memcpy(&next, row + k + 1, sizeof next);
+    const std::uint64_t x = here ^ next;
+    // A zero byte of x is a pair of equal neighbours (the lowest is the first, little endian).
+    const std::uint64_t zero = (x - 0x0101010101010101ULL) & ~x & 0x8080808080808080ULL;
+    if (zero != 0) return k + static_cast<std::size_t>(__builtin_ctzll(zero)) / 8;
+  }
+  for (; k + 1 < length; ++k)
+    if (row[k] == row[k + 1]) return k;
+  return length;
+}
+
+// End of the run of bytes equal to row[from] that starts at `from` (below length).
+inline std::size_t RepeatEnd(const unsigned char* row, std::size_t from, std::size_t length) {
+  const std::uint64_t fill = 0x0101010101010101ULL * row[from];
+  std::size_t k = from + 1;
+  for (; k + 8 <= length; k += 8) {
+    std::uint64_t word;
+    __builtin_memcpy(&word, row + k, sizeof word);
+    if (word != fill) return k + static_cast<std::size_t>(__builtin_ctzll(word ^ fill)) / 8;
+  }
+  while (k < length && row[k] == row[from]) ++k;
+  return k;
+}
+
 // True when the first `length` bytes of the two runs are equal.
 inline bool BytesEqual(const unsigned char* a, const unsigned char* b, std::size_t length) {
   return length == 0 || __builtin_memcmp(a, b, length) == 0;

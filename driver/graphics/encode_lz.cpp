@@ -1,6 +1,6 @@
 // The LZ coder of encoding 20. Its output is fixed by a simple rule (at each position the
 // longest match at distances 4..100000, the nearest among equally long ones); the coder finds
-// that match through hash chains of 4-byte prefixes instead of trying every distance, and
+// that match through hash chains of 4- to 32-byte prefixes instead of trying every distance, and
 // compares long candidates through prefix hashes, checking the chosen match byte by byte.
 #include "driver/graphics/encode_lz.h"
 
@@ -25,8 +25,11 @@ constexpr unsigned kMaxBucketBits = 16;
 constexpr unsigned kMinBucketBits = 8;
 // Key lengths of the chain levels: once the best match is at least as long as a level's key,
 // only candidates sharing q's first key bytes can beat it, and the search walks that level.
-constexpr std::size_t kKeyBytes[] = {4, 8, 16, 32};
-constexpr int kLevels = 4;
+// The steps are small up to 16 bytes: a search walks the chain of the longest key its best
+// match covers until it finds a match as long as the next key, so the step decides how many
+// candidates it passes over first (about 2^step on a two-valued input).
+constexpr std::size_t kKeyBytes[] = {4, 6, 8, 12, 16, 32};
+constexpr int kLevels = 6;
 constexpr std::size_t kChainSlots = std::size_t{1} << 17;  // more than kMaxDistance positions
 constexpr std::size_t kHashSlots = std::size_t{1} << 18;   // more than 2 x kMaxDistance + 1
 constexpr std::size_t kDirectCompare = 64;  // prefixes up to this long are compared directly
@@ -58,12 +61,37 @@ bool IsWorthTaking(std::size_t length, std::size_t distance) {
   }
 }
 
+// A hash of the kBytes bytes at key, read in whole words and a last part of 4 or 6 bytes.
+template <std::size_t kBytes>
+std::uint64_t KeyHash(const unsigned char* key) {
+  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
+  std::uint64_t hash = 0;
+  std::size_t k = 0;
+  for (; k + 8 <= kBytes; k += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, key + k, sizeof word);
+    hash = (hash ^ word) * kMultiplier;
+  }
+  if constexpr (kBytes % 8 != 0) {
+    std::uint32_t low;
+    std::memcpy(&low, key + k, sizeof low);
+    std::uint64_t word = low;
+    if constexpr (kBytes % 8 == 6) {
+      std::uint16_t high;
+      std::memcpy(&high, key + k + 4, sizeof high);
+      word |= std::uint64_t{high} << 32;
+    }
+    hash = (hash ^ word) * kMultiplier;
+  }
+  return hash;
+}
+
 struct Match {
   std::size_t length;    // kShortestUseless when no match was found
   std::size_t distance;  // 0 when no match was found
 };
 
-// The index over the input: hash chains of the positions seen so far by their first four
+// The index over the input: hash chains of the positions seen so far by their first 4 to 32
 // bytes, and polynomial prefix hashes of the bytes around the current position.
 class LzMatcher {
  public:
@@ -86,7 +114,7 @@ class LzMatcher {
     prefix_[0] = 0;
   }
 
-  // Adds position i to the chains of its first 4, 8, 16 and 32 bytes (as far as the input
+  // Adds position i to the chains of its first 4, 6, 8, 12, 16 and 32 bytes (as far as the input
   // goes) and records the byte run it belongs to. Positions are added in order, each once.
   void Insert(std::size_t i) {
     if (i + 4 > count_) return;
@@ -97,11 +125,13 @@ class LzMatcher {
       open_run_ = i;
     }
     run_starts_[i & (slots_ - 1)] = static_cast<std::int32_t>(open_run_);
+    std::size_t same = 1;  // bytes equal to the first from i on, as far as compared
     for (int level = 0; level < kLevels && i + kKeyBytes[level] <= count_; ++level) {
       // A key of one byte repeated is only ever looked up on the first level.
-      if (level > 0 && MatchLength(source_ + i, source_ + i + 1, 0, kKeyBytes[level] - 1) ==
-                           kKeyBytes[level] - 1)
-        break;
+      if (level > 0) {
+        same = MatchLength(source_ + i, source_ + i + 1, same - 1, kKeyBytes[level] - 1) + 1;
+        if (same >= kKeyBytes[level]) break;
+      }
       std::int32_t& head = Head(level, i);
       Chain(level, i) = head;
       head = static_cast<std::int32_t>(i + 1);
@@ -122,18 +152,27 @@ class LzMatcher {
   // The head of the chain of position i's first kKeyBytes[level] bytes. Heads and links hold a
   // position + 1, 0 for none (so that untouched pages of the tables need no filling).
   std::int32_t& Head(int level, std::size_t i) {
+    const unsigned char* key = source_ + i;
     std::uint64_t hash;
-    if (level == 0) {
-      std::uint32_t key;
-      std::memcpy(&key, source_ + i, sizeof key);
-      hash = key * 0x9E3779B97F4A7C15ULL;
-    } else {
-      hash = 0;
-      for (std::size_t k = 0; k < kKeyBytes[level]; k += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, source_ + i + k, sizeof word);
-        hash = (hash ^ word) * 0x9E3779B97F4A7C15ULL;
-      }
+    switch (kKeyBytes[level]) {
+      case 4:
+        hash = KeyHash<4>(key);
+        break;
+      case 6:
+        hash = KeyHash<6>(key);
+        break;
+      case 8:
+        hash = KeyHash<8>(key);
+        break;
+      case 12:
+        hash = KeyHash<12>(key);
+        break;
+      case 16:
+        hash = KeyHash<16>(key);
+        break;
+      default:
+        hash = KeyHash<32>(key);
+        break;
     }
     const std::size_t bucket = static_cast<std::size_t>(hash >> (64 - bucket_bits_));
     return heads_.get()[(static_cast<std::size_t>(level) << bucket_bits_) | bucket];
@@ -221,25 +260,72 @@ class LzMatcher {
         if (best.length == left) break;
         walked = q - lowest;
         j = Chain(0, lowest) - 1;
+        // Matched q's whole run: the rest are found from the run's end (SearchPastRun).
+        if (best.length >= run && run < left) {
+          SearchPastRun(q, run, left, farthest, walked, by_hash, &best);
+          break;
+        }
         continue;
       }
       walked = distance;
       j = Chain(level, position) - 1;
-      const std::size_t cap = std::min(distance, left);
-      if (cap <= best.length) continue;
-      if (source_[position] != source_[q] ||
-          source_[position + best.length] != source_[q + best.length])
-        continue;
-      // Short prefixes are compared directly (most candidates differ early); long ones by hash.
-      const std::size_t wanted = best.length + 1;
-      const std::size_t direct = by_hash ? std::min(wanted, kDirectCompare) : wanted;
-      if (MatchLength(source_ + q, source_ + position, 0, direct) != direct) continue;
-      if (direct < wanted && RangeHash(q, wanted) != RangeHash(position, wanted)) continue;
-      best.length = MatchLength(source_ + q, source_ + position, wanted, cap);
-      best.distance = distance;
-      if (best.length == left) break;
+      if (Consider(q, position, distance, left, by_hash, &best) && best.length == left) break;
     }
     return best;
+  }
+
+  // Takes the candidate at `position` when it matches more than the best so far. Its first byte
+  // and the byte just past the best length must agree, then its first best + 1 bytes (compared,
+  // or by hash when long). True when it was taken.
+  bool Consider(std::size_t q, std::size_t position, std::size_t distance, std::size_t left,
+                bool by_hash, Match* best) {
+    const std::size_t cap = std::min(distance, left);
+    if (cap <= best->length) return false;
+    if (source_[position] != source_[q] ||
+        source_[position + best->length] != source_[q + best->length])
+      return false;
+    // Short prefixes are compared directly (most candidates differ early); long ones by hash.
+    const std::size_t wanted = best->length + 1;
+    const std::size_t direct = by_hash ? std::min(wanted, kDirectCompare) : wanted;
+    if (MatchLength(source_ + q, source_ + position, 0, direct) != direct) return false;
+    if (direct < wanted && RangeHash(q, wanted) != RangeHash(position, wanted)) return false;
+    best->length = MatchLength(source_ + q, source_ + position, wanted, cap);
+    best->distance = distance;
+    return true;
+  }
+
+  // The rest of the search at a q that starts with a run of R >= 4 bytes (followed by another
+  // byte), once the best match covers the whole run and the candidates up to distance `walked`
+  // have been looked at. Only a candidate whose own run is exactly R bytes long can match more:
+  // its last three run bytes and the byte after are those at qq = q + R - 3, so the chains of
+  // qq's keys hold it, at the same distance from qq as the candidate is from q. Walking them
+  // passes over the many earlier runs of q's byte value that are too short or too long.
+  void SearchPastRun(std::size_t q, std::size_t R, std::size_t left, std::size_t farthest,
+                     std::size_t walked, bool by_hash, Match* best) {
+    const std::size_t shift = R - 3;
+    const std::size_t qq = q + shift;
+    int level = 0;
+    std::int32_t j = Head(0, qq) - 1;
+    while (j >= 0) {
+      const int next = level + 1;
+      if (next < kLevels && best->length >= shift + kKeyBytes[next] &&
+          left >= shift + kKeyBytes[next]) {
+        level = next;
+        j = Head(level, qq) - 1;
+        while (j >= 0 && qq - static_cast<std::size_t>(j) <= walked)
+          j = Chain(level, static_cast<std::size_t>(j)) - 1;
+        continue;
+      }
+      const std::size_t end = static_cast<std::size_t>(j);  // the candidate's run end - 2
+      const std::size_t distance = qq - end;
+      if (distance > farthest) break;
+      j = Chain(level, end) - 1;
+      if (distance <= walked) continue;
+      walked = distance;
+      // Candidates closer than R bytes cannot beat the best; others need a run of R or more.
+      if (end < shift || RunStart(end) > end - shift) continue;
+      if (Consider(q, end - shift, distance, left, by_hash, best) && best->length == left) return;
+    }
   }
 
   // The candidates lowest..highest, all inside one run of q's byte value ending at e, taken in

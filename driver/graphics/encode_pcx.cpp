@@ -1,6 +1,8 @@
 // PCX images for the PCX graphic commands, with the byte sum and the printers' size estimate.
 #include "driver/graphics/encode_pcx.h"
 
+#include <algorithm>
+
 #include "driver/graphics/bitmap_blocks.h"
 
 namespace pella::graphics {
@@ -56,21 +58,32 @@ void PutPcxHeader(SinkBuffer* out, int width, int height, std::uint16_t* checksu
 
 std::size_t PutPcxRow(SinkBuffer* out, const unsigned char* row, std::size_t count,
                       std::uint16_t* checksum) {
+  // The records are gathered and summed a piece at a time.
+  unsigned char code[512];
+  std::size_t used = 0;
   std::size_t coded = 0;
+  auto flush = [&] {
+    AddChecksum16(checksum, code, used);
+    out->Put(code, used);
+    coded += used;
+    used = 0;
+  };
   for (std::size_t pos = 0; pos < count;) {
+    if (used + 2 > sizeof code) flush();
+    const unsigned char byte = row[pos];
     std::size_t run = 1;
-    while (run < kPcxMaxRun && pos + run < count && row[pos + run] == row[pos]) ++run;
-    unsigned char record[2] = {row[pos], row[pos]};
-    std::size_t length = 1;
-    if (run > 1 || row[pos] >= kPcxRunBase) {
-      record[0] = static_cast<unsigned char>(kPcxRunBase + run);
-      length = 2;
+    if (pos + 1 < count && row[pos + 1] == byte) {
+      const std::size_t end = RepeatEnd(row, pos, std::min(count, pos + kPcxMaxRun));
+      run = end - pos;
     }
-    AddChecksum16(checksum, record, length);
-    out->Put(record, length);
-    coded += length;
+    // A run record, or the byte alone: written without a branch on which.
+    const bool record = run > 1 || byte >= kPcxRunBase;
+    code[used] = static_cast<unsigned char>(kPcxRunBase + run);
+    used += record;
+    code[used++] = byte;
     pos += run;
   }
+  flush();
   return coded;
 }
 

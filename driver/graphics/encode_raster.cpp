@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "common/util/text.h"
@@ -14,7 +15,29 @@ namespace pella::graphics {
 
 namespace {
 
-using Code = std::vector<unsigned char>;
+// Allocates like std::allocator but leaves new elements of a resize uninitialised, so that a
+// row's code buffer can be sized to its bound and written through a pointer without first
+// being cleared.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UninitialisedAllocator<U>;
+  };
+  UninitialisedAllocator() = default;
+  template <typename U>
+  UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+  template <typename U>
+  void construct(U* place) noexcept {
+    ::new (static_cast<void*>(place)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* place, Args&&... args) {
+    ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+  }
+};
+
+using Code = std::vector<unsigned char, UninitialisedAllocator<unsigned char>>;
 
 // One run of a row as the scanner finds it.
 struct Run {
@@ -26,27 +49,19 @@ struct Run {
   const unsigned char* bytes;  // byte runs: the run's first byte
 };
 
-// The run at `pos` (bits or bytes) of a row of `length` bytes. Bit runs are maximal runs of
-// equal bits; byte runs are repeats of two or more equal bytes, or literals up to the byte before
-// the next pair of equal neighbours.
-Run ScanRun(const unsigned char* row, std::size_t length, std::size_t pos, bool bit_runs) {
+// The byte run at `pos` of a row of `length` bytes: a repeat of two or more equal bytes, or a
+// literal up to the byte before the next pair of equal neighbours.
+Run ScanRun(const unsigned char* row, std::size_t length, std::size_t pos) {
   Run run{};
   run.first = pos == 0;
-  if (bit_runs) {
-    const std::size_t bits = length * 8;
-    run.value = BitAt(row, pos) ? 0xFF : 0x00;
-    run.length = BitRunLength(row, bits, pos);
-    run.last = pos + run.length >= bits;
-    return run;
-  }
   run.bytes = row + pos;
   run.value = row[pos];
-  std::size_t end = pos + 1;
-  if (end < length && row[end] == row[pos]) {
+  std::size_t end;
+  if (pos + 1 < length && row[pos + 1] == row[pos]) {
     run.repeat = true;
-    while (end < length && row[end] == row[pos]) ++end;
+    end = RepeatEnd(row, pos, length);
   } else {
-    while (end < length && !(end + 1 < length && row[end] == row[end + 1])) ++end;
+    end = FindEqualNeighbours(row, pos + 1, length);
   }
   run.length = end - pos;
   run.last = end >= length;
@@ -158,9 +173,17 @@ void WriteRunFormat11(Code* code, const Run& run) {
     return;
   }
   // Neighbours in a literal always differ, so a solid byte in one never has a further copy.
-  for (std::size_t i = 0; i < run.length; ++i) {
-    code->push_back(run.bytes[i]);
-    if (IsSolidByte(run.bytes[i])) code->push_back(0x00);
+  const unsigned char* end = run.bytes + run.length;
+  for (const unsigned char* from = run.bytes; from < end;) {
+    const unsigned char* solid =
+        std::find_if(from, end, [](unsigned char b) { return b == 0x00 || b == 0xFF; });
+    if (solid == end) {
+      code->insert(code->end(), from, end);
+      break;
+    }
+    code->insert(code->end(), from, solid + 1);
+    code->push_back(0x00);
+    from = solid + 1;
   }
 }
 
@@ -169,9 +192,16 @@ constexpr unsigned char kEsc = 0x1B;
 // Format 12: ESC k v repeats k + 1 copies of v; ESC k with k below 3 stands for k + 1 ESC bytes.
 void WriteEscRun(Code* code, const Run& run) {
   if (!run.repeat) {
-    for (std::size_t i = 0; i < run.length; ++i) {
-      code->push_back(run.bytes[i]);
-      if (run.bytes[i] == kEsc) code->push_back(0x00);
+    const unsigned char* end = run.bytes + run.length;
+    for (const unsigned char* from = run.bytes; from < end;) {
+      const unsigned char* escape = std::find(from, end, kEsc);
+      if (escape == end) {
+        code->insert(code->end(), from, end);
+        break;
+      }
+      code->insert(code->end(), from, escape + 1);
+      code->push_back(0x00);
+      from = escape + 1;
     }
     return;
   }
@@ -278,42 +308,187 @@ constexpr unsigned char kFormat4RawRow = 0x27;
 constexpr unsigned char kFormat4RowEnd = 0x22;
 constexpr std::size_t kRawPixelsPerByte = 7;
 
-// Format 4's raw row: 7 pixels a byte, the first in the least significant bit, bit 7 set.
+// Format 4's raw row: 7 pixels a byte, the first in the least significant bit, bit 7 set;
+// pixels past the row are 0.
 void WriteFormat4RawRow(Code* code, const unsigned char* row, std::size_t length) {
   const std::size_t bits = length * 8;
   const std::size_t raw_bytes = (bits + kRawPixelsPerByte - 1) / kRawPixelsPerByte;
+  const std::size_t start = code->size();
+  code->resize(start + raw_bytes);
+  unsigned char* out = code->data() + start;
   for (std::size_t j = 0; j < raw_bytes; ++j) {
-    unsigned char byte = 0x80;
-    for (std::size_t k = 0; k < kRawPixelsPerByte; ++k) {
-      const std::size_t pixel = j * kRawPixelsPerByte + k;
-      if (pixel < bits && BitAt(row, pixel)) byte |= static_cast<unsigned char>(1u << k);
-    }
-    code->push_back(byte);
+    const std::size_t pixel = j * kRawPixelsPerByte;
+    const std::size_t at = pixel >> 3;
+    const unsigned pair =
+        (static_cast<unsigned>(row[at]) << 8) | (at + 1 < length ? row[at + 1] : 0u);
+    // The seven pixels from `pixel` on, first pixel in bit 7, turned round into bits 0-6.
+    const unsigned seven = (pair >> (9 - (pixel & 7))) & 0x7F;
+    out[j] = static_cast<unsigned char>(0x80 | kBitReversal[seven << 1]);
   }
+}
+
+// ---- Bit rows a byte at a time ----
+
+// Formats 4, 5, 6 and 13 code every run by itself, and a short run that neither starts nor
+// ends its row in one byte that depends only on its value and length. The single byte of a
+// run of `length` bits, or -1 when the run needs its format's run writer.
+int ShortRunCode(int format, int value, std::size_t length) {
+  switch (format) {
+    case kRasterMirroredBitRuns:
+      return length < 128 ? static_cast<int>(0x80 | length) : -1;
+    case kRasterFramedBitRuns:
+      return length <= 127 && length != 64 ? static_cast<int>(length) : -1;
+    case kRasterCountedBitRuns:
+      return length <= 253 ? static_cast<int>(length) : -1;
+    case kRasterLetterRuns:
+      return length <= 25 ? (value ? 'A' : 'a') + static_cast<int>(length) - 1 : -1;
+    default:
+      return -1;
+  }
+}
+
+// Runs of kShortRunLimit - 1 bits or more take the run writer (no format says 255 in a byte).
+constexpr std::size_t kShortRunLimit = 256;
+
+// A bit format's codes by run and by byte (SplitByteRuns): the short-run bytes, and for each
+// byte after a run of either value, the codes of the runs inside it.
+struct BitRunTables {
+  std::int16_t short_code[2][kShortRunLimit];
+  struct Row {
+    std::uint64_t codes;  // the inside runs' bytes, first in the low byte
+    std::uint8_t count;
+    std::uint8_t head;
+    std::uint8_t tail;
+  } rows[512];  // [value before * 256 + byte]
+
+  explicit BitRunTables(int format) {
+    for (int value = 0; value < 2; ++value)
+      for (std::size_t n = 0; n < kShortRunLimit; ++n)
+        short_code[value][n] = static_cast<std::int16_t>(
+            n > 0 && n < kShortRunLimit - 1 ? ShortRunCode(format, value, n) : -1);
+    for (int before = 0; before < 2; ++before)
+      for (unsigned byte = 0; byte < 256; ++byte) {
+        const ByteRunSplit split = SplitByteRuns(before, byte);
+        Row& row = rows[before * 256 + byte];
+        row = Row{0, static_cast<std::uint8_t>(split.inside_count),
+                  static_cast<std::uint8_t>(split.head), static_cast<std::uint8_t>(split.tail)};
+        int value = 1 - before;  // the inside runs alternate from the other value
+        for (int k = 0; k < split.inside_count; ++k, value = 1 - value)
+          row.codes |= static_cast<std::uint64_t>(short_code[value][split.inside[k]]) << (8 * k);
+      }
+  }
+};
+
+const BitRunTables& TablesOf(int format) {
+  static const BitRunTables format4(kRasterMirroredBitRuns);
+  static const BitRunTables format5(kRasterFramedBitRuns);
+  static const BitRunTables format6(kRasterCountedBitRuns);
+  static const BitRunTables format13(kRasterLetterRuns);
+  switch (format) {
+    case kRasterMirroredBitRuns:
+      return format4;
+    case kRasterFramedBitRuns:
+      return format5;
+    case kRasterCountedBitRuns:
+      return format6;
+    default:
+      return format13;
+  }
+}
+
+// Codes a run with the format's run writer: the first and last run of a row, and long runs.
+// Format 4 cannot say a run longer than 13 bits: it sets *run_too_long instead.
+[[gnu::noinline]] unsigned char* WriteWholeRun(unsigned char* out, const RasterFormat& info,
+                                               Code* scratch, int value, std::size_t length,
+                                               bool first, bool last, bool* run_too_long) {
+  Run run{};
+  run.value = value ? 0xFF : 0x00;
+  run.length = length;
+  run.first = first;
+  run.last = last;
+  if (length > kMax13Bit && info.format == kRasterMirroredBitRuns) {
+    *run_too_long = true;
+    return out;
+  }
+  scratch->clear();
+  info.write_run(scratch, run);
+  if (scratch->empty()) return out;
+  std::memcpy(out, scratch->data(), scratch->size());
+  return out + scratch->size();
+}
+
+// The runs of a prepared bit row of `length` bytes (at least one), coded as the format's run
+// writer codes them one by one: the runs inside a byte come from the byte's table row, a short
+// run that crosses byte boundaries from the short codes, and the first, last and long runs
+// from WriteWholeRun. Writes through `out`, which has room for the row's code and 8 bytes more;
+// gives up (returns null) once the code runs past `give_up`.
+// (Kept out of line: inlined into the row loop, its pointers no longer stay in registers.)
+[[gnu::noinline]] unsigned char* EncodeBitRunLine(unsigned char* out, const unsigned char* row,
+                                                  std::size_t length, const RasterFormat& info,
+                                                  Code* scratch, bool* run_too_long,
+                                                  const unsigned char* give_up) {
+  const BitRunTables& tables = TablesOf(info.format);
+  bool first = true;
+  int value = row[0] >> 7;
+  std::size_t run = 0;  // bits of the current run before byte i
+  for (std::size_t i = 0; i < length;) {
+    if (out > give_up) return nullptr;
+    // One byte, without a branch on its bits: a byte that carries the run on has head 8 and no
+    // inside runs, and its (unused) short code is not counted.
+    const unsigned byte = row[i++];
+    const BitRunTables::Row& entry = tables.rows[value * 256 + byte];
+    const bool ends = entry.head != 8;
+    const std::size_t n = run + entry.head;
+    const int code = tables.short_code[value][std::min(n, kShortRunLimit - 1)];
+    if ((code < 0 || first) & ends) {
+      out = WriteWholeRun(out, info, scratch, value, n, first, false, run_too_long);
+      first = false;
+    } else {
+      *out = static_cast<unsigned char>(code);
+      out += ends;
+    }
+    std::memcpy(out, &entry.codes, sizeof entry.codes);
+    out += entry.count;
+    run = ends ? entry.tail : n;
+    value = ends ? static_cast<int>(byte & 1) : value;  // the byte ends with its last bit's run
+    if (!ends) {  // the run may go on through more bytes: passed over a word at a time
+      const std::size_t end = SkipFillBytes(row, i, length, static_cast<unsigned char>(byte));
+      run += 8 * (end - i);
+      i = end;
+    }
+  }
+  return WriteWholeRun(out, info, scratch, value, run, first, true, run_too_long);
 }
 
 // The code of one prepared row of `length` bytes. Format 4 ends the row with 0x22 and sends the
 // row raw (*raw set; the caller writes 0x27 ahead) when its run code would be longer than the
 // raw form, or when a run is too long for its 13-bit length.
 void EncodeRasterLine(Code* code, const unsigned char* row, std::size_t length,
-                      const RasterFormat& info, bool* raw) {
+                      const RasterFormat& info, Code* scratch, bool* raw) {
   const int format = info.format;
   const bool bit_runs = info.bit_runs;
   code->clear();
   *raw = false;
-  const std::size_t end = bit_runs ? length * 8 : length;
   bool run_too_long = false;
-  for (std::size_t pos = 0; pos < end;) {
-    const Run run = ScanRun(row, length, pos, bit_runs);
-    if (run.length > kMax13Bit && format == kRasterMirroredBitRuns)
-      run_too_long = true;
-    else
-      info.write_run(code, run);
+  const std::size_t raw_bytes = (length * 8 + kRawPixelsPerByte - 1) / kRawPixelsPerByte;
+  bool longer_than_raw = false;
+  if (bit_runs && length > 0) {
+    const std::size_t bound = length * 9 + 64;  // more than any row's code, with a word to spare
+    code->resize(bound);
+    // Format 4 stops coding runs once they are longer than the raw row.
+    const std::size_t give_up = format == kRasterMirroredBitRuns ? raw_bytes + 1 : bound;
+    unsigned char* end = EncodeBitRunLine(code->data(), row, length, info, scratch, &run_too_long,
+                                          code->data() + give_up);
+    longer_than_raw = end == nullptr;
+    code->resize(end ? static_cast<std::size_t>(end - code->data()) : 0);
+  }
+  for (std::size_t pos = 0; !bit_runs && pos < length;) {
+    const Run run = ScanRun(row, length, pos);
+    info.write_run(code, run);
     pos += run.length;
   }
   if (format != kRasterMirroredBitRuns) return;
-  const std::size_t raw_bytes = (length * 8 + kRawPixelsPerByte - 1) / kRawPixelsPerByte;
-  if (run_too_long || code->size() > raw_bytes + 1) {
+  if (run_too_long || longer_than_raw || code->size() > raw_bytes + 1) {
     code->clear();
     WriteFormat4RawRow(code, row, length);
     *raw = true;
@@ -369,7 +544,7 @@ void WriteGemImgHeader(SinkBuffer* out, int width, int height) {
 void EncodeFormat11Bytes(Code* code, const unsigned char* bytes, std::size_t length) {
   code->clear();
   for (std::size_t pos = 0; pos < length;) {
-    const Run run = ScanRun(bytes, length, pos, false);
+    const Run run = ScanRun(bytes, length, pos);
     WriteRunFormat11(code, run);
     pos += run.length;
   }
@@ -399,27 +574,43 @@ void WriteFormat11Header(SinkBuffer* out, int height, std::size_t row_bytes) {
 std::size_t EncodeFormat11Rows(SinkBuffer* out, const unsigned char* data, std::size_t stride,
                                std::size_t length, int height) {
   std::size_t size = 0;
-  Code span;
   Code code;
   int row = 0;
   std::size_t column = 0;
   while (row < height && length > 0) {
     const unsigned char* start = data + static_cast<std::size_t>(row) * stride;
-    span.assign(start + column, start + length);
-    const unsigned char last = span.back();
+    const unsigned char* bytes = start + column;
+    const std::size_t count = length - column;
+    const unsigned char last = start[length - 1];
     ++row;
     column = 0;
+    // Copies of a solid last byte at the start of the following rows.
+    std::size_t more = 0;
     if (IsSolidByte(last)) {
       while (row < height) {
         const unsigned char* next = data + static_cast<std::size_t>(row) * stride;
-        while (column < length && next[column] == last) ++column;
-        span.insert(span.end(), column, last);
+        column = SkipFillBytes(next, column, length, last);
+        more += column;
         if (column < length) break;
         ++row;
         column = 0;
       }
     }
-    EncodeFormat11Bytes(&code, span.data(), span.size());
+    // The span's code: the bytes before its last run, then that run with the copies that follow
+    // it into the next rows (the runs before it are the same with or without them).
+    std::size_t tail = 1;
+    while (tail < count && bytes[count - 1 - tail] == last) ++tail;
+    if (tail == 1 && more == 0) {
+      EncodeFormat11Bytes(&code, bytes, count);
+    } else {
+      EncodeFormat11Bytes(&code, bytes, count - tail);
+      Run run{};
+      run.value = last;
+      run.repeat = true;
+      run.length = tail + more;
+      run.bytes = bytes + count - tail;
+      WriteRunFormat11(&code, run);
+    }
     PutCode(out, code);
     size += code.size();
   }
@@ -505,7 +696,7 @@ void EncodePackBitsRow(Code* code, const unsigned char* row, std::size_t offset,
   const unsigned char* bytes = row;
   const std::size_t length = row_length - offset;
   for (std::size_t pos = 0; pos < length;) {
-    const Run run = ScanRun(bytes, length, pos, false);
+    const Run run = ScanRun(bytes, length, pos);
     WritePackBitsRun(code, run);
     pos += run.length;
   }
@@ -643,7 +834,8 @@ std::size_t EncodeRasterRows(ByteSink* sink, const unsigned char* data, int row_
 
   std::vector<unsigned char> row(length + 1);
   Code code;
-  code.reserve(length * 9 + 16);
+  code.reserve(length * 9 + 64);
+  Code scratch;
   std::size_t size = 0;
   for (int s = 0; s < height;) {
     const unsigned char* source = data + static_cast<std::size_t>(s) * stride;
@@ -683,7 +875,7 @@ std::size_t EncodeRasterRows(ByteSink* sink, const unsigned char* data, int row_
     }
     PrepareRow(format, source, length, row.data());
     bool raw = false;
-    EncodeRasterLine(&code, row.data(), length, *info, &raw);
+    EncodeRasterLine(&code, row.data(), length, *info, &scratch, &raw);
     if (raw) out.Put(kFormat4RawRow);
     size += code.size();
     if (format == kRasterEscBlocks) {

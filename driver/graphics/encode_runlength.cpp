@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace pella::graphics {
 
@@ -26,51 +27,118 @@ constexpr unsigned char kJoinedRuns = 0xB7;  // 0xB7 + 8 p + n: p 0-bits then n 
 constexpr unsigned char kRowEnd = 0x00;
 
 // Writes the units of a run: one byte per 31 units, then one for the rest.
-void PutUnits(SinkBuffer* out, std::size_t units, unsigned char base) {
+unsigned char* PutUnits(unsigned char* out, std::size_t units, unsigned char base) {
   while (units > 0) {
     std::size_t chunk = std::min(units, kMaxUnitsPerByte);
-    out->Put(static_cast<unsigned char>(base | chunk));
+    *out++ = static_cast<unsigned char>(base | chunk);
     units -= chunk;
   }
+  return out;
 }
 
-// The bit-run code of one row: 0-runs of up to 8 bits are held back so that they can share a
-// byte with the 1-run that follows them; a final 1-run is left out (the printer fills it).
-void EncodeBitRunRow(SinkBuffer* out, const unsigned char* row, std::size_t bit_count) {
-  std::size_t pending = 0;
-  for (std::size_t pos = 0; pos < bit_count;) {
-    const int value = BitAt(row, pos);
-    const std::size_t n = BitRunLength(row, bit_count, pos);
-    pos += n;
-    const bool last = pos >= bit_count;
-    if (value == 0) {
-      if (last) {
-        PutUnits(out, n / kUnitBits, kZeroUnits);
-        if (n % kUnitBits != 0) out->Put(static_cast<unsigned char>(kZeroRest | (n % kUnitBits)));
-      } else if (n <= kMaxPendingZeros) {
-        pending = n;
-      } else {
-        PutUnits(out, n / kUnitBits, kZeroUnits);
-        const std::size_t rest = n % kUnitBits;
-        if (rest > kMaxPendingZeros)
-          out->Put(static_cast<unsigned char>(kZeroRest | rest));
-        else
-          pending = rest;
+// The byte of a 1-run of n <= 8 bits: joined with p held-back 0-bits, or n alone when none are.
+constexpr unsigned char JoinedByte(std::size_t p, std::size_t n) {
+  return static_cast<unsigned char>(p > 0 ? kJoinedRuns + 8 * p + n : n);
+}
+
+// The bit-run code by byte (SplitByteRuns). After a 0-run the first inside run is a 1-run that
+// may join the 0-bits held back then (`first_one`); every later inside 1-run joins the inside
+// 0-run before it, so those pairs have fixed bytes (`codes`); an inside 0-run that ends the
+// inside runs is held back for the byte's last run (`pending`).
+struct BitRunRows {
+  struct Row {
+    std::uint64_t codes;
+    std::uint8_t count;
+    std::uint8_t head;
+    std::uint8_t tail;
+    std::uint8_t first_one;  // length of the first inside run when it is a 1-run, else 0
+    std::uint8_t inside;     // 1 when runs begin and end inside the byte
+    std::uint8_t pending;    // the held-back 0-run after the inside runs
+  } rows[512];               // [value before * 256 + byte]
+  unsigned char joined[kMaxPendingZeros + 1][kMaxPendingZeros + 1];
+
+  BitRunRows() : rows{} {
+    for (std::size_t p = 0; p <= kMaxPendingZeros; ++p)
+      for (std::size_t n = 0; n <= kMaxPendingZeros; ++n) joined[p][n] = JoinedByte(p, n);
+    for (int before = 0; before < 2; ++before)
+      for (unsigned byte = 0; byte < 256; ++byte) {
+        const ByteRunSplit split = SplitByteRuns(before, byte);
+        Row& row = rows[before * 256 + byte];
+        row.head = static_cast<std::uint8_t>(split.head);
+        row.tail = static_cast<std::uint8_t>(split.tail);
+        row.inside = split.inside_count > 0;
+        int k = 0;
+        if (before == 0 && split.inside_count > 0)
+          row.first_one = static_cast<std::uint8_t>(split.inside[k++]);
+        for (; k + 1 < split.inside_count; k += 2)  // a 0-run and the 1-run after it
+          row.codes |= static_cast<std::uint64_t>(JoinedByte(split.inside[k], split.inside[k + 1]))
+                       << (8 * row.count++);
+        if (k < split.inside_count) row.pending = static_cast<std::uint8_t>(split.inside[k]);
       }
-      continue;
-    }
-    if (last) break;
-    if (n <= kMaxPendingZeros && pending > 0) {
-      out->Put(static_cast<unsigned char>(kJoinedRuns + 8 * pending + n));
-      pending = 0;
-      continue;
-    }
-    if (pending > 0) out->Put(static_cast<unsigned char>(kZeroRest | pending));
-    pending = 0;
-    PutUnits(out, n / kUnitBits, kOneUnits);
-    if (n % kUnitBits != 0) out->Put(static_cast<unsigned char>(n % kUnitBits));
   }
-  if (pending > 0) out->Put(static_cast<unsigned char>(kZeroRest | pending));
+};
+
+// A run that ends in the row but is longer than 8 bits: units, and the rest as a byte or (for
+// 0-bits) held back when 8 bits or fewer.
+unsigned char* PutLongRun(unsigned char* out, int value, std::size_t n, std::size_t* pending) {
+  if (value == 0) {
+    out = PutUnits(out, n / kUnitBits, kZeroUnits);
+    const std::size_t rest = n % kUnitBits;
+    if (rest > kMaxPendingZeros)
+      *out++ = static_cast<unsigned char>(kZeroRest | rest);
+    else
+      *pending = rest;
+    return out;
+  }
+  if (*pending > 0) *out++ = static_cast<unsigned char>(kZeroRest | *pending);
+  *pending = 0;
+  out = PutUnits(out, n / kUnitBits, kOneUnits);
+  if (n % kUnitBits != 0) *out++ = static_cast<unsigned char>(n % kUnitBits);
+  return out;
+}
+
+// The bit-run code of one row of `length` bytes (at least one), a byte at a time: 0-runs of up
+// to 8 bits are held back so that they can share a byte with the 1-run that follows them; a
+// final 1-run is left out (the printer fills it). Writes through `out`, which has room for the
+// row's code and 8 bytes more; returns the end.
+unsigned char* EncodeBitRunRow(unsigned char* out, const unsigned char* row, std::size_t length) {
+  static const BitRunRows tables;
+  int value = row[0] >> 7;
+  std::size_t run = 0;      // bits of the current run before byte i
+  std::size_t pending = 0;  // 0-bits held back for the next 1-run
+  for (std::size_t i = 0; i < length;) {
+    const unsigned byte = row[i++];
+    if (byte == (value ? 0xFFu : 0x00u)) {  // the run goes on through the byte, and maybe more
+      const std::size_t end = SkipFillBytes(row, i, length, static_cast<unsigned char>(byte));
+      run += 8 * (end - i + 1);
+      i = end;
+      continue;
+    }
+    const BitRunRows::Row& entry = tables.rows[value * 256 + byte];
+    const std::size_t n = run + entry.head;  // the run before ends in this byte
+    if (n > kMaxPendingZeros) {
+      out = PutLongRun(out, value, n, &pending);
+    } else {
+      // A short 1-run goes out (joined with what is held back); a short 0-run is held back.
+      *out = tables.joined[pending][n];
+      out += value;
+      pending = value ? 0 : n;
+    }
+    *out = tables.joined[pending][entry.first_one];
+    out += entry.first_one != 0;
+    pending = entry.first_one != 0 ? 0 : pending;
+    std::memcpy(out, &entry.codes, sizeof entry.codes);
+    out += entry.count;
+    pending = entry.inside ? entry.pending : pending;
+    run = entry.tail;
+    value = static_cast<int>(byte & 1);  // the byte ends with a run of its last bit
+  }
+  if (value == 0) {
+    out = PutUnits(out, run / kUnitBits, kZeroUnits);
+    if (run % kUnitBits != 0) *out++ = static_cast<unsigned char>(kZeroRest | (run % kUnitBits));
+  }
+  if (pending > 0) *out++ = static_cast<unsigned char>(kZeroRest | pending);
+  return out;
 }
 
 // ---- Encoding 2 ----
@@ -150,10 +218,15 @@ std::size_t EncodeBitRunGraphic(ByteSink* sink, const unsigned char* data, int r
   out.Put(static_cast<unsigned char>(width));
   out.Put(kBitRunHeaderEnd, sizeof kBitRunHeaderEnd);
   const std::size_t stride = static_cast<std::size_t>(row_bytes);
+  std::vector<unsigned char> code(stride * 9 + 64);  // more than a row's code, and a word
   for (int s = 0; s < height;) {
     const int repeats = CountEqualRows(data, stride, s, height, stride, kBitRunMaxGroup - 1);
     out.Put(static_cast<unsigned char>(repeats + 1));
-    EncodeBitRunRow(&out, data + static_cast<std::size_t>(s) * stride, stride * 8);
+    if (stride > 0) {
+      const unsigned char* end =
+          EncodeBitRunRow(code.data(), data + static_cast<std::size_t>(s) * stride, stride);
+      out.Put(code.data(), static_cast<std::size_t>(end - code.data()));
+    }
     out.Put(kRowEnd);
     s += repeats + 1;
   }
@@ -185,9 +258,7 @@ void WriteRepeatRun(SinkBuffer* out, unsigned char value, std::size_t count) {
 }
 
 std::size_t FindByteRun(const unsigned char* row, std::size_t start, std::size_t length) {
-  for (std::size_t k = start; k + 1 < length; ++k)
-    if (row[k] == row[k + 1]) return k;
-  return length;
+  return FindEqualNeighbours(row, start, length);
 }
 
 void EncodeRleLine(SinkBuffer* out, const unsigned char* row, std::size_t length) {
@@ -196,8 +267,7 @@ void EncodeRleLine(SinkBuffer* out, const unsigned char* row, std::size_t length
     const std::size_t run = FindByteRun(row, pos, length);
     WriteLiteralRun(out, row + pos, run - pos);
     if (run >= length) return;
-    std::size_t end = run + 2;
-    while (end < length && row[end] == row[run]) ++end;
+    const std::size_t end = RepeatEnd(row, run, length);
     WriteRepeatRun(out, row[run], end - run);
     pos = end;
     if (pos >= length) return;

@@ -3,7 +3,9 @@
 #include "driver/templates/template_lexer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "common/definitions/vocabulary.h"
@@ -168,35 +170,63 @@ struct ParameterName {
   bool is_string;  // a string constant or the element data
 };
 
-// Every numeric and string parameter name, sorted for a binary search per name token (the
-// lexer meets a name in nearly every statement). Where two tables hold a name, the first in
-// lookup order wins: element parameters, printer constants, job settings, job counters,
-// capabilities, then the string parameters.
-const std::vector<ParameterName>& ParameterNames() {
-  static const std::vector<ParameterName> names = [] {
-    std::vector<ParameterName> rows;
-    auto add = [&rows](const ParameterNameRow* table, bool is_string) {
-      for (; table->id != -1; ++table) rows.push_back({table->name, table->id, is_string});
+// What a name token stands for.
+struct NameMeaning {
+  std::string_view name;  // empty in a free slot
+  std::int32_t token;     // a keyword's token, kTokenFunction, or kTokenNumber for a parameter
+  std::int32_t value;     // the function row or the parameter number
+  bool is_string;         // a parameter that is a string constant or the element data
+};
+
+// Every name the lexer knows, in one hash table (the lexer meets a name in nearly every
+// statement). Where two tables hold a name, the first in lookup order wins: keywords, template
+// functions, element parameters, printer constants, job settings, job counters, capabilities,
+// then the string parameters.
+class NameTable {
+ public:
+  NameTable() : slots_(kSlots) {
+    for (auto [word, token] : {std::pair<std::string_view, std::int32_t>{"if", kTokenIf},
+                               {"else", kTokenElse},
+                               {"elseif", kTokenElseIf},
+                               {"endif", kTokenEndIf}})
+      Add({word, token, 0, false});
+    for (int row = 0; row < kTemplateFunctionRows; ++row)
+      Add({TemplateFunctionTable[row].name, kTokenFunction, row, false});
+    auto add = [this](const ParameterNameRow* table, bool is_string) {
+      for (; table->id != -1; ++table) Add({table->name, kTokenNumber, table->id, is_string});
     };
     add(ParameterNameTable, false);
     add(CapabilityNameTable, false);
     add(StringConstantNameTable, true);
-    std::stable_sort(rows.begin(), rows.end(), [](const ParameterName& a, const ParameterName& b) {
-      return a.name < b.name;
-    });
-    return rows;
-  }();
-  return names;
-}
+  }
 
-// The parameter of that name, or null.
-const ParameterName* FindParameterName(std::string_view name) {
-  const std::vector<ParameterName>& names = ParameterNames();
-  auto at = std::lower_bound(
-      names.begin(), names.end(), name,
-      [](const ParameterName& row, std::string_view wanted) { return row.name < wanted; });
-  return at != names.end() && at->name == name ? &*at : nullptr;
-}
+  const NameMeaning* Find(std::string_view name) const {
+    for (std::size_t i = Hash(name);; i = (i + 1) & (kSlots - 1)) {
+      const NameMeaning& slot = slots_[i];
+      if (slot.name.empty()) return nullptr;
+      if (slot.name == name) return &slot;
+    }
+  }
+
+ private:
+  static constexpr std::size_t kSlots = 4096;  // a power of two, well above the names held
+
+  static std::size_t Hash(std::string_view name) {
+    std::uint32_t hash = 2166136261u;
+    for (char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    return hash & (kSlots - 1);
+  }
+
+  void Add(const NameMeaning& meaning) {
+    if (meaning.name.empty()) return;
+    std::size_t i = Hash(meaning.name);
+    for (; !slots_[i].name.empty(); i = (i + 1) & (kSlots - 1))
+      if (slots_[i].name == meaning.name) return;  // an earlier table has it
+    slots_[i] = meaning;
+  }
+
+  std::vector<NameMeaning> slots_;
+};
 
 // Resolves a name: keyword, template function, numeric parameter, string parameter.
 void ReadNameToken(DeviceState* state, TemplateParser* parser) {
@@ -207,33 +237,21 @@ void ReadNameToken(DeviceState* state, TemplateParser* parser) {
   std::string_view word(reinterpret_cast<const char*>(parser->text) + start,
                         static_cast<std::size_t>(parser->position - start));
 
-  struct Keyword {
-    std::string_view word;
-    std::int32_t token;
-  };
-  static constexpr Keyword kKeywords[] = {
-      {"if", kTokenIf}, {"else", kTokenElse}, {"elseif", kTokenElseIf}, {"endif", kTokenEndIf}};
-  for (const Keyword& keyword : kKeywords) {
-    if (word == keyword.word) {
-      parser->token = keyword.token;
-      return;
-    }
-  }
-  int row = FindTemplateFunction(word);
-  if (row >= 0) {
-    parser->token = kTokenFunction;
-    SetNumberValue(&parser->token_value, row);
+  static const NameTable names;
+  const NameMeaning* meaning = names.Find(word);
+  if (!meaning) return;
+  if (meaning->token != kTokenNumber) {
+    parser->token = meaning->token;
+    if (meaning->token == kTokenFunction) SetNumberValue(&parser->token_value, meaning->value);
     return;
   }
-  const ParameterName* parameter = FindParameterName(word);
-  if (!parameter) return;
-  if (!parameter->is_string) {
+  if (!meaning->is_string) {
     parser->token = kTokenNumber;
-    SetNumberValue(&parser->token_value, driver::GetJobValue(state, parameter->id));
+    SetNumberValue(&parser->token_value, driver::GetJobValue(state, meaning->value));
     return;
   }
   parser->token = kTokenString;
-  ReadStringParameter(state, parser, parameter->id);
+  ReadStringParameter(state, parser, meaning->value);
   if (parser->error != kTemplateOk) parser->token = kTokenNone;
 }
 
@@ -285,9 +303,16 @@ std::int32_t OperatorToken(TemplateParser* parser) {
       {'}', kTokenCloseBrace}, {'~', kTokenTilde},
   };
   // clang-format on
-  for (const Single& single : kSingles)
-    if (c == single.byte) return single.token;
-  return kTokenNone;  // consumed, not recognised
+  // The single-byte tokens by byte; kTokenNone for a byte that is none (consumed, not
+  // recognised).
+  static constexpr auto kSingleTokens = [] {
+    std::array<std::int32_t, 256> tokens{};
+    tokens.fill(kTokenNone);
+    for (const Single& single : kSingles)
+      tokens[static_cast<unsigned char>(single.byte)] = single.token;
+    return tokens;
+  }();
+  return kSingleTokens[static_cast<unsigned char>(c)];
 }
 
 }  // namespace

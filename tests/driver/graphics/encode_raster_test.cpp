@@ -19,6 +19,7 @@ using test::CaptureSink;
 using test::DecodeFormat11Stream;
 using test::Hex;
 using test::Reader;
+using test::RowBitmap;
 using test::RowsOf;
 using test::Text;
 
@@ -349,12 +350,6 @@ Encoded Encode(const Bitmap& bitmap, int format, int x = 0, int y = 0,
   return encoded;
 }
 
-Bitmap RowBitmap(const Bytes& row, int rows = 1) {
-  Bitmap bitmap(static_cast<int>(row.size() * 8), rows);
-  for (int y = 0; y < rows; ++y) std::copy(row.begin(), row.end(), bitmap.row(y));
-  return bitmap;
-}
-
 // ---- Byte vectors ----
 
 TEST(EncodeRasterGraphic, RunCodesOfOneRow) {
@@ -514,6 +509,57 @@ std::vector<Bytes> DecodeByFormat(int format, const Encoded& encoded, const Bitm
       return DecodeFormat18(encoded.bytes, data_bytes, bitmap.height);
   }
   throw std::runtime_error("no decoder");
+}
+
+// The run code of one row of formats 5, 6 and 13 written run by run from the rules.
+Bytes BitRunRowByRuns(int format, const Bytes& row) {
+  Bytes code;
+  const auto runs = test::BitRunsOf(row);
+  for (std::size_t k = 0; k < runs.size(); ++k) {
+    auto [value, n] = runs[k];
+    const bool first = k == 0;
+    const bool last = k + 1 == runs.size();
+    if (format == kRasterLetterRuns) {
+      const unsigned char base = value ? 'A' : 'a';
+      for (; n >= 26; n -= 26) code.push_back(base + 25);
+      if (n > 0) code.push_back(static_cast<unsigned char>(base + n - 1));
+      continue;
+    }
+    if (first && value) code.push_back(0x00);  // runs alternate from a 0-run
+    if (format == kRasterCountedBitRuns) {
+      if (last && value == 0) continue;
+      for (; n > 253; n -= 253) code.insert(code.end(), {0xFD, 0x00});
+      code.push_back(static_cast<unsigned char>(n));
+      continue;
+    }
+    for (; n > 127; n -= 127) code.insert(code.end(), {0x7F, 0x00});
+    if (n == 64)
+      code.insert(code.end(), {0x20, 0x00, 0x20});
+    else
+      code.push_back(static_cast<unsigned char>(n));
+    if (last && value) code.push_back(0x00);
+  }
+  return code;
+}
+
+TEST(EncodeRasterGraphic, BitRunCodesAsRunByRun) {
+  // The coders read rows a byte at a time; their codes are those of the runs one by one, framed
+  // by the row records of each format.
+  struct Frame {
+    int format;
+    std::size_t before, after;  // bytes of the row records around the run code
+  };
+  for (const Frame frame : {Frame{kRasterFramedBitRuns, 1, 1}, Frame{kRasterCountedBitRuns, 1, 0},
+                            Frame{kRasterLetterRuns, 9, 4}}) {
+    for (const Bytes& row : test::TrickyBitRows()) {
+      SCOPED_TRACE(std::to_string(frame.format) + " " + std::to_string(row.size()));
+      const Encoded encoded = Encode(RowBitmap(row), frame.format);
+      ASSERT_GE(encoded.bytes.size(), frame.before + frame.after);
+      EXPECT_EQ(Bytes(encoded.bytes.begin() + static_cast<long>(frame.before),
+                      encoded.bytes.end() - static_cast<long>(frame.after)),
+                BitRunRowByRuns(frame.format, row));
+    }
+  }
 }
 
 TEST(EncodeRasterGraphic, EveryFormatRoundTripsEveryBitmap) {

@@ -20,6 +20,7 @@ using test::Hex;
 using test::PackBits;
 using test::PutBits;
 using test::Reader;
+using test::RowBitmap;
 using test::RowsOf;
 
 // Encoding 2: rows of `length` bytes.
@@ -97,6 +98,58 @@ TEST(EncodeBitRunGraphic, RowCodes) {
     const Bytes code = EncodeBitRuns(bitmap);
     ASSERT_GE(code.size(), 15u);
     EXPECT_EQ(Bytes(code.begin() + 13, code.end() - 2), c.code);
+  }
+}
+
+// The row code of encoding 1 written run by run from the rules: a 0-run of up to 8 bits is held
+// back to share a byte with the next 1-run (0xB7 + 8 p + n), longer runs go out as 32-bit units
+// and a rest (a 0-rest of up to 8 bits is held back again), a final 1-run is left out.
+Bytes BitRunRowByRuns(const Bytes& row) {
+  Bytes code;
+  auto units = [&code](std::size_t n, unsigned char base) {
+    for (; n > 0; n -= std::min<std::size_t>(n, 31))
+      code.push_back(static_cast<unsigned char>(base | std::min<std::size_t>(n, 31)));
+  };
+  const auto runs = test::BitRunsOf(row);
+  std::size_t pending = 0;
+  for (std::size_t k = 0; k < runs.size(); ++k) {
+    const auto [value, n] = runs[k];
+    const bool last = k + 1 == runs.size();
+    if (value == 0) {
+      if (!last && n <= 8) {
+        pending = n;
+        continue;
+      }
+      units(n / 32, 0x60);
+      if (last || n % 32 > 8) {
+        if (n % 32 != 0) code.push_back(static_cast<unsigned char>(0x80 | n % 32));
+      } else {
+        pending = n % 32;
+      }
+      continue;
+    }
+    if (last) break;
+    if (n <= 8 && pending > 0) {
+      code.push_back(static_cast<unsigned char>(0xB7 + 8 * pending + n));
+      pending = 0;
+      continue;
+    }
+    if (pending > 0) code.push_back(static_cast<unsigned char>(0x80 | pending));
+    pending = 0;
+    units(n / 32, 0x40);
+    if (n % 32 != 0) code.push_back(static_cast<unsigned char>(n % 32));
+  }
+  if (pending > 0) code.push_back(static_cast<unsigned char>(0x80 | pending));
+  return code;
+}
+
+TEST(EncodeBitRunGraphic, RowCodesAsRunByRun) {
+  // The coder reads rows a byte at a time; its codes are those of the runs one by one.
+  for (const Bytes& row : test::TrickyBitRows()) {
+    SCOPED_TRACE(row.size());
+    const Bytes code = EncodeBitRuns(RowBitmap(row));
+    ASSERT_GE(code.size(), 15u);  // header, group count, row end, graphic end
+    EXPECT_EQ(Bytes(code.begin() + 13, code.end() - 2), BitRunRowByRuns(row));
   }
 }
 

@@ -2,12 +2,14 @@
 // stress run coders, hex byte strings, and a runner for the public-decoder checks in Python.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -418,6 +420,54 @@ void CheckWithPublicDecoder(const std::string& kind, Encode encode, Expected exp
 template <typename Encode>
 void CheckWithPublicDecoder(const std::string& kind, Encode encode) {
   CheckWithPublicDecoder(kind, encode, PbmOfZeroInk);
+}
+
+// A bitmap of `rows` copies of one row.
+inline Bitmap RowBitmap(const Bytes& row, int rows = 1) {
+  Bitmap bitmap(static_cast<int>(row.size() * 8), rows);
+  for (int y = 0; y < rows; ++y) std::copy(row.begin(), row.end(), bitmap.row(y));
+  return bitmap;
+}
+
+// Rows whose runs the bit-run coders find a byte at a time, to compare them with a run-by-run
+// reading: dithered bits (runs of 1-3), runs that cross bytes and 64-bit words, runs longer than
+// the length fields (255, 8191 bits), whole-byte runs, lengths not a multiple of 8 or 64 bytes.
+inline std::vector<Bytes> TrickyBitRows() {
+  std::mt19937 random(18);
+  std::vector<Bytes> rows;
+  const std::size_t lengths[] = {1, 2, 7, 8, 9, 63, 64, 65, 127, 200, 1100, 1201};
+  const std::size_t longest_runs[] = {3, 70, 9000};
+  for (std::size_t length : lengths)
+    for (std::size_t longest : longest_runs)
+      for (int first = 0; first < 2; ++first) {
+        Bytes row(length, 0);
+        int value = first;
+        for (std::size_t bit = 0; bit < length * 8;) {
+          std::size_t n = 1 + random() % longest;
+          if (random() % 5 == 0) n = 8 * (1 + random() % 12);  // whole bytes of one value
+          for (std::size_t end = std::min(bit + n, length * 8); bit < end; ++bit)
+            if (value) row[bit / 8] |= static_cast<unsigned char>(0x80 >> (bit % 8));
+          value = 1 - value;
+        }
+        rows.push_back(row);
+      }
+  rows.push_back(Bytes(40, 0x00));
+  rows.push_back(Bytes(40, 0xFF));
+  rows.push_back(Bytes(1200, 0x55));
+  return rows;
+}
+
+// The runs of a bit row read one bit at a time: (value, length) in order.
+inline std::vector<std::pair<int, std::size_t>> BitRunsOf(const Bytes& row) {
+  std::vector<std::pair<int, std::size_t>> runs;
+  for (std::size_t bit = 0; bit < row.size() * 8; ++bit) {
+    const int value = (row[bit / 8] >> (7 - bit % 8)) & 1;
+    if (runs.empty() || runs.back().first != value)
+      runs.push_back({value, 1});
+    else
+      ++runs.back().second;
+  }
+  return runs;
 }
 
 }  // namespace pella::graphics::test
