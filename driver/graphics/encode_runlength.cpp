@@ -41,43 +41,6 @@ constexpr unsigned char JoinedByte(std::size_t p, std::size_t n) {
   return static_cast<unsigned char>(p > 0 ? kJoinedRuns + 8 * p + n : n);
 }
 
-// The bit-run code by byte (SplitByteRuns). After a 0-run the first inside run is a 1-run that
-// may join the 0-bits held back then (`first_one`); every later inside 1-run joins the inside
-// 0-run before it, so those pairs have fixed bytes (`codes`); an inside 0-run that ends the
-// inside runs is held back for the byte's last run (`pending`).
-struct BitRunRows {
-  struct Row {
-    std::uint64_t codes;
-    std::uint8_t count;
-    std::uint8_t head;
-    std::uint8_t tail;
-    std::uint8_t first_one;  // length of the first inside run when it is a 1-run, else 0
-    std::uint8_t inside;     // 1 when runs begin and end inside the byte
-    std::uint8_t pending;    // the held-back 0-run after the inside runs
-  } rows[512];               // [value before * 256 + byte]
-  unsigned char joined[kMaxPendingZeros + 1][kMaxPendingZeros + 1];
-
-  BitRunRows() : rows{} {
-    for (std::size_t p = 0; p <= kMaxPendingZeros; ++p)
-      for (std::size_t n = 0; n <= kMaxPendingZeros; ++n) joined[p][n] = JoinedByte(p, n);
-    for (int before = 0; before < 2; ++before)
-      for (unsigned byte = 0; byte < 256; ++byte) {
-        const ByteRunSplit split = SplitByteRuns(before, byte);
-        Row& row = rows[before * 256 + byte];
-        row.head = static_cast<std::uint8_t>(split.head);
-        row.tail = static_cast<std::uint8_t>(split.tail);
-        row.inside = split.inside_count > 0;
-        int k = 0;
-        if (before == 0 && split.inside_count > 0)
-          row.first_one = static_cast<std::uint8_t>(split.inside[k++]);
-        for (; k + 1 < split.inside_count; k += 2)  // a 0-run and the 1-run after it
-          row.codes |= static_cast<std::uint64_t>(JoinedByte(split.inside[k], split.inside[k + 1]))
-                       << (8 * row.count++);
-        if (k < split.inside_count) row.pending = static_cast<std::uint8_t>(split.inside[k]);
-      }
-  }
-};
-
 // A run that ends in the row but is longer than 8 bits: units, and the rest as a byte or (for
 // 0-bits) held back when 8 bits or fewer.
 unsigned char* PutLongRun(unsigned char* out, int value, std::size_t n, std::size_t* pending) {
@@ -97,46 +60,114 @@ unsigned char* PutLongRun(unsigned char* out, int value, std::size_t n, std::siz
   return out;
 }
 
+// The held-back 0-bits are kept as the byte they add to the 1-run that joins them
+// (JoinedByte(p, n) = n + JoinedByte(p, 0)), so that a short run's byte is one addition.
+constexpr unsigned PendingAdd(std::size_t p) {
+  return JoinedByte(p, 0);
+}
+constexpr std::size_t PendingBits(unsigned add) {
+  return add == 0 ? 0 : (add - kJoinedRuns) / 8;
+}
+
+// The bit-run code by byte (SplitByteRuns), for the common case of a run before the byte that
+// ends in it and is at most 8 bits long (`n` bits). After a 1-run the byte's first code byte is
+// that run joined with the 0-bits held back (n + their PendingAdd); after a 0-run it is the run
+// joined with the first inside run, a 1-run (8 n + `add`), or, when the byte has no inside
+// runs, nothing: the run is held back then (`keep`). Every later inside 1-run joins the inside
+// 0-run before it, so those pairs have fixed bytes, stored after the first (`codes`); an inside
+// 0-run that ends the inside runs is held back for the byte's last run (`pending_add`).
+struct BitRunRows {
+  struct Row {
+    std::uint32_t codes;  // the code bytes of the byte (at most 4), the first one left 0
+    std::uint8_t count;   // how many of them go out
+    std::uint8_t head;    // bits of the run before that the byte carries on
+    std::uint8_t tail;    // the run the byte ends with
+    std::uint8_t shift;   // the first code byte is (n << shift) + add + what is held back
+    std::uint8_t add;
+    std::uint8_t keep;         // 0xFF when the first code byte is held back instead
+    std::uint8_t pending_add;  // PendingAdd of the 0-run held back after the inside runs
+    std::uint8_t first_one;    // length of the first inside run when it is a 1-run, else 0
+  } rows[512];                 // [value before * 256 + byte]
+
+  BitRunRows() : rows{} {
+    for (int before = 0; before < 2; ++before)
+      for (unsigned byte = 0; byte < 256; ++byte) {
+        const ByteRunSplit split = SplitByteRuns(before, byte);
+        Row& row = rows[before * 256 + byte];
+        row.head = static_cast<std::uint8_t>(split.head);
+        row.tail = static_cast<std::uint8_t>(split.tail);
+        int k = 0;
+        if (before == 1) {
+          row.count = 1;  // the 1-run joined with the 0-bits held back before it
+        } else if (split.inside_count > 0) {
+          row.first_one = static_cast<std::uint8_t>(split.inside[k++]);
+          row.count = 1;
+          row.shift = 3;
+          row.add = static_cast<std::uint8_t>(kJoinedRuns + row.first_one);
+        } else {
+          row.shift = 3;
+          row.add = kJoinedRuns;
+          row.keep = 0xFF;
+        }
+        for (; k + 1 < split.inside_count; k += 2)  // a 0-run and the 1-run after it
+          row.codes |= static_cast<std::uint32_t>(JoinedByte(split.inside[k], split.inside[k + 1]))
+                       << (8 * row.count++);
+        if (k < split.inside_count)
+          row.pending_add = static_cast<std::uint8_t>(PendingAdd(split.inside[k]));
+      }
+  }
+};
+
 // The bit-run code of one row of `length` bytes (at least one), a byte at a time: 0-runs of up
 // to 8 bits are held back so that they can share a byte with the 1-run that follows them; a
 // final 1-run is left out (the printer fills it). Writes through `out`, which has room for the
-// row's code and 8 bytes more; returns the end.
+// row's code and 8 bytes more; returns the end. A byte whose run before is short (most bytes of
+// a dithered picture) costs one lookup and no branch on its runs; bytes that carry a run on and
+// runs longer than 8 bits are coded one by one. The value of the run going on before a byte is
+// the last bit of the byte before, which in a dithered picture cannot be predicted: it only
+// ever indexes and masks, never chooses a path (a fill byte written as `value ? 0xFF : 0x00`
+// was compiled to a branch on it and cost more than all the rest).
 unsigned char* EncodeBitRunRow(unsigned char* out, const unsigned char* row, std::size_t length) {
   static const BitRunRows tables;
-  int value = row[0] >> 7;
-  std::size_t run = 0;      // bits of the current run before byte i
-  std::size_t pending = 0;  // 0-bits held back for the next 1-run
+  unsigned value = row[0] >> 7;
+  std::size_t run = 0;  // bits of the current run before byte i
+  unsigned held = 0;    // PendingAdd of the 0-bits held back for the next 1-run
   for (std::size_t i = 0; i < length;) {
     const unsigned byte = row[i++];
-    if (byte == (value ? 0xFFu : 0x00u)) {  // the run goes on through the byte, and maybe more
+    if (byte == (0xFFu & (0u - value))) {  // the run goes on through the byte, and maybe more
       const std::size_t end = SkipFillBytes(row, i, length, static_cast<unsigned char>(byte));
       run += 8 * (end - i + 1);
       i = end;
       continue;
     }
-    const BitRunRows::Row& entry = tables.rows[value * 256 + byte];
+    const BitRunRows::Row entry = tables.rows[value * 256 + byte];  // a copy: `out` may alias
     const std::size_t n = run + entry.head;  // the run before ends in this byte
-    if (n > kMaxPendingZeros) {
-      out = PutLongRun(out, value, n, &pending);
+    std::uint32_t codes = entry.codes;
+    if (n <= kMaxPendingZeros) {
+      const unsigned first = (static_cast<unsigned>(n) << entry.shift) + entry.add + held;
+      codes |= first & 0xFF;
+      std::memcpy(out, &codes, sizeof codes);
+      out += entry.count;
+      held = (first & entry.keep) | entry.pending_add;
     } else {
-      // A short 1-run goes out (joined with what is held back); a short 0-run is held back.
-      *out = tables.joined[pending][n];
-      out += value;
-      pending = value ? 0 : n;
+      std::size_t pending = PendingBits(held);
+      out = PutLongRun(out, static_cast<int>(value), n, &pending);
+      const std::size_t first_one = entry.first_one;
+      codes |= JoinedByte(pending, first_one);
+      if (value == 1 || first_one != 0) pending = 0;
+      if (value == 1) codes >>= 8;  // the run went out alone
+      std::memcpy(out, &codes, sizeof codes);
+      out += entry.count - value;
+      held = (PendingAdd(pending) & entry.keep) | entry.pending_add;
     }
-    *out = tables.joined[pending][entry.first_one];
-    out += entry.first_one != 0;
-    pending = entry.first_one != 0 ? 0 : pending;
-    std::memcpy(out, &entry.codes, sizeof entry.codes);
-    out += entry.count;
-    pending = entry.inside ? entry.pending : pending;
     run = entry.tail;
-    value = static_cast<int>(byte & 1);  // the byte ends with a run of its last bit
+    value = byte & 1;  // the byte ends with a run of its last bit
   }
   if (value == 0) {
     out = PutUnits(out, run / kUnitBits, kZeroUnits);
     if (run % kUnitBits != 0) *out++ = static_cast<unsigned char>(kZeroRest | (run % kUnitBits));
   }
+  const std::size_t pending = PendingBits(held);
   if (pending > 0) *out++ = static_cast<unsigned char>(kZeroRest | pending);
   return out;
 }
