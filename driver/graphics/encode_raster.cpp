@@ -190,29 +190,55 @@ void WriteRunFormat11(Code* code, const Run& run) {
 constexpr unsigned char kEsc = 0x1B;
 
 // Format 12: ESC k v repeats k + 1 copies of v; ESC k with k below 3 stands for k + 1 ESC bytes.
-void WriteEscRun(Code* code, const Run& run) {
-  if (!run.repeat) {
-    const unsigned char* end = run.bytes + run.length;
-    for (const unsigned char* from = run.bytes; from < end;) {
-      const unsigned char* escape = std::find(from, end, kEsc);
-      if (escape == end) {
-        code->insert(code->end(), from, end);
-        break;
-      }
-      code->insert(code->end(), from, escape + 1);
-      code->push_back(0x00);
-      from = escape + 1;
-    }
-    return;
+// The writers below write through `out`, which has room for twice the run and 3 bytes more.
+
+// A literal: its bytes, each ESC followed by 00 (one ESC).
+unsigned char* PutEscLiteral(unsigned char* out, const unsigned char* bytes, std::size_t length) {
+  const unsigned char* end = bytes + length;
+  for (const unsigned char* from = bytes; from < end;) {
+    const void* escape = std::memchr(from, kEsc, static_cast<std::size_t>(end - from));
+    const unsigned char* stop = escape ? static_cast<const unsigned char*>(escape) + 1 : end;
+    std::memcpy(out, from, static_cast<std::size_t>(stop - from));
+    out += stop - from;
+    if (escape) *out++ = 0x00;
+    from = stop;
   }
-  std::size_t n = run.length;
-  for (; n > 256; n -= 256) code->insert(code->end(), {kEsc, 0xFF, run.value});
-  if (n >= 4)
-    code->insert(code->end(), {kEsc, static_cast<unsigned char>(n - 1), run.value});
-  else if (run.value == kEsc)
-    code->insert(code->end(), {kEsc, static_cast<unsigned char>(n - 1)});
-  else
-    code->insert(code->end(), n, run.value);
+  return out;
+}
+
+// `n` copies of `value`: ESC k v for up to 256 of them at a time and for 4 or more, ESC k for 2
+// or 3 ESC bytes, else the copies themselves.
+unsigned char* PutEscRepeat(unsigned char* out, unsigned char value, std::size_t n) {
+  for (; n > 256; n -= 256) out = PutEscRepeat(out, value, 256);
+  if (n >= 4 || value == kEsc) {
+    const unsigned char code[3] = {kEsc, static_cast<unsigned char>(n - 1), value};
+    std::memcpy(out, code, sizeof code);
+    return out + (n >= 4 ? 3 : 2);
+  }
+  std::memset(out, value, n);
+  return out + n;
+}
+
+void WriteEscRun(Code* code, const Run& run) {
+  const std::size_t start = code->size();
+  code->resize(start + 2 * run.length + 3);
+  unsigned char* out = code->data() + start;
+  unsigned char* end = run.repeat ? PutEscRepeat(out, run.value, run.length)
+                                  : PutEscLiteral(out, run.bytes, run.length);
+  code->resize(static_cast<std::size_t>(end - code->data()));
+}
+
+// Format 12's code of a row of `length` bytes, written through `out` (room for twice the row
+// and 3 bytes more): literals up to the next pair of equal neighbours, then their repeat.
+unsigned char* EncodeEscLine(unsigned char* out, const unsigned char* row, std::size_t length) {
+  for (std::size_t pos = 0; pos < length;) {
+    const std::size_t repeat = FindEqualNeighbours(row, pos, length);
+    out = PutEscLiteral(out, row + pos, repeat - pos);
+    if (repeat >= length) break;
+    pos = RepeatEnd(row, repeat, length);
+    out = PutEscRepeat(out, row[repeat], pos - repeat);
+  }
+  return out;
 }
 
 // Format 13: 1-runs as 'A'..'Z', 0-runs as 'a'..'z' (the letter's place is the run length), one
@@ -481,6 +507,11 @@ void EncodeRasterLine(Code* code, const unsigned char* row, std::size_t length,
                                           code->data() + give_up);
     longer_than_raw = end == nullptr;
     code->resize(end ? static_cast<std::size_t>(end - code->data()) : 0);
+  }
+  if (format == kRasterEscBlocks) {
+    code->resize(2 * length + 3);
+    code->resize(static_cast<std::size_t>(EncodeEscLine(code->data(), row, length) - code->data()));
+    return;
   }
   for (std::size_t pos = 0; !bit_runs && pos < length;) {
     const Run run = ScanRun(row, length, pos);
