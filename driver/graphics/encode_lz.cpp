@@ -141,10 +141,11 @@ class LzMatcher {
   // The best match at q, with candidates compared through hashes; the result is checked byte by
   // byte and, in the unlikely case a hash misled the search, found again by direct comparison.
   Match Find(std::size_t q) {
-    Match match = Search(q, true);
+    Match match = SearchFromTop(q, true);
     if (match.distance != 0 &&
         MatchLength(source_ + q, source_ + q - match.distance, 0, match.length) != match.length)
-      match = Search(q, false);
+      match = SearchFromTop(q, false);
+    expected_ = match.length;
     return match;
   }
 
@@ -225,19 +226,42 @@ class LzMatcher {
     return source_[q] == source_[q - 1] ? q + RunFrom(q) : q;
   }
 
+  // The best match at q, looked for first among the candidates sharing the longest key that the
+  // previous search's match covered (matches tend to be about as long from one search to the
+  // next). Every candidate as long as a level's key is on that level's chain, so when the walk
+  // from a level finds none, the match is shorter than its key and the next lower level is
+  // walked only until a match one byte shorter turns up. Positions that start with a run of one
+  // byte value are searched from the first level, a run at a time.
+  Match SearchFromTop(std::size_t q, bool by_hash) {
+    const std::size_t left = count_ - q;
+    std::size_t ceiling = left + 1;  // no candidate matches this many bytes
+    if (RunFrom(q) < kKeyBytes[0]) {
+      for (int start = kLevels - 1; start > 0; --start) {
+        if (kKeyBytes[start] > expected_ || kKeyBytes[start] > left) continue;
+        const Match match = Search(q, by_hash, start, ceiling);
+        if (match.distance != 0) return match;
+        ceiling = kKeyBytes[start];
+      }
+    }
+    return Search(q, by_hash, 0, ceiling);
+  }
+
+  // The best match at q of at least the key length of level `start` (any length from the first
+  // level) and shorter than `ceiling`, when no candidate matches `ceiling` bytes or more.
   // Walks the chain of q's first four bytes from the nearest position outwards. A candidate
   // counts only when it could be longer than the best so far: its distance and the bytes left
   // allow it, its first byte and the byte just past the best length agree, and its first best +
   // 1 bytes are equal (compared, or by hash when long). When q starts with a run of one byte value,
   // the candidates inside one earlier run of that value are taken together (RunSegment).
-  Match Search(std::size_t q, bool by_hash) {
+  Match Search(std::size_t q, bool by_hash, int start, std::size_t ceiling) {
     const std::size_t left = count_ - q;
+    const std::size_t enough = std::min(left, ceiling - 1);  // no candidate can match more
     const std::size_t farthest = std::min(q, kMaxDistance);
     const std::size_t run = RunFrom(q);
-    Match best{kShortestUseless, 0};
-    int level = 0;
+    Match best{start == 0 ? kShortestUseless : kKeyBytes[start] - 1, 0};
+    int level = start;
     std::size_t walked = 0;  // candidates up to this distance have been looked at
-    std::int32_t j = Head(0, q) - 1;
+    std::int32_t j = Head(start, q) - 1;
     while (j >= 0) {
       // A longer key once the best match covers it (not for a key that is one byte repeated:
       // runs are walked a run at a time on the first level).
@@ -269,7 +293,7 @@ class LzMatcher {
       }
       walked = distance;
       j = Chain(level, position) - 1;
-      if (Consider(q, position, distance, left, by_hash, &best) && best.length == left) break;
+      if (Consider(q, position, distance, left, by_hash, &best) && best.length >= enough) break;
     }
     return best;
   }
@@ -387,6 +411,7 @@ class LzMatcher {
   std::unique_ptr<std::int32_t[]> run_ends_;    // end of each position's run, once it ended
   std::unique_ptr<std::uint64_t[]> prefix_;     // prefix hashes by length, a ring around q
   std::vector<std::uint64_t> powers_;           // kHashBase^length, as far as needed so far
+  std::size_t expected_ = 0;                    // length of the previous search's match
   std::size_t hashed_ = 0;                      // longest prefix hashed so far
   std::size_t open_run_ = 0;       // start of the run going on at the last position added
   std::size_t scanned_start_ = 0;  // the run last scanned by RunFrom: [start, end)
