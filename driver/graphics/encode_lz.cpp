@@ -32,6 +32,7 @@ constexpr std::size_t kKeyBytes[] = {4, 6, 8, 12, 16, 32};
 constexpr int kLevels = 6;
 constexpr std::size_t kChainSlots = std::size_t{1} << 17;  // more than kMaxDistance positions
 constexpr std::size_t kHashSlots = std::size_t{1} << 18;   // more than 2 x kMaxDistance + 1
+constexpr std::size_t kPrefetchAhead = 16;  // positions between a head's fetch and its use
 constexpr std::size_t kDirectCompare = 64;  // prefixes up to this long are compared directly
 constexpr std::uint64_t kModulus = (std::uint64_t{1} << 61) - 1;
 constexpr std::uint64_t kHashBase = 0x5F3759DF1B873593ULL % kModulus;
@@ -125,6 +126,13 @@ class LzMatcher {
       open_run_ = i;
     }
     run_starts_[i & (slots_ - 1)] = static_cast<std::int32_t>(open_run_);
+    // The heads a later insert will update are fetched ahead: they are spread over tables
+    // larger than the caches, and the inserts would otherwise wait for each in turn.
+    // (Within a run only the first level's key is used.)
+    const std::size_t ahead = i + kPrefetchAhead;
+    const int fetched = ahead + 4 <= count_ && StartsWithRun(ahead) ? 1 : kLevels;
+    for (int level = 0; level < fetched && ahead + kKeyBytes[level] <= count_; ++level)
+      __builtin_prefetch(&Head(level, ahead), 1);
     std::size_t same = 1;  // bytes equal to the first from i on, as far as compared
     for (int level = 0; level < kLevels && i + kKeyBytes[level] <= count_; ++level) {
       // A key of one byte repeated is only ever looked up on the first level.
@@ -150,6 +158,13 @@ class LzMatcher {
   }
 
  private:
+  // True when the four bytes from i are one byte value.
+  bool StartsWithRun(std::size_t i) const {
+    std::uint32_t key;
+    std::memcpy(&key, source_ + i, sizeof key);
+    return key == source_[i] * 0x01010101U;
+  }
+
   // The head of the chain of position i's first kKeyBytes[level] bytes. Heads and links hold a
   // position + 1, 0 for none (so that untouched pages of the tables need no filling).
   std::int32_t& Head(int level, std::size_t i) {
@@ -286,7 +301,7 @@ class LzMatcher {
         j = Chain(0, lowest) - 1;
         // Matched q's whole run: the rest are found from the run's end (SearchPastRun).
         if (best.length >= run && run < left) {
-          SearchPastRun(q, run, left, farthest, walked, by_hash, &best);
+          SearchPastRunFromTop(q, run, left, farthest, walked, by_hash, &best);
           break;
         }
         continue;
@@ -324,12 +339,34 @@ class LzMatcher {
   // its last three run bytes and the byte after are those at qq = q + R - 3, so the chains of
   // qq's keys hold it, at the same distance from qq as the candidate is from q. Walking them
   // passes over the many earlier runs of q's byte value that are too short or too long.
+  // From the top as SearchFromTop does: a match of at least R - 3 bytes plus a level's key
+  // length is on that level's chain of the bytes at q + R - 3.
+  void SearchPastRunFromTop(std::size_t q, std::size_t R, std::size_t left, std::size_t farthest,
+                            std::size_t walked, bool by_hash, Match* best) {
+    const std::size_t shift = R - 3;
+    std::size_t ceiling = left + 1;
+    for (int start = kLevels - 1; start > 0; --start) {
+      const std::size_t least = shift + kKeyBytes[start];  // a match from this level's chain
+      if (least > expected_ || least > left || least <= best->length + 1) continue;
+      Match match{least - 1, 0};
+      SearchPastRun(q, R, left, farthest, walked, by_hash, start, ceiling, &match);
+      if (match.distance != 0) {
+        *best = match;
+        return;
+      }
+      ceiling = least;
+    }
+    SearchPastRun(q, R, left, farthest, walked, by_hash, 0, ceiling, best);
+  }
+
   void SearchPastRun(std::size_t q, std::size_t R, std::size_t left, std::size_t farthest,
-                     std::size_t walked, bool by_hash, Match* best) {
+                     std::size_t walked, bool by_hash, int start, std::size_t ceiling,
+                     Match* best) {
+    const std::size_t enough = std::min(left, ceiling - 1);  // no candidate can match more
     const std::size_t shift = R - 3;
     const std::size_t qq = q + shift;
-    int level = 0;
-    std::int32_t j = Head(0, qq) - 1;
+    int level = start;
+    std::int32_t j = Head(start, qq) - 1;
     while (j >= 0) {
       const int next = level + 1;
       if (next < kLevels && best->length >= shift + kKeyBytes[next] &&
@@ -348,7 +385,7 @@ class LzMatcher {
       walked = distance;
       // Candidates closer than R bytes cannot beat the best; others need a run of R or more.
       if (end < shift || RunStart(end) > end - shift) continue;
-      if (Consider(q, end - shift, distance, left, by_hash, best) && best->length == left) return;
+      if (Consider(q, end - shift, distance, left, by_hash, best) && best->length >= enough) return;
     }
   }
 
