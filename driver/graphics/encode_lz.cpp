@@ -1,7 +1,8 @@
 // The LZ coder of encoding 20. Its output is fixed by a simple rule (at each position the
 // longest match at distances 4..100000, the nearest among equally long ones); the coder finds
-// that match through hash chains of 4- to 32-byte prefixes instead of trying every distance, and
-// compares long candidates through prefix hashes, checking the chosen match byte by byte.
+// that match through hash chains of 4- to 32-byte prefixes instead of trying every distance
+// (starting at the chain of the length the previous match had), and compares long candidates
+// through prefix hashes, checking the chosen match byte by byte.
 #include "driver/graphics/encode_lz.h"
 
 #include <algorithm>
@@ -339,8 +340,8 @@ class LzMatcher {
   // its last three run bytes and the byte after are those at qq = q + R - 3, so the chains of
   // qq's keys hold it, at the same distance from qq as the candidate is from q. Walking them
   // passes over the many earlier runs of q's byte value that are too short or too long.
-  // From the top as SearchFromTop does: a match of at least R - 3 bytes plus a level's key
-  // length is on that level's chain of the bytes at q + R - 3.
+  // Starts from the top as SearchFromTop does: a candidate matching R - 3 bytes plus a level's
+  // key length or more is on that level's chain of the bytes at q + R - 3.
   void SearchPastRunFromTop(std::size_t q, std::size_t R, std::size_t left, std::size_t farthest,
                             std::size_t walked, bool by_hash, Match* best) {
     const std::size_t shift = R - 3;
