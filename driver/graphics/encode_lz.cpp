@@ -129,11 +129,12 @@ class LzMatcher {
     run_starts_[i & (slots_ - 1)] = static_cast<std::int32_t>(open_run_);
     // The heads a later insert will update are fetched ahead: they are spread over tables
     // larger than the caches, and the inserts would otherwise wait for each in turn.
-    // (Within a run only the first level's key is used.)
+    // (Not within a run: its positions update one head, which stays in the cache.)
     const std::size_t ahead = i + kPrefetchAhead;
-    const int fetched = ahead + 4 <= count_ && StartsWithRun(ahead) ? 1 : kLevels;
-    for (int level = 0; level < fetched && ahead + kKeyBytes[level] <= count_; ++level)
-      __builtin_prefetch(&Head(level, ahead), 1);
+    if (ahead + 4 <= count_ && !StartsWithRun(ahead)) {
+      for (int level = 0; level < kLevels && ahead + kKeyBytes[level] <= count_; ++level)
+        __builtin_prefetch(&Head(level, ahead), 1);
+    }
     std::size_t same = 1;  // bytes equal to the first from i on, as far as compared
     for (int level = 0; level < kLevels && i + kKeyBytes[level] <= count_; ++level) {
       // A key of one byte repeated is only ever looked up on the first level.
