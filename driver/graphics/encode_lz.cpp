@@ -1,7 +1,8 @@
 // The LZ coder of encoding 20. Its output is fixed by a simple rule (at each position the
 // longest match at distances 4..100000, the nearest among equally long ones); the coder finds
-// that match through hash chains of 4- to 32-byte prefixes instead of trying every distance, and
-// compares long candidates through prefix hashes, checking the chosen match byte by byte.
+// that match through hash chains of 4- to 32-byte prefixes instead of trying every distance
+// (starting at the chain of the length the previous match had), and compares long candidates
+// through prefix hashes, checking the chosen match byte by byte.
 #include "driver/graphics/encode_lz.h"
 
 #include <algorithm>
@@ -32,6 +33,7 @@ constexpr std::size_t kKeyBytes[] = {4, 6, 8, 12, 16, 32};
 constexpr int kLevels = 6;
 constexpr std::size_t kChainSlots = std::size_t{1} << 17;  // more than kMaxDistance positions
 constexpr std::size_t kHashSlots = std::size_t{1} << 18;   // more than 2 x kMaxDistance + 1
+constexpr std::size_t kPrefetchAhead = 16;  // positions between a head's fetch and its use
 constexpr std::size_t kDirectCompare = 64;  // prefixes up to this long are compared directly
 constexpr std::uint64_t kModulus = (std::uint64_t{1} << 61) - 1;
 constexpr std::uint64_t kHashBase = 0x5F3759DF1B873593ULL % kModulus;
@@ -125,6 +127,14 @@ class LzMatcher {
       open_run_ = i;
     }
     run_starts_[i & (slots_ - 1)] = static_cast<std::int32_t>(open_run_);
+    // The heads a later insert will update are fetched ahead: they are spread over tables
+    // larger than the caches, and the inserts would otherwise wait for each in turn.
+    // (Not within a run: its positions update one head, which stays in the cache.)
+    const std::size_t ahead = i + kPrefetchAhead;
+    if (ahead + 4 <= count_ && !StartsWithRun(ahead)) {
+      for (int level = 0; level < kLevels && ahead + kKeyBytes[level] <= count_; ++level)
+        __builtin_prefetch(&Head(level, ahead), 1);
+    }
     std::size_t same = 1;  // bytes equal to the first from i on, as far as compared
     for (int level = 0; level < kLevels && i + kKeyBytes[level] <= count_; ++level) {
       // A key of one byte repeated is only ever looked up on the first level.
@@ -141,14 +151,22 @@ class LzMatcher {
   // The best match at q, with candidates compared through hashes; the result is checked byte by
   // byte and, in the unlikely case a hash misled the search, found again by direct comparison.
   Match Find(std::size_t q) {
-    Match match = Search(q, true);
+    Match match = SearchFromTop(q, true);
     if (match.distance != 0 &&
         MatchLength(source_ + q, source_ + q - match.distance, 0, match.length) != match.length)
-      match = Search(q, false);
+      match = SearchFromTop(q, false);
+    expected_ = match.length;
     return match;
   }
 
  private:
+  // True when the four bytes from i are one byte value.
+  bool StartsWithRun(std::size_t i) const {
+    std::uint32_t key;
+    std::memcpy(&key, source_ + i, sizeof key);
+    return key == source_[i] * 0x01010101U;
+  }
+
   // The head of the chain of position i's first kKeyBytes[level] bytes. Heads and links hold a
   // position + 1, 0 for none (so that untouched pages of the tables need no filling).
   std::int32_t& Head(int level, std::size_t i) {
@@ -225,19 +243,42 @@ class LzMatcher {
     return source_[q] == source_[q - 1] ? q + RunFrom(q) : q;
   }
 
+  // The best match at q, looked for first among the candidates sharing the longest key that the
+  // previous search's match covered (matches tend to be about as long from one search to the
+  // next). Every candidate as long as a level's key is on that level's chain, so when the walk
+  // from a level finds none, the match is shorter than its key and the next lower level is
+  // walked only until a match one byte shorter turns up. Positions that start with a run of one
+  // byte value are searched from the first level, a run at a time.
+  Match SearchFromTop(std::size_t q, bool by_hash) {
+    const std::size_t left = count_ - q;
+    std::size_t ceiling = left + 1;  // no candidate matches this many bytes
+    if (RunFrom(q) < kKeyBytes[0]) {
+      for (int start = kLevels - 1; start > 0; --start) {
+        if (kKeyBytes[start] > expected_ || kKeyBytes[start] > left) continue;
+        const Match match = Search(q, by_hash, start, ceiling);
+        if (match.distance != 0) return match;
+        ceiling = kKeyBytes[start];
+      }
+    }
+    return Search(q, by_hash, 0, ceiling);
+  }
+
+  // The best match at q of at least the key length of level `start` (any length from the first
+  // level) and shorter than `ceiling`, when no candidate matches `ceiling` bytes or more.
   // Walks the chain of q's first four bytes from the nearest position outwards. A candidate
   // counts only when it could be longer than the best so far: its distance and the bytes left
   // allow it, its first byte and the byte just past the best length agree, and its first best +
   // 1 bytes are equal (compared, or by hash when long). When q starts with a run of one byte value,
   // the candidates inside one earlier run of that value are taken together (RunSegment).
-  Match Search(std::size_t q, bool by_hash) {
+  Match Search(std::size_t q, bool by_hash, int start, std::size_t ceiling) {
     const std::size_t left = count_ - q;
+    const std::size_t enough = std::min(left, ceiling - 1);  // no candidate can match more
     const std::size_t farthest = std::min(q, kMaxDistance);
     const std::size_t run = RunFrom(q);
-    Match best{kShortestUseless, 0};
-    int level = 0;
+    Match best{start == 0 ? kShortestUseless : kKeyBytes[start] - 1, 0};
+    int level = start;
     std::size_t walked = 0;  // candidates up to this distance have been looked at
-    std::int32_t j = Head(0, q) - 1;
+    std::int32_t j = Head(start, q) - 1;
     while (j >= 0) {
       // A longer key once the best match covers it (not for a key that is one byte repeated:
       // runs are walked a run at a time on the first level).
@@ -262,14 +303,14 @@ class LzMatcher {
         j = Chain(0, lowest) - 1;
         // Matched q's whole run: the rest are found from the run's end (SearchPastRun).
         if (best.length >= run && run < left) {
-          SearchPastRun(q, run, left, farthest, walked, by_hash, &best);
+          SearchPastRunFromTop(q, run, left, farthest, walked, by_hash, &best);
           break;
         }
         continue;
       }
       walked = distance;
       j = Chain(level, position) - 1;
-      if (Consider(q, position, distance, left, by_hash, &best) && best.length == left) break;
+      if (Consider(q, position, distance, left, by_hash, &best) && best.length >= enough) break;
     }
     return best;
   }
@@ -300,12 +341,34 @@ class LzMatcher {
   // its last three run bytes and the byte after are those at qq = q + R - 3, so the chains of
   // qq's keys hold it, at the same distance from qq as the candidate is from q. Walking them
   // passes over the many earlier runs of q's byte value that are too short or too long.
+  // Starts from the top as SearchFromTop does: a candidate matching R - 3 bytes plus a level's
+  // key length or more is on that level's chain of the bytes at q + R - 3.
+  void SearchPastRunFromTop(std::size_t q, std::size_t R, std::size_t left, std::size_t farthest,
+                            std::size_t walked, bool by_hash, Match* best) {
+    const std::size_t shift = R - 3;
+    std::size_t ceiling = left + 1;
+    for (int start = kLevels - 1; start > 0; --start) {
+      const std::size_t least = shift + kKeyBytes[start];  // a match from this level's chain
+      if (least > expected_ || least > left || least <= best->length + 1) continue;
+      Match match{least - 1, 0};
+      SearchPastRun(q, R, left, farthest, walked, by_hash, start, ceiling, &match);
+      if (match.distance != 0) {
+        *best = match;
+        return;
+      }
+      ceiling = least;
+    }
+    SearchPastRun(q, R, left, farthest, walked, by_hash, 0, ceiling, best);
+  }
+
   void SearchPastRun(std::size_t q, std::size_t R, std::size_t left, std::size_t farthest,
-                     std::size_t walked, bool by_hash, Match* best) {
+                     std::size_t walked, bool by_hash, int start, std::size_t ceiling,
+                     Match* best) {
+    const std::size_t enough = std::min(left, ceiling - 1);  // no candidate can match more
     const std::size_t shift = R - 3;
     const std::size_t qq = q + shift;
-    int level = 0;
-    std::int32_t j = Head(0, qq) - 1;
+    int level = start;
+    std::int32_t j = Head(start, qq) - 1;
     while (j >= 0) {
       const int next = level + 1;
       if (next < kLevels && best->length >= shift + kKeyBytes[next] &&
@@ -324,7 +387,7 @@ class LzMatcher {
       walked = distance;
       // Candidates closer than R bytes cannot beat the best; others need a run of R or more.
       if (end < shift || RunStart(end) > end - shift) continue;
-      if (Consider(q, end - shift, distance, left, by_hash, best) && best->length == left) return;
+      if (Consider(q, end - shift, distance, left, by_hash, best) && best->length >= enough) return;
     }
   }
 
@@ -387,6 +450,7 @@ class LzMatcher {
   std::unique_ptr<std::int32_t[]> run_ends_;    // end of each position's run, once it ended
   std::unique_ptr<std::uint64_t[]> prefix_;     // prefix hashes by length, a ring around q
   std::vector<std::uint64_t> powers_;           // kHashBase^length, as far as needed so far
+  std::size_t expected_ = 0;                    // length of the previous search's match
   std::size_t hashed_ = 0;                      // longest prefix hashed so far
   std::size_t open_run_ = 0;       // start of the run going on at the last position added
   std::size_t scanned_start_ = 0;  // the run last scanned by RunFrom: [start, end)

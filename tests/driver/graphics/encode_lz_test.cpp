@@ -100,6 +100,15 @@ TEST(CompressLzGraphic, SameOutputAsTryingEveryDistance) {
   while (runs.size() < 5000) runs.insert(runs.end(), 1 + random() % 12, values[random() % 3]);
   while (long_runs.size() < 6000)
     long_runs.insert(long_runs.end(), 1 + random() % 60, values[random() % 2]);
+  // Pieces of 3 to 100 bytes copied from earlier on, a few new bytes between them: a search
+  // that expects a match as long as the one before finds a shorter or a longer one.
+  Bytes pieces = RandomBytes(1000, 3, 4);
+  while (pieces.size() < 8000) {
+    const std::size_t length = 3 + random() % 98;
+    const std::size_t from = random() % (pieces.size() - length);
+    for (std::size_t k = 0; k < length; ++k) pieces.push_back(pieces[from + k]);
+    for (unsigned k = random() % 4; k > 0; --k) pieces.push_back(random() % 4);
+  }
   Bytes periodic;
   for (int i = 0; i < 6000; ++i) periodic.push_back(static_cast<unsigned char>("ab\0c"[i % 4]));
   const Case cases[] = {
@@ -110,6 +119,7 @@ TEST(CompressLzGraphic, SameOutputAsTryingEveryDistance) {
       {"runs", runs},
       {"long runs", long_runs},
       {"far matches", far_matches},
+      {"copied pieces", pieces},
       {"bitmap", test::MakeBitmap(test::Pattern::kSparse, 203, 120).Whole()},
       {"tiny", Hex("01 01 01 01 01")},
   };
