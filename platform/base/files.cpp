@@ -49,20 +49,12 @@ std::string FindNoCase(const std::string& folder, const std::string& name) {
 
 DWORD ErrnoToError(int err) {
   switch (err) {
-    case ENOENT:
-      return ERROR_FILE_NOT_FOUND;
-    case ENOTDIR:
-      return ERROR_PATH_NOT_FOUND;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      return ERROR_ACCESS_DENIED;
-    case EEXIST:
-      return ERROR_FILE_EXISTS;
-    case ENOMEM:
-      return ERROR_NOT_ENOUGH_MEMORY;
-    default:
-      return ERROR_INVALID_PARAMETER;
+    case ENOENT: return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+    case EACCES: case EPERM: case EROFS: return ERROR_ACCESS_DENIED;
+    case EEXIST: return ERROR_FILE_EXISTS;
+    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    default: return ERROR_INVALID_PARAMETER;
   }
 }
 
@@ -76,7 +68,7 @@ struct MappingObject {
 };
 
 std::mutex g_handle_lock;
-std::unordered_map<void*, int> g_handle_kinds;         // handle -> 1 file, 2 mapping
+std::unordered_map<void*, int> g_handle_kinds;  // handle -> 1 file, 2 mapping
 std::unordered_map<const void*, std::size_t> g_views;  // view -> length
 
 HANDLE NewHandle(void* object, int kind) {
@@ -122,7 +114,7 @@ bool MapWindowsPath(const char* windows_path, std::string* native_path) {
     char drive = static_cast<char>(std::tolower(static_cast<unsigned char>(path[0])));
     base = drive == 'z' ? "" : std::string(PlatformRoot()) + "/drives/" + drive;
     pos = 2;
-  } else if (!path.empty() && (path[0] == '/')) {
+  } else if (!path.empty() && (path[0] == '/' )) {
     base = "";  // already a path of this machine
   } else {
     base = ".";
@@ -224,27 +216,15 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, void*, DWORD disposition, D
   std::string native;
   if (!MapArg(path, &native)) return INVALID_HANDLE_VALUE;
   int flags = 0;
-  if ((access & GENERIC_READ) && (access & GENERIC_WRITE))
-    flags = O_RDWR;
-  else if (access & GENERIC_WRITE)
-    flags = O_WRONLY;
-  else
-    flags = O_RDONLY;
+  if ((access & GENERIC_READ) && (access & GENERIC_WRITE)) flags = O_RDWR;
+  else if (access & GENERIC_WRITE) flags = O_WRONLY;
+  else flags = O_RDONLY;
   switch (disposition) {
-    case CREATE_NEW:
-      flags |= O_CREAT | O_EXCL;
-      break;
-    case CREATE_ALWAYS:
-      flags |= O_CREAT | O_TRUNC;
-      break;
-    case OPEN_ALWAYS:
-      flags |= O_CREAT;
-      break;
-    case OPEN_EXISTING:
-      break;
-    default:
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return INVALID_HANDLE_VALUE;
+    case CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
+    case CREATE_ALWAYS: flags |= O_CREAT | O_TRUNC; break;
+    case OPEN_ALWAYS: flags |= O_CREAT; break;
+    case OPEN_EXISTING: break;
+    default: SetLastError(ERROR_INVALID_PARAMETER); return INVALID_HANDLE_VALUE;
   }
   int fd = ::open(native.c_str(), flags | O_CLOEXEC, 0644);
   if (fd < 0) {
@@ -328,9 +308,8 @@ DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distance_high, DWORD meth
   if (!FileDescriptor(file, &fd)) return INVALID_FILE_SIZE;
   off_t offset = distance;
   if (distance_high)
-    offset =
-        static_cast<off_t>((static_cast<std::uint64_t>(static_cast<DWORD>(*distance_high)) << 32) |
-                           static_cast<DWORD>(distance));
+    offset = static_cast<off_t>((static_cast<std::uint64_t>(static_cast<DWORD>(*distance_high))
+                                 << 32) | static_cast<DWORD>(distance));
   int whence = method == FILE_CURRENT ? SEEK_CUR : method == FILE_END ? SEEK_END : SEEK_SET;
   off_t at = ::lseek(fd, offset, whence);
   if (at < 0) {
@@ -388,8 +367,8 @@ BOOL DeleteFileW(LPCWSTR path) {
 BOOL CopyFileA(LPCSTR from, LPCSTR to, BOOL fail_if_exists) {
   HANDLE in = CreateFileA(from, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (in == INVALID_HANDLE_VALUE) return FALSE;
-  HANDLE out = CreateFileA(to, GENERIC_WRITE, 0, nullptr,
-                           fail_if_exists ? CREATE_NEW : CREATE_ALWAYS, 0, nullptr);
+  HANDLE out = CreateFileA(to, GENERIC_WRITE, 0, nullptr, fail_if_exists ? CREATE_NEW : CREATE_ALWAYS,
+                           0, nullptr);
   if (out == INVALID_HANDLE_VALUE) {
     CloseHandle(in);
     return FALSE;
