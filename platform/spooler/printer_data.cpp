@@ -56,20 +56,19 @@ DWORD GetData(HANDLE printer, const Name& key, const Name& value_name, bool ansi
   if (!NormalizeKeyPath(key.utf8, &path) || path.empty()) return ERROR_INVALID_PARAMETER;
   std::int64_t id = 0;
   if (!HandlePrinterId(printer, &id)) return ERROR_INVALID_HANDLE;
-  std::string port;  // the printer's port, for the monitor when the store has no such value
+  PrinterRow row;
   DWORD stored_type = REG_NONE;
   Bytes value;
   DWORD status = RunInStore(false, [&](Store& store) -> DWORD {
-    Statement printer_port(store, "SELECT port FROM printers WHERE id = ?1");
-    if (!printer_port.Bind(1, id).Next()) return StoreErrorOr(store, ERROR_INVALID_PRINTER_NAME);
-    port = printer_port.Text(0);
+    DWORD found = ReadPrinter(store, id, &row);
+    if (found != ERROR_SUCCESS) return found;
     return ReadValue(store, id, path, value_name.utf8, &stored_type, &value);
   });
   if (status == ERROR_FILE_NOT_FOUND) {
     if (PortMonitorRead monitor = g_monitor.load()) {
       // The monitor fills the caller's buffer itself; its answers are bytes as the printer sent.
-      return monitor(g_monitor_context.load(), port.c_str(), value_name.ansi.c_str(), type, data,
-                     data ? size : 0, needed);
+      return monitor(g_monitor_context.load(), row.setup.port.c_str(), value_name.ansi.c_str(),
+                     type, data, data ? size : 0, needed);
     }
   }
   if (status != ERROR_SUCCESS) return status;
