@@ -234,19 +234,17 @@ bool ReadPrinterDataRecord(HANDLE printer, const char* key, const char* name, st
   return false;
 }
 
-// A string value of the printer's data, asked for its size first and then read, cut to
-// out_size - 1 characters. False when it is missing, not a string or implausibly long.
+// A string value of the printer's data, read into room for the longest name taken, cut to
+// out_size - 1 characters. False when it is missing, empty, not a string or implausibly long (it
+// does not fit the room). One read serves: each is a transaction of the spooler's store.
 bool ReadPrinterDataName(HANDLE printer, const char* key, char* out, std::size_t out_size) {
   out[0] = '\0';
   DWORD type = REG_NONE, needed = 0;
-  DWORD status = GetPrinterDataExA(printer, key, "Name", &type, nullptr, 0, &needed);
-  if ((status != ERROR_MORE_DATA && status != ERROR_SUCCESS) || needed == 0 ||
-      needed > kMaxNameBytes)
+  std::vector<std::uint8_t> text(kMaxNameBytes + 1, 0);
+  DWORD status =
+      GetPrinterDataExA(printer, key, "Name", &type, text.data(), kMaxNameBytes, &needed);
+  if (status != ERROR_SUCCESS || needed == 0 || needed > kMaxNameBytes || type != REG_SZ)
     return false;
-  std::vector<std::uint8_t> text(needed + 1, 0);
-  DWORD size = needed;
-  status = GetPrinterDataExA(printer, key, "Name", &type, text.data(), size, &needed);
-  if (status != ERROR_SUCCESS || type != REG_SZ) return false;
   CopyTextCut(out, out_size, reinterpret_cast<const char*>(text.data()));
   return true;
 }

@@ -3,7 +3,10 @@
 // INI lookup through the one-file cache, and data-file and companion-file paths.
 #include "common/definitions/definition_lookup.h"
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
@@ -119,11 +122,21 @@ int LookupInEntry(const CompiledDefinition* const* table, int count, int index, 
 
 // ---- INI file cache ----
 
+// A section header of the cached file: its name (between the brackets) and its line.
+struct IniSectionEntry {
+  const char* name;     // first byte of the name, within the header line
+  std::int32_t length;  // bytes of the name
+  std::int32_t line;    // line index of the header
+};
+
 struct IniFileCache {
   char path[kIniPathCapacity];             // ANSI path of the cached file
   char last_section[kIniSectionCapacity];  // section of the previous lookup, when it was found
-  HANDLE heap;                             // private heap of the lines
-  PtrArray lines;                          // one NUL-terminated copy of each kept line
+  HANDLE heap;                             // private heap of the text, lines and section index
+  char* text;                              // the file's bytes, each kept line ended by a NUL
+  PtrArray lines;                          // the kept lines, pointing into text
+  IniSectionEntry* sections;               // every header, by name without case, then by line
+  std::int32_t section_count;              // entries in sections
   std::int32_t section_line;               // line index of the current section header
   std::int32_t key_line;                   // line index of the current key
 };
@@ -143,36 +156,94 @@ CRITICAL_SECTION* IniLock() {
 
 void DropCache() {
   if (!g_ini_cache) return;
-  if (g_ini_cache->heap) HeapDestroy(g_ini_cache->heap);  // frees the lines and their block
+  if (g_ini_cache->heap) HeapDestroy(g_ini_cache->heap);  // frees the text, lines and index
   GlobalFree(g_ini_cache);
   g_ini_cache = nullptr;
 }
 
-bool StoreLine(IniFileCache* cache, const char* start, std::size_t length) {
+// Keeps the line of `length` bytes at `start` (within the cache's text) unless it is a comment,
+// ending it with a NUL in place of its line break.
+bool StoreLine(IniFileCache* cache, char* start, std::size_t length) {
   std::size_t lead = 0;
   while (lead < length && start[lead] == ' ') ++lead;
   if (lead < length && start[lead] == ';') return true;  // comment line, not kept
-  auto* copy = static_cast<char*>(HeapAlloc(cache->heap, 0, length + 1));
-  if (!copy) return false;
-  std::memcpy(copy, start, length);
-  copy[length] = '\0';
-  if (!PtrArrayPush(&cache->lines, copy)) {
-    HeapFree(cache->heap, 0, copy);
-    return false;
-  }
-  return true;
+  start[length] = '\0';
+  return PtrArrayPush(&cache->lines, start) != 0;
 }
 
-// Splits the mapped file into lines: CR and LF end a line, a run of them separates two.
-bool ReadLines(IniFileCache* cache, const char* text, std::size_t size) {
+// Splits the file's text into lines: CR and LF end a line, a run of them separates two.
+bool ReadLines(IniFileCache* cache, char* text, std::size_t size) {
   std::size_t i = 0;
   while (i < size) {
     std::size_t start = i;
     while (i < size && text[i] != '\r' && text[i] != '\n') ++i;
-    if (!StoreLine(cache, text + start, i - start)) return false;
+    std::size_t end = i;
     while (i < size && (text[i] == '\r' || text[i] == '\n')) ++i;
+    if (!StoreLine(cache, text + start, end - start)) return false;
   }
   return true;
+}
+
+char LowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Orders names as the index keeps them: byte by byte without case, a shorter name first.
+int CompareSectionNames(const char* a, int a_length, const char* b, int b_length) {
+  int n = a_length < b_length ? a_length : b_length;
+  for (int i = 0; i < n; ++i) {
+    auto ca = static_cast<unsigned char>(LowerAscii(a[i]));
+    auto cb = static_cast<unsigned char>(LowerAscii(b[i]));
+    if (ca != cb) return ca < cb ? -1 : 1;
+  }
+  return a_length == b_length ? 0 : (a_length < b_length ? -1 : 1);
+}
+
+// Indexes every header line ("[name]" and nothing else) so that a section is found by binary
+// search: a definition's load asks after hundreds of sections of the same file.
+bool IndexSections(IniFileCache* cache) {
+  int count = PtrArrayCount(&cache->lines);
+  int headers = 0;
+  for (int i = 0; i < count; ++i) {
+    const char* line = static_cast<const char*>(PtrArrayGet(&cache->lines, i));
+    if (line[0] != '[') continue;
+    std::size_t length = std::strlen(line);
+    if (length >= 2 && line[length - 1] == ']') ++headers;
+  }
+  if (headers == 0) return true;
+  cache->sections = static_cast<IniSectionEntry*>(
+      HeapAlloc(cache->heap, 0, sizeof(IniSectionEntry) * static_cast<std::size_t>(headers)));
+  if (!cache->sections) return false;
+  for (int i = 0; i < count; ++i) {
+    const char* line = static_cast<const char*>(PtrArrayGet(&cache->lines, i));
+    if (line[0] != '[') continue;
+    std::size_t length = std::strlen(line);
+    if (length >= 2 && line[length - 1] == ']')
+      cache->sections[cache->section_count++] = {line + 1, static_cast<std::int32_t>(length - 2),
+                                                 i};
+  }
+  std::sort(cache->sections, cache->sections + cache->section_count,
+            [](const IniSectionEntry& a, const IniSectionEntry& b) {
+              int cmp = CompareSectionNames(a.name, a.length, b.name, b.length);
+              return cmp != 0 ? cmp < 0 : a.line < b.line;
+            });
+  return true;
+}
+
+// The line of the first header naming the section (compared without case), or -1.
+int FindSectionLine(const IniFileCache* cache, const char* section) {
+  std::size_t section_length = std::strlen(section);
+  if (section_length > static_cast<std::size_t>(INT32_MAX)) return -1;
+  auto length = static_cast<int>(section_length);
+  const IniSectionEntry* first = cache->sections;
+  const IniSectionEntry* last = cache->sections + cache->section_count;
+  const IniSectionEntry* found = std::lower_bound(
+      first, last, section, [length](const IniSectionEntry& entry, const char* name) {
+        return CompareSectionNames(entry.name, entry.length, name, length) < 0;
+      });
+  if (found == last || CompareSectionNames(found->name, found->length, section, length) != 0)
+    return -1;
+  return found->line;
 }
 
 IniFileCache* BuildCache(const char* path) {
@@ -188,34 +259,35 @@ IniFileCache* BuildCache(const char* path) {
     GlobalFree(cache);
     return nullptr;
   }
+  // The file is read whole into the cache's heap and split there. A file that cannot be opened
+  // or read leaves a cache without lines.
   WCHAR wide[kIniPathCapacity];
   int converted = MultiByteToWideChar(CP_ACP, 0, path, -1, wide, kIniPathCapacity);
-  const void* view = nullptr;
-  const void* second = nullptr;
-  DWORD size = 0;
-  // A file that cannot be opened or mapped leaves a cache without lines.
-  if (converted > 0 && MapFileReadOnly(wide, &view, &second, &size)) {
-    bool ok = ReadLines(cache, static_cast<const char*>(view), size);
-    UnmapViewOfFile(view);
-    if (!ok) {
-      HeapDestroy(cache->heap);
-      GlobalFree(cache);
-      return nullptr;
+  HANDLE file = converted > 0 ? CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
+                              : INVALID_HANDLE_VALUE;
+  bool ok = true;
+  if (file != INVALID_HANDLE_VALUE) {
+    DWORD size = GetFileSize(file, nullptr);
+    DWORD read = 0;
+    if (size != INVALID_FILE_SIZE && size > 0) {
+      cache->text = static_cast<char*>(HeapAlloc(cache->heap, 0, std::size_t{size} + 1));
+      ok = cache->text != nullptr;
+      if (ok && ReadFile(file, cache->text, size, &read, nullptr))
+        ok = ReadLines(cache, cache->text, read) && IndexSections(cache);
     }
+    CloseHandle(file);
+  }
+  if (!ok) {
+    HeapDestroy(cache->heap);
+    GlobalFree(cache);
+    return nullptr;
   }
   return cache;
 }
 
 const char* CacheLine(const IniFileCache* cache, int index) {
   return static_cast<const char*>(PtrArrayGet(&cache->lines, index));
-}
-
-bool IsSectionHeader(const char* line, const char* section) {
-  if (line[0] != '[') return false;
-  std::size_t n = std::strlen(section);
-  if (CompareTextNoCase(line + 1, section, static_cast<int>(n)) != 0) return false;
-  if (std::strlen(line + 1) < n) return false;
-  return line[1 + n] == ']' && line[2 + n] == '\0';
 }
 
 // The key's line within the current section, or -1.
@@ -278,13 +350,7 @@ int LookupIni(const char* section, const char* key, char* buffer, int buffer_len
   if (!shortcut) {
     cache->last_section[0] = '\0';
     cache->section_line = -1;
-    int count = PtrArrayCount(&cache->lines);
-    for (int i = 0; i < count; ++i) {
-      if (IsSectionHeader(CacheLine(cache, i), section)) {
-        cache->section_line = i;
-        break;
-      }
-    }
+    cache->section_line = FindSectionLine(cache, section);
     if (cache->section_line < 0) return 0;
     if (std::strlen(section) < sizeof cache->last_section)
       std::strcpy(cache->last_section, section);

@@ -435,21 +435,28 @@ int ApplyOverrideFile(HANDLE /*printer*/, PrinterDefinition* definition) {
 
 char* LoadTextFileCopy(const WCHAR* path, std::size_t* length) {
   if (length) *length = 0;
-  const void* view = nullptr;
-  const void* second = nullptr;
-  DWORD size = 0;
-  if (!path || !MapFileReadOnly(path, &view, &second, &size)) return nullptr;
+  if (!path) return nullptr;
+  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  // Read straight into the copy (no mapping to set up and tear down); an empty file, like one
+  // that cannot be read whole, gives none.
+  DWORD size = GetFileSize(file, nullptr);
   char* copy = nullptr;
-  if (size <= kMaxOverrideFileSize) {
+  if (size != INVALID_FILE_SIZE && size > 0 && size <= kMaxOverrideFileSize) {
     copy = static_cast<char*>(GlobalAlloc(GMEM_FIXED, static_cast<std::size_t>(size) + 2));
+    DWORD read = 0;
+    if (copy && (!ReadFile(file, copy, size, &read, nullptr) || read != size)) {
+      GlobalFree(copy);
+      copy = nullptr;
+    }
     if (copy) {
-      std::memcpy(copy, view, size);
       copy[size] = '\n';
       copy[size + 1] = '\0';
       if (length) *length = static_cast<std::size_t>(size) + 1;
     }
   }
-  UnmapViewOfFile(view);
+  CloseHandle(file);
   return copy;
 }
 

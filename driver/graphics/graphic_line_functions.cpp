@@ -30,22 +30,32 @@ unsigned char ByteAt(std::string_view text, std::size_t i) {
 
 }  // namespace
 
-bool EncodeHexString(std::string_view line, std::string* out) {
+namespace {
+
+// Writes two characters a byte, the high nibble first, each picked from `digits` (16 of them);
+// the result is sized once, as a row of a label can run to kilobytes.
+bool EncodeNibbles(std::string_view line, const char* digits, std::string* out) {
   out->clear();
   if (line.size() > kMaxHexLine) return false;
-  for (char c : line) AppendHex(out, static_cast<unsigned char>(c));
+  out->resize(line.size() * 2);
+  char* at = out->data();
+  for (char c : line) {
+    const auto byte = static_cast<unsigned char>(c);
+    *at++ = digits[byte >> 4];
+    *at++ = digits[byte & 15];
+  }
   return true;
 }
 
+}  // namespace
+
+bool EncodeHexString(std::string_view line, std::string* out) {
+  return EncodeNibbles(line, kHexDigits, out);
+}
+
 bool EncodeHexString2(std::string_view line, std::string* out) {
-  out->clear();
-  if (line.size() > kMaxHexLine) return false;
-  for (char c : line) {
-    const auto byte = static_cast<unsigned char>(c);
-    out->push_back(static_cast<char>('0' + (byte >> 4)));
-    out->push_back(static_cast<char>('0' + (byte & 15)));
-  }
-  return true;
+  static constexpr char kNibbleDigits[] = "0123456789:;<=>?";  // '0' + nibble
+  return EncodeNibbles(line, kNibbleDigits, out);
 }
 
 bool EncodeBit6(std::string_view line, std::string* out) {

@@ -1,6 +1,7 @@
 // Text conversions between the ANSI code page, UTF-16 and UTF-8 for the stand-in's own code.
 #include "ansi_text.h"
 
+#include "code_page_tables.h"
 #include "win/standin.h"
 
 namespace pella::platform {
@@ -28,7 +29,18 @@ std::string WideToAnsi(const WCHAR* units, std::size_t count) {
 
 std::string AnsiToUtf8(const char* text) {
   if (!text) return std::string();
-  std::u16string wide = AnsiToWide(text, std::char_traits<char>::length(text));
+  const std::size_t length = std::char_traits<char>::length(text);
+  // Text the code page keeps as it is (ASCII in every table) is the same in UTF-8: names of
+  // keys and values mostly are, and they are converted on every call.
+  if (const CodePageTable* table = FindCodePage(GetACP())) {
+    std::size_t i = 0;
+    while (i < length && static_cast<unsigned char>(text[i]) < 0x80 &&
+           table->to_unicode[static_cast<unsigned char>(text[i])] ==
+               static_cast<unsigned char>(text[i]))
+      ++i;
+    if (i == length) return std::string(text, length);
+  }
+  std::u16string wide = AnsiToWide(text, length);
   return WideToUtf8(wide.c_str());
 }
 

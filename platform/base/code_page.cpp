@@ -1,8 +1,11 @@
 // MultiByteToWideChar and WideCharToMultiByte over the generated single-byte tables and UTF-8.
 // The ANSI code page is 1252 unless the host configures another.
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "code_page_tables.h"
 #include "win/base.h"
@@ -68,6 +71,38 @@ bool PutBytes(char* out, int out_length, int* written, const char* bytes, int co
   return true;
 }
 
+// A table's bytes ordered by the unit they stand for, then by byte value.
+struct ReverseEntry {
+  char16_t unit;       // UTF-16 code unit
+  unsigned char byte;  // byte of the table that gives it
+};
+using ReverseTable = std::array<ReverseEntry, 256>;
+
+// The lowest byte of the table that stands for the unit, or -1. The reverse tables of every
+// code page are built once, on first use, so a conversion costs a binary search a unit.
+int LowestByteFor(const pella::platform::CodePageTable* table, char16_t unit) {
+  static const std::vector<ReverseTable> reverse = [] {
+    std::vector<ReverseTable> tables(
+        static_cast<std::size_t>(pella::platform::kCodePageTableCount));
+    for (std::size_t t = 0; t < tables.size(); ++t) {
+      for (int b = 0; b < 256; ++b)
+        tables[t][static_cast<std::size_t>(b)] = {pella::platform::kCodePageTables[t].to_unicode[b],
+                                                  static_cast<unsigned char>(b)};
+      std::sort(tables[t].begin(), tables[t].end(),
+                [](const ReverseEntry& a, const ReverseEntry& b) {
+                  return a.unit != b.unit ? a.unit < b.unit : a.byte < b.byte;
+                });
+    }
+    return tables;
+  }();
+  const ReverseTable& entries =
+      reverse[static_cast<std::size_t>(table - pella::platform::kCodePageTables)];
+  const auto* found = std::lower_bound(
+      entries.begin(), entries.end(), unit,
+      [](const ReverseEntry& entry, char16_t wanted) { return entry.unit < wanted; });
+  return found != entries.end() && found->unit == unit ? found->byte : -1;
+}
+
 int WideLength(const WCHAR* text) {
   int n = 0;
   while (text[n]) ++n;
@@ -78,8 +113,12 @@ int WideLength(const WCHAR* text) {
 
 extern "C" {
 
-UINT GetACP() { return g_ansi_code_page.load(); }
-UINT GetOEMCP() { return kOemCodePage; }
+UINT GetACP() {
+  return g_ansi_code_page.load();
+}
+UINT GetOEMCP() {
+  return kOemCodePage;
+}
 
 BOOL PlatformSetAnsiCodePage(UINT code_page) {
   if (!pella::platform::FindCodePage(code_page)) return FALSE;
@@ -191,17 +230,15 @@ int WideCharToMultiByte(UINT code_page, DWORD, LPCWSTR source, int source_length
   for (int i = 0; i < source_length; ++i) {
     char byte = fallback;
     bool found = false;
-    // Code points below 0x80 are the same in every table; others are searched.
+    // Code points below 0x80 are the same in every table; others are looked up.
     if (source[i] < 0x80 && table->to_unicode[source[i]] == source[i]) {
       byte = static_cast<char>(source[i]);
       found = true;
     } else {
-      for (int b = 0; b < 256; ++b) {
-        if (table->to_unicode[b] == source[i]) {
-          byte = static_cast<char>(b);
-          found = true;
-          break;
-        }
+      int b = LowestByteFor(table, source[i]);
+      if (b >= 0) {
+        byte = static_cast<char>(b);
+        found = true;
       }
     }
     if (!found && used_default_char) *used_default_char = TRUE;

@@ -146,9 +146,19 @@ bool MapWindowsPath(const char* windows_path, std::string* native_path) {
   if (!flush()) return false;
   std::string result = base;
   for (const auto& name : parts) {
-    const std::string found = FindNoCase(result, name);
     result += '/';
-    result += found;
+    result += name;
+  }
+  // A path that exists as written has every folder on the way as written too, so the search
+  // for each name's case is needed only when it does not.
+  struct stat st;
+  if (!parts.empty() && ::lstat(result.c_str(), &st) != 0) {
+    result = base;
+    for (const auto& name : parts) {
+      const std::string found = FindNoCase(result, name);
+      result += '/';
+      result += found;
+    }
   }
   if (result.empty()) result.push_back('/');
   *native_path = result;

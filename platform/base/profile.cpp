@@ -9,7 +9,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
-#include <fstream>
 #include <iterator>
 #include <mutex>
 #include <string>
@@ -144,14 +143,29 @@ bool ProfilePath(const char* file, std::string* native) {
 // Reads the whole file; false when it cannot be read (*missing tells whether it does not exist).
 bool ReadWholeFile(const std::string& native, std::string* text, bool* missing) {
   *missing = false;
-  std::ifstream in(native, std::ios::binary);
-  if (!in) {
+  text->clear();
+  int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
     struct stat st;
     *missing = ::stat(native.c_str(), &st) != 0 && errno == ENOENT;
     return false;
   }
-  text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  // Sized once from the file's length, then read to its end (it may have grown meanwhile).
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) text->reserve(static_cast<std::size_t>(st.st_size));
+  char chunk[16384];
+  bool ok = true;
+  for (;;) {
+    ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    text->append(chunk, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return ok;
 }
 
 // What a read finds: a value, or a list of names each ended by a NUL.

@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "ansi_text.h"
 #include "win/spooler.h"
@@ -21,6 +23,14 @@
 
 namespace pella::platform::spooler {
 
+// Hashes SQL text given as a string or a view, so that a kept statement is found without a copy.
+struct SqlHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const {
+    return std::hash<std::string_view>{}(text);
+  }
+};
+
 struct Store {
   sqlite3* db = nullptr;
   std::string root;             // root folder the database lives in
@@ -28,8 +38,9 @@ struct Store {
   bool in_write = false;        // inside a writing transaction
   DWORD error = ERROR_SUCCESS;  // first failure of the current call
   // Statements prepared once and kept, idle and reset, for the next call with the same SQL:
-  // preparing one costs far more than running it, and every call runs several.
-  std::unordered_map<std::string, sqlite3_stmt*> prepared;
+  // preparing one costs far more than running it, and every call runs several. A statement in
+  // use leaves its slot empty; the slots stay, so taking and giving back allocates nothing.
+  std::unordered_map<std::string, sqlite3_stmt*, SqlHash, std::equal_to<>> prepared;
 };
 
 namespace {
@@ -233,12 +244,15 @@ DWORD EnsureOpen() {
 
 // ---- Statements ----
 
-Statement::Statement(Store& store, const char* sql) : store_(store), sql_(sql) {
+Statement::Statement(Store& store, const char* sql) : store_(store) {
   if (store.error != ERROR_SUCCESS) return;  // after a failure nothing more runs
-  // A kept statement is taken out while in use, so a nested use of the same SQL prepares its own.
-  if (auto kept = store.prepared.find(sql_); kept != store.prepared.end()) {
-    statement_ = kept->second;
-    store.prepared.erase(kept);
+  // A kept statement is taken out of its slot while in use, so a nested use of the same SQL
+  // prepares its own.
+  auto kept = store.prepared.find(std::string_view(sql));
+  if (kept == store.prepared.end()) kept = store.prepared.emplace(sql, nullptr).first;
+  slot_ = &kept->second;
+  if (*slot_) {
+    statement_ = std::exchange(*slot_, nullptr);
     return;
   }
   int result =
@@ -254,7 +268,10 @@ Statement::~Statement() {
   // Reset, it holds no rows, locks or bound values, as a finalized one would not.
   sqlite3_reset(statement_);
   sqlite3_clear_bindings(statement_);
-  if (!store_.prepared.emplace(sql_, statement_).second) sqlite3_finalize(statement_);
+  if (*slot_ == nullptr)
+    *slot_ = statement_;
+  else
+    sqlite3_finalize(statement_);
 }
 
 Statement& Statement::Bind(int index, std::int64_t value) {

@@ -49,7 +49,7 @@ class Statement {
 
  private:
   Store& store_;
-  std::string sql_;  // the statement's text, its key among the kept statements
+  sqlite3_stmt** slot_ = nullptr;  // where the store keeps this SQL's statement while idle
   sqlite3_stmt* statement_ = nullptr;
 };
 
