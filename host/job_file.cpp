@@ -29,6 +29,7 @@ constexpr KindRow kKinds[] = {
     {"line", DrawKind::kLine, {"line", "width", nullptr}},
     {"rect", DrawKind::kRect, {"rect", "width", "fill", nullptr}},
     {"ellipse", DrawKind::kEllipse, {"ellipse", "width", "fill", nullptr}},
+    {"invert", DrawKind::kInvert, {"invert", nullptr}},
     {"image", DrawKind::kImage, {"image", "x", "y", "w", "h", nullptr}},
     {"passthrough", DrawKind::kPassthrough, {"passthrough", nullptr}},
     {"command", DrawKind::kCommand, {"command", nullptr}},
@@ -185,7 +186,8 @@ bool ParseItem(const Json& value, const std::string& where, Checker& check, Draw
   }
   if (!row)
     return check.Fail(
-        where, "names no drawing (text, line, rect, ellipse, image, passthrough or command)");
+        where,
+        "names no drawing (text, line, rect, ellipse, invert, image, passthrough or command)");
   if (!check.OnlyKeys(value, where, row->keys)) return false;
   item->kind = row->kind;
   item->where = where;
@@ -206,6 +208,8 @@ bool ParseItem(const Json& value, const std::string& where, Checker& check, Draw
         return false;
       return check.Number(value, "width", where, 0, 100, false, &item->width) &&
              check.Bool(value, "fill", where, &item->fill);
+    case DrawKind::kInvert:
+      return check.Shape(value[row->key], at, true, item->shape);
     case DrawKind::kImage:
       return check.Text(value, "image", where, 4096, false, &item->image) &&
              check.Number(value, "x", where, -kMaxCoordinate, kMaxCoordinate, true, &item->x) &&

@@ -9,6 +9,7 @@
 //         { "line": [5, 25, 95, 25], "width": 0.5 },
 //         { "rect": [5, 30, 40, 20], "width": 0.5, "fill": false },
 //         { "ellipse": [50, 30, 40, 20], "width": 0.5 },
+//         { "invert": [5, 30, 40, 8] },
 //         { "image": "logo.png", "x": 5, "y": 60, "w": 30, "h": 30 },
 //         { "passthrough": "^FO10,10^FDraw^FS" },
 //         { "command": { "code": 6097, "payload": "0a00..." } } ] } ] }
@@ -25,7 +26,7 @@
 
 namespace pella::host {
 
-enum class DrawKind { kText, kLine, kRect, kEllipse, kImage, kPassthrough, kCommand };
+enum class DrawKind { kText, kLine, kRect, kEllipse, kInvert, kImage, kPassthrough, kCommand };
 
 // One drawing of a page. Lengths are millimetres.
 struct DrawItem {
@@ -35,7 +36,7 @@ struct DrawItem {
   std::string font;                   // text: the face name
   double x = 0, y = 0;                // text: top-left of the first character cell; image: top-left
   double height = 0;                  // text: the character (em) height
-  double shape[4] = {};               // line: x1, y1, x2, y2; rect and ellipse: x, y, w, h
+  double shape[4] = {};               // line: x1, y1, x2, y2; rect, ellipse, invert: x, y, w, h
   double width = 0;                   // line, rect, ellipse: pen width, 0 for one dot
   bool fill = false;                  // rect, ellipse: filled black
   std::string image;                  // image: the PNG file as written (relative to the job file)

@@ -1,9 +1,9 @@
 // pellahost print: the drawing front end. It reads a job file and turns each page's drawings
 // into the DDI calls an application's GDI drawing becomes, through the engine host: text in a
 // device face through DrvTextOut with a device font, other text with an engine (TrueType) font,
-// lines, rectangles and ellipses as paths, images as blits with a colour translation, and
-// pass-through data and driver commands as escapes. --page-png PREFIX saves page n's bitmap as
-// the engine hands it to DrvSendPage, as PREFIX-n.png.
+// lines, rectangles and ellipses as paths, inverted areas as blits that invert the target, images
+// as blits with a colour translation, and pass-through data and driver commands as escapes.
+// --page-png PREFIX saves page n's bitmap as the engine hands it to DrvSendPage, as PREFIX-n.png.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,6 +42,7 @@ constexpr const char* kUsage =
     "[--page-png PREFIX] [--driver PATH]";
 constexpr MIX kCopyPen = R2_COPYPEN << 8 | R2_COPYPEN;
 constexpr ROP4 kSourceCopy = 0xCCCC;
+constexpr ROP4 kInvertTarget = 0x5555;  // DSTINVERT
 constexpr double kMillimetresPerInch = 25.4;
 // Bezier handle length of a quarter ellipse, as a fraction of its radius.
 constexpr double kQuarterArc = 0.5522847498;
@@ -162,6 +163,8 @@ struct PageDrawer {
       case DrawKind::kRect:
       case DrawKind::kEllipse:
         return DrawShape(item, error);
+      case DrawKind::kInvert:
+        return DrawInvert(item, error);
       case DrawKind::kImage:
         return DrawImage(item, error);
       case DrawKind::kPassthrough:
@@ -226,6 +229,18 @@ struct PageDrawer {
       done = RouteStrokeAndFillPath(host, path.path, clip.clip, identity.transform, black.brush,
                                     &line, black.brush, nullptr, kCopyPen, FP_ALTERNATEMODE);
     return done ? true : Fail(item, "the shape was not drawn", error);
+  }
+
+  // An inverted rectangle (InvertRect): a blit that inverts the target, with no source or brush.
+  bool DrawInvert(const DrawItem& item, std::string* error) {
+    const double* s = item.shape;
+    RECTL target{DotsX(s[0]), DotsY(s[1]), DotsX(s[0] + s[2]), DotsY(s[1] + s[3])};
+    ClipHolder clip;
+    ClipTo(target, clip.clip);
+    if (RouteBitBlt(host, nullptr, nullptr, clip.clip, nullptr, &target, nullptr, nullptr, nullptr,
+                    nullptr, kInvertTarget))
+      return true;
+    return Fail(item, "the area was not inverted", error);
   }
 
   void AddRectangle(const double* s, PATHOBJ* path) const {

@@ -1,13 +1,498 @@
-// Drawing hooks. Lines, boxes and ellipses are not yet turned into printer shapes: every
-// drawing call goes to the engine's own service, which draws it into the page bitmap.
+// Drawing hooks. Solid black axis-parallel lines, rectangles, boxes, rectangular fills, ellipses
+// and inverted rectangles are recognised among the engine's drawing calls and become printer
+// shape elements (lines, boxes, inverse areas, ellipses); every other call, and every recognised
+// shape that the printer cannot take (a limit of the definition, a complex clip, a shape that
+// reaches past the page), goes to the engine's own service, which draws it into the page bitmap.
+//
+// A call is planned whole before anything is queued: every element it would give is checked
+// against the definition's limits first, so a call either becomes printer elements entirely or
+// is drawn by the engine entirely, and a drawing is never lost.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+#include "common/definitions/vocabulary.h"
 #include "driver/core/device_state.h"
+#include "driver/core/job_values.h"
 #include "driver/ddi/ddi_hooks.h"
+#include "driver/ddi/page_sequencing.h"
+#include "driver/ddi/text_output.h"
+#include "driver/elements/element_placement.h"
 
 namespace pella::driver {
 namespace {
 
 // The result of a drawing hook whose surface has no valid DeviceState.
 constexpr BOOL kDrawError = -1;
+
+// Mixes that paint with the pen as it is: R2_COPYPEN and R2_BLACK in both halves.
+constexpr MIX kCopyPenMix = R2_COPYPEN << 8 | R2_COPYPEN;
+constexpr MIX kBlackMix = R2_BLACK << 8 | R2_BLACK;
+// Palette indices of the page surface.
+constexpr ULONG kBlackIndex = 0;
+constexpr ULONG kWhiteIndex = 1;
+
+// Raster operations (ROP3, both halves of the ROP4 equal) whose result is known without the
+// destination: black, the pattern, the inverted pattern; and the inverted destination.
+constexpr ULONG kRopBlackness = 0x00;     // every dot black
+constexpr ULONG kRopNotPattern = 0x0F;    // the brush inverted: a white brush paints black
+constexpr ULONG kRopInvertTarget = 0x55;  // every dot of the target inverted
+constexpr ULONG kRopPatternCopy = 0xF0;   // the brush: a black brush paints black
+
+// Miter limit below which a polyline's corners are not square enough for line elements (x 10000).
+constexpr double kMinMiterLimit = 1.4;
+
+// Shapes one call may give; a call that would give more is drawn by the engine.
+constexpr int kMaxPlannedShapes = 64;
+// Points of one subpath the recognition reads; a longer subpath is drawn by the engine.
+constexpr int kMaxSubpathPoints = 64;
+// An ellipse path: its start and four quarter curves of three points each.
+constexpr int kEllipsePoints = 13;
+// The Bezier handle of a quarter ellipse as a fraction of its radius, and how far a handle may
+// stray from it and still be read as an ellipse.
+constexpr double kQuarterHandle = 0.5523;
+constexpr double kHandleTolerance = 0.03;
+
+// One printer element planned from a drawing call. The rectangle is in page dots, right and
+// bottom exclusive, as EmitShapeElement takes it.
+struct PlannedShape {
+  std::int32_t type;       // kShapeLine, kShapeBox, kShapeInverse or kShapeEllipse
+  Rect rect;               // where it prints on the page
+  std::int32_t thickness;  // box frame or ellipse border; a line's is its smaller side
+};
+
+// The elements of one call, in drawing order.
+struct ShapePlan {
+  PlannedShape shapes[kMaxPlannedShapes];
+  int count = 0;
+  bool Add(std::int32_t type, Rect rect, std::int32_t thickness) {
+    if (count == kMaxPlannedShapes) return false;
+    shapes[count++] = PlannedShape{type, rect, thickness};
+    return true;
+  }
+};
+
+// The size limits of each shape kind among the definition's capabilities (0: no limit). The
+// kinds the recognition adds beyond lines and boxes also need their capability switched on.
+struct ShapeLimits {
+  std::int32_t type;
+  int enabled;  // capability that must be set, or 0 when none is needed
+  int min_width, min_height, max_width, max_height;
+};
+// clang-format off
+constexpr ShapeLimits kShapeLimits[] = {
+  // type          enabled           min width          min height          max width          max height
+  {kShapeLine,    0,                kParamLnMinWidth,  kParamLnMinHeight,  kParamLnMaxWidth,  kParamLnMaxHeight},
+  {kShapeBox,     0,                kParamBoxMinWidth, kParamBoxMinHeight, kParamBoxMaxWidth, kParamBoxMaxHeight},
+  {kShapeInverse, kParamInvEnabled, kParamInvMinWidth, kParamInvMinHeight, kParamInvMaxWidth, kParamInvMaxHeight},
+  {kShapeEllipse, kParamEllEnabled, kParamEllMinWidth, kParamEllMinHeight, kParamEllMaxWidth, kParamEllMaxHeight},
+};
+// clang-format on
+
+// A path coordinate (28.4) as the nearest whole dot: the dot edge the engine's fill reaches there.
+std::int32_t Dots(FIX value) {
+  return static_cast<std::int32_t>((std::int64_t{value} + 8) >> 4);
+}
+
+bool SubstitutesLines(DeviceState* state) {
+  return GetJobValue(state, kParamSubstLines) != 0;
+}
+
+// The mix paints with the pen as it is, the brush is solid black, and lines are substituted.
+bool IsSolidBlackMix(DeviceState* state, MIX mix, const BRUSHOBJ* brush) {
+  return SubstitutesLines(state) && (mix == kCopyPenMix || mix == kBlackMix) && brush &&
+         brush->iSolidColor == kBlackIndex;
+}
+
+// No clip, a trivial one or one rectangle: what the printer's elements can follow.
+bool IsSimpleClip(const CLIPOBJ* clip) {
+  return !clip || clip->iDComplexity == DC_TRIVIAL || clip->iDComplexity == DC_RECT;
+}
+
+// Both points lie inside the clip (edges included); always without a clip or a trivial one.
+bool IsInsideClip(const CLIPOBJ* clip, std::int32_t x1, std::int32_t y1, std::int32_t x2,
+                  std::int32_t y2) {
+  if (!clip || clip->iDComplexity == DC_TRIVIAL) return true;
+  if (clip->iDComplexity != DC_RECT) return false;
+  const RECTL& b = clip->rclBounds;
+  auto inside = [&b](std::int32_t x, std::int32_t y) {
+    return x >= b.left && x <= b.right && y >= b.top && y <= b.bottom;
+  };
+  return inside(x1, y1) && inside(x2, y2);
+}
+
+bool CanSubstituteLine(DeviceState* state, const CLIPOBJ* clip, std::int32_t x1, std::int32_t y1,
+                       std::int32_t x2, std::int32_t y2) {
+  return SubstitutesLines(state) && (x1 == x2 || y1 == y2) && IsInsideClip(clip, x1, y1, x2, y2);
+}
+
+// The rectangle of a horizontal or vertical segment of thickness t: centred across the segment's
+// axis or lying below/right of it, extended past its ends by half the thickness or not. False for
+// a slanted segment.
+bool LineRect(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, std::int32_t t,
+              bool centre, bool extend, Rect* out) {
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  const std::int32_t g = t / 2;
+  if (x1 == x2) {
+    out->left = centre ? x1 - g : x1;
+    out->top = extend ? y1 - g : y1;
+    out->right = out->left + t;
+    out->bottom = extend ? y2 + g : y2;
+    return true;
+  }
+  if (y1 == y2) {
+    out->left = extend ? x1 - g : x1;
+    out->top = centre ? y1 - g : y1;
+    out->bottom = out->top + t;
+    out->right = extend ? x2 + g : x2;
+    return true;
+  }
+  return false;
+}
+
+bool PlanLine(ShapePlan* plan, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
+              std::int32_t t, bool centre, bool extend) {
+  Rect r;
+  return LineRect(x1, y1, x2, y2, t, centre, extend, &r) &&
+         plan->Add(kShapeLine, r, std::min(r.right - r.left, r.bottom - r.top));
+}
+
+// A box over the corners (left, top) and (right, bottom), both inside the frame.
+bool PlanBox(ShapePlan* plan, std::int32_t left, std::int32_t top, std::int32_t right,
+             std::int32_t bottom, std::int32_t t) {
+  return plan->Add(kShapeBox, Rect{left, top, right + 1, bottom + 1}, t);
+}
+
+// A filled rectangle (right and bottom exclusive) as one thick line along its longer side.
+bool PlanFilledRect(ShapePlan* plan, const Rect& r) {
+  const std::int32_t width = r.right - r.left, height = r.bottom - r.top;
+  if (width <= 0 || height <= 0) return false;
+  if (height >= width) return PlanLine(plan, r.left, r.top, r.left, r.bottom, width, false, false);
+  return PlanLine(plan, r.left, r.top, r.right, r.top, height, false, false);
+}
+
+// Whether the printer takes the shape where the application drew it: inside the page surface,
+// within the definition's size and thickness limits, and not refused for its place in the
+// printer's axes.
+bool ShapeFits(DeviceState* state, const SURFOBJ* surface, const PlannedShape& shape) {
+  const Rect& r = shape.rect;
+  if (r.left < 0 || r.top < 0 || r.right <= r.left || r.bottom <= r.top) return false;
+  if (r.right > surface->sizlBitmap.cx || r.bottom > surface->sizlBitmap.cy) return false;
+  auto over = [state](int limit, std::int32_t value) {
+    const std::int32_t max = GetJobValue(state, limit);
+    return max != 0 && value > max;
+  };
+  switch (shape.type) {
+    case kShapeLine:
+      if (over(kParamLnMaxThick, shape.thickness)) return false;
+      break;
+    case kShapeBox:
+      if (over(kParamBoxMaxThickX, shape.thickness) || over(kParamBoxMaxThickY, shape.thickness))
+        return false;
+      break;
+    case kShapeEllipse:
+      if (over(kParamEllMaxThick, shape.thickness)) return false;
+      break;
+    default:
+      break;
+  }
+  Rect printer = r;
+  PageRectToPrinter(state, &printer);
+  if (printer.left < 0 || printer.top < 0) return false;
+  const std::int32_t width = printer.right - printer.left, height = printer.bottom - printer.top;
+  for (const ShapeLimits& limits : kShapeLimits) {
+    if (limits.type != shape.type) continue;
+    if (limits.enabled != 0 && GetJobValue(state, limits.enabled) == 0) return false;
+    auto below = [state](int limit, std::int32_t value) {
+      const std::int32_t min = GetJobValue(state, limit);
+      return min != 0 && value < min;
+    };
+    if (below(limits.min_width, width) || below(limits.min_height, height) ||
+        over(limits.max_width, width) || over(limits.max_height, height))
+      return false;
+  }
+  return true;
+}
+
+// Queues the planned elements when the printer takes every one of them. False when it does not
+// (nothing is queued then) or when an element is refused on the way (those before it stay): the
+// caller then has the engine draw the whole call, so nothing the application drew is lost.
+bool EmitPlan(DeviceState* state, const SURFOBJ* surface, const ShapePlan& plan) {
+  if (plan.count == 0) return false;
+  for (int i = 0; i < plan.count; ++i)
+    if (!ShapeFits(state, surface, plan.shapes[i])) return false;
+  EnsureDocumentStarted(state);
+  state->page_state = kPageElements;
+  for (int i = 0; i < plan.count; ++i) {
+    const PlannedShape& s = plan.shapes[i];
+    const Rect& r = s.rect;
+    int emitted = 0;
+    if (s.type == kShapeBox) {
+      BoxShape box{s.thickness, s.thickness, 0, 0, 0};
+      emitted = EmitShapeElement(state, kShapeBox, r.left, r.top, r.right, r.bottom, &box);
+    } else if (s.type == kShapeEllipse) {
+      // The ellipse record as the label application sends it: length, thickness, line and
+      // fill style.
+      unsigned char record[12] = {12, 0, static_cast<unsigned char>(s.thickness & 0xFF),
+                                  static_cast<unsigned char>((s.thickness >> 8) & 0xFF)};
+      emitted = EmitShapeElement(state, kShapeEllipse, r.left, r.top, r.right, r.bottom, record);
+    } else {
+      emitted = EmitShapeElement(state, s.type, r.left, r.top, r.right, r.bottom, nullptr);
+    }
+    if (emitted == 0) return false;
+  }
+  return true;
+}
+
+// The pen width in dots and whether line ends extend past the path, from the line attributes.
+// False when the lines cannot be printed as line elements: styled (dashed) lines, corners that
+// are not square, a transform that cannot be read, round ends of a thick open path. A cosmetic
+// line is one dot wide: the engine sends LineTo calls that the surface does not hook as cosmetic
+// paths.
+bool CheckLineAttributes(const LINEATTRS* line, std::int32_t path_points, bool open_subpath,
+                         XFORMOBJ* transform, std::int32_t* width, bool* extend) {
+  *width = 1;
+  *extend = false;
+  if (!line || line->pstyle || (line->fl & LA_STYLED) != 0) return false;
+  if ((line->fl & LA_GEOMETRIC) == 0) return true;
+  if (path_points > 2 && (line->iJoin != JOIN_MITER || line->eMiterLimit < kMinMiterLimit))
+    return false;
+  XFORML matrix;
+  if (!transform || XFORMOBJ_iGetXform(transform, &matrix) == DDI_ERROR) return false;
+  *extend = line->iEndCap != ENDCAP_BUTT;
+  const double w = std::trunc(static_cast<double>(line->elWidth.e)) * matrix.eM11;
+  if (!std::isfinite(w) || std::fabs(w) > 1e6) return false;
+  *width = static_cast<std::int32_t>(w);
+  if ((open_subpath || path_points < 3) && line->iEndCap == ENDCAP_ROUND && *width >= 3)
+    return false;
+  if (*width < 1) *width = 1;
+  return true;
+}
+
+// One subpath of a path, its points gathered from the path's records.
+struct Subpath {
+  POINTFIX points[kMaxSubpathPoints];
+  int count = 0;
+  bool closed = false;
+  bool beziers = false;
+};
+
+// Walks the subpaths of a path; false (and nothing more read) when one is too long to recognise.
+template <typename Visit>
+bool ForEachSubpath(PATHOBJ* path, Visit visit) {
+  Subpath subpath;
+  PATHDATA data;
+  PATHOBJ_vEnumStart(path);
+  bool more;
+  do {
+    more = PATHOBJ_bEnum(path, &data) != FALSE;
+    if (data.count == 0) continue;
+    if (data.flags & PD_BEGINSUBPATH) subpath = Subpath{};
+    if (subpath.count + static_cast<std::int64_t>(data.count) > kMaxSubpathPoints) return false;
+    for (ULONG i = 0; i < data.count; ++i) subpath.points[subpath.count++] = data.pptfx[i];
+    if (data.flags & PD_BEZIERS) subpath.beziers = true;
+    if (data.flags & PD_ENDSUBPATH) {
+      subpath.closed = (data.flags & PD_CLOSEFIGURE) != 0;
+      if (!visit(subpath)) return false;
+    }
+  } while (more);
+  return true;
+}
+
+// p0.y = p1.y, p1.x = p2.x, p2.y = p3.y and p3.x = p0.x: four corners of an upright rectangle.
+bool IsAxisRectangle(const POINTFIX* p) {
+  return p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x;
+}
+
+// The points of a subpath in dots.
+POINTL DotPoint(const POINTFIX& p) {
+  return POINTL{Dots(p.x), Dots(p.y)};
+}
+
+// Every segment of every subpath is a horizontal or vertical line inside the clip.
+bool PathIsAxisParallel(DeviceState* state, const CLIPOBJ* clip, PATHOBJ* path,
+                        std::int32_t* points, bool* open) {
+  if (!SubstitutesLines(state)) return false;
+  *points = 0;
+  *open = false;
+  return ForEachSubpath(path, [&](const Subpath& s) {
+    if (s.beziers) return false;
+    *points += s.count;
+    if (!s.closed) *open = true;
+    for (int i = 1; i < s.count; ++i) {
+      POINTL a = DotPoint(s.points[i - 1]), b = DotPoint(s.points[i]);
+      if (!CanSubstituteLine(state, clip, a.x, a.y, b.x, b.y)) return false;
+    }
+    return true;
+  });
+}
+
+// Every subpath is a closed upright rectangle inside the clip whose smaller side is within
+// LnMaxThick. The sides are compared by their length, whichever way the rectangle was drawn.
+bool PathIsRectangles(DeviceState* state, const CLIPOBJ* clip, PATHOBJ* path) {
+  if (!SubstitutesLines(state)) return false;
+  const std::int32_t max_thick = GetJobValue(state, kParamLnMaxThick);
+  int subpaths = 0;
+  bool ok = ForEachSubpath(path, [&](const Subpath& s) {
+    if (s.beziers || !s.closed || s.count != 4 || !IsAxisRectangle(s.points)) return false;
+    POINTL p0 = DotPoint(s.points[0]), p1 = DotPoint(s.points[1]), p2 = DotPoint(s.points[2]);
+    if (!IsInsideClip(clip, p1.x, p1.y, p0.x, p2.y)) return false;
+    const std::int64_t smaller =
+        std::min(std::llabs(std::int64_t{p0.x} - p1.x), std::llabs(std::int64_t{p2.y} - p1.y));
+    ++subpaths;
+    return max_thick == 0 || smaller <= max_thick;
+  });
+  return ok && subpaths > 0;
+}
+
+// The elements of a path of rectangles and axis-parallel lines drawn with a pen of width w:
+// frames become boxes, fills one thick line each, other subpaths one line per segment.
+bool PlanPathElements(PATHOBJ* path, std::int32_t w, bool frames, bool fill, bool extend,
+                      ShapePlan* plan) {
+  return ForEachSubpath(path, [&](const Subpath& s) {
+    if (s.beziers) return false;
+    if (s.closed && s.count == 4 && IsAxisRectangle(s.points)) {
+      POINTL p0 = DotPoint(s.points[0]), p2 = DotPoint(s.points[2]);
+      const std::int32_t g = w / 2;
+      std::int32_t left = std::min(p0.x, p2.x) - g, right = std::max(p0.x, p2.x) + g;
+      std::int32_t top = std::min(p0.y, p2.y) - g, bottom = std::max(p0.y, p2.y) + g;
+      if (frames && !PlanBox(plan, left, top, right, bottom, w)) return false;
+      // A fill alone covers the rectangle as the engine fills it (right and bottom edges
+      // exclusive); inside a frame it covers what the frame leaves.
+      if (fill && !frames) return PlanFilledRect(plan, Rect{left, top, right, bottom});
+      if (fill) {
+        if (bottom - top >= right - left)
+          return PlanLine(plan, left + w, top + w, left + w, bottom - w + 1,
+                          (right - left) - 2 * w + 1, false, false);
+        return PlanLine(plan, left + w, top + w, right - w + 1, top + w, (bottom - top) - 2 * w + 1,
+                        false, false);
+      }
+      return true;
+    }
+    const int segments = s.closed ? s.count : s.count - 1;
+    for (int i = 0; i < segments; ++i) {
+      POINTL a = DotPoint(s.points[i]), b = DotPoint(s.points[(i + 1) % s.count]);
+      if (!PlanLine(plan, a.x, a.y, b.x, b.y, w, true, extend)) return false;
+    }
+    return true;
+  });
+}
+
+// An upright ellipse: one closed subpath of four quarter curves whose ends are the ellipse's
+// right, bottom, left and top (or the other way round) and whose handles lie on the tangents at
+// those ends, about 0.55 of the radius long. Its bounds in FIX come out.
+bool PathIsEllipse(PATHOBJ* path, RECTFX* bounds) {
+  int subpaths = 0;
+  bool ok = ForEachSubpath(path, [&](const Subpath& s) {
+    if (++subpaths > 1 || !s.beziers || !s.closed || s.count != kEllipsePoints) return false;
+    const POINTFIX* p = s.points;
+    if (p[12].x != p[0].x || p[12].y != p[0].y) return false;
+    FIX left = p[0].x, right = p[0].x, top = p[0].y, bottom = p[0].y;
+    for (int i = 3; i < kEllipsePoints; i += 3) {
+      left = std::min(left, p[i].x), right = std::max(right, p[i].x);
+      top = std::min(top, p[i].y), bottom = std::max(bottom, p[i].y);
+    }
+    const double cx = (left + right) / 2.0, cy = (top + bottom) / 2.0;
+    const double rx = (right - left) / 2.0, ry = (bottom - top) / 2.0;
+    if (rx < 16 || ry < 16) return false;
+    auto near = [](double a, double b) { return std::fabs(a - b) <= 16; };
+    for (int q = 0; q < 4; ++q) {
+      const POINTFIX& from = p[3 * q];
+      const POINTFIX& c1 = p[3 * q + 1];
+      const POINTFIX& c2 = p[3 * q + 2];
+      const POINTFIX& to = p[3 * q + 3];
+      // An end on the horizontal axis (left or right) has a vertical tangent, and the other way.
+      const bool from_side = near(from.y, cy) && (near(from.x, left) || near(from.x, right));
+      const bool from_pole = near(from.x, cx) && (near(from.y, top) || near(from.y, bottom));
+      const bool to_side = near(to.y, cy) && (near(to.x, left) || near(to.x, right));
+      const bool to_pole = near(to.x, cx) && (near(to.y, top) || near(to.y, bottom));
+      if (!((from_side && to_pole) || (from_pole && to_side))) return false;
+      auto handle_ok = [&](const POINTFIX& end, const POINTFIX& handle, bool side) {
+        if (side)
+          return near(handle.x, end.x) &&
+                 std::fabs(std::fabs(handle.y - end.y) - kQuarterHandle * ry) <=
+                     kHandleTolerance * ry + 16;
+        return near(handle.y, end.y) &&
+               std::fabs(std::fabs(handle.x - end.x) - kQuarterHandle * rx) <=
+                   kHandleTolerance * rx + 16;
+      };
+      if (!handle_ok(from, c1, from_side) || !handle_ok(to, c2, to_side)) return false;
+    }
+    *bounds = RECTFX{left, top, right, bottom};
+    return true;
+  });
+  return ok && subpaths == 1;
+}
+
+// An ellipse drawn with a pen of width w (0: not stroked) and filled or not, as the printer's
+// ellipse over the dots the engine would cover.
+bool PlanEllipse(const RECTFX& bounds, std::int32_t w, bool fill, ShapePlan* plan) {
+  const double grow = w / 2.0;
+  Rect r{static_cast<std::int32_t>(std::lround(bounds.xLeft / 16.0 - grow)),
+         static_cast<std::int32_t>(std::lround(bounds.yTop / 16.0 - grow)),
+         static_cast<std::int32_t>(std::lround(bounds.xRight / 16.0 + grow)),
+         static_cast<std::int32_t>(std::lround(bounds.yBottom / 16.0 + grow))};
+  const std::int32_t smaller = std::min(r.right - r.left, r.bottom - r.top);
+  const std::int32_t thickness = fill ? (smaller + 1) / 2 : std::max(w, 1);
+  if (thickness * 2 > smaller && !fill) return false;
+  return plan->Add(kShapeEllipse, r, thickness);
+}
+
+// A path that is one upright ellipse inside the clip, stroked with the line attributes (none:
+// not stroked) and filled or not, planned as the printer's ellipse.
+bool PlanPathEllipse(PATHOBJ* path, const CLIPOBJ* clip, const LINEATTRS* line, XFORMOBJ* transform,
+                     bool fill, ShapePlan* plan) {
+  RECTFX bounds;
+  std::int32_t width = 0;
+  bool extend = false;
+  if (!PathIsEllipse(path, &bounds)) return false;
+  if (line && !CheckLineAttributes(line, 2, false, transform, &width, &extend)) return false;
+  return IsInsideClip(clip, Dots(bounds.xLeft), Dots(bounds.yTop), Dots(bounds.xRight),
+                      Dots(bounds.yBottom)) &&
+         PlanEllipse(bounds, width, fill, plan);
+}
+
+// Every rectangle of a clip, or the surface's bounds without a clip or with a trivial one.
+template <typename Visit>
+bool ForEachClipRect(const SURFOBJ* surface, CLIPOBJ* clip, Visit visit) {
+  if (!clip || clip->iDComplexity == DC_TRIVIAL)
+    return visit(RECTL{0, 0, surface->sizlBitmap.cx, surface->sizlBitmap.cy});
+  struct {
+    ULONG count;
+    RECTL rects[8];
+  } batch;
+  CLIPOBJ_cEnumStart(clip, TRUE, CT_RECTANGLES, CD_ANY, 0);
+  bool more;
+  do {
+    more = CLIPOBJ_bEnum(clip, sizeof batch, &batch.count) != FALSE;
+    for (ULONG i = 0; i < std::min<ULONG>(batch.count, 8); ++i)
+      if (!visit(batch.rects[i])) return false;
+  } while (more);
+  return true;
+}
+
+// The ROP3 of a ROP4 whose two halves agree (no mask), or -1.
+int PlainRop(ROP4 rop4) {
+  if ((rop4 & 0xFF) != ((rop4 >> 8) & 0xFF) || rop4 > 0xFFFF) return -1;
+  return static_cast<int>(rop4 & 0xFF);
+}
+
+// A blit that paints its target solid black whatever was there: BLACKNESS, a black pattern, an
+// inverted white pattern.
+bool BlitPaintsBlack(int rop, const BRUSHOBJ* brush) {
+  switch (rop) {
+    case kRopBlackness:
+      return true;
+    case kRopPatternCopy:
+      return brush && brush->iSolidColor == kBlackIndex;
+    case kRopNotPattern:
+      return brush && brush->iSolidColor == kWhiteIndex;
+    default:
+      return false;
+  }
+}
 
 }  // namespace
 
@@ -26,7 +511,26 @@ ULONG DrvDitherColor(DHPDEV pdev, ULONG /*mode*/, ULONG /*rgb*/, ULONG* /*patter
 BOOL DrvBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
                RECTL* target_rect, POINTL* source_point, POINTL* mask_point, BRUSHOBJ* brush,
                POINTL* brush_origin, ROP4 rop4) {
-  if (!DeviceStateFromSurface(target)) return kDrawError;
+  DeviceState* state = DeviceStateFromSurface(target);
+  if (!state) return kDrawError;
+  const int rop = PlainRop(rop4);
+  if (target_rect && !source && !mask && (!clip || clip->iDComplexity == DC_TRIVIAL)) {
+    // A white pattern where pass-through text is drawn: the text's background, not ink.
+    if (rop == kRopPatternCopy && brush && brush->iSolidColor == kWhiteIndex &&
+        IsPassThroughEnabled(state))
+      return TRUE;
+    Rect r{std::min(target_rect->left, target_rect->right),
+           std::min(target_rect->top, target_rect->bottom),
+           std::max(target_rect->left, target_rect->right),
+           std::max(target_rect->top, target_rect->bottom)};
+    ShapePlan plan;
+    bool planned = false;
+    if (SubstitutesLines(state) && BlitPaintsBlack(rop, brush))
+      planned = PlanFilledRect(&plan, r);
+    else if (SubstitutesLines(state) && rop == static_cast<int>(kRopInvertTarget))
+      planned = plan.Add(kShapeInverse, r, 0);
+    if (planned && EmitPlan(state, target, plan)) return TRUE;
+  }
   return EngBitBlt(target, source, mask, clip, xlate, target_rect, source_point, mask_point, brush,
                    brush_origin, rop4);
 }
@@ -46,32 +550,89 @@ BOOL DrvStretchBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* cli
 }
 
 BOOL DrvPaint(SURFOBJ* surface, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* brush_origin, MIX mix) {
-  if (!DeviceStateFromSurface(surface)) return kDrawError;
+  DeviceState* state = DeviceStateFromSurface(surface);
+  if (!state) return kDrawError;
+  if (IsSimpleClip(clip) && IsSolidBlackMix(state, mix, brush)) {
+    const std::int32_t max_thick = GetJobValue(state, kParamLnMaxThick);
+    ShapePlan plan;
+    bool planned = ForEachClipRect(surface, clip, [&](const RECTL& rect) {
+      Rect r{rect.left, rect.top, rect.right, rect.bottom};
+      if (max_thick != 0 && r.right - r.left > max_thick && r.bottom - r.top > max_thick)
+        return false;
+      return PlanFilledRect(&plan, r);
+    });
+    if (planned && EmitPlan(state, surface, plan)) return TRUE;
+  }
   return EngPaint(surface, clip, brush, brush_origin, mix);
 }
 
 BOOL DrvLineTo(SURFOBJ* surface, CLIPOBJ* clip, BRUSHOBJ* brush, LONG x1, LONG y1, LONG x2, LONG y2,
                RECTL* bounds, MIX mix) {
-  if (!DeviceStateFromSurface(surface)) return FALSE;
+  DeviceState* state = DeviceStateFromSurface(surface);
+  if (!state) return FALSE;
+  if (CanSubstituteLine(state, clip, x1, y1, x2, y2) && IsSolidBlackMix(state, mix, brush)) {
+    ShapePlan plan;
+    if (PlanLine(&plan, x1, y1, x2, y2, 1, false, false) && EmitPlan(state, surface, plan))
+      return TRUE;
+  }
   return EngLineTo(surface, clip, brush, x1, y1, x2, y2, bounds, mix);
 }
 
 BOOL DrvStrokePath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* transform,
                    BRUSHOBJ* brush, POINTL* brush_origin, LINEATTRS* line, MIX mix) {
-  if (!DeviceStateFromSurface(surface)) return kDrawError;
+  DeviceState* state = DeviceStateFromSurface(surface);
+  if (!state) return kDrawError;
+  if (path && IsSimpleClip(clip) && IsSolidBlackMix(state, mix, brush)) {
+    std::int32_t points = 0, width = 1;
+    bool open = false, extend = false;
+    ShapePlan plan;
+    bool planned;
+    if (PathIsAxisParallel(state, clip, path, &points, &open))
+      planned = CheckLineAttributes(line, points, open, transform, &width, &extend) &&
+                PlanPathElements(path, width, true, false, extend, &plan);
+    else
+      planned = line && PlanPathEllipse(path, clip, line, transform, false, &plan);
+    if (planned && EmitPlan(state, surface, plan)) return TRUE;
+  }
   return EngStrokePath(surface, path, clip, transform, brush, brush_origin, line, mix);
 }
 
 BOOL DrvFillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush,
                  POINTL* brush_origin, MIX mix, FLONG options) {
-  if (!DeviceStateFromSurface(surface)) return kDrawError;
+  DeviceState* state = DeviceStateFromSurface(surface);
+  if (!state) return kDrawError;
+  if (path && IsSimpleClip(clip) && IsSolidBlackMix(state, mix, brush)) {
+    ShapePlan plan;
+    bool planned;
+    if (PathIsRectangles(state, clip, path))
+      planned = PlanPathElements(path, 1, false, true, false, &plan);
+    else
+      planned = PlanPathEllipse(path, clip, nullptr, nullptr, true, &plan);
+    if (planned && EmitPlan(state, surface, plan)) return TRUE;
+  }
   return EngFillPath(surface, path, clip, brush, brush_origin, mix, options);
 }
 
 BOOL DrvStrokeAndFillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* transform,
                           BRUSHOBJ* stroke_brush, LINEATTRS* line, BRUSHOBJ* fill_brush,
                           POINTL* brush_origin, MIX fill_mix, FLONG options) {
-  if (!DeviceStateFromSurface(surface)) return kDrawError;
+  DeviceState* state = DeviceStateFromSurface(surface);
+  if (!state) return kDrawError;
+  const bool black_fill = fill_brush && fill_brush->iSolidColor == kBlackIndex;
+  const bool white_fill = fill_brush && fill_brush->iSolidColor == kWhiteIndex;
+  if (path && IsSimpleClip(clip) && IsSolidBlackMix(state, fill_mix, stroke_brush) &&
+      (black_fill || white_fill)) {
+    std::int32_t width = 1;
+    bool extend = false;
+    ShapePlan plan;
+    bool planned;
+    if (PathIsRectangles(state, clip, path))
+      planned = CheckLineAttributes(line, 4, false, transform, &width, &extend) &&
+                PlanPathElements(path, width, true, black_fill, extend, &plan);
+    else
+      planned = line && PlanPathEllipse(path, clip, line, transform, black_fill, &plan);
+    if (planned && EmitPlan(state, surface, plan)) return TRUE;
+  }
   return EngStrokeAndFillPath(surface, path, clip, transform, stroke_brush, line, fill_brush,
                               brush_origin, fill_mix, options);
 }

@@ -1,7 +1,11 @@
 """End-to-end check that what an application draws prints: every job in jobs/ is printed with
 pellahost on every ZPL model in every orientation, the print file's labels are rendered by an
 independent ZPL renderer, and each label must show exactly the page bitmap the driver received,
-turned into the printer's axes.
+turned into the printer's axes. A label with lines, boxes, inverse areas or ellipses sent as printer
+objects is compared instead with the reference page: the page the engine draws for the same job when
+the driver is told to send everything as graphics (the printer option SubstituteLines 0), within one
+dot (zpl_check.compare_shapes says how the harness stands in for what the renderer does not draw).
+Jobs made only of such shapes (SHAPES_ONLY) must print with no graphic at all.
 
   run_e2e.py --host PELLAHOST --models-dir DIR --work DIR [--models M ...] [--jobs J ...]
              [--orientations O ...] [--jobs-dir DIR]
@@ -22,6 +26,11 @@ import sys
 import zpl_check
 
 ZPL_FAMILY = "@include families/zpl.ini"
+# Jobs whose every drawing is a line, box, filled area, inverse area or ellipse inside the page:
+# they must reach the printer as objects only.
+SHAPES_ONLY = {"rect", "shapes"}
+# The printer that draws everything into the page bitmap, for the reference pages.
+REFERENCE_PRINTER = "Reference"
 
 
 def zpl_models(models_dir):
@@ -50,13 +59,35 @@ def write_job(source, orientation, folder):
 
 
 def print_job(host, model, job_path, stem, work):
-    """Prints a job with pellahost in a root of its own; returns an error text or None."""
-    command = [host, "--root", stem + "-root", "print", job_path, "--model", model,
-               "--out", stem + ".prn", "--page-png", stem + "-page"]
-    done = subprocess.run(command, cwd=work, capture_output=True, text=True)
-    if done.returncode != 0:
-        return "pellahost failed (%d): %s" % (done.returncode, (done.stdout + done.stderr)[-400:])
+    """Prints a job with pellahost in a root of its own, and again on a printer of the model that
+    sends everything as graphics, for the reference pages (stem-ref-page-N.png); returns an error
+    text or None."""
+    root = ["--root", stem + "-root"]
+    commands = [
+        [host] + root + ["print", job_path, "--model", model, "--out", stem + ".prn",
+                         "--page-png", stem + "-page"],
+        [host] + root + ["printer", "add", REFERENCE_PRINTER, "--model", model],
+        [host] + root + ["printer", "data", REFERENCE_PRINTER,
+                         "PrinterDriverData\\SubstituteLines", "0", "--dword"],
+        [host] + root + ["print", job_path, "--printer", REFERENCE_PRINTER,
+                         "--out", stem + "-ref.prn", "--page-png", stem + "-ref-page"]]
+    for command in commands:
+        done = subprocess.run(command, cwd=work, capture_output=True, text=True)
+        if done.returncode != 0:
+            return "pellahost failed (%d): %s: %s" % (done.returncode, " ".join(command[3:5]),
+                                                    (done.stdout + done.stderr)[-400:])
     return None
+
+
+def render_source(stem):
+    """The file the renderer is given for a print: the print file itself, or, when it has fields
+    the harness stands in for, a copy without them (stem-render.prn)."""
+    stream = open(stem + ".prn", encoding="latin-1").read()
+    if not zpl_check.has_stand_in_fields(stream):
+        return stem + ".prn"
+    with open(stem + "-render.prn", "w", encoding="latin-1") as out:
+        out.write(zpl_check.without_stand_in_fields(stream))
+    return stem + "-render.prn"
 
 
 def main():
@@ -107,7 +138,7 @@ def main():
                 by_model.setdefault(run[0], []).append(run)
         rendered = {
             model: pool.submit(zpl_check.render, models[model],
-                               [(r[2] + ".prn", r[2] + "-label") for r in model_runs])
+                               [(render_source(r[2]), r[2] + "-label") for r in model_runs])
             for model, model_runs in by_model.items()}
         for model, model_runs in by_model.items():
             for run, report in zip(model_runs, rendered[model].result()):
@@ -120,9 +151,22 @@ def main():
                     faults.append("%s: %d labels print for %d pages (%s.prn)"
                                   % (where, len(report["labels"]), pages, stem))
                     continue
+                stream = open(stem + ".prn", encoding="latin-1").read()
+                job_name = where.split("-o")[0]
+                if job_name in SHAPES_ONLY and ("^GF" in stream or "~DG" in stream):
+                    faults.append("%s: a job of shapes only sends a graphic (%s.prn)"
+                                  % (where, stem))
+                formats = zpl_check.label_formats(stream)
                 for n, label in enumerate(report["labels"], 1):
-                    for fault in zpl_check.compare("%s-page-%d.png" % (stem, n), label,
-                                                   orientation, "%s-diff-%d.png" % (stem, n)):
+                    fields = zpl_check.shape_fields(formats[n - 1]) if n <= len(formats) else []
+                    if fields:
+                        found = zpl_check.compare_shapes("%s-ref-page-%d.png" % (stem, n), label,
+                                                         orientation, fields,
+                                                         "%s-diff-%d.png" % (stem, n))
+                    else:
+                        found = zpl_check.compare("%s-page-%d.png" % (stem, n), label,
+                                                  orientation, "%s-diff-%d.png" % (stem, n))
+                    for fault in found:
                         faults.append("%s label %d: %s (%s.prn)" % (where, n, fault, stem))
     for fault in faults:
         print(fault)

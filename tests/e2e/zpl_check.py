@@ -3,6 +3,7 @@ files with render_zpl.mjs, and comparing a rendered label with the page the driv
 
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -64,6 +65,17 @@ def blank(width, height):
     return Image.new("1", (width, height), 0)
 
 
+def save_diff(expected, printed, missing, extra, diff_png):
+    """Saves the picture of a mismatch: red where expected ink is missing, blue where ink is extra,
+    black where both have it."""
+    from PIL import Image, ImageChops
+    diff = Image.new("RGB", printed.size, "white")
+    diff.paste((0, 0, 0), mask=ImageChops.logical_and(expected, printed))
+    diff.paste((230, 0, 0), mask=missing)
+    diff.paste((0, 0, 230), mask=extra)
+    diff.save(diff_png)
+
+
 def compare(page_png, label, orientation, diff_png):
     """Compares the page bitmap the driver received with the rendered label; returns a list of
     faults, empty when every ink pixel is in place.
@@ -109,9 +121,131 @@ def compare(page_png, label, orientation, diff_png):
                       "the page does not have (within %s); diff: %s (red: missing, blue: extra, "
                       "black: both)" % (missing_count, page_count, missing.getbbox(), extra_count,
                                         extra.getbbox(), diff_png))
-        diff = Image.new("RGB", (width, height), "white")
-        diff.paste((0, 0, 0), mask=ImageChops.logical_and(expected, printed))
-        diff.paste((230, 0, 0), mask=missing)
-        diff.paste((0, 0, 230), mask=extra)
-        diff.save(diff_png)
+        save_diff(expected, printed, missing, extra, diff_png)
+    return faults
+
+
+# ---- Shapes sent as printer objects ----
+#
+# Lines, boxes, inverse areas and ellipses reach the printer as objects, so the page the driver was
+# given no longer holds them: such a print is compared with the page the engine draws for the same
+# drawings when the driver sends everything as graphics (the reference page), within one dot, since
+# the printer draws a shape from whole-dot corners where the engine covers the pen's exact area.
+# The renderer draws graphic boxes (^GB) but not two of the commands these shapes use, so for
+# those the harness stands in:
+# - Field reversal (^FR) is ignored by the renderer (a reversed box prints solid black). The
+#   driver sends inverse areas after every other field of the label, so the printer reverses what
+#   lies under them; the harness renders the label without the reversed fields and then inverts
+#   each field's area in the rendered image (a white box, an erase, is painted white).
+# - Ellipses and circles (^GE, ^GC) are not drawn at all. The harness checks their fields instead:
+#   the ellipse's box must be the box of the reference page's ink there and its border as thick as
+#   the reference's at the ends of its middle row, within one dot; inside that box the pixel
+#   comparison is left out.
+
+SHAPE_FIELD = re.compile(r"\^FO(\d+),(\d+)(\^FR)?\^(GB|GE|GC)([0-9]+(?:,[0-9]+)*)(?:,([BW]))?\^FS")
+
+
+def label_formats(stream):
+    """The texts of the stream's label formats (every format but the graphic deletions), in order."""
+    return [f for f in re.findall(r"\^XA.*?\^XZ", stream, re.S) if "^ID" not in f]
+
+
+def shape_fields(label_format):
+    """The shape fields of one label format with their place on the label (the label home added):
+    dicts of kind (GB, GE, GC), x, y, w, h, t, reverse (^FR) and color (B or W)."""
+    home = re.search(r"\^LH(\d+),(\d+)", label_format)
+    hx, hy = (int(home.group(1)), int(home.group(2))) if home else (0, 0)
+    fields = []
+    for m in SHAPE_FIELD.finditer(label_format):
+        numbers = [int(n) for n in m.group(5).split(",")]
+        if m.group(4) == "GC":
+            w = h = numbers[0]
+            t = numbers[1] if len(numbers) > 1 else 1
+        else:
+            w, h = numbers[0], numbers[1]
+            t = numbers[2] if len(numbers) > 2 else 1
+        fields.append({"kind": m.group(4), "x": int(m.group(1)) + hx, "y": int(m.group(2)) + hy,
+                       "w": w, "h": h, "t": t, "reverse": m.group(3) is not None,
+                       "color": m.group(6) or "B"})
+    return fields
+
+
+def has_stand_in_fields(stream):
+    """True when the stream has fields the renderer does not draw (reversed fields, ellipses)."""
+    return any(m.group(3) or m.group(4) != "GB" for m in SHAPE_FIELD.finditer(stream))
+
+
+def without_stand_in_fields(stream):
+    """The stream without the fields the harness stands in for, to be rendered."""
+    return SHAPE_FIELD.sub(lambda m: "" if m.group(3) or m.group(4) != "GB" else m.group(0), stream)
+
+
+def _dilated(image):
+    from PIL import ImageFilter
+    return image.convert("L").filter(ImageFilter.MaxFilter(3)).point(
+        lambda v: 255 if v else 0, mode="1")
+
+
+def _check_ellipse(field, expected):
+    """Faults of an ellipse field against the reference ink inside its box (grown by two dots)."""
+    x, y, w, h, t = field["x"], field["y"], field["w"], field["h"], field["t"]
+    faults = []
+    area = expected.crop((x - 2, y - 2, x + w + 2, y + h + 2))
+    box = area.getbbox()
+    if box is None:
+        return ["^G%s at %d,%d: the reference page has no ink there" % (field["kind"][1], x, y)]
+    found = (box[0] + x - 2, box[1] + y - 2, box[2] + x - 2, box[3] + y - 2)
+    if any(abs(a - b) > 1 for a, b in zip(found, (x, y, x + w, y + h))):
+        faults.append("^G%s box %s, the reference ink's %s" % (field["kind"][1], (x, y, x + w, y + h),
+                                                            found))
+    row = [expected.getpixel((c, y + h // 2)) for c in range(x, x + w)] if h > 0 else []
+    run = next((i for i, v in enumerate(row) if not v), len(row))
+    filled = 2 * t >= min(w, h)
+    if (filled and run < w // 2 - 1) or (not filled and abs(run - max(t, 2)) > 1):
+        faults.append("^G%s border %d at %d,%d, the reference's %d" % (field["kind"][1], t, x, y, run))
+    return faults
+
+
+def compare_shapes(reference_png, label, orientation, fields, diff_png):
+    """Compares a label holding shape objects with the reference page (the same drawings drawn by
+    the engine): every ink dot of each within one dot of ink of the other, reversed fields applied
+    and ellipses checked by their fields. Returns a list of faults, empty when all holds."""
+    from PIL import Image, ImageChops
+    faults = []
+    page = ink(Image.open(reference_png))
+    width, height = label["width"], label["height"]
+    page_w, page_h = (height, width) if orientation % 2 else (width, height)
+    expected = blank(page_w, page_h)
+    expected.paste(page.crop((0, 0, min(page_w, page.width), min(page_h, page.height))), (0, 0))
+    turn = _turns()[orientation]
+    if turn is not None:
+        expected = expected.transpose(turn)
+    printed = blank(width, height) if label["png"] is None else ink(Image.open(label["png"]))
+    if printed.size != (width, height):
+        return ["the rendered label is %dx%d, not the %dx%d of ^PW/^LL"
+                % (printed.width, printed.height, width, height)]
+    for field in fields:
+        if field["reverse"] or field["color"] == "W":
+            area = (field["x"], field["y"], field["x"] + field["w"], field["y"] + field["h"])
+            if field["color"] == "W":
+                printed.paste(0, area)
+            else:
+                printed.paste(ImageChops.invert(printed.crop(area)), area[:2])
+    for field in fields:
+        if field["kind"] in ("GE", "GC"):
+            faults += _check_ellipse(field, expected)
+            area = (field["x"] - 1, field["y"] - 1, field["x"] + field["w"] + 1,
+                    field["y"] + field["h"] + 1)
+            expected.paste(0, area)
+            printed.paste(0, area)
+    missing = ImageChops.logical_and(expected, ImageChops.invert(_dilated(printed)))
+    extra = ImageChops.logical_and(printed, ImageChops.invert(_dilated(expected)))
+    if missing.getbbox() or extra.getbbox():
+        missing_count = sum(1 for v in missing.getdata() if v)
+        extra_count = sum(1 for v in extra.getdata() if v)
+        faults.append("%d of the reference page's ink dots have no printed dot within one dot "
+                      "(within %s), %d printed dots have no reference ink within one dot (within "
+                      "%s); diff: %s (red: missing, blue: extra, black: both)"
+                      % (missing_count, missing.getbbox(), extra_count, extra.getbbox(), diff_png))
+        save_diff(expected, printed, missing, extra, diff_png)
     return faults

@@ -32,7 +32,7 @@ TEST(InfoCommand, ReportsPortKindHooksVersionAndTheDeviceDescription) {
     ASSERT_EQ(status, 0) << output;
     EXPECT_NE(output.find(std::string("port kind ") + c.kind + "\n"), std::string::npos) << output;
     for (const char* line :
-         {"version 4635\n", "hook count 30\n", "surface hooks 0x5FB ", "ulHorzRes 812\n",
+         {"version 4635\n", "hook count 30\n", "surface hooks 0x4FB ", "ulHorzRes 812\n",
           "ulVertRes 1218\n", "ulLogPixelsX 203\n", "ulHorzSize -101600\n",
           "flGraphicsCaps 0x243F\n", "lfDefaultFont \"Courier\" height -28"})
       EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;

@@ -218,9 +218,12 @@ TEST(PrintCommand, RunsTheGraphicsDriverOnAPrinterMadeForTheJob) {
   // The 4 x 6 inch label at 203 dpi, white but for the drawing.
   EXPECT_GE(page.surface->sizlBitmap.cx, 812);
   EXPECT_GE(page.surface->sizlBitmap.cy, 1218);
-  EXPECT_TRUE(page.Black(200, 80));                    // on the line
-  EXPECT_TRUE(page.Black(60, 180));                    // in the square
-  EXPECT_EQ(page.CountBlack({0, 300, 812, 1218}), 0);  // below the drawing
+  // The line and the square reach the printer as graphic boxes, not through the page bitmap.
+  EXPECT_EQ(page.CountBlack({0, 0, 812, 1218}), 0);
+  std::string stream = ReadFileBytes(dir.path() + "/out.bin");
+  EXPECT_NE(stream.find("^FO0,79^GB400,3,3^FS"), std::string::npos) << stream;
+  EXPECT_NE(stream.find("^FO40,160^GB80,80,80^FS"), std::string::npos) << stream;
+  EXPECT_EQ(stream.find("^GF"), std::string::npos) << stream;
   ASSERT_EQ(RunCommand(host + " printer list", &output), 0);
   EXPECT_EQ(output.find("pellahost"), std::string::npos) << output;
 }

@@ -425,7 +425,8 @@ TEST(DriverLibraryDevice, EnabledAndDisabledThroughTheEngineHost) {
     EXPECT_EQ(host.gdi_info.ulHorzRes, c.width);
     EXPECT_EQ(host.gdi_info.ulVertRes, c.height);
     EXPECT_EQ(host.gdi_info.ulLogPixelsX, 203u);
-    EXPECT_EQ(host.surface_hooks, 0x5FBu);
+    // The ZPL models substitute lines, so LineTo is not hooked: lines come as paths.
+    EXPECT_EQ(host.surface_hooks, 0x4FBu);
     // The surface holds the page, rounded up to the printer's block sizes.
     EXPECT_GE(host.surface->sizlBitmap.cx, static_cast<LONG>(c.width));
     EXPECT_GE(host.surface->sizlBitmap.cy, static_cast<LONG>(c.height));

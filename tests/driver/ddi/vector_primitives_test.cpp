@@ -1,0 +1,338 @@
+// The drawing hooks: which drawing calls become printer shape elements and which the engine draws
+// into the page bitmap, with the element each recognised call gives and the pixels each other
+// call leaves.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/definitions/vocabulary.h"
+#include "driver/core/element_queue.h"
+#include "driver/ddi/ddi_hooks.h"
+#include "tests/driver/support/test_job.h"
+#include "win/gdi.h"
+#include "win/gdi_standin.h"
+
+namespace pella::driver {
+namespace {
+
+constexpr MIX kCopyPen = R2_COPYPEN << 8 | R2_COPYPEN;
+constexpr ULONG kBlack = 0, kWhite = 1;
+constexpr int kPageWidth = 400, kPageHeight = 300;
+
+// Engine objects of one drawing, deleted with it.
+struct Objects {
+  Objects() : path(EngCreatePath()), clip(EngCreateClip()) {}
+  ~Objects() {
+    EngDeletePath(path);
+    EngDeleteClip(clip);
+    for (BRUSHOBJ* brush : brushes) platform::DeleteBrush(brush);
+    if (transform) platform::DeleteTransform(transform);
+  }
+  BRUSHOBJ* Brush(ULONG color) { return brushes.emplace_back(platform::CreateSolidBrush(color)); }
+  XFORMOBJ* Identity() {
+    if (!transform) transform = platform::CreateTransform({1, 0, 0, 1, 0, 0});
+    return transform;
+  }
+  // A polyline through whole-dot points, closed or not.
+  PATHOBJ* Polyline(std::vector<POINTL> points, bool closed) {
+    PATHOBJ_bMoveTo(path, {points[0].x * 16, points[0].y * 16});
+    for (std::size_t i = 1; i < points.size(); ++i) {
+      POINTFIX p{points[i].x * 16, points[i].y * 16};
+      PATHOBJ_bPolyLineTo(path, &p, 1);
+    }
+    if (closed) PATHOBJ_bCloseFigure(path);
+    return path;
+  }
+  PATHOBJ* Rectangle(LONG left, LONG top, LONG right, LONG bottom) {
+    return Polyline({{left, top}, {right, top}, {right, bottom}, {left, bottom}}, true);
+  }
+  // An upright ellipse in its box, as four quarter curves clockwise from its right end.
+  PATHOBJ* Ellipse(double left, double top, double right, double bottom) {
+    const double cx = (left + right) / 2, cy = (top + bottom) / 2, rx = (right - left) / 2,
+                 ry = (bottom - top) / 2, k = 0.5522847498;
+    auto f = [](double v) { return static_cast<FIX>(v * 16); };
+    POINTFIX curves[] = {
+        {f(cx + rx), f(cy + k * ry)}, {f(cx + k * rx), f(cy + ry)}, {f(cx), f(cy + ry)},
+        {f(cx - k * rx), f(cy + ry)}, {f(cx - rx), f(cy + k * ry)}, {f(cx - rx), f(cy)},
+        {f(cx - rx), f(cy - k * ry)}, {f(cx - k * rx), f(cy - ry)}, {f(cx), f(cy - ry)},
+        {f(cx + k * rx), f(cy - ry)}, {f(cx + rx), f(cy - k * ry)}, {f(cx + rx), f(cy)}};
+    PATHOBJ_bMoveTo(path, {f(cx + rx), f(cy)});
+    PATHOBJ_bPolyBezierTo(path, curves, 12);
+    PATHOBJ_bCloseFigure(path);
+    return path;
+  }
+  CLIPOBJ* Complex() {
+    RECTL rects[] = {{0, 0, 200, 150}, {200, 150, kPageWidth, kPageHeight}};
+    platform::SetClipRects(clip, rects, 2);
+    return clip;
+  }
+  LINEATTRS Pen(float width) {
+    LINEATTRS line{};
+    line.fl = LA_GEOMETRIC;
+    line.iJoin = JOIN_MITER;
+    line.iEndCap = ENDCAP_BUTT;
+    line.elWidth.e = width;
+    line.eMiterLimit = 10;
+    return line;
+  }
+
+  PATHOBJ* path;
+  CLIPOBJ* clip;
+  std::vector<BRUSHOBJ*> brushes;
+  XFORMOBJ* transform = nullptr;
+};
+
+// A job whose shape elements come out as readable text, on a white 400 x 300 page.
+struct ShapeJob : test::TestJob {
+  explicit ShapeJob(std::vector<test::IniKey> more)
+      : TestJob([&] {
+          std::vector<test::IniKey> keys = {
+              {"Escapes", "Rect", "<B {x},{y} {width}x{height} {xThick}>"},
+              {"Escapes", "HorzLine", "<H {x},{y} {width}x{height}>"},
+              {"Escapes", "VertLine", "<V {x},{y} {width}x{height}>"},
+              {"Escapes", "Inverse", "<I {x},{y} {width}x{height}>"},
+              {"Escapes", "Ellipse", "<E {x},{y} {width}x{height} {xThick}>"},
+              {"TavoInfo", "BoxEnabled", "1"},
+              {"TavoInfo", "InvEnabled", "1"},
+              {"TavoInfo", "EllEnabled", "1"}};
+          keys.insert(keys.end(), more.begin(), more.end());
+          return keys;
+        }()) {
+    surface = Surface(kPageWidth, kPageHeight);
+    // The document has begun, so the elements are written as they are flushed.
+    state()->job_flags |= kJobInDocument;
+    state()->document_started = true;
+  }
+  // The queued elements.
+  std::string Elements() {
+    std::string before = Output();
+    FlushCommandQueue(state(), 0xFF, false);
+    return Output().substr(before.size());
+  }
+  // Black dots of the page bitmap inside a rectangle (right and bottom exclusive).
+  int Black(const RECTL& r) {
+    int count = 0;
+    for (LONG y = r.top; y < r.bottom; ++y)
+      for (LONG x = r.left; x < r.right; ++x)
+        if ((bits()[y * surface->lDelta + x / 8] & (0x80 >> (x % 8))) == 0) ++count;
+    return count;
+  }
+  SURFOBJ* surface;
+};
+
+struct Case {
+  const char* name;
+  std::vector<test::IniKey> keys;                // definition changes
+  std::function<BOOL(SURFOBJ*, Objects&)> draw;  // the drawing call
+  const char* elements;                          // the elements it gives
+  RECTL area;                                    // where the engine's pixels are counted
+  int black;                                     // black dots there afterwards
+};
+
+const std::vector<test::IniKey> kSubst = {{"ConstParams", "SubstLines", "1"}};
+const std::vector<test::IniKey> kNoSubst = {{"ConstParams", "SubstLines", "0"}};
+std::vector<test::IniKey> With(std::vector<test::IniKey> more) {
+  more.insert(more.begin(), kSubst.begin(), kSubst.end());
+  return more;
+}
+
+TEST(VectorPrimitives, RecognitionTable) {
+  const Case kCases[] = {
+      // A one-dot LineTo becomes a line element only when lines are substituted.
+      {"LineTo, lines substituted",
+       kSubst,
+       [](SURFOBJ* s, Objects& o) {
+         return DrvLineTo(s, nullptr, o.Brush(kBlack), 10, 20, 110, 20, nullptr, kCopyPen);
+       },
+       "<H 10,20 100x1>",
+       {0, 0, kPageWidth, kPageHeight},
+       0},
+      {"LineTo, lines not substituted",
+       kNoSubst,
+       [](SURFOBJ* s, Objects& o) {
+         RECTL bounds{10, 20, 111, 21};
+         return DrvLineTo(s, nullptr, o.Brush(kBlack), 10, 20, 110, 20, &bounds, kCopyPen);
+       },
+       "",
+       {10, 20, 110, 21},
+       100},
+      // A rectangle stroked with a 4-dot pen: the box grown by half the pen on every side.
+      {"stroked rectangle",
+       kSubst,
+       [](SURFOBJ* s, Objects& o) {
+         LINEATTRS pen = o.Pen(4);
+         return DrvStrokePath(s, o.Rectangle(10, 10, 110, 60), nullptr, o.Identity(),
+                              o.Brush(kBlack), nullptr, &pen, kCopyPen);
+       },
+       "<B 8,8 105x55 4>",
+       {0, 0, kPageWidth, kPageHeight},
+       0},
+      // An open two-point path is one centred line, not two.
+      {"two-point path",
+       kSubst,
+       [](SURFOBJ* s, Objects& o) {
+         LINEATTRS pen = o.Pen(3);
+         return DrvStrokePath(s, o.Polyline({{10, 30}, {90, 30}}, false), nullptr, o.Identity(),
+                              o.Brush(kBlack), nullptr, &pen, kCopyPen);
+       },
+       "<H 10,29 80x3>",
+       {0, 0, kPageWidth, kPageHeight},
+       0},
+      {"L-shaped path",
+       kSubst,
+       [](SURFOBJ* s, Objects& o) {
+         LINEATTRS pen = o.Pen(3);
+         return DrvStrokePath(s, o.Polyline({{10, 30}, {90, 30}, {90, 80}}, false), nullptr,
+                              o.Identity(), o.Brush(kBlack), nullptr, &pen, kCopyPen);
+       },
+       "<H 10,29 80x3><V 89,30 3x50>",
+       {0, 0, kPageWidth, kPageHeight},
+       0},
+      // LnMaxThick 50: a fill whose smaller side is 40 is one thick line...
+      {"fill within LnMaxThick",
+       With({{"TavoInfo", "LnMaxThick", "50"}}),
+       [](SURFOBJ* s, Objects& o) {
+         return DrvFillPath(s, o.Rectangle(10, 10, 90, 50), nullptr, o.Brush(kBlack), nullptr,
+                            kCopyPen, FP_ALTERNATEMODE);
+       },
+       "<H 10,10 80x40>",
+       {0, 0, kPageWidth, kPageHeight},
+       0},
+      // ...one of 80 x 80 is drawn by the engine, whichever way round its corners were given.
+      {"fill over LnMaxThick, clockwise",
+       With({{"TavoInfo", "LnMaxThick", "50"}}),
+       [](SURFOBJ* s, Objects& o) {
+         return DrvFillPath(s, o.Rectangle(10, 10, 90, 90), nullptr, o.Brush(kBlack), nullptr,
+                            kCopyPen, FP_ALTERNATEMODE);
+       },
+       "",
+       {10, 10, 90, 90},
+       80 * 80},
+      {"fill over LnMaxThick, anticlockwise",
+       With({{"TavoInfo", "LnMaxThick", "50"}}),
+       [](SURFOBJ* s, Objects& o) {
+         return DrvFillPath(s, o.Polyline({{90, 10}, {10, 10}, {10, 90}, {90, 90}}, true), nullptr,
+                            o.Brush(kBlack), nullptr, kCopyPen, FP_ALTERNATEMODE);
+       },
+       "",
+       {10, 10, 90, 90},
+       80 * 80},
+      // A complex clip: the engine draws the rectangle rather than the call being dropped.
+      {"complex clip",
+       kSubst,
+       [](SURFOBJ* s, Objects& o) {
+         return DrvFillPath(s, o.Rectangle(10, 10, 90, 50), o.Complex(), o.Brush(kBlack), nullptr,
+                            kCopyPen, FP_ALTERNATEMODE);
+       },
+       "",
+       {10, 10, 90, 50},
+       80 * 40},
+      // A box frame thicker than the printer's box frames goes to the engine whole.
+      {"box over BoxMaxThickX",
+       With({{"TavoInfo", "BoxMaxThickX", "3"}}),
+       [](SURFOBJ* s, Objects& o) {
+         LINEATTRS pen = o.Pen(4);
+         return DrvStrokePath(s, o.Rectangle(10, 10, 110, 60), nullptr, o.Identity(),
+                              o.Brush(kBlack), nullptr, &pen, kCopyPen);
+       },
+       "",
+       {8, 8, 112, 12},
+       104 * 4},
+      // A shape reaching past the page is drawn by the engine, clipped as it should be.
+      {"box past the page's edge",
+       kSubst,
+       [](SURFOBJ* s, Objects& o) {
+         LINEATTRS pen = o.Pen(4);
+         return DrvStrokePath(s, o.Rectangle(0, 0, 100, 50), nullptr, o.Identity(), o.Brush(kBlack),
+                              nullptr, &pen, kCopyPen);
+       },
+       "",
+       {0, 0, 102, 2},
+       102 * 2},
+      // Ellipses: stroked, and filled (a border of half the smaller side).
+      {"stroked ellipse",
+       kSubst,
+       [](SURFOBJ* s, Objects& o) {
+         LINEATTRS pen = o.Pen(4);
+         return DrvStrokePath(s, o.Ellipse(100, 100, 200, 150), nullptr, o.Identity(),
+                              o.Brush(kBlack), nullptr, &pen, kCopyPen);
+       },
+       "<E 98,98 104x54 4>",
+       {0, 0, kPageWidth, kPageHeight},
+       0},
+      {"filled ellipse",
+       kSubst,
+       [](SURFOBJ* s, Objects& o) {
+         return DrvFillPath(s, o.Ellipse(100, 100, 200, 150), nullptr, o.Brush(kBlack), nullptr,
+                            kCopyPen, FP_ALTERNATEMODE);
+       },
+       "<E 100,100 100x50 25>",
+       {0, 0, kPageWidth, kPageHeight},
+       0},
+      {"ellipse over EllMaxThick",
+       With({{"TavoInfo", "EllMaxThick", "10"}}),
+       [](SURFOBJ* s, Objects& o) {
+         return DrvFillPath(s, o.Ellipse(100, 100, 200, 150), nullptr, o.Brush(kBlack), nullptr,
+                            kCopyPen, FP_ALTERNATEMODE);
+       },
+       "",
+       {140, 115, 160, 135},
+       20 * 20},
+      // Paint without a clip covers the whole surface.
+      {"paint without a clip",
+       kSubst,
+       [](SURFOBJ* s, Objects& o) {
+         return DrvPaint(s, nullptr, o.Brush(kBlack), nullptr, kCopyPen);
+       },
+       "<H 0,0 400x300>",
+       {0, 0, kPageWidth, kPageHeight},
+       0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ShapeJob job(c.keys);
+    Objects objects;
+    EXPECT_EQ(c.draw(job.surface, objects), TRUE);
+    EXPECT_EQ(job.Elements(), c.elements);
+    EXPECT_EQ(job.Black(c.area), c.black);
+  }
+}
+
+TEST(VectorPrimitives, BlitsBecomeShapesOnlyForRopsThatPaintSolidly) {
+  struct RopCase {
+    const char* name;
+    ROP4 rop;
+    int brush;  // palette index of a solid brush, -1 for none
+    const char* elements;
+    int black;  // black dots of the 100 x 20 target afterwards (on a white page)
+  };
+  const RopCase kCases[] = {
+      {"BLACKNESS", 0x0000, -1, "<H 10,10 100x20>", 0},
+      {"PATCOPY, black brush", 0xF0F0, kBlack, "<H 10,10 100x20>", 0},
+      {"inverted pattern, white brush", 0x0F0F, kWhite, "<H 10,10 100x20>", 0},
+      {"DSTINVERT", 0x5555, -1, "<I 10,10 100x20>", 0},
+      // Everything else is the engine's: what it leaves depends on the page.
+      {"PATCOPY, white brush", 0xF0F0, kWhite, "", 0},
+      {"inverted pattern, black brush", 0x0F0F, kBlack, "", 0},
+      {"WHITENESS", 0xFFFF, -1, "", 0},
+      {"PATINVERT, white brush", 0x5A5A, kWhite, "", 100 * 20},
+      {"destination and not pattern, white brush", 0x0A0A, kWhite, "", 100 * 20},
+  };
+  for (const RopCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ShapeJob job(kSubst);
+    Objects objects;
+    RECTL target{10, 10, 110, 30};
+    BRUSHOBJ* brush = c.brush < 0 ? nullptr : objects.Brush(static_cast<ULONG>(c.brush));
+    EXPECT_EQ(DrvBitBlt(job.surface, nullptr, nullptr, nullptr, nullptr, &target, nullptr, nullptr,
+                        brush, nullptr, c.rop),
+              TRUE);
+    EXPECT_EQ(job.Elements(), c.elements);
+    EXPECT_EQ(job.Black(target), c.black);
+  }
+}
+
+}  // namespace
+}  // namespace pella::driver
