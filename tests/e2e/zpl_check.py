@@ -146,7 +146,7 @@ SHAPE_FIELD = re.compile(r"\^FO(\d+),(\d+)(\^FR)?\^(GB|GE|GC)([0-9]+(?:,[0-9]+)*
 
 
 def label_formats(stream):
-    """The texts of the stream's label formats (every format but the graphic deletions), in order."""
+    """The texts of the stream's label formats (all but the graphic deletions), in order."""
     return [f for f in re.findall(r"\^XA.*?\^XZ", stream, re.S) if "^ID" not in f]
 
 
@@ -196,13 +196,14 @@ def _check_ellipse(field, expected):
         return ["^G%s at %d,%d: the reference page has no ink there" % (field["kind"][1], x, y)]
     found = (box[0] + x - 2, box[1] + y - 2, box[2] + x - 2, box[3] + y - 2)
     if any(abs(a - b) > 1 for a, b in zip(found, (x, y, x + w, y + h))):
-        faults.append("^G%s box %s, the reference ink's %s" % (field["kind"][1], (x, y, x + w, y + h),
-                                                            found))
+        faults.append("^G%s box %s, the reference ink's %s"
+                      % (field["kind"][1], (x, y, x + w, y + h), found))
     row = [expected.getpixel((c, y + h // 2)) for c in range(x, x + w)] if h > 0 else []
     run = next((i for i, v in enumerate(row) if not v), len(row))
     filled = 2 * t >= min(w, h)
     if (filled and run < w // 2 - 1) or (not filled and abs(run - max(t, 2)) > 1):
-        faults.append("^G%s border %d at %d,%d, the reference's %d" % (field["kind"][1], t, x, y, run))
+        faults.append("^G%s border %d at %d,%d, the reference's %d"
+                      % (field["kind"][1], t, x, y, run))
     return faults
 
 
