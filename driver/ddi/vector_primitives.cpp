@@ -4,6 +4,8 @@
 // shape that the printer cannot take (a limit of the definition, a complex clip, a shape that
 // reaches past the page), goes to the engine's own service, which draws it into the page bitmap.
 //
+// The colour dither and the stretch mode of images follow the job's DitherType.
+//
 // A call is planned whole before anything is queued: every element it would give is checked
 // against the definition's limits first, so a call either becomes printer elements entirely or
 // is drawn by the engine entirely, and a drawing is never lost.
@@ -42,6 +44,31 @@ constexpr ULONG kRopPatternCopy = 0xF0;   // the brush: a black brush paints bla
 
 // Miter limit below which a polyline's corners are not square enough for line elements (x 10000).
 constexpr double kMinMiterLimit = 1.4;
+
+// The colour dither of DrvDitherColor for monochrome devices: an 8 x 8 ordered matrix whose cell
+// becomes white when its order is at most the colour's grey level (0..64), written into the first
+// byte of each 4-byte row of the 32-byte pattern, the left column in the top bit.
+constexpr ULONG kDitherMonochrome = 2;
+constexpr int kDitherPatternBytes = 32;
+constexpr int kDitherRowBytes = 4;
+// DitherType values up to this one dither (halftone answers); the others ask for solid colours.
+constexpr std::int32_t kLastHalftoneDither = 3;
+// DitherType values below this one stretch images by averaging (HALFTONE), whatever the caller
+// asked for.
+constexpr std::int32_t kFirstCallerStretchDither = 3;
+// clang-format off
+constexpr int kDitherOrder[8][8] = {
+  //  c0  c1  c2  c3  c4  c5  c6  c7
+    {  1, 33,  9, 41,  3, 35, 11, 43},  // row 0
+    { 49, 17, 57, 25, 51, 19, 59, 27},  // row 1
+    { 13, 45,  5, 37, 15, 47,  7, 39},  // row 2
+    { 61, 29, 53, 21, 63, 31, 55, 23},  // row 3
+    {  4, 36, 12, 44,  2, 34, 10, 42},  // row 4
+    { 52, 20, 60, 28, 50, 18, 58, 26},  // row 5
+    { 16, 48,  8, 40, 14, 46,  6, 38},  // row 6
+    { 64, 32, 56, 24, 62, 30, 54, 22},  // row 7
+};
+// clang-format on
 
 // Shapes one call may give; a call that would give more is drawn by the engine.
 constexpr int kMaxPlannedShapes = 64;
@@ -503,9 +530,22 @@ BOOL DrvRealizeBrush(BRUSHOBJ* /*brush*/, SURFOBJ* target, SURFOBJ* /*pattern*/,
   return FALSE;
 }
 
-ULONG DrvDitherColor(DHPDEV pdev, ULONG /*mode*/, ULONG /*rgb*/, ULONG* /*pattern*/) {
-  if (!DeviceStateFromPdev(pdev)) return DCR_SOLID;
-  return DCR_HALFTONE;
+ULONG DrvDitherColor(DHPDEV pdev, ULONG mode, ULONG rgb, ULONG* pattern) {
+  DeviceState* state = DeviceStateFromPdev(pdev);
+  if (!state) return DCR_SOLID;
+  if (mode != kDitherMonochrome) return DCR_HALFTONE;
+  if (pattern) {
+    auto* bytes = reinterpret_cast<unsigned char*>(pattern);
+    std::fill(bytes, bytes + kDitherPatternBytes, 0);
+    const ULONG red = rgb & 0xFF, green = (rgb >> 8) & 0xFF, blue = (rgb >> 16) & 0xFF;
+    const ULONG grey = (77 * red + 151 * green + 28 * blue) >> 8;
+    const int level = static_cast<int>((grey + 1) >> 2);  // 0..64 cells white
+    for (int row = 0; row < 8; ++row)
+      for (int column = 0; column < 8; ++column)
+        if (kDitherOrder[row][column] <= level)
+          bytes[row * kDitherRowBytes] |= static_cast<unsigned char>(0x80 >> column);
+  }
+  return GetJobValue(state, kParamDitherType) <= kLastHalftoneDither ? DCR_HALFTONE : DCR_SOLID;
 }
 
 BOOL DrvBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
@@ -544,7 +584,10 @@ BOOL DrvCopyBits(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlat
 BOOL DrvStretchBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
                    COLORADJUSTMENT* adjustment, POINTL* halftone_origin, RECTL* target_rect,
                    RECTL* source_rect, POINTL* mask_point, ULONG mode) {
-  if (!DeviceStateFromSurface(target)) return FALSE;
+  DeviceState* state = DeviceStateFromSurface(target);
+  if (!state) return FALSE;
+  // The dithering job types stretch by averaging, so shrunk images keep their greys.
+  if (GetJobValue(state, kParamDitherType) < kFirstCallerStretchDither) mode = HALFTONE;
   return EngStretchBlt(target, source, mask, clip, xlate, adjustment, halftone_origin, target_rect,
                        source_rect, mask_point, mode);
 }

@@ -1,7 +1,9 @@
 // The drawing hooks: which drawing calls become printer shape elements and which the engine draws
 // into the page bitmap, with the element each recognised call gives and the pixels each other
 // call leaves.
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -332,6 +334,52 @@ TEST(VectorPrimitives, BlitsBecomeShapesOnlyForRopsThatPaintSolidly) {
     EXPECT_EQ(job.Elements(), c.elements);
     EXPECT_EQ(job.Black(target), c.black);
   }
+}
+
+TEST(VectorPrimitives, DitherPatternsFollowTheGreyLevel) {
+  struct DitherCase {
+    const char* name;
+    ULONG mode;
+    ULONG rgb;            // 0x00BBGGRR
+    std::int32_t dither;  // the job's DitherType
+    ULONG answer;
+    int white;  // cells set in the pattern, -1 when it is left alone
+  };
+  const DitherCase kCases[] = {
+      {"white", 2, 0xFFFFFF, 0, DCR_HALFTONE, 64},
+      {"black", 2, 0x000000, 0, DCR_HALFTONE, 0},
+      // grey (77 * 128 + 151 * 128 + 28 * 128) >> 8 = 128: (128 + 1) >> 2 = 32 cells.
+      {"mid grey", 2, 0x808080, 3, DCR_HALFTONE, 32},
+      // Pure red: 77 * 255 >> 8 = 76, 19 cells.
+      {"red", 2, 0x0000FF, 0, DCR_HALFTONE, 19},
+      {"solid colours asked for", 2, 0xFFFFFF, 4, DCR_SOLID, 64},
+      {"not a monochrome request", 1, 0xFFFFFF, 0, DCR_HALFTONE, -1},
+  };
+  for (const DitherCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ShapeJob job(kSubst);
+    job.Setting(kParamDitherType, c.dither);
+    ULONG pattern[8];
+    std::fill(std::begin(pattern), std::end(pattern), 0x5A5A5A5Au);
+    EXPECT_EQ(DrvDitherColor(job.state(), c.mode, c.rgb, pattern), c.answer);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(pattern);
+    if (c.white < 0) {
+      EXPECT_EQ(bytes[0], 0x5A);
+      continue;
+    }
+    int white = 0;
+    for (int i = 0; i < 32; ++i) {
+      // Only the first byte of each 4-byte row carries cells; the rest is cleared.
+      if (i % 4 != 0) EXPECT_EQ(bytes[i], 0) << i;
+      for (int bit = 0; bit < 8; ++bit) white += (bytes[i] >> bit) & 1;
+    }
+    EXPECT_EQ(white, c.white);
+  }
+  // The first cell to turn white is the top-left one (order 1), the last the bottom-left (64).
+  ShapeJob job(kSubst);
+  ULONG pattern[8] = {};
+  DrvDitherColor(job.state(), 2, 0x040404, pattern);  // grey 4: one cell
+  EXPECT_EQ(reinterpret_cast<const unsigned char*>(pattern)[0], 0x80);
 }
 
 }  // namespace
