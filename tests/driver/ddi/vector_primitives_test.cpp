@@ -202,6 +202,15 @@ TEST(VectorPrimitives, RecognitionTable) {
        "<H 10,10 80x40>",
        {0, 0, kPageWidth, kPageHeight},
        0},
+      {"fill at LnMaxThick",
+       With({{"TavoInfo", "LnMaxThick", "50"}}),
+       [](SURFOBJ* s, Objects& o) {
+         return DrvFillPath(s, o.Rectangle(10, 10, 90, 60), nullptr, o.Brush(kBlack), nullptr,
+                            kCopyPen, FP_ALTERNATEMODE);
+       },
+       "<H 10,10 80x50>",
+       {0, 0, kPageWidth, kPageHeight},
+       0},
       // ...one of 80 x 80 is drawn by the engine, whichever way round its corners were given.
       {"fill over LnMaxThick, clockwise",
        With({{"TavoInfo", "LnMaxThick", "50"}}),
@@ -334,6 +343,20 @@ TEST(VectorPrimitives, BlitsBecomeShapesOnlyForRopsThatPaintSolidly) {
     EXPECT_EQ(job.Elements(), c.elements);
     EXPECT_EQ(job.Black(target), c.black);
   }
+}
+
+TEST(VectorPrimitives, WhitePatternUnderPassThroughTextDrawsNothing) {
+  // With pass-through text on, a white PATCOPY is the text's background: nothing is drawn.
+  ShapeJob job(With({{"ConstParams", "AdvancedDlg", "201"}}));
+  job.Setting(kParamSwitch7, 1);
+  Objects objects;
+  std::fill(job.bits().begin(), job.bits().end(), 0x00);  // a black page
+  RECTL target{10, 10, 110, 30};
+  EXPECT_EQ(DrvBitBlt(job.surface, nullptr, nullptr, nullptr, nullptr, &target, nullptr, nullptr,
+                      objects.Brush(kWhite), nullptr, 0xF0F0),
+            TRUE);
+  EXPECT_EQ(job.Elements(), "");
+  EXPECT_EQ(job.Black(target), 100 * 20);
 }
 
 TEST(VectorPrimitives, DitherPatternsFollowTheGreyLevel) {
