@@ -4,7 +4,8 @@
 // shape that the printer cannot take (a limit of the definition, a complex clip, a shape that
 // reaches past the page), goes to the engine's own service, which draws it into the page bitmap.
 //
-// The colour dither and the stretch mode of images follow the job's DitherType.
+// The colour dither and the stretch mode of images follow the job's DitherType; brushes are
+// realized as a copy of their pattern in a block of their own.
 //
 // A call is planned whole before anything is queued: every element it would give is checked
 // against the definition's limits first, so a call either becomes printer elements entirely or
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "common/definitions/record_fields.h"
 #include "common/definitions/vocabulary.h"
 #include "driver/core/device_state.h"
 #include "driver/core/job_values.h"
@@ -69,6 +71,15 @@ constexpr int kDitherOrder[8][8] = {
     { 64, 32, 56, 24, 62, 30, 54, 22},  // row 7
 };
 // clang-format on
+
+// The realized brush: a header of eight 32-bit values (width, height, bitmap format, flags,
+// colour count, offset of the colour table, hatch index, reserved), the pattern's rows padded to
+// 4 bytes, then the colour table of the translation. Hatch indices below kHatchStyles are the
+// engine's hatches and carry no pattern.
+constexpr int kRealizedHeaderBytes = 32;
+constexpr ULONG kHatchStyles = 6;
+// The largest pattern side realized; brush patterns are small tiles.
+constexpr LONG kMaxPatternSide = 4096;
 
 // Shapes one call may give; a call that would give more is drawn by the engine.
 constexpr int kMaxPlannedShapes = 64;
@@ -262,8 +273,8 @@ bool EmitPlan(DeviceState* state, const SURFOBJ* surface, const ShapePlan& plan)
     } else if (s.type == kShapeEllipse) {
       // The ellipse record as the label application sends it: length, thickness, line and
       // fill style.
-      unsigned char record[12] = {12, 0, static_cast<unsigned char>(s.thickness & 0xFF),
-                                  static_cast<unsigned char>((s.thickness >> 8) & 0xFF)};
+      unsigned char record[12] = {12};
+      StoreU16(record + 2, static_cast<std::uint32_t>(s.thickness));
       emitted = EmitShapeElement(state, kShapeEllipse, r.left, r.top, r.right, r.bottom, record);
     } else {
       emitted = EmitShapeElement(state, s.type, r.left, r.top, r.right, r.bottom, nullptr);
@@ -523,11 +534,64 @@ bool BlitPaintsBlack(int rop, const BRUSHOBJ* brush) {
 
 }  // namespace
 
-BOOL DrvRealizeBrush(BRUSHOBJ* /*brush*/, SURFOBJ* target, SURFOBJ* /*pattern*/, SURFOBJ* /*mask*/,
-                     XLATEOBJ* /*xlate*/, ULONG /*hatch*/) {
-  // No realization of its own: the engine fills with the brush as it stands.
-  DeviceStateFromSurface(target);
-  return FALSE;
+BOOL DrvRealizeBrush(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ* /*mask*/,
+                     XLATEOBJ* xlate, ULONG hatch) {
+  if (!DeviceStateFromSurface(target) || !brush) return FALSE;
+  const bool patterned = hatch >= kHatchStyles && pattern && pattern->pvScan0;
+  const LONG width = patterned ? pattern->sizlBitmap.cx : 0;
+  const LONG height = patterned ? pattern->sizlBitmap.cy : 0;
+  if (width < 0 || height < 0 || width > kMaxPatternSide || height > kMaxPatternSide) return FALSE;
+  std::uint32_t format = pattern ? pattern->iBitmapFormat : 0;
+  const bool converted = patterned && (format == BMF_16BPP || format == BMF_32BPP);
+  const std::int64_t bits_per_pixel = format == BMF_1BPP   ? 1
+                                      : format == BMF_4BPP ? 4
+                                      : format == BMF_8BPP ? 8
+                                                           : 24;
+  if (patterned && format != BMF_1BPP && format != BMF_4BPP && format != BMF_8BPP &&
+      format != BMF_16BPP && format != BMF_24BPP && format != BMF_32BPP)
+    return FALSE;
+  const std::int64_t row_bytes = (width * bits_per_pixel + 31) / 32 * 4;
+  const std::int64_t bits_size = row_bytes * height;
+  const bool table = xlate && (xlate->flXlate & XO_TABLE) != 0 && xlate->pulXlate;
+  const std::int64_t colours = table ? std::min<std::int64_t>(xlate->cEntries, 256) : 0;
+  auto* block = static_cast<unsigned char*>(BRUSHOBJ_pvAllocRbrush(
+      brush, static_cast<ULONG>(kRealizedHeaderBytes + bits_size + colours * 4)));
+  if (!block) return FALSE;
+  if (converted) format = BMF_24BPP;
+  const std::int32_t header[8] = {
+      width,
+      height,
+      static_cast<std::int32_t>(format),
+      static_cast<std::int32_t>((pattern ? pattern->fjBitmap : 0) | (converted ? 1 : 0)),
+      static_cast<std::int32_t>(colours),
+      static_cast<std::int32_t>(bits_size + kRealizedHeaderBytes),
+      static_cast<std::int32_t>(hatch),
+      0};
+  for (int i = 0; i < 8; ++i) StoreU32(block + 4 * i, static_cast<std::uint32_t>(header[i]));
+  unsigned char* bits = block + kRealizedHeaderBytes;
+  for (LONG y = 0; y < height; ++y) {
+    const auto* row = static_cast<const unsigned char*>(pattern->pvScan0) +
+                      static_cast<std::int64_t>(y) * pattern->lDelta;
+    unsigned char* out = bits + y * row_bytes;
+    if (!converted) {
+      std::copy(row, row + std::min<std::int64_t>(row_bytes, std::llabs(pattern->lDelta)), out);
+      continue;
+    }
+    for (LONG x = 0; x < width; ++x) {
+      ULONG pixel = 0;
+      if (pattern->iBitmapFormat == BMF_16BPP)
+        pixel = row[2 * x] | (row[2 * x + 1] << 8);
+      else
+        pixel = static_cast<ULONG>(row[4 * x] | (row[4 * x + 1] << 8) | (row[4 * x + 2] << 16) |
+                                   (static_cast<ULONG>(row[4 * x + 3]) << 24));
+      const ULONG colour = xlate ? XLATEOBJ_iXlate(xlate, pixel) : pixel;
+      out[3 * x] = static_cast<unsigned char>(colour);
+      out[3 * x + 1] = static_cast<unsigned char>(colour >> 8);
+      out[3 * x + 2] = static_cast<unsigned char>(colour >> 16);
+    }
+  }
+  for (std::int64_t i = 0; i < colours; ++i) StoreU32(bits + bits_size + 4 * i, xlate->pulXlate[i]);
+  return TRUE;
 }
 
 ULONG DrvDitherColor(DHPDEV pdev, ULONG mode, ULONG rgb, ULONG* pattern) {

@@ -359,6 +359,65 @@ TEST(VectorPrimitives, WhitePatternUnderPassThroughTextDrawsNothing) {
   EXPECT_EQ(job.Black(target), 100 * 20);
 }
 
+// The realized brush's header field i (32-bit little-endian).
+std::int32_t HeaderField(const void* block, int i) {
+  const auto* b = static_cast<const unsigned char*>(block) + 4 * i;
+  return static_cast<std::int32_t>(b[0] | b[1] << 8 | b[2] << 16 |
+                                   static_cast<unsigned>(b[3]) << 24);
+}
+
+TEST(VectorPrimitives, BrushesAreRealizedAsCopiesOfTheirPattern) {
+  ShapeJob job(kSubst);
+  Objects objects;
+  // A hatch carries no pattern: the header alone.
+  BRUSHOBJ* hatched = objects.Brush(kBlack);
+  EXPECT_EQ(DrvRealizeBrush(hatched, job.surface, nullptr, nullptr, nullptr, 2), TRUE);
+  ASSERT_NE(hatched->pvRbrush, nullptr);
+  EXPECT_EQ(HeaderField(hatched->pvRbrush, 0), 0);
+  EXPECT_EQ(HeaderField(hatched->pvRbrush, 5), 32);  // the colour table right after the header
+  EXPECT_EQ(HeaderField(hatched->pvRbrush, 6), 2);
+
+  // A 1-bpp pattern of 12 x 2 dots: rows of 2 bytes padded to 4, copied as they are.
+  unsigned char mono[2][4] = {{0xA5, 0xF0, 0x77, 0x77}, {0x0F, 0x30, 0x77, 0x77}};
+  HSURF mono_handle = EngCreateBitmap({12, 2}, 4, BMF_1BPP, BMF_TOPDOWN, mono);
+  SURFOBJ* mono_surface = EngLockSurface(mono_handle);
+  BRUSHOBJ* patterned = objects.Brush(kBlack);
+  EXPECT_EQ(DrvRealizeBrush(patterned, job.surface, mono_surface, nullptr, nullptr, 6), TRUE);
+  const auto* block = static_cast<const unsigned char*>(patterned->pvRbrush);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(HeaderField(block, 0), 12);
+  EXPECT_EQ(HeaderField(block, 1), 2);
+  EXPECT_EQ(HeaderField(block, 2), static_cast<std::int32_t>(BMF_1BPP));
+  EXPECT_EQ(HeaderField(block, 5), 32 + 8);
+  EXPECT_EQ(block[32], 0xA5);
+  EXPECT_EQ(block[33], 0xF0);
+  EXPECT_EQ(block[36], 0x0F);
+  EXPECT_EQ(block[37], 0x30);
+  EngUnlockSurface(mono_surface);
+  EngDeleteSurface(mono_handle);
+
+  // A 32-bpp pattern of 2 x 1 dots: each pixel through the translation, stored in 3 bytes low
+  // byte first, the format 24 bpp and flag bit 0 set.
+  ULONG pixels[2] = {0x00FFFFFF, 0x00000000};
+  HSURF colour_handle = EngCreateBitmap({2, 1}, 8, BMF_32BPP, BMF_TOPDOWN, pixels);
+  SURFOBJ* colour_surface = EngLockSurface(colour_handle);
+  XLATEOBJ* xlate = platform::CreateXlateToMono(BMF_32BPP, nullptr, 0);
+  ASSERT_NE(xlate, nullptr);
+  BRUSHOBJ* colour = objects.Brush(kBlack);
+  EXPECT_EQ(DrvRealizeBrush(colour, job.surface, colour_surface, nullptr, xlate, 6), TRUE);
+  block = static_cast<const unsigned char*>(colour->pvRbrush);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(HeaderField(block, 2), static_cast<std::int32_t>(BMF_24BPP));
+  EXPECT_EQ(HeaderField(block, 3) & 1, 1);
+  EXPECT_EQ(HeaderField(block, 5), 32 + 8);                         // 2 x 24 bits padded to 8 bytes
+  EXPECT_EQ(block[32], XLATEOBJ_iXlate(xlate, 0x00FFFFFF) & 0xFF);  // white: index 1
+  EXPECT_EQ(block[32], 1);
+  EXPECT_EQ(block[35], 0);  // black: index 0
+  platform::DeleteXlate(xlate);
+  EngUnlockSurface(colour_surface);
+  EngDeleteSurface(colour_handle);
+}
+
 TEST(VectorPrimitives, DitherPatternsFollowTheGreyLevel) {
   struct DitherCase {
     const char* name;
