@@ -184,9 +184,8 @@ Utf8Table BuildUtf8Table(const CharsetTableRow& row) {
   for (int b = 0x80; b <= 0xFF; ++b) {
     const auto byte = static_cast<unsigned char>(b);
     Utf8Entry& entry = table[static_cast<std::size_t>(b - 0x80)];
-    if (row.undefined &&
-        std::find(row.undefined, row.undefined + row.undefined_count, byte) !=
-            row.undefined + row.undefined_count)
+    if (row.undefined && std::find(row.undefined, row.undefined + row.undefined_count, byte) !=
+                             row.undefined + row.undefined_count)
       continue;
     WCHAR unit = 0;
     const char source = static_cast<char>(byte);
@@ -229,7 +228,8 @@ void EscapeByteText(DeviceState* state, std::int32_t type, const unsigned char* 
                     std::int32_t length, const FontRecord* font, std::int32_t barcode_id,
                     Output* out) {
   const bool keeps_backslash_digits =
-      type == kEscapingBackslashQuote && GetJobValue(state, kParamAdvancedDlg) == kKeepsBackslashDigits;
+      type == kEscapingBackslashQuote &&
+      GetJobValue(state, kParamAdvancedDlg) == kKeepsBackslashDigits;
   const Utf8Table* utf8 = font ? FindUtf8Table(font->code_page) : nullptr;
   bool double_backslash = true;
   if (type == kEscapingDataMatrixFnc1) {
@@ -350,8 +350,8 @@ void EscapeUnicodeText(std::int32_t type, std::int32_t form, const std::vector<c
     if (n == 0) return;
     const WCHAR* in = units.data();
     unsigned char* target = out->bytes;
-    const int result = EncodeUtf8(&in, units.data() + n, &target, out->bytes + out->capacity,
-                                  false);
+    const int result =
+        EncodeUtf8(&in, units.data() + n, &target, out->bytes + out->capacity, false);
     if (result == 0) out->length = target - out->bytes;
     out->overflow = result == 2;
     // An unpaired surrogate (result 3) leaves the text empty.
@@ -433,7 +433,8 @@ void WriteHexDigits(unsigned char* output, std::uint32_t value, int n) {
 
 void WriteHexDigitsWide(char16_t* output, std::uint32_t value, int n) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
-  for (int i = n - 1; i >= 0; --i, value >>= 4) output[i] = static_cast<char16_t>(kDigits[value & 0xF]);
+  for (int i = n - 1; i >= 0; --i, value >>= 4)
+    output[i] = static_cast<char16_t>(kDigits[value & 0xF]);
 }
 
 int CharsetByteToUtf8(std::int32_t charset, unsigned char byte, unsigned char* output) {

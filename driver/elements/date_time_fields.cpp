@@ -201,7 +201,8 @@ std::string AmpersandFields(DeviceState* state, const std::vector<FieldPiece>& p
         break;
     }
     if (!name) continue;
-    std::string number = FormatNumber("%03d", GetPrinterVariableNumber(state, piece.variable, true), 16);
+    std::string number =
+        FormatNumber("%03d", GetPrinterVariableNumber(state, piece.variable, true), 16);
     number.push_back(kFieldSeparator);
     parts.push_back(name + number.substr(0, 4));
   }
@@ -288,7 +289,8 @@ std::string_view MapDateTimePicture(const PictureList& pictures, std::string_vie
   }
   std::string_view code;
   if (FindPicture(pictures, name, &code)) return code;
-  if (name.size() >= 4 && FindPicture(pictures, name.substr(0, name.size() - 3), &code)) return code;
+  if (name.size() >= 4 && FindPicture(pictures, name.substr(0, name.size() - 3), &code))
+    return code;
   return text;
 }
 
@@ -301,8 +303,8 @@ bool ReplaceClockReferences(DeviceState* state, char* text, std::int32_t* length
     std::int32_t kept = 0;
     for (std::int32_t i = 0; i < n; ++i) {
       const char next = i + 1 < n ? text[i + 1] : '\0';
-      if (text[i] == '>' && (next == '5' || next == '6' || next == '9' || next == ':' ||
-                             next == ';')) {
+      if (text[i] == '>' &&
+          (next == '5' || next == '6' || next == '9' || next == ':' || next == ';')) {
         ++i;
         continue;
       }
@@ -412,8 +414,7 @@ std::int32_t EscapeFnc1(DeviceState* state, const unsigned char* input, std::int
     } else if (family == kFamilyPlusFields && c == '#') {
       piece = "##";
     }
-    if (static_cast<std::int64_t>(written) + static_cast<std::int64_t>(piece.size()) >
-        output_size)
+    if (static_cast<std::int64_t>(written) + static_cast<std::int64_t>(piece.size()) > output_size)
       break;
     std::memcpy(output + written, piece.data(), piece.size());
     written += static_cast<std::int32_t>(piece.size());

@@ -170,8 +170,8 @@ void EvalTwoColorEsc(TemplateCall* call) {
     const std::int32_t position = Value(call, id);
     if (position == 0) continue;
     char command[64];
-    const int length = FormatPackedPosition(call->state->devmode, static_cast<std::uint32_t>(position),
-                                            1, command, sizeof command);
+    const int length = FormatPackedPosition(
+        call->state->devmode, static_cast<std::uint32_t>(position), 1, command, sizeof command);
     if (!AppendValueBytes(call->parser, result, command, length)) return;
   }
 }
@@ -195,8 +195,9 @@ void EvalFncEncode(TemplateCall* call) {
   ScopedScratchValue escaped(call->parser);
   TemplateValue* out = escaped.get();
   std::int32_t consumed = 0;
-  const std::int32_t length = driver::EscapeFnc1(call->state, call->result->bytes, call->result->length,
-                                                 out->bytes, kMaxValueBytes, &consumed);
+  const std::int32_t length =
+      driver::EscapeFnc1(call->state, call->result->bytes, call->result->length, out->bytes,
+                         kMaxValueBytes, &consumed);
   if (consumed < call->result->length) {
     SetTemplateError(call->parser, kTemplateErrorOverflow);
     call->result->length = 0;
@@ -225,8 +226,9 @@ void EvalTr(TemplateCall* call) {
           name = row.name;
           break;
         }
-      const bool fits = name ? AppendValueBytes(call->parser, out, name, static_cast<int>(std::strlen(name)))
-                             : AppendValueByte(call->parser, out, byte);
+      const bool fits =
+          name ? AppendValueBytes(call->parser, out, name, static_cast<int>(std::strlen(name)))
+               : AppendValueByte(call->parser, out, byte);
       if (!fits) {
         text->length = 0;  // a result past the value's size is error 2, never cut
         return;
@@ -247,9 +249,12 @@ void EvalCc(TemplateCall* call) {
   if (text->length == 0) return;
   unsigned char byte = text->bytes[0];
   if (!IsSapExport(call) && Value(call, kParamSwitch2) == 1) {
-    if (byte == ',') byte = kCommaCode;
-    else if (byte == '^') byte = kCaretCode;
-    else if (byte == '~') byte = kTildeCode;
+    if (byte == ',')
+      byte = kCommaCode;
+    else if (byte == '^')
+      byte = kCaretCode;
+    else if (byte == '~')
+      byte = kTildeCode;
   }
   text->bytes[0] = byte;
   text->length = 1;
@@ -275,7 +280,8 @@ void EvalDovozFn(TemplateCall* call) {
   field[length++] = 'F';
   field[length++] = 'N';
   const std::int64_t number =
-      kDovozFirstField + static_cast<std::int64_t>(driver::GetPrinterVariableNumber(state, variable, false));
+      kDovozFirstField +
+      static_cast<std::int64_t>(driver::GetPrinterVariableNumber(state, variable, false));
   length += FormatDecimalPadded(static_cast<std::int32_t>(number), field + length, 0);
   SetResultText(call, field, static_cast<std::size_t>(length));
 }

@@ -579,8 +579,9 @@ void EvalMonarchRatio(TemplateCall* call) {
 }
 
 void EvalMonarchRatio2D(TemplateCall* call) {
-  SetNumberValue(call->result, LookupBarcodeSizeCode(Value(call, kParamID), Value(call, kParamxExp),
-                                                     Value(call, kParamyExp), Value(call, kParamHDPI)));
+  SetNumberValue(call->result,
+                 LookupBarcodeSizeCode(Value(call, kParamID), Value(call, kParamxExp),
+                                       Value(call, kParamyExp), Value(call, kParamHDPI)));
 }
 
 }  // namespace pella::tmpl
