@@ -6,6 +6,7 @@
 //
 // Input: byte 0 the escaping type, byte 1 the barcode id, byte 2 the font, byte 3 the printer
 // family, byte 4 the capacity, byte 5 the ANSI code page; the rest is the element data.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -13,9 +14,8 @@
 
 #include "common/definitions/printer_definition.h"
 #include "common/definitions/vocabulary.h"
-#include "driver/core/job_values.h"
 #include "driver/elements/data_escaping.h"
-#include "tests/driver/support/device_state_fixture.h"
+#include "fuzz/fuzz_device_state.h"
 #include "win/base.h"
 #include "win/standin.h"
 
@@ -23,18 +23,20 @@ namespace {
 
 constexpr std::size_t kHeaderBytes = 6;
 
+// The base definition lists EAN-13 with flag bit 0 set; a Data Matrix entry without it is added,
+// so both backslash rules of escaping type 13 are reached.
 pella::driver::DeviceState* FixtureState() {
-  static pella::driver::DeviceState* state = [] {
-    std::string path = pella::platform::ToWindowsPath(PELLA_ESCAPING_FIXTURE);
-    return pella::test::MakeTestDeviceState(
-        pella::LoadPrinterDefinitionFromText(nullptr, path.c_str(), nullptr, 1));
-  }();
+  static pella::driver::DeviceState* state = pella::fuzz::MakeFuzzDeviceState({
+      {"Codes", "BarcodeNum", "2"},
+      {"Codes", "Barcode1", "24,0,DM,1,2,3,4,5,6,0"},
+  });
   return state;
 }
 
 constexpr std::int16_t kCharsets[] = {0, 161, 162, 177, 178, 186, 204, 238, 163, -1};
 constexpr std::int32_t kFamilies[] = {0, 235, 249, 203, 209, 502};
-constexpr unsigned kCodePages[] = {1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258, 874, 437, 850};
+constexpr unsigned kCodePages[] = {1250, 1251, 1252, 1253, 1254, 1255,
+                                   1256, 1257, 1258, 874,  437,  850};
 
 // A font record from the selector: no font, a byte font of a character set, or a Unicode font
 // of form 0-7.
@@ -73,8 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int32_t barcode = data[1] % (pella::kBarcodeLast + 1);
   pella::FontRecord font;
   const bool has_font = MakeFont(data[2], &font);
-  pella::driver::SetJobValue(state, pella::kParamEscapingType, type);
-  pella::driver::SetJobValue(state, pella::kParamAdvancedDlg, kFamilies[data[3] % std::size(kFamilies)]);
+  pella::fuzz::Constant(state, pella::kParamEscapingType, type);
+  pella::fuzz::Constant(state, pella::kParamAdvancedDlg, kFamilies[data[3] % std::size(kFamilies)]);
   const unsigned code_page = kCodePages[data[5] % std::size(kCodePages)];
   PlatformSetAnsiCodePage(code_page);
 
@@ -90,9 +92,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<unsigned char> buffer(static_cast<std::size_t>(capacity) + 1);
   std::memcpy(buffer.data(), payload, static_cast<std::size_t>(length));
   buffer.resize(static_cast<std::size_t>(capacity));  // exactly the capacity, for the sanitizer
-  const std::int32_t result = pella::driver::EscapeElementData(
-      state, buffer.data(), length, static_cast<std::int32_t>(capacity), has_font ? &font : nullptr,
-      barcode);
+  const std::int32_t result = pella::driver::EscapeElementData(state, buffer.data(), length,
+                                                               static_cast<std::int32_t>(capacity),
+                                                               has_font ? &font : nullptr, barcode);
   if (result == pella::driver::kEscapeRefused) {
     if (full_capacity) __builtin_trap();
     if (length > 0 && std::memcmp(buffer.data(), payload, static_cast<std::size_t>(length)) != 0)
