@@ -297,7 +297,7 @@ std::string_view MapDateTimePicture(const PictureList& pictures, std::string_vie
 bool ReplaceClockReferences(DeviceState* state, char* text, std::int32_t* length,
                             std::int32_t buffer_size, bool unicode) {
   if (!IsValidDeviceState(state) || !state->definition || !text || !length) return false;
-  std::int32_t n = std::clamp(*length, 0, std::max(buffer_size - 1, 0));
+  std::int32_t n = std::clamp(*length, 0, std::max(buffer_size, 0));
   if (unicode && AdvancedDialog(state) == kFamilyUnicodeClock) {
     // Drop the two-byte sequences ">5", ">6", ">9", ">:" and ">;".
     std::int32_t kept = 0;

@@ -68,8 +68,8 @@ std::string_view MapDateTimePicture(const PictureList& pictures, std::string_vie
                                     bool unicode);
 
 // Replaces the clock references in the text (capacity buffer_size bytes) by the codes of their
-// variables' pictures; true when one was replaced. *length never drops below zero nor reaches
-// buffer_size.
+// variables' pictures; true when one was replaced. *length never drops below zero, and a
+// replacement that would make it reach buffer_size is not made (nor any after it).
 bool ReplaceClockReferences(DeviceState* state, char* text, std::int32_t* length,
                             std::int32_t buffer_size, bool unicode);
 

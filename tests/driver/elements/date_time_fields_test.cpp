@@ -160,6 +160,11 @@ TEST_F(VariableFieldsTest, ClockReplacementStaysInsideTheBuffer) {
   EXPECT_EQ(Replace("\x1B##007", 10), "%d/%m/%Y~");
   EXPECT_EQ(Replace("\x1B##007", 9), "\x1B##007");
   EXPECT_EQ(Replace("\x1B##007\x1B##007", 16), "%d/%m/%Y~\x1B##007");
+  // A text that fills its buffer keeps every byte.
+  char full[6] = {'A', 'B', 'C', 'D', 'E', 'F'};
+  std::int32_t length = 6;
+  EXPECT_FALSE(ReplaceClockReferences(state(), full, &length, 6, false));
+  EXPECT_EQ(length, 6);
 }
 
 // The removals of the Unicode family read no byte past the length and never take it below 0.
