@@ -426,15 +426,14 @@ bool IsCode128Family(std::int32_t barcode_id) {
 }
 
 void WriteHexDigits(unsigned char* output, std::uint32_t value, int n) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  for (int i = n - 1; i >= 0; --i, value >>= 4)
-    output[i] = static_cast<unsigned char>(kDigits[value & 0xF]);
+  FormatHexDigits(reinterpret_cast<char*>(output), value, n);
 }
 
 void WriteHexDigitsWide(char16_t* output, std::uint32_t value, int n) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  for (int i = n - 1; i >= 0; --i, value >>= 4)
-    output[i] = static_cast<char16_t>(kDigits[value & 0xF]);
+  char digits[8];
+  n = std::min(n, static_cast<int>(sizeof digits));  // a 32-bit value has eight digits
+  FormatHexDigits(digits, value, n);
+  for (int i = 0; i < n; ++i) output[i] = static_cast<char16_t>(digits[i]);
 }
 
 int CharsetByteToUtf8(std::int32_t charset, unsigned char byte, unsigned char* output) {
