@@ -394,6 +394,11 @@ TEST_F(DataEscapingTest, Utf8TablesMatchPythonsCodecs) {
 // characters outside the code page; the driver writes '?' for them, as the system's conversion
 // does without a best fit.
 TEST_F(DataEscapingTest, AnsiFormMatchesPythonsCodecsForEveryCodePage) {
+  // The process's ANSI code page comes back whatever the test ends with.
+  struct RestoreAnsiCodePage {
+    UINT code_page = GetACP();
+    ~RestoreAnsiCodePage() { PlatformSetAnsiCodePage(code_page); }
+  } restore;
   Constant(kParamEscapingType, kEscapingNone);
   const FontRecord font = MakeFont(kUnicodeAnsi);
   for (unsigned code_page = 1250; code_page <= 1258; ++code_page) {
@@ -419,7 +424,6 @@ TEST_F(DataEscapingTest, AnsiFormMatchesPythonsCodecsForEveryCodePage) {
     ASSERT_GE(length, 0);
     EXPECT_EQ(Hex(std::string(buffer.begin(), buffer.begin() + length)), Hex(expected));
   }
-  PlatformSetAnsiCodePage(1252);
 }
 
 }  // namespace
