@@ -9,7 +9,7 @@ usage: gen_codepages.py OUTPUT.cpp
 """
 import sys
 
-CODE_PAGES = [437, 850, 874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257]
+CODE_PAGES = [437, 850, 874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258]
 
 
 def table(cp):

@@ -875,4 +875,11 @@ void FreeRfidSingleSlots(PrinterDefinition* definition) {
   for (RfidDataSlot& slot : definition->rfid_single) FreeRfidDataSlot(&slot);
 }
 
+const FontRecord* GetFontRecordAt(const PrinterDefinition* definition, int index) {
+  if (!definition || !definition->resolution.fonts || index < 0) return nullptr;
+  if (index >= GetPrinterConstant(definition, kParamNumFonts)) return nullptr;
+  if (index >= definition->resolution.font_capacity) return nullptr;
+  return &definition->resolution.fonts[index];
+}
+
 }  // namespace pella

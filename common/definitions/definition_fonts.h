@@ -82,5 +82,8 @@ void FreeRfidDataSlot(RfidDataSlot* slot);
 void FreeCachedItems(PrinterDefinition* definition);
 // Frees the eight single RFID data slots of the job.
 void FreeRfidSingleSlots(PrinterDefinition* definition);
+// The font record at a 0-based index below NumFonts (828) and the records the block holds;
+// null for another index or a definition without fonts.
+const FontRecord* GetFontRecordAt(const PrinterDefinition* definition, int index);
 
 }  // namespace pella

@@ -593,6 +593,50 @@ constexpr std::size_t kStringConstantNameRows =
 extern const ParameterNameRow StringConstantNameTable[kStringConstantNameRows];
 // The command templates 0-75 in id order.
 extern const TemplateNameRow TemplateNameTable[kTemplateCount];
+// The barcode ids the element and template code tests by number (names of BarcodeNameTable).
+enum BarcodeId : std::int32_t {
+  kBarcodeText = 0,  // no barcode: the data is text
+  kBarcodeEan13 = 1,
+  kBarcodeEan8 = 2,
+  kBarcodeUpcA = 3,
+  kBarcodeUpcE = 4,
+  kBarcodeI2of5 = 5,
+  kBarcodeCode39 = 6,
+  kBarcodeCode128A = 7,
+  kBarcodeCode128B = 8,
+  kBarcodeCode128C = 9,
+  kBarcodeCodabar = 10,
+  kBarcodeCode128 = 11,
+  kBarcodeUcc128 = 12,
+  kBarcodePostnet32 = 13,
+  kBarcodePostnet37 = 14,
+  kBarcodePostnet52 = 15,
+  kBarcodePostnet6210 = 16,
+  kBarcodeCode93 = 19,
+  kBarcodePdf417 = 22,
+  kBarcodeDataMatrix = 24,
+  kBarcodeMaxiCode = 25,
+  kBarcodeEan128 = 26,
+  kBarcodeQr = 28,
+  kBarcodeSscc = 29,
+  kBarcodeMsi = 30,
+  kBarcodeExtCode39 = 33,
+  kBarcodeEan14 = 34,
+  kBarcodeKix = 35,
+  kBarcodeItf14 = 36,
+  kBarcodeEan13Plus2 = 39,
+  kBarcodeEan13Plus5 = 40,
+  kBarcodeEan8Plus2 = 41,
+  kBarcodeEan8Plus5 = 42,
+  kBarcodeUpcAPlus2 = 43,
+  kBarcodeUpcAPlus5 = 44,
+  kBarcodeUpcEPlus2 = 45,
+  kBarcodeUpcEPlus5 = 46,
+  kBarcodeRss = 49,
+  kBarcodeDun14 = 61,
+  kBarcodeC128Pharmacy = 67,
+  kBarcodePostnet62 = 69,
+};
 // Barcode names in search order (ids 1-70, not sorted), then the end row (id 0).
 constexpr std::size_t kBarcodeNameRows = RangeSize(kBarcodeFirst, kBarcodeLast) + 1;
 extern const NamedIdRow BarcodeNameTable[kBarcodeNameRows];

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "driver/templates/template_lexer.h"
@@ -137,6 +138,54 @@ void EvalQuant(TemplateCall* call);
 void EvalCutterHook(TemplateCall* call);
 void EvalCopyCountHook(TemplateCall* call);
 void EvalCutNow(TemplateCall* call);
+
+// ---- Units, barcode points and size codes (template_unit_functions.cpp) ----
+
+// One barcode size code: the code of a barcode's ratio kind and narrow width.
+struct BarcodeSizeCodeRow {
+  std::int32_t barcode_id;
+  std::int32_t ratio_kind;
+  std::int32_t narrow_width;
+  std::int32_t size_code;
+};
+// The size codes used at the horizontal resolution (one table at 203 dpi, one for the others).
+std::span<const BarcodeSizeCodeRow> BarcodeSizeCodeTable(std::int32_t hdpi);
+// The code of the row with the barcode, kind and narrow width; else the barcode's first row's
+// code; 0 for a barcode without rows; 7 for MaxiCode.
+std::int32_t LookupBarcodeSizeCode(std::int32_t barcode_id, std::int32_t narrow_width,
+                                   std::int32_t ratio_kind, std::int32_t hdpi);
+// PrinterType families.
+bool IsPrinterType1To12(DeviceState* state);
+bool IsPrinterType450(DeviceState* state);
+bool IsPrinterType100To109(DeviceState* state);
+// Dots (argument 0) in the printer's units padded to the width (argument 1) into the result;
+// error 1 when the conversion would divide by a resolution or box size of 0.
+void ConvertUnits(TemplateCall* call, bool horizontal, bool rounded);
+// The x or y of a barcode's reference point from the eight arguments of PTXX and PTXY.
+void BarcodeOrigin(TemplateCall* call, bool x_wanted);
+void EvalUx(TemplateCall* call);
+void EvalUy(TemplateCall* call);
+void EvalUround(TemplateCall* call);
+void EvalPtxx(TemplateCall* call);
+void EvalPtxy(TemplateCall* call);
+void EvalBarHeight(TemplateCall* call);
+void EvalMonarchRatio(TemplateCall* call);
+void EvalMonarchRatio2D(TemplateCall* call);
+
+// ---- Fonts, escapes and character translation (template_character_functions.cpp) ----
+void EvalBarEsc(TemplateCall* call);
+void EvalFontEsc(TemplateCall* call);
+void EvalFontName(TemplateCall* call);
+void EvalFontId(TemplateCall* call);
+void EvalCodepageEsc(TemplateCall* call);
+void EvalTwoColorEsc(TemplateCall* call);
+void EvalMcDisabled(TemplateCall* call);
+void EvalGetDateTimeMask(TemplateCall* call);
+void EvalFncEncode(TemplateCall* call);
+void EvalTr(TemplateCall* call);
+void EvalCc(TemplateCall* call);
+void EvalDovozFn(TemplateCall* call);
+void EvalUnicode(TemplateCall* call);
 
 // ---- Export tests and names (template_export.cpp) ----
 void EvalExporting(TemplateCall* call);

@@ -113,7 +113,7 @@ const test::ExpansionCase kConditionalCases[] = {
     {"{if (0)}{MID(\"abc\", 9, 1)}{endif}ok", "ok",  kTemplateOk, "MID checks only when active"},
     {"a{if (0)}{MID(\"abc\", \"1\", 1)}{endif}b", "ab", kTemplateOk, "argument type not checked inactive"},
     {"{if (0)}{HEX(\"a\") . LEN(1)}{endif}ok", "ok", kTemplateOk, "function types not checked inactive"},
-    {"{if (0)}{CodepageEsc(1)}{endif}ok",       "ok",  kTemplateOk, "missing function not called inactive"},
+    {"{if (0)}{VarCount()}{endif}ok",           "ok",  kTemplateOk, "missing function not called inactive"},
     {"{if (0)}{\"a\" ? 1 : 2}{-\"a\"}{!\"b\"}{endif}ok", "ok", kTemplateOk, "unary and ? not checked inactive"},
     {"{if (0)}{HEX(1}{endif}",                  "",    kTemplateErrorMissingToken, "syntax still checked inactive"},
     {"{if (0)}x{elseif (VAL(\"5\") = 5)}y{endif}", "y", kTemplateOk, "elseif condition runs in its block"},

@@ -23,6 +23,8 @@ const DecodeCase kDecodeCases[] = {
     {1253, 0xC1, 0x0391},    // Greek Alpha
     {1255, 0xE0, 0x05D0},    // Hebrew Alef
     {874, 0xA1, 0x0E01},     // Thai Ko Kai
+    {1258, 0xFE, 0x20AB},    // dong sign
+    {1258, 0xD2, 0x0309},    // combining hook above
     {CP_OEMCP, 0xB3, 0x2502},  // box drawing in the OEM page
 };
 
