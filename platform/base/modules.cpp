@@ -47,9 +47,9 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
   if (!symbol) {
     std::string plain(name);
     if (!plain.empty() && plain[0] == '_') plain.erase(0, 1);
-    if (auto at = plain.rfind('@');
-        at != std::string::npos && at + 1 < plain.size() &&
-        plain.find_first_not_of("0123456789", at + 1) == std::string::npos)
+    if (auto at = plain.rfind('@'); at != std::string::npos && at + 1 < plain.size() &&
+                                    plain.find_first_not_of("0123456789", at + 1) ==
+                                        std::string::npos)
       plain.erase(at);
     if (plain != name) symbol = ::dlsym(module, plain.c_str());
   }
