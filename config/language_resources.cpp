@@ -211,10 +211,8 @@ INT_PTR LanguageDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpar
           return FALSE;
       }
     case WM_NOTIFY:
-      SetWindowLongPtrW(dialog, DWLP_MSGRESULT,
-                        HandlePageNotify(dialog, reinterpret_cast<const NMHDR*>(lparam), ui,
-                                         kLanguagePageTemplate));
-      return TRUE;
+      return HandlePageNotify(dialog, reinterpret_cast<const NMHDR*>(lparam), ui,
+                              kLanguagePageTemplate);
     case WM_HELP:
       OnContextHelp(dialog, ui, kLanguagePageTemplate, reinterpret_cast<const HELPINFO*>(lparam));
       return TRUE;

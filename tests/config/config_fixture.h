@@ -61,6 +61,7 @@ class ConfigPrinter {
 
   HANDLE handle() const { return handle_; }
   LPWSTR wide_name() { return wide_name_.data(); }
+  const std::string& name() const { return name_; }
   const std::string& folder() const { return dir_.path(); }
   const TempDir& dir() const { return dir_; }
 
