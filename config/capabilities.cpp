@@ -202,6 +202,7 @@ DWORD DrvDeviceCapabilities(HANDLE printer, LPWSTR device_name, WORD index, void
     ApplyDevModeLanguage(merged.bytes);
   }
   StockPaperList stocks;
+  StockPaperListInit(&stocks);
   std::string data_file = GetDriverDataFile(printer);
   LoadStockPapers(definition, &stocks, data_file.empty() ? nullptr : data_file.c_str());
   answer = MergedAnswer(index, definition, &stocks, merged.bytes, output);

@@ -24,7 +24,7 @@ constexpr int kLanguageOffsetStep = 1000;  // string ids of one language
 std::atomic<HMODULE> g_module{nullptr};
 
 // The three locks live from their first use (process attach, or a caller that links the
-// library's code directly) to the end of the process.
+// library's code directly) until the library is unloaded.
 struct Locks {
   CRITICAL_SECTION definition;
   CRITICAL_SECTION initialisation;
@@ -33,6 +33,12 @@ struct Locks {
     InitializeCriticalSection(&definition);
     InitializeCriticalSection(&initialisation);
     InitializeCriticalSection(&ini);
+  }
+  ~Locks() {
+    SetIniCacheLock(nullptr);
+    DeleteCriticalSection(&ini);
+    DeleteCriticalSection(&initialisation);
+    DeleteCriticalSection(&definition);
   }
 };
 Locks& TheLocks() {
