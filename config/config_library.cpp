@@ -46,7 +46,9 @@ Locks& TheLocks() {
   return locks;
 }
 
-std::string WideToAnsiText(const WCHAR* text) {
+}  // namespace
+
+std::string ToAnsiText(const WCHAR* text) {
   if (!text) return "";
   int length = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
   if (length <= 0) return "";
@@ -55,8 +57,6 @@ std::string WideToAnsiText(const WCHAR* text) {
   ansi.resize(static_cast<std::size_t>(length - 1));
   return ansi;
 }
-
-}  // namespace
 
 HMODULE ConfigModule() {
   return g_module.load();
@@ -80,7 +80,7 @@ PrinterDefinition* LoadPrinterDefinitionForPrinter(HANDLE printer) {
     LockHolder hold(DefinitionLock());
     LoadRenderingDriver(printer);
     definition = LoadPrinterDefinition(printer, info->pDataFile, nullptr, 0);
-    LoadLanguageIndex(WideToAnsiText(info->pDataFile).c_str());
+    LoadLanguageIndex(ToAnsiText(info->pDataFile).c_str());
   }
   GlobalFree(info);
   return definition;
@@ -103,7 +103,7 @@ void* GetPrinterInfo(HANDLE printer, DWORD level) {
 std::string GetDriverDataFile(HANDLE printer) {
   auto* info = static_cast<DRIVER_INFO_2W*>(GetPrinterDriverInfo(printer, 2));
   if (!info) return "";
-  std::string path = WideToAnsiText(info->pDataFile);
+  std::string path = ToAnsiText(info->pDataFile);
   GlobalFree(info);
   return path;
 }

@@ -52,6 +52,9 @@ void* GetPrinterInfo(HANDLE printer, DWORD level);
 // the spooler cannot give it. Returned by value, so concurrent callers never share a buffer.
 std::string GetDriverDataFile(HANDLE printer);
 
+// A UTF-16 text as ANSI text (empty for null).
+std::string ToAnsiText(const WCHAR* text);
+
 // The user-interface language index (1 English; see the language table), as the last
 // definition load or device mode set it.
 int CurrentLanguageIndex();

@@ -78,16 +78,6 @@ char DecimalSeparator() {
   return text[0] ? text[0] : '.';
 }
 
-std::string WideText(const WCHAR* text) {
-  if (!text) return "";
-  int length = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (length <= 0) return "";
-  std::string ansi(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_ACP, 0, text, -1, ansi.data(), length, nullptr, nullptr);
-  ansi.resize(static_cast<std::size_t>(length - 1));
-  return ansi;
-}
-
 BOOL SubclassIfGroupBox(HWND child, LPARAM) {
   char name[kClassNameChars + 1] = {};
   GetClassNameA(child, name, sizeof name);
@@ -173,7 +163,7 @@ int GetHelpFilePath(char* buffer, const UiData* ui, int length) {
   std::string path;
   HANDLE printer = ui ? ui->printer : nullptr;
   if (auto* info = static_cast<DRIVER_INFO_3W*>(GetPrinterDriverInfo(printer, 3))) {
-    path = WideText(info->pHelpFile);
+    path = ToAnsiText(info->pHelpFile);
     GlobalFree(info);
     if (path.size() >= static_cast<std::size_t>(kHelpPathBytes))
       path.resize(static_cast<std::size_t>(kHelpPathBytes - 1));

@@ -7,8 +7,8 @@
 
 #include "common/definitions/definition_lookup.h"
 #include "common/definitions/stock_papers.h"
+#include "config/config_library.h"
 #include "win/spooler.h"
-#include "win/standin.h"
 
 namespace pella::config {
 
@@ -33,7 +33,7 @@ bool LoadRenderingDriver(HANDLE printer) {
   if (BoundDefinitionModule()) return true;
   auto* info = static_cast<DRIVER_INFO_2W*>(GetPrinterDriverInfo(printer, 2));
   if (!info) return false;
-  std::string path = info->pDriverPath ? platform::WideToUtf8(info->pDriverPath) : "";
+  std::string path = ToAnsiText(info->pDriverPath);
   GlobalFree(info);
   return !path.empty() && BindRenderingLibrary(path.c_str());
 }

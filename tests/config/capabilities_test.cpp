@@ -19,14 +19,8 @@ using test::MakePaper;
 
 class Capabilities : public test::ConfigTest {
  protected:
-  // A default device mode of the printer, for the answers that list the user-defined paper.
   std::vector<std::uint8_t> DevMode(ConfigPrinter& printer) {
-    std::vector<std::uint8_t> devmode(kDriverDevModeSize);
-    LONG count = kDriverDevModeSize;
-    EXPECT_TRUE(DrvConvertDevMode(printer.wide_name(), nullptr,
-                                  reinterpret_cast<DEVMODEW*>(devmode.data()), &count,
-                                  CDM_DRIVER_DEFAULT));
-    return devmode;
+    return test::PrinterDefaultDevMode(printer);
   }
   DWORD Ask(ConfigPrinter& printer, WORD index, void* output, const void* devmode) {
     return DrvDeviceCapabilities(printer.handle(), nullptr, index, output,

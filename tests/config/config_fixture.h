@@ -15,6 +15,7 @@
 #include "common/definitions/record_fields.h"
 #include "common/definitions/stock_papers.h"
 #include "config/config_library.h"
+#include "config/device_mode_checks.h"
 #include "tests/support/test_support.h"
 #include "win/spooler.h"
 #include "win/spooler_standin.h"
@@ -111,6 +112,16 @@ class ConfigTest : public ::testing::Test {
     EXPECT_EQ(platform::LiveWindows(), 0);
   }
 };
+
+// The printer's default device mode, as DrvConvertDevMode builds it for the spooler.
+inline std::vector<std::uint8_t> PrinterDefaultDevMode(ConfigPrinter& printer) {
+  std::vector<std::uint8_t> devmode(kDriverDevModeSize);
+  LONG count = kDriverDevModeSize;
+  EXPECT_TRUE(DrvConvertDevMode(printer.wide_name(), nullptr,
+                                reinterpret_cast<DEVMODEW*>(devmode.data()), &count,
+                                CDM_DRIVER_DEFAULT));
+  return devmode;
+}
 
 // A device mode as bytes, in a block of exactly its size so that a read or write past it is
 // caught.

@@ -18,14 +18,8 @@ using test::ConfigPrinter;
 
 class DeviceModeChecks : public test::ConfigTest {
  protected:
-  // The printer's default device mode, as DrvConvertDevMode builds it.
   std::vector<std::uint8_t> DefaultDevMode(ConfigPrinter& printer) {
-    std::vector<std::uint8_t> devmode(kDriverDevModeSize);
-    LONG count = kDriverDevModeSize;
-    EXPECT_TRUE(
-        DrvConvertDevMode(printer.wide_name(), reinterpret_cast<const DEVMODEW*>(devmode.data()),
-                          reinterpret_cast<DEVMODEW*>(devmode.data()), &count, CDM_DRIVER_DEFAULT));
-    return devmode;
+    return test::PrinterDefaultDevMode(printer);
   }
 };
 

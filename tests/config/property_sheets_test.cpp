@@ -78,11 +78,7 @@ TEST_F(PropertySheets, CancelWritesNothing) {
 TEST_F(PropertySheets, DocumentSheetWritesTheOutputOnlyWhenItHoldsTheDevMode) {
   ConfigPrinter printer("PLZ203.DAT");
   // The application's device mode, of this printer's model.
-  std::vector<std::uint8_t> input(kDriverDevModeSize);
-  LONG count = kDriverDevModeSize;
-  ASSERT_TRUE(DrvConvertDevMode(printer.wide_name(), nullptr,
-                                reinterpret_cast<DEVMODEW*>(input.data()), &count,
-                                CDM_DRIVER_DEFAULT));
+  std::vector<std::uint8_t> input = test::PrinterDefaultDevMode(printer);
   SetDevModeSetting(input.data(), kParamDarkness, 23);
   StampDevModeChecksum(input.data());
   for (DWORD size : {DWORD{kDriverDevModeSize}, DWORD{kDriverDevModeSize - 1}}) {
