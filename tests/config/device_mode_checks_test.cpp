@@ -1,6 +1,7 @@
 #include "config/device_mode_checks.h"
 
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -318,6 +319,31 @@ TEST_F(DeviceModeChecks, GuardBytesAroundAShortPrivatePartStayIntact) {
     EXPECT_EQ(block[static_cast<std::size_t>(i)], 0xEE);
     EXPECT_EQ(block[block.size() - 1 - static_cast<std::size_t>(i)], 0xEE);
   }
+}
+
+TEST_F(DeviceModeChecks, ConcurrentCallersGetTheSameAnswers) {
+  ConfigPrinter printer("CAPS.ini", "config/CAPS.ini");
+  const std::vector<std::uint8_t> expected = DefaultDevMode(printer);
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 5;
+  std::vector<int> mismatches(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < kRounds; ++round) {
+        std::vector<std::uint8_t> output(kDriverDevModeSize);
+        LONG count = kDriverDevModeSize;
+        if (!DrvConvertDevMode(printer.wide_name(), nullptr,
+                               reinterpret_cast<DEVMODEW*>(output.data()), &count,
+                               CDM_DRIVER_DEFAULT) ||
+            output != expected)
+          ++mismatches[static_cast<std::size_t>(t)];
+        if (DrvDeviceCapabilities(printer.handle(), nullptr, DC_COPIES, nullptr, nullptr) != 500)
+          ++mismatches[static_cast<std::size_t>(t)];
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(mismatches, std::vector<int>(kThreads, 0));
 }
 
 TEST_F(DeviceModeChecks, CopyAndValidateTakesTheSourceThenTheReference) {

@@ -66,6 +66,9 @@ TEST_F(LanguageResources, GermanIsLoadedBesideEnglishAndFallsBackToIt) {
   EXPECT_EQ(ResString(405), "Deutsch");
   EXPECT_EQ(ResString(153), "cm");  // missing in German: the English text
   EXPECT_STREQ(GetResString(9999), "<UNKNOWN>");
+  // The German pack has no templates: the language dialog comes from the English one (and,
+  // with no script to play it, is cancelled rather than failing with -1).
+  EXPECT_EQ(OpenLanguageDialog(nullptr, &ui_), IDCANCEL);
   FreeResourceLibraries();
   EXPECT_EQ(PrimaryLibrary(), nullptr);
 }
