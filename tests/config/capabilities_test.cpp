@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/definitions/definition_lookup.h"
 #include "common/definitions/device_mode.h"
 #include "common/definitions/printer_definition.h"
 #include "common/definitions/record_fields.h"
@@ -99,6 +100,19 @@ TEST_F(Capabilities, ExtentsAndTheOtherMergedAnswers) {
   EXPECT_EQ(Ask(printer, DC_FIELDS, nullptr, devmode.data()), LoadU32(devmode.data() + kDmFields));
   EXPECT_EQ(Ask(printer, 21, nullptr, devmode.data()), GDI_ERROR);
   EXPECT_EQ(DrvDeviceCapabilities(nullptr, nullptr, DC_PAPERS, nullptr, nullptr), GDI_ERROR);
+}
+
+TEST_F(Capabilities, WithoutTheGraphicsDriverOnlyTheFixedAnswersRemain) {
+  // The driver the spooler names cannot be loaded: the library's own tables serve, which hold
+  // no compiled-in model, so the model printer has no definition.
+  ConfigPrinter broken("PLZ203.DAT", "", "/no/such/libPellarin.so");
+  EXPECT_EQ(Ask(broken, DC_COPIES, nullptr, nullptr), GDI_ERROR);
+  EXPECT_EQ(Ask(broken, DC_SIZE, nullptr, nullptr), 220u);
+  EXPECT_EQ(BoundDefinitionModule(), nullptr);
+  // The failure is not kept: the next printer's driver is loaded and bound.
+  ConfigPrinter working("PLZ203.DAT");
+  EXPECT_EQ(Ask(working, DC_COPIES, nullptr, nullptr), 99999u);
+  EXPECT_NE(BoundDefinitionModule(), nullptr);
 }
 
 TEST_F(Capabilities, StockFitsByWidthThenByTheLengthOfTheJobsKind) {

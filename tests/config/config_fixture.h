@@ -35,10 +35,12 @@ inline std::string FixturePath(const std::string& relative) {
 }
 
 // A printer whose data file is `data_file_name` in a fresh folder: a compiled-in model's name
-// ("PLZ203.DAT", no file needed) or a text definition copied from the fixtures.
+// ("PLZ203.DAT", no file needed) or a text definition copied from the fixtures. Its graphics
+// driver is the real one unless another path is given.
 class ConfigPrinter {
  public:
-  explicit ConfigPrinter(const std::string& data_file_name, const std::string& fixture = "") {
+  explicit ConfigPrinter(const std::string& data_file_name, const std::string& fixture = "",
+                         const std::string& driver_path = PELLA_DRIVER_PATH) {
     static int counter = 0;
     name_ = "config test " + std::to_string(getpid()) + "-" + std::to_string(++counter);
     if (!fixture.empty()) dir_.Write(data_file_name, ReadFileBytes(FixturePath(fixture)));
@@ -46,7 +48,7 @@ class ConfigPrinter {
     setup.name = name_;
     setup.port = "LPT1:";
     setup.driver_name = "Pella test driver";
-    setup.driver_path = platform::ToWindowsPath(PELLA_DRIVER_PATH);
+    setup.driver_path = platform::ToWindowsPath(driver_path);
     setup.config_file = platform::ToWindowsPath(PELLA_CONFIG_PATH);
     setup.data_file = platform::ToWindowsPath(dir_.path() + "/" + data_file_name);
     EXPECT_EQ(platform::InstallPrinter(setup), ERROR_SUCCESS) << platform::StoreErrorMessage();

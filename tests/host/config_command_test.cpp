@@ -117,9 +117,12 @@ TEST_F(ConfigCommandTest, DeviceSheetPlaysAScriptAndPrintsWhatItCommitted) {
   EXPECT_NE(out.find("data PrinterDriverData\\PageWidth=1016\n"), std::string::npos) << out;
   EXPECT_NE(out.find("data PrinterDriverData\\Slot0=\"\"\n"), std::string::npos) << out;
   EXPECT_NE(out.find("language file 2\n"), std::string::npos) << out;
-  EXPECT_EQ(pella::test::ReadFileBytes(
-                root_.path() + "/drives/c/Windows/System32/spool/drivers/w32x86/3/ZKLANG.DAT"),
+  const std::string driver_folder =
+      root_.path() + "/drives/c/Windows/System32/spool/drivers/w32x86/3";
+  EXPECT_EQ(pella::test::ReadFileBytes(driver_folder + "/ZKLANG.DAT"),
             std::string("\x01\x00\x02\x00", 4));
+  // The model printer got the English pack beside its data file when it was added.
+  EXPECT_TRUE(std::filesystem::exists(driver_folder + "/QLXENG50.DLL"));
 
   std::string cancel = dir.Write("cancel.txt", "select 100 German\ncancel\n");
   ASSERT_EQ(Host("sheet device --printer Spare --script " + cancel, &out), 0) << out;
