@@ -7,11 +7,7 @@ namespace pella {
 namespace {
 const BuildDefine kFallbackBuildDefines[] = {
     {100, "PELLASET"},  // help-file base name of the configuration library's own
-    {101, "-1"},
-    {102, "0"},
-    {103, "0"},
-    {104, "0"},
-    {0, nullptr},
+    {101, "-1"},       {102, "0"}, {103, "0"}, {104, "0"}, {0, nullptr},
 };
 }  // namespace
 
@@ -20,6 +16,8 @@ void LocalDefinitionTable(const CompiledDefinition* const** table, int* count) {
   *count = 0;
 }
 
-const BuildDefine* LocalBuildDefines() { return kFallbackBuildDefines; }
+const BuildDefine* LocalBuildDefines() {
+  return kFallbackBuildDefines;
+}
 
 }  // namespace pella

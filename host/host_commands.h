@@ -29,5 +29,11 @@ int RunDevMode(const std::vector<std::string>& args);
 // Expands a command template of a model, or a template text, with chosen parameter values and
 // writes the bytes to standard output (expand_command.cpp).
 int RunExpand(const std::vector<std::string>& args);
+// Asks the configuration library the spooler's capability, conversion and check questions
+// (config_command.cpp).
+int RunConfig(const std::vector<std::string>& args);
+// Opens a property sheet of the configuration library headlessly and plays a script of user
+// actions on it (sheet_command.cpp).
+int RunSheet(const std::vector<std::string>& args);
 
 }  // namespace pella::host

@@ -35,6 +35,13 @@ constexpr Subcommand kSubcommands[] = {
     {"expand", pella::host::RunExpand,
      "expand MODEL|--printer NAME (TEMPLATE | --text TEXT) [name=value ...]\n"
      "                      [--port PORT] [--driver PATH]"},
+    {"config", pella::host::RunConfig,
+     "config caps --printer NAME WHAT [--devmode FILE] |\n"
+     "                      config convert --printer NAME --mode convert|convert351|default\n"
+     "                      --out FILE [--in FILE] [--size N] |\n"
+     "                      config check --printer NAME --devmode FILE [--error-chars N]"},
+    {"sheet", pella::host::RunSheet,
+     "sheet document|device --printer NAME --script FILE [--devmode FILE] [--out FILE]"},
 };
 
 void PrintUsage(std::FILE* out) {

@@ -174,8 +174,13 @@ int Add(const std::vector<std::string>& args) {
     setup.driver_name = ModelName(index);
     // The folder exists so that files written beside the data file have a place.
     std::string native;
-    if (platform::MapWindowsPath(kDriverFolder, &native))
+    if (platform::MapWindowsPath(kDriverFolder, &native)) {
       std::filesystem::create_directories(native, code);
+      // As a driver's installation does, the English language resources go beside the data
+      // file, where the configuration library looks for them.
+      std::filesystem::copy_file(PELLA_ENGLISH_PACK, std::filesystem::path(native) / "QLXENG50.DLL",
+                                 std::filesystem::copy_options::overwrite_existing, code);
+    }
     setup.data_file = std::string(kDriverFolder) + "\\" + setup.driver_name + ".DAT";
   }
   DWORD status = platform::InstallPrinter(setup);

@@ -172,6 +172,12 @@ int ChecksumMatches(const void* devmode, std::uint16_t* fresh) {
   return stored == new_form || stored == old_form ? 1 : 0;
 }
 
+// A copied or converted device mode is stamped only in the full layout: in any other the
+// checksum's fields do not lie where the stamp would compute and write them.
+void StampConverted(void* devmode) {
+  if (IsDriverDevMode(devmode)) StampDevModeChecksum(devmode);
+}
+
 // A memory-card file name is a plain file name: no folder, drive or parent references.
 bool IsPlainCardName(const char* name, std::size_t length) {
   for (std::size_t i = 0; i < length; ++i) {
@@ -566,7 +572,7 @@ int CopyDevMode(const void* source, void* target, int raw_copy) {
     std::size_t private_count = std::min(DmExtra(source), extra);
     std::memmove(t + size, Bytes(source) + DmSize(source), private_count);
   }
-  StampDevModeChecksum(target);
+  StampConverted(target);
   return static_cast<int>(count);
 }
 
@@ -628,8 +634,13 @@ int ConvertPrivateDevMode(const void* source, void* target) {
   std::memmove(t + to.block_a_start, s + from.block_a_start,
                static_cast<std::size_t>(std::min(from.block_a_length, to.block_a_length)));
   // 9.
-  StampDevModeChecksum(target);
+  StampConverted(target);
   return 1;
+}
+
+std::int16_t GetDevModeForcedMark(const void* devmode) {
+  if (!HasPrivateDevMode(devmode) || PrivateEnd(devmode) < kPdmForcedMark + 2) return 0;
+  return LoadI16(Bytes(devmode) + kPdmForcedMark);
 }
 
 void ApplyDevModeLanguage(const void* devmode) {

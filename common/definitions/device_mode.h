@@ -258,13 +258,15 @@ int MergeDevMode(void* target, const void* source, HANDLE printer,
                  const PrinterDefinition* definition);
 // Copies the public part (the smaller dmSize), keeps the target's own versions and sizes, and
 // converts the private settings of a signed source (or, failing that and with raw_copy, copies
-// the private bytes as they are). The number of public bytes copied, -1 when either version
+// the private bytes as they are). The target is stamped only when it has the full layout. The number of public bytes copied, -1 when either version
 // is 0 or either public part is too short to hold its own sizes (72 bytes).
 int CopyDevMode(const void* source, void* target, int raw_copy);
 // Converts the source's private settings into the target through both trailers (see the
 // layout): 1 when converted, 0 at the first check that fails. Every count and length taken
 // from a trailer is checked against that device mode's size first.
 int ConvertPrivateDevMode(const void* source, void* target);
+// The forced-settings mark (896); 0 unless the private part exists and reaches it.
+std::int16_t GetDevModeForcedMark(const void* devmode);
 // With a trailer version whose last two decimal digits exceed 6 and a language above 0, sets
 // the string offset of the language resources (0 for language 1, language x 1000 above).
 void ApplyDevModeLanguage(const void* devmode);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -386,6 +387,21 @@ BOOL CopyFileA(LPCSTR from, LPCSTR to, BOOL fail_if_exists) {
   CloseHandle(in);
   CloseHandle(out);
   return ok;
+}
+
+BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
+  std::string native_from, native_to;
+  if (!MapArg(from, &native_from) || !MapArg(to, &native_to)) return FALSE;
+  struct stat st;
+  if (!(flags & MOVEFILE_REPLACE_EXISTING) && ::lstat(native_to.c_str(), &st) == 0) {
+    SetLastError(ERROR_FILE_EXISTS);
+    return FALSE;
+  }
+  if (::rename(native_from.c_str(), native_to.c_str()) != 0) {
+    SetLastError(ErrnoToError(errno));
+    return FALSE;
+  }
+  return TRUE;
 }
 
 DWORD GetFileAttributesA(LPCSTR path) {

@@ -1,20 +1,25 @@
 // Libraries loaded by path. GetProcAddress undoes the stdcall decoration ("_Name@8" is found as
 // "Name") because ELF has no such decoration, while callers ask for the decorated names.
+// Language resource libraries are resource packs (text, see win/ui_standin.h) and the system's
+// HTML Help library is built in; both load here like any library.
 #include <dlfcn.h>
 
 #include <string>
 
+#include "../ui/ui_internal.h"
 #include "win/base.h"
 #include "win/standin.h"
 
 extern "C" {
 
 HMODULE LoadLibraryA(LPCSTR path) {
+  if (HMODULE system = pella::platform::ui::FindSystemModule(path)) return system;
   std::string native;
   if (!path || !pella::platform::MapWindowsPath(path, &native)) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
   }
+  if (HMODULE pack = pella::platform::LoadResourcePackModule(native)) return pack;
   void* module = ::dlopen(native.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!module) SetLastError(ERROR_MOD_NOT_FOUND);
   return module;
@@ -32,6 +37,11 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
   if (!module || !name) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
+  }
+  if (pella::platform::IsResourcePackModule(module)) {
+    FARPROC proc = pella::platform::ui::SystemModuleProc(module, name);
+    if (!proc) SetLastError(ERROR_PROC_NOT_FOUND);
+    return proc;
   }
   void* symbol = ::dlsym(module, name);
   if (!symbol) {
@@ -51,6 +61,10 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
 }
 
 BOOL FreeLibrary(HMODULE module) {
+  if (module && pella::platform::IsResourcePackModule(module)) {
+    pella::platform::FreeResourcePackModule(module);
+    return TRUE;
+  }
   if (!module || ::dlclose(module) != 0) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;

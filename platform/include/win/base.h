@@ -162,6 +162,10 @@ PELLA_PLATFORM_API BOOL CloseHandle(HANDLE handle);
 PELLA_PLATFORM_API BOOL DeleteFileA(LPCSTR path);
 PELLA_PLATFORM_API BOOL DeleteFileW(LPCWSTR path);
 PELLA_PLATFORM_API BOOL CopyFileA(LPCSTR from, LPCSTR to, BOOL fail_if_exists);
+// Renames a file in one step (the new name never shows half a file); an existing target is
+// replaced only with MOVEFILE_REPLACE_EXISTING.
+constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x00000001;
+PELLA_PLATFORM_API BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags);
 PELLA_PLATFORM_API DWORD GetFileAttributesA(LPCSTR path);
 PELLA_PLATFORM_API BOOL CreateDirectoryA(LPCSTR path, void* security);
 // A mapping of a 0-byte file fails, as on Windows.

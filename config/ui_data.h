@@ -1,0 +1,74 @@
+// The block every page and dialog of the configuration library receives (`UiData`) and the
+// state of one property sheet (`PropertySheetSession`) that holds it. The pages of the sheets
+// add the fields of their own as they land.
+#pragma once
+
+#include <cstdint>
+
+#include "common/definitions/device_mode.h"
+#include "common/definitions/stock_papers.h"
+#include "win/ui.h"
+
+namespace pella::config {
+
+constexpr std::uint32_t kUiDataMagic = 170;  // every page checks it when it opens
+
+struct PropertySheetSession;
+
+// Slots of the page windows, in the order the settings-file import walks them.
+enum PageWindowSlot : int {
+  kOptionsPageWindow,
+  kMainPageWindow,
+  kStocksPageWindow,
+  kCustomCommandsPageWindow,
+  kMemoryCardPageWindow,
+  kDriverOptionsPageWindow,
+  kCodePagesPageWindow,
+  kBarcodeFontsPageWindow,
+  kCommandFontsPageWindow,
+  kDitheringPageWindow,
+  kPageWindowCount,
+};
+
+struct UiData {
+  std::uint32_t magic;                  // kUiDataMagic
+  std::int32_t unit;                    // UnitMM: 0 inch, 1 centimetre, 3 millimetre
+  std::int32_t page_width;              // PageWidth, 0.1 mm
+  std::int32_t page_height;             // PageHeight, 0.1 mm
+  std::int32_t gap_length;              // GapLen, 0.1 mm (one family only, else 0)
+  std::int32_t orientation;             // Orientation
+  std::int32_t x_offset;                // XOffset
+  std::int32_t y_offset;                // YOffset
+  std::int32_t quantity;                // Quantity
+  std::int32_t speed;                   // Speed
+  std::int32_t darkness;                // Darkness
+  std::int32_t stock_index;             // chosen paper among those that fit, 0 user defined
+  const PrinterDefinition* definition;  // the printer's definition (not owned)
+  std::uint8_t working_devmode[2 * kDriverDevModeSize];  // the device mode the pages edit
+  HANDLE printer;                                        // the printer the pages and tools talk to
+  std::int32_t cancelled;               // 1 when the sheet ended other than with OK
+  PropertySheetSession* session;        // the owning session
+  std::int32_t page_mode_flag;          // read by two pages; nothing sets it
+  HWND page_windows[kPageWindowCount];  // each page's window once it opened
+  StockPaperList stocks;                // the printer's stock papers
+  PropertySheetSession* page_session;   // set when a page is added; reaches the callback
+  std::int32_t current_subdialog;       // template of the last modal dialog opened
+};
+
+constexpr int kMostSheetPages = 12;
+
+struct PropertySheetSession {
+  HANDLE sheet;                           // hComPropSheet of the INIT call
+  PFNCOMPROPSHEET callback;               // pfnComPropSheet of the INIT call
+  DriverDevmode devmode;                  // default, merged with the printer's and the caller's
+  HANDLE printer;                         // the caller's printer handle (not closed here)
+  LONG_PTR about_page;                    // the About page's handle, 0 when none was added
+  HANDLE heap;                            // the private heap that holds the session
+  PrinterDefinition* definition;          // loaded for the printer, freed at destroy
+  WCHAR* driver_name;                     // PRINTER_INFO_2 pDriverName, on the heap
+  bool resources_loaded;                  // the language libraries hold a reference for it
+  PROPSHEETPAGEW pages[kMostSheetPages];  // each added page\'s record
+  UiData ui;
+};
+
+}  // namespace pella::config

@@ -1,0 +1,43 @@
+// Loading the configuration library as the spooler does.
+#include "host/config_library.h"
+
+#include "win/standin.h"
+
+namespace pella::host {
+
+namespace {
+constexpr DWORD kProcessDetach = 0;
+constexpr DWORD kProcessAttach = 1;
+
+template <typename Function>
+bool Bind(HMODULE module, const char* name, Function* function, std::string* error) {
+  *function = reinterpret_cast<Function>(GetProcAddress(module, name));
+  if (!*function) *error = std::string("the configuration library lacks ") + name;
+  return *function != nullptr;
+}
+}  // namespace
+
+ConfigLibrary::~ConfigLibrary() {
+  if (!module_) return;
+  if (initialize_) initialize_(module_, kProcessDetach, nullptr);
+  FreeLibrary(module_);
+}
+
+bool ConfigLibrary::Load(const std::string& path, std::string* error) {
+  module_ = LoadLibraryA(platform::ToWindowsPath(path).c_str());
+  if (!module_) {
+    *error = "cannot load the configuration library " + path;
+    return false;
+  }
+  if (!Bind(module_, "DllInitialize", &initialize_, error) ||
+      !Bind(module_, "DevQueryPrintEx", &dev_query_print, error) ||
+      !Bind(module_, "DrvConvertDevMode", &convert_dev_mode, error) ||
+      !Bind(module_, "DrvDeviceCapabilities", &device_capabilities, error) ||
+      !Bind(module_, "DrvDocumentPropertySheets", &document_sheets, error) ||
+      !Bind(module_, "DrvDevicePropertySheets", &device_sheets, error))
+    return false;
+  initialize_(module_, kProcessAttach, nullptr);
+  return true;
+}
+
+}  // namespace pella::host

@@ -1,0 +1,34 @@
+// The configuration library as the spooler holds it: loaded by its path, started with its entry
+// point, its exports found by name, and released at the end.
+#pragma once
+
+#include <string>
+
+#include "win/base.h"
+#include "win/printer_ui.h"
+#include "win/ui.h"
+
+namespace pella::host {
+
+class ConfigLibrary {
+ public:
+  ConfigLibrary() = default;
+  ~ConfigLibrary();
+  ConfigLibrary(const ConfigLibrary&) = delete;
+  ConfigLibrary& operator=(const ConfigLibrary&) = delete;
+
+  // Loads the library at `path` (this machine's path) and starts it; false with the reason.
+  bool Load(const std::string& path, std::string* error);
+
+  BOOL (*dev_query_print)(DEVQUERYPRINT_INFO*) = nullptr;
+  BOOL (*convert_dev_mode)(LPWSTR, const DEVMODEW*, DEVMODEW*, LONG*, DWORD) = nullptr;
+  DWORD (*device_capabilities)(HANDLE, LPWSTR, WORD, void*, const DEVMODEW*) = nullptr;
+  PFNPROPSHEETUI document_sheets = nullptr;
+  PFNPROPSHEETUI device_sheets = nullptr;
+
+ private:
+  HMODULE module_ = nullptr;
+  BOOL (*initialize_)(HINSTANCE, DWORD, LPVOID) = nullptr;
+};
+
+}  // namespace pella::host

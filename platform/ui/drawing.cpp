@@ -1,0 +1,240 @@
+// The drawing context of owner-drawn controls: nothing is painted, every operation is recorded
+// as a line of text, and text metrics are fixed (7 x 13 units a character) so that layouts can
+// be checked exactly.
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ansi_text.h"
+#include "ui_internal.h"
+#include "win/standin.h"
+
+namespace pella::platform::ui {
+
+namespace {
+
+constexpr LONG kCharWidth = 7;
+constexpr LONG kCharHeight = 13;
+
+struct DrawingContext {
+  HWND window = nullptr;
+  COLORREF background = 0xFFFFFF;
+  COLORREF text_colour = 0;
+  int background_mode = OPAQUE;
+  HGDIOBJ pen = nullptr;
+  HGDIOBJ brush = nullptr;
+  HGDIOBJ font = nullptr;
+};
+
+enum class ObjectKind { kPen, kBrush };
+struct GdiObject {
+  ObjectKind kind;
+  int width;
+  COLORREF colour;
+};
+
+std::map<HDC, DrawingContext>& Contexts() {
+  static std::map<HDC, DrawingContext> contexts;
+  return contexts;
+}
+std::map<HGDIOBJ, std::unique_ptr<GdiObject>>& Objects() {
+  static std::map<HGDIOBJ, std::unique_ptr<GdiObject>> objects;
+  return objects;
+}
+std::vector<std::string>& Drawing() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+
+DrawingContext* FindContext(HDC dc) {
+  auto it = Contexts().find(dc);
+  return it == Contexts().end() ? nullptr : &it->second;
+}
+
+HDC NewContext(HWND window) {
+  static ULONG_PTR next = 0x1000;
+  HDC dc = reinterpret_cast<HDC>(++next);
+  Contexts()[dc].window = window;
+  return dc;
+}
+
+std::string Colour(COLORREF colour) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02X%02X%02X", colour & 0xFF, (colour >> 8) & 0xFF,
+                (colour >> 16) & 0xFF);
+  return text;
+}
+
+std::string Rect(LONG left, LONG top, LONG right, LONG bottom) {
+  return std::to_string(left) + "," + std::to_string(top) + "," + std::to_string(right) + "," +
+         std::to_string(bottom);
+}
+
+GdiObject* Object(HGDIOBJ handle) {
+  auto it = Objects().find(handle);
+  return it == Objects().end() ? nullptr : it->second.get();
+}
+
+HGDIOBJ NewObject(ObjectKind kind, int width, COLORREF colour) {
+  auto object = std::make_unique<GdiObject>(GdiObject{kind, width, colour});
+  HGDIOBJ handle = object.get();
+  Objects()[handle] = std::move(object);
+  return handle;
+}
+
+}  // namespace
+
+void RecordDrawing(std::string line) {
+  Drawing().push_back(std::move(line));
+}
+
+}  // namespace pella::platform::ui
+
+using namespace pella::platform::ui;
+
+extern "C" {
+
+HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
+  if (!Find(window)) return nullptr;
+  HDC dc = NewContext(window);
+  if (paint) {
+    paint->hdc = dc;
+    paint->fErase = FALSE;
+    GetClientRect(window, &paint->rcPaint);
+  }
+  return dc;
+}
+
+BOOL EndPaint(HWND, const PAINTSTRUCT* paint) {
+  if (!paint) return FALSE;
+  Contexts().erase(paint->hdc);
+  return TRUE;
+}
+
+HDC GetDC(HWND window) {
+  return Find(window) || !window ? NewContext(window) : nullptr;
+}
+
+int ReleaseDC(HWND, HDC dc) {
+  return Contexts().erase(dc) ? 1 : 0;
+}
+
+BOOL GetClientRect(HWND window, RECT* rect) {
+  Window* w = Find(window);
+  if (!w || !rect) return FALSE;
+  *rect = {0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+  return TRUE;
+}
+
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
+  DrawingContext* context = FindContext(dc);
+  if (!context) return nullptr;
+  GdiObject* found = Object(object);
+  HGDIOBJ* slot = &context->font;
+  if (found) slot = found->kind == ObjectKind::kPen ? &context->pen : &context->brush;
+  HGDIOBJ old = *slot;
+  *slot = object;
+  return old;
+}
+
+BOOL DeleteObject(HGDIOBJ object) {
+  return Objects().erase(object) ? TRUE : FALSE;
+}
+
+HPEN CreatePen(int, int width, COLORREF colour) {
+  return NewObject(ObjectKind::kPen, width, colour);
+}
+
+HBRUSH CreateSolidBrush(COLORREF colour) {
+  return NewObject(ObjectKind::kBrush, 0, colour);
+}
+
+COLORREF SetBkColor(HDC dc, COLORREF colour) {
+  DrawingContext* context = FindContext(dc);
+  if (!context) return 0xFFFFFFFF;
+  COLORREF old = context->background;
+  context->background = colour;
+  return old;
+}
+
+int SetBkMode(HDC dc, int mode) {
+  DrawingContext* context = FindContext(dc);
+  if (!context) return 0;
+  int old = context->background_mode;
+  context->background_mode = mode;
+  return old;
+}
+
+COLORREF SetTextColor(HDC dc, COLORREF colour) {
+  DrawingContext* context = FindContext(dc);
+  if (!context) return 0xFFFFFFFF;
+  COLORREF old = context->text_colour;
+  context->text_colour = colour;
+  return old;
+}
+
+DWORD GetSysColor(int index) {
+  switch (index) {
+    case COLOR_BTNFACE:
+      return 0xF0F0F0;
+    case COLOR_BTNSHADOW:
+      return 0xA0A0A0;
+    case COLOR_BTNHIGHLIGHT:
+      return 0xFFFFFF;
+    default:
+      return 0;
+  }
+}
+
+BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR, int length, SIZE* size) {
+  if (!FindContext(dc) || !size || length < 0) return FALSE;
+  *size = {kCharWidth * length, kCharHeight};
+  return TRUE;
+}
+
+BOOL GetTextExtentPoint32A(HDC dc, LPCSTR, int length, SIZE* size) {
+  return GetTextExtentPoint32W(dc, nullptr, length, size);
+}
+
+BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT length,
+                 const int*) {
+  DrawingContext* context = FindContext(dc);
+  if (!context) return FALSE;
+  if ((options & ETO_OPAQUE) && rect)
+    RecordDrawing("fill " + Rect(rect->left, rect->top, rect->right, rect->bottom) + " " +
+                  Colour(context->background));
+  if (text && length > 0)
+    RecordDrawing("text " + std::to_string(x) + "," + std::to_string(y) + " \"" +
+                  pella::platform::WideToUtf8(std::u16string(text, length).c_str()) + "\"");
+  return TRUE;
+}
+
+BOOL TextOutW(HDC dc, int x, int y, LPCWSTR text, int length) {
+  if (length < 0) return FALSE;
+  return ExtTextOutW(dc, x, y, 0, nullptr, text, static_cast<UINT>(length), nullptr);
+}
+
+BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
+  DrawingContext* context = FindContext(dc);
+  if (!context) return FALSE;
+  GdiObject* pen = Object(context->pen);
+  GdiObject* brush = Object(context->brush);
+  RecordDrawing("rectangle " + Rect(left, top, right, bottom) + " pen=" +
+                std::to_string(pen ? pen->width : 1) + " " + Colour(pen ? pen->colour : 0) +
+                " brush=" + Colour(brush ? brush->colour : 0xFFFFFF));
+  return TRUE;
+}
+
+}  // extern "C"
+
+namespace pella::platform {
+
+std::vector<std::string> TakeDrawingRecord() {
+  std::vector<std::string> lines;
+  lines.swap(ui::Drawing());
+  return lines;
+}
+
+}  // namespace pella::platform

@@ -1,0 +1,141 @@
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/test_support.h"
+#include "win/spooler_standin.h"
+#include "win/standin.h"
+
+namespace {
+
+using pella::test::RunCommand;
+using pella::test::TempDir;
+
+const std::string kFixtures = PELLA_FIXTURES_DIR;
+const std::string kChecker = kFixtures + "/config/check_converted_devmode.py";
+
+class ConfigCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(Host("printer add Caps --data-file '" + kFixtures + "/config/CAPS.ini'"), 0);
+    ASSERT_EQ(Host("printer add Spare --model PLZ203"), 0);
+  }
+  void TearDown() override {
+    pella::platform::CloseStore();
+    PlatformSetRoot(nullptr);
+  }
+  int Host(const std::string& arguments, std::string* output = nullptr) {
+    std::string ignored;
+    return RunCommand(std::string(PELLA_HOST_PATH) + " --root '" + root_.path() + "' " + arguments,
+                      output ? output : &ignored);
+  }
+  std::string Path(const std::string& name) const { return root_.path() + "/" + name; }
+  TempDir root_;
+};
+
+TEST_F(ConfigCommandTest, CapabilitiesAsTheSpoolerAsks) {
+  struct Case {
+    const char* arguments;
+    int status;
+    const char* output;
+  };
+  const Case kCases[] = {
+      {"caps --printer Caps papers", 0, "1\n256\n"},
+      {"caps --printer Caps papernames", 0, "1\nUser defined\n"},
+      {"caps --printer Caps minextent", 0, "3276900\n100 x 50\n"},
+      {"caps --printer Caps copies", 0, "500\n"},
+      {"caps --printer Caps binnames", 0, "1\nManual feed\n"},
+      {"caps --printer Caps 11", 0, "1024\n"},
+      {"caps --printer Caps 21", 1, "-1\n"},
+      {"caps --printer Caps colours", 2, "pellahost: no capability named 'colours'\n"},
+      {"caps --printer Nobody papers", 1, "pellahost: no printer named 'Nobody'\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.arguments);
+    std::string out;
+    EXPECT_EQ(Host(std::string("config ") + c.arguments, &out), c.status);
+    EXPECT_EQ(out, c.output);
+  }
+  std::string out;
+  ASSERT_EQ(Host("config caps --printer Caps maxextent", &out), 0);
+  EXPECT_EQ(out.substr(out.find('\n') + 1, 7), "1240 x ");  // MaxWidth 1040 + 200
+}
+
+TEST_F(ConfigCommandTest, ConvertedDevModesReadRightByAnIndependentChecker) {
+  std::string out;
+  ASSERT_EQ(Host("config convert --printer Spare --mode default --out " + Path("d.dm"), &out), 0)
+      << out;
+  EXPECT_EQ(out, "result TRUE\ncount 1709\n");
+  EXPECT_EQ(RunCommand("python3 " + kChecker + " " + Path("d.dm") +
+                           " 401 --device-name PLZ203 HDPI=203 VDPI=203 Speed=4",
+                       &out),
+            0)
+      << out;
+  ASSERT_EQ(Host("config convert --printer Spare --mode convert351 --size 1677 --in " +
+                     Path("d.dm") + " --out " + Path("old.dm"),
+                 &out),
+            0)
+      << out;
+  EXPECT_EQ(RunCommand("python3 " + kChecker + " " + Path("old.dm") + " 351 Speed=4", &out), 0)
+      << out;
+  // One byte short: the size needed comes back and nothing is written.
+  EXPECT_EQ(
+      Host("config convert --printer Spare --mode default --size 1708 --out " + Path("short.dm"),
+           &out),
+      1);
+  EXPECT_EQ(out, "result FALSE\ncount 1709\nerror 122\n");
+  EXPECT_FALSE(std::filesystem::exists(Path("short.dm")));
+}
+
+TEST_F(ConfigCommandTest, ChecksSayWhyAJobMayNotPrint) {
+  std::string out;
+  ASSERT_EQ(Host("config convert --printer Caps --mode default --out " + Path("d.dm"), &out), 0);
+  EXPECT_EQ(Host("config check --printer Caps --devmode " + Path("d.dm"), &out), 0);
+  EXPECT_EQ(out, "may print\n");
+  std::string bytes = pella::test::ReadFileBytes(Path("d.dm"));
+  bytes[92] = 2;  // dmColor
+  TempDir dir;
+  std::string colour = dir.Write("colour.dm", bytes);
+  EXPECT_EQ(Host("config check --printer Caps --devmode " + colour + " --error-chars 16", &out), 1);
+  EXPECT_EQ(out, "refused: DEVMODE indicat\nneeded 56\n");
+  std::string cut = dir.Write("cut.dm", bytes.substr(0, 1000));
+  EXPECT_EQ(Host("config check --printer Caps --devmode " + cut, &out), 1);
+  EXPECT_NE(out.find("shorter than the device mode it declares"), std::string::npos) << out;
+}
+
+TEST_F(ConfigCommandTest, DeviceSheetPlaysAScriptAndPrintsWhatItCommitted) {
+  TempDir dir;
+  std::string script = dir.Write("language.txt",
+                                 "# choose a language and press OK\n"
+                                 "page 0\n"
+                                 "select 100 Slovenian\n"
+                                 "ok\n");
+  std::string out;
+  ASSERT_EQ(Host("sheet device --printer Spare --script " + script, &out), 0) << out;
+  EXPECT_EQ(out.rfind("pages 1\nresult ok\n", 0), 0u) << out;
+  EXPECT_NE(out.find("data PrinterDriverData\\PageWidth=1016\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("data PrinterDriverData\\Slot0=\"\"\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("language file 2\n"), std::string::npos) << out;
+  const std::string driver_folder =
+      root_.path() + "/drives/c/Windows/System32/spool/drivers/w32x86/3";
+  EXPECT_EQ(pella::test::ReadFileBytes(driver_folder + "/ZKLANG.DAT"),
+            std::string("\x01\x00\x02\x00", 4));
+  // The model printer got the English pack beside its data file when it was added.
+  EXPECT_TRUE(std::filesystem::exists(driver_folder + "/QLXENG50.DLL"));
+
+  std::string cancel = dir.Write("cancel.txt", "select 100 German\ncancel\n");
+  ASSERT_EQ(Host("sheet device --printer Spare --script " + cancel, &out), 0) << out;
+  EXPECT_EQ(out, "pages 1\nresult cancel\n");
+
+  std::string missing = dir.Write("missing.txt", "select 100 Klingon\nok\n");
+  EXPECT_EQ(Host("sheet device --printer Spare --script " + missing, &out), 1);
+  EXPECT_NE(out.find("missing.txt line 1: the action cannot be done"), std::string::npos) << out;
+  EXPECT_NE(out.find("result cancel"), std::string::npos) << out;
+
+  std::string bad = dir.Write("bad.txt", "dialog 113\nok\n");
+  EXPECT_EQ(Host("sheet device --printer Spare --script " + bad, &out), 2);
+  EXPECT_NE(out.find("bad.txt line 2: dialog without end"), std::string::npos) << out;
+}
+
+}  // namespace
