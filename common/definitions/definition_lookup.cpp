@@ -105,10 +105,19 @@ int LookupInEntry(const CompiledDefinition* const* table, int count, int index, 
   int k = FindKey(entry, record, key);
   if (k >= 0) return CopyValue(entry, k, buffer, buffer_length);
   if (depth >= kMaxIncludeDepth) return 0;
-  // Includes: keys of this section whose names begin with '#' name another model entry.
-  for (std::uint32_t i = record.first_key; i < record.end_key; ++i) {
+  // Includes: keys of this section whose names begin with '#' name another model entry. They
+  // sort together, from the first name not before "#" on.
+  std::uint32_t first = record.first_key;
+  for (std::uint32_t end = record.end_key; first < end;) {
+    const std::uint32_t mid = first + (end - first) / 2;
+    if (CompareDefinitionNames(PoolText(entry, entry->key_offsets[mid]), "#") < 0)
+      first = mid + 1;
+    else
+      end = mid;
+  }
+  for (std::uint32_t i = first; i < record.end_key; ++i) {
     const char* include_key = PoolText(entry, entry->key_offsets[i]);
-    if (include_key[0] != '#') continue;
+    if (include_key[0] != '#') break;
     const char* target = include_key + std::strlen(include_key) + 1;
     for (int m = 0; m < count - 1; ++m) {
       if (!table[m] || !table[m]->name || std::strcmp(table[m]->name, target) != 0) continue;
