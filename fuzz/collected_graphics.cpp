@@ -8,7 +8,8 @@
 // dots; then up to kEntries entries of a 7-byte header (x i16, y i8, width u16, height,
 // row-byte mode) and their rows (missing bytes are 0). Every row of every entry becomes a command
 // the template engine expands; a table filled to its 50 rows made an input cost a hundred times
-// the work of a few without reaching anything new.
+// the work of a few without reaching anything new, and so do entries of many rows: 0 to 7 rows
+// (blank, one, odd and even counts) reach every path the rows take.
 #include <unistd.h>
 
 #include <cstddef>
@@ -55,7 +56,7 @@ void CollectEntries(driver::DeviceState* state, const std::uint8_t* data, std::s
     const auto x = static_cast<std::int16_t>(LoadU16(header));
     const auto y = static_cast<std::int8_t>(header[2]);
     const std::int32_t width = LoadU16(header + 3) % 4096;
-    const std::int32_t height = header[5] % 16;
+    const std::int32_t height = header[5] % 8;
     const std::int32_t needed = (width + 7) / 8;
     const std::int32_t mode = header[6] % 4;
     const std::int32_t row_bytes = mode == 3 ? needed / 2 : needed + mode;
