@@ -156,22 +156,39 @@ bool FaultDue() {
   return true;
 }
 
+// ERROR_REVISION_MISMATCH with its message for a store of a newer schema version.
+DWORD CheckVersion(Store& store, std::int64_t version) {
+  if (version <= kSpoolerSchemaVersion) return ERROR_SUCCESS;
+  SetMessage("spooler store " + store.root + "/spooler.db has schema version " +
+             std::to_string(version) + ", newer than the version " +
+             std::to_string(kSpoolerSchemaVersion) +
+             " this build knows; use a newer build or another root folder");
+  return ERROR_REVISION_MISMATCH;
+}
+
+// The version of a store made before, read without taking the write lock; false when there is
+// none to read (a new store).
+bool ReadVersion(Store& store, std::int64_t* version) {
+  sqlite3_stmt* read = nullptr;
+  bool found = sqlite3_prepare_v2(store.db, "SELECT version FROM schema_version", -1, &read,
+                                  nullptr) == SQLITE_OK &&
+               sqlite3_step(read) == SQLITE_ROW;
+  if (found) *version = sqlite3_column_int64(read, 0);
+  sqlite3_finalize(read);
+  return found;
+}
+
 // Creates the schema of a new store or checks the version of an existing one.
 DWORD InitSchema(Store& store) {
   store.error = ERROR_SUCCESS;
+  std::int64_t version = 0;
+  if (ReadVersion(store, &version)) return CheckVersion(store, version);
   if (!Exec(store, "BEGIN IMMEDIATE")) return store.error;
   DWORD status = ERROR_SUCCESS;
   if (Exec(store, "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)")) {
     Statement read(store, "SELECT version FROM schema_version");
     if (read.Next()) {
-      std::int64_t version = read.Int(0);
-      if (version > kSpoolerSchemaVersion) {
-        status = ERROR_REVISION_MISMATCH;
-        SetMessage("spooler store " + store.root + "/spooler.db has schema version " +
-                   std::to_string(version) + ", newer than the version " +
-                   std::to_string(kSpoolerSchemaVersion) +
-                   " this build knows; use a newer build or another root folder");
-      }
+      status = CheckVersion(store, read.Int(0));
     } else if (store.error == ERROR_SUCCESS && Exec(store, kSchema)) {
       SeedFormsAndPorts(store);
       Statement write(store, "INSERT INTO schema_version (version) VALUES (?1)");
