@@ -123,9 +123,9 @@ PELLA_PLATFORM_API void FailStoreWrite(long nth, StoreFault fault = StoreFault::
 // committed at the end when `keep`, else rolled back so that the store is as it was. Each call
 // still succeeds or fails whole within it. For callers that make many calls (tests, fuzzing,
 // clean-ups): a call's own transaction costs it a commit and the locking of the database file,
-// this costs one for all. Other threads and processes wait for the store's writer meanwhile; `calls` must not
-// close the store. Returns the status of beginning and ending the transaction (ERROR_BUSY when
-// the thread is already in one).
+// this costs one for all. Other threads and processes wait for the store's writer meanwhile;
+// `calls` must not close the store. Returns the status of beginning and ending the transaction
+// (ERROR_BUSY when the thread is already in one).
 PELLA_PLATFORM_API DWORD RunInOneStoreTransaction(const std::function<void()>& calls, bool keep);
 
 // Closes this process's connection to the store; the next call opens it again. A test calls it
