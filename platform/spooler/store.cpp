@@ -382,9 +382,14 @@ void Undo(Store& store, const char* sql, const char* release = nullptr) {
   store.error = error;
 }
 
-// Runs one call inside the shared transaction: a savepoint keeps the call whole or undoes it.
+// Runs one call inside the shared transaction: a savepoint keeps a writing call whole or undoes
+// it; a reading one changes nothing and needs none.
 DWORD RunInSharedTransaction(bool write, const std::function<DWORD(Store&)>& work) {
   g_store.error = ERROR_SUCCESS;
+  if (!write) {
+    const DWORD status = work(g_store);
+    return status == ERROR_SUCCESS ? g_store.error : status;
+  }
   if (!RunKept(g_store, "SAVEPOINT call")) return g_store.error;
   g_store.in_write = write;
   DWORD status = work(g_store);
