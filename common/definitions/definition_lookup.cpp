@@ -41,11 +41,12 @@ const char* PoolText(const CompiledDefinition* entry, std::uint32_t offset) {
 // the upper bound to the midpoint, anything else the lower bound past it.
 int FindSection(const CompiledDefinition* entry, const char* name) {
   // A load asks for the keys of one section after another: the section found last is tried
-  // first (its name is checked, so a changed table is never misread).
+  // first (its name is checked, so a changed table is never misread; equal names are equal
+  // bytes, which the C library compares fastest).
   thread_local const CompiledDefinition* last_entry = nullptr;
   thread_local int last_section = 0;
   if (entry == last_entry && last_section < entry->section_count &&
-      CompareDefinitionNames(PoolText(entry, entry->sections[last_section].name_offset), name) == 0)
+      std::strcmp(PoolText(entry, entry->sections[last_section].name_offset), name) == 0)
     return last_section;
   int lo = 0, hi = entry->section_count;
   while (lo < hi) {
