@@ -5,10 +5,13 @@
 //
 // Input: byte 0 chooses the printer (bit 0 InvertGr, bit 1 Download 2, bit 2 AdvancedDlg 228,
 // bit 3 TopDown, bit 4 ConstPar2, bit 5 PrinterType 105); byte 1 the page width in units of 8
-// dots; then up to kEntries entries of a 7-byte header (x i16, y i8, width u16, height,
-// row-byte mode) and their rows (missing bytes are 0). Every row of every entry becomes a command
-// the template engine expands; a table filled to its 50 rows made an input cost a hundred times
-// the work of a few without reaching anything new.
+// dots; then up to kEntries entries of a 7-byte header (x i16, y i8 / 8, width u16, height,
+// row-byte mode) and their rows (missing bytes are 0). Every row becomes a command the template
+// engine expands, and so does every blank row above the first entry (y of them) and between
+// the entries; a table filled to its 50 rows made an input cost a hundred times the work of a
+// few without reaching anything new, and so do entries of many rows and far down: 0 to 7 rows
+// (blank, one, odd and even counts) at y -16 to 15 (above, at and below the top, equal or not)
+// reach every path the rows take.
 #include <unistd.h>
 
 #include <cstddef>
@@ -53,9 +56,9 @@ void CollectEntries(driver::DeviceState* state, const std::uint8_t* data, std::s
     const std::uint8_t* header = data + at;
     at += 7;
     const auto x = static_cast<std::int16_t>(LoadU16(header));
-    const auto y = static_cast<std::int8_t>(header[2]);
+    const auto y = static_cast<std::int8_t>(static_cast<std::int8_t>(header[2]) / 8);
     const std::int32_t width = LoadU16(header + 3) % 4096;
-    const std::int32_t height = header[5] % 16;
+    const std::int32_t height = header[5] % 8;
     const std::int32_t needed = (width + 7) / 8;
     const std::int32_t mode = header[6] % 4;
     const std::int32_t row_bytes = mode == 3 ? needed / 2 : needed + mode;

@@ -12,13 +12,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace pella;
   HANDLE printer = fuzz::FuzzPrinter();
   fuzz::CheckLoad(printer != nullptr);
-  fuzz::WritePrinterData(printer, data, size);
-  const int full_load = static_cast<int>(size & 1);
-  const long globals = PlatformLiveGlobalBlocks();
-  DefinitionLoadError error{};
-  PrinterDefinition* d =
-      LoadPrinterDefinition(printer, u"C:\\Drivers\\PLZ203.DAT", nullptr, full_load, &error);
-  fuzz::CheckAndFreeLoad(d, error, full_load, globals);
-  fuzz::ClearPrinterData(printer);
+  fuzz::WithPrinterData(printer, data, size, [&] {
+    const int full_load = static_cast<int>(size & 1);
+    const long globals = PlatformLiveGlobalBlocks();
+    DefinitionLoadError error{};
+    PrinterDefinition* d =
+        LoadPrinterDefinition(printer, u"C:\\Drivers\\PLZ203.DAT", nullptr, full_load, &error);
+    fuzz::CheckAndFreeLoad(d, error, full_load, globals);
+  });
   return 0;
 }

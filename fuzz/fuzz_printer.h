@@ -1,10 +1,10 @@
 // A printer for the fuzz targets that read a printer's data: installed once per process in a
 // spooler kept in the scratch folder, with the compiled-in model PLZ203 as its driver, and the
-// printer data an input describes written to it.
+// printer data an input describes written to it for the time the input is read.
 //
 // Printer data input: records of a 4-byte header and their bytes, until the input ends or
-// kPrinterDataRecords were written (each write is a transaction of the store: few keep a target
-// fast).
+// kPrinterDataRecords were written (each write is several statements of the store: few keep a
+// target fast).
 //   0  the value (index into kPrinterDataValues; the quotient picks the entry n 0-1 of a list)
 //   1  the type (REG_DWORD, REG_BINARY, REG_SZ, or the byte itself)
 //   2-3 the size, little-endian, up to 1023 (bytes missing at the end are left out)
@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "fuzz/fuzz_files.h"
@@ -108,9 +109,19 @@ inline std::size_t WritePrinterData(HANDLE printer, const std::uint8_t* data, st
   return at;
 }
 
-// Removes all the printer's data, so that the next input starts from none.
-inline void ClearPrinterData(HANDLE printer) {
-  DeletePrinterKeyA(printer, "PrinterDriverData");
+// Runs `use` on the printer with the input's records written as its data, all in one
+// transaction of the store that is then rolled back, so that every input finds the printer as it
+// was installed. One transaction for the input's writes and the readers' calls, in place of one
+// each, keeps the store's commits and file locks out of the cost of an input.
+inline void WithPrinterData(HANDLE printer, const std::uint8_t* data, std::size_t size,
+                            const std::function<void()>& use) {
+  const DWORD status = platform::RunInOneStoreTransaction(
+      [&] {
+        WritePrinterData(printer, data, size);
+        use();
+      },
+      false);
+  if (status != ERROR_SUCCESS) __builtin_trap();  // the process's own store must not fail
 }
 
 }  // namespace pella::fuzz

@@ -29,12 +29,8 @@ void CheckPaper(const StockPaper& paper) {
   Check(std::memchr(paper.name, '\0', sizeof paper.name) != nullptr);
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  HANDLE printer = fuzz::FuzzPrinter();
-  Check(printer != nullptr);
-  fuzz::WritePrinterData(printer, data, size);
+// Reads the stock papers and the font lists the printer's data holds.
+void ReadPrinterData(HANDLE printer) {
   long globals = PlatformLiveGlobalBlocks();
 
   auto* d = new (GlobalAlloc(GPTR, sizeof(PrinterDefinition))) PrinterDefinition{};
@@ -69,13 +65,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   d->~PrinterDefinition();
   GlobalFree(d);
   Check(PlatformLiveGlobalBlocks() == globals);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  HANDLE printer = fuzz::FuzzPrinter();
+  Check(printer != nullptr);
+  fuzz::WithPrinterData(printer, data, size, [&] { ReadPrinterData(printer); });
 
   std::uint8_t record[kStockPaperSize] = {};
   std::memcpy(record, data, std::min(size, sizeof record));
   StockPaper paper{};
   DecodeStockPaper(record, &paper);
   CheckPaper(paper);
-
-  fuzz::ClearPrinterData(printer);
   return 0;
 }

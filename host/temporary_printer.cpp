@@ -42,15 +42,33 @@ bool IsTemporaryPrinterName(const std::string& name, long* pid) {
   return true;
 }
 
-void RemoveStaleTemporaryPrinters() {
+namespace {
+
+// Removes the temporary printers of processes that no longer run and the printer named
+// `replaced` (when not empty), all in one write of the store, made only when there is one.
+void RemoveTemporaryPrinters(const std::string& replaced) {
   std::vector<platform::PrinterSetup> printers;
   if (platform::ListPrinters(&printers) != ERROR_SUCCESS) return;
+  std::vector<std::string> removed;
   for (const auto& printer : printers) {
     long pid = 0;
-    // Another command may remove the same printer at the same time; either removal will do.
-    if (IsTemporaryPrinterName(printer.name, &pid) && !ProcessRuns(pid))
-      platform::RemovePrinter(printer.name);
+    if ((!replaced.empty() && EqualsNoCase(printer.name.c_str(), replaced.c_str())) ||
+        (IsTemporaryPrinterName(printer.name, &pid) && !ProcessRuns(pid)))
+      removed.push_back(printer.name);
   }
+  if (removed.empty()) return;
+  // Another command may remove the same printer at the same time; either removal will do.
+  platform::RunInOneStoreTransaction(
+      [&] {
+        for (const std::string& name : removed) platform::RemovePrinter(name);
+      },
+      true);
+}
+
+}  // namespace
+
+void RemoveStaleTemporaryPrinters() {
+  RemoveTemporaryPrinters("");
 }
 
 TemporaryPrinter::~TemporaryPrinter() {
@@ -68,15 +86,14 @@ bool TemporaryPrinter::Install(const std::string& model, const std::string& port
     return false;
   }
   platform::PrinterSetup setup;
-  RemoveStaleTemporaryPrinters();
   setup.name = kNamePrefix + std::to_string(getpid()) + " " + table[index - 1]->name;
+  // A printer of an earlier run of this process id that did not end is replaced.
+  RemoveTemporaryPrinters(setup.name);
   setup.port = port.empty() ? kDefaultPort : port;
   setup.driver_name = table[index - 1]->name;
   setup.driver_path = platform::ToWindowsPath(PELLA_DRIVER_PATH);
   setup.config_file = platform::ToWindowsPath(PELLA_CONFIG_PATH);
   setup.data_file = std::string(kDriverFolder) + "\\" + setup.driver_name + ".DAT";
-  // A printer of an earlier run of this process id that did not end is replaced.
-  platform::RemovePrinter(setup.name);
   DWORD status = platform::InstallPrinter(setup);
   if (status != ERROR_SUCCESS) {
     std::string message = platform::StoreErrorMessage();

@@ -41,11 +41,12 @@ const char* PoolText(const CompiledDefinition* entry, std::uint32_t offset) {
 // the upper bound to the midpoint, anything else the lower bound past it.
 int FindSection(const CompiledDefinition* entry, const char* name) {
   // A load asks for the keys of one section after another: the section found last is tried
-  // first (its name is checked, so a changed table is never misread).
+  // first (its name is checked, so a changed table is never misread; equal names are equal
+  // bytes, which the C library compares fastest).
   thread_local const CompiledDefinition* last_entry = nullptr;
   thread_local int last_section = 0;
   if (entry == last_entry && last_section < entry->section_count &&
-      CompareDefinitionNames(PoolText(entry, entry->sections[last_section].name_offset), name) == 0)
+      std::strcmp(PoolText(entry, entry->sections[last_section].name_offset), name) == 0)
     return last_section;
   int lo = 0, hi = entry->section_count;
   while (lo < hi) {
@@ -105,10 +106,19 @@ int LookupInEntry(const CompiledDefinition* const* table, int count, int index, 
   int k = FindKey(entry, record, key);
   if (k >= 0) return CopyValue(entry, k, buffer, buffer_length);
   if (depth >= kMaxIncludeDepth) return 0;
-  // Includes: keys of this section whose names begin with '#' name another model entry.
-  for (std::uint32_t i = record.first_key; i < record.end_key; ++i) {
+  // Includes: keys of this section whose names begin with '#' name another model entry. They
+  // sort together, from the first name not before "#" on.
+  std::uint32_t first = record.first_key;
+  for (std::uint32_t end = record.end_key; first < end;) {
+    const std::uint32_t mid = first + (end - first) / 2;
+    if (CompareDefinitionNames(PoolText(entry, entry->key_offsets[mid]), "#") < 0)
+      first = mid + 1;
+    else
+      end = mid;
+  }
+  for (std::uint32_t i = first; i < record.end_key; ++i) {
     const char* include_key = PoolText(entry, entry->key_offsets[i]);
-    if (include_key[0] != '#') continue;
+    if (include_key[0] != '#') break;
     const char* target = include_key + std::strlen(include_key) + 1;
     for (int m = 0; m < count - 1; ++m) {
       if (!table[m] || !table[m]->name || std::strcmp(table[m]->name, target) != 0) continue;

@@ -275,7 +275,9 @@ int GetPaperFilePath(const char* data_file, char* buffer, int length) {
   auto has = [&](const char* section, const char* key) {
     return GetPrivateProfileStringA(section, key, "", value, sizeof value, buffer) > 0;
   };
-  if (!has("PAPER0", "ID") && !has("PaperKinds", "KIND0") && !has("NULL", "ID"))
+  // A file that does not exist holds none of them: one look at it instead of three reads.
+  if (GetFileAttributesA(buffer) == INVALID_FILE_ATTRIBUTES ||
+      (!has("PAPER0", "ID") && !has("PaperKinds", "KIND0") && !has("NULL", "ID")))
     buffer[std::strlen(buffer) - 1] = '0';
   return static_cast<int>(std::strlen(buffer));
 }

@@ -115,22 +115,30 @@ namespace {
 class IdIndex {
  public:
   explicit IdIndex(const ParameterNameRow* table) {
-    for (; table->id != -1; ++table) rows_.push_back(table);
-    // Stable, so that of rows sharing an id the first in the table is found, as a walk finds it.
-    std::stable_sort(
-        rows_.begin(), rows_.end(),
-        [](const ParameterNameRow* a, const ParameterNameRow* b) { return a->id < b->id; });
+    const ParameterNameRow* row = table;
+    for (; row->id != -1; ++row) {
+      if (row == table || row->id < first_) first_ = row->id;
+      if (row == table || row->id > last_) last_ = row->id;
+    }
+    if (row == table) return;
+    names_.assign(static_cast<std::size_t>(last_ - first_) + 1, nullptr);
+    // Of rows sharing an id the first in the table is kept, as a walk finds it.
+    for (row = table; row->id != -1; ++row) {
+      const char*& name = names_[static_cast<std::size_t>(row->id - first_)];
+      if (!name) name = row->name;
+    }
   }
   // Name of the first row with the id; null when there is none.
   const char* Name(std::int32_t id) const {
-    auto row =
-        std::lower_bound(rows_.begin(), rows_.end(), id,
-                         [](const ParameterNameRow* r, std::int32_t v) { return r->id < v; });
-    return row != rows_.end() && (*row)->id == id ? (*row)->name : nullptr;
+    if (names_.empty() || id < first_ || id > last_) return nullptr;
+    return names_[static_cast<std::size_t>(id - first_)];
   }
 
  private:
-  std::vector<const ParameterNameRow*> rows_;
+  // Ids are small numbers: a name for each id of the range, found by indexing.
+  std::int32_t first_ = 0;
+  std::int32_t last_ = 0;
+  std::vector<const char*> names_;
 };
 
 // Id of the row with exactly that name in a table ended by id -1; -1 when there is none.

@@ -1,6 +1,8 @@
 // The line and record encodings behind the graphic template functions.
 #include "driver/graphics/graphic_line_functions.h"
 
+#include <cstring>
+
 namespace pella::graphics {
 
 namespace {
@@ -28,21 +30,32 @@ unsigned char ByteAt(std::string_view text, std::size_t i) {
   return static_cast<unsigned char>(text[i]);
 }
 
-}  // namespace
+// The two characters of every byte value, the high nibble's first, each picked from 16 digits:
+// a row of a label can run to kilobytes, and one lookup a byte halves the work.
+struct DigitPairs {
+  char pairs[256][2];
+};
 
-namespace {
+constexpr DigitPairs MakeDigitPairs(const char* digits) {
+  DigitPairs table{};
+  for (int byte = 0; byte < 256; ++byte) {
+    table.pairs[byte][0] = digits[byte >> 4];
+    table.pairs[byte][1] = digits[byte & 15];
+  }
+  return table;
+}
 
-// Writes two characters a byte, the high nibble first, each picked from `digits` (16 of them);
-// the result is sized once, as a row of a label can run to kilobytes.
-bool EncodeNibbles(std::string_view line, const char* digits, std::string* out) {
+constexpr DigitPairs kHexPairs = MakeDigitPairs(kHexDigits);
+
+// Writes two characters a byte; the result is sized once.
+bool EncodeNibbles(std::string_view line, const DigitPairs& digits, std::string* out) {
   out->clear();
   if (line.size() > kMaxHexLine) return false;
   out->resize(line.size() * 2);
   char* at = out->data();
   for (char c : line) {
-    const auto byte = static_cast<unsigned char>(c);
-    *at++ = digits[byte >> 4];
-    *at++ = digits[byte & 15];
+    std::memcpy(at, digits.pairs[static_cast<unsigned char>(c)], 2);
+    at += 2;
   }
   return true;
 }
@@ -50,12 +63,12 @@ bool EncodeNibbles(std::string_view line, const char* digits, std::string* out) 
 }  // namespace
 
 bool EncodeHexString(std::string_view line, std::string* out) {
-  return EncodeNibbles(line, kHexDigits, out);
+  return EncodeNibbles(line, kHexPairs, out);
 }
 
 bool EncodeHexString2(std::string_view line, std::string* out) {
-  static constexpr char kNibbleDigits[] = "0123456789:;<=>?";  // '0' + nibble
-  return EncodeNibbles(line, kNibbleDigits, out);
+  static constexpr DigitPairs kNibblePairs = MakeDigitPairs("0123456789:;<=>?");  // '0' + nibble
+  return EncodeNibbles(line, kNibblePairs, out);
 }
 
 bool EncodeBit6(std::string_view line, std::string* out) {

@@ -2,6 +2,7 @@
 #include "driver/graphics/graphic_line_templates.h"
 
 #include <string>
+#include <string_view>
 
 #include "common/definitions/vocabulary.h"
 #include "common/util/text.h"
@@ -23,8 +24,10 @@ void SetEncoded(TemplateCall* call, bool fitted, const std::string& encoded) {
   SetStringValue(call->parser, call->result, encoded.data(), static_cast<int>(encoded.size()));
 }
 
-std::string TextOf(const TemplateCall* call, int i) {
-  return std::string(call->Text(i));
+// The argument's bytes where they are held. The first argument is held in the call's result, so
+// each function reads its text whole (into its own output) before it sets the result.
+std::string_view TextOf(const TemplateCall* call, int i) {
+  return call->Text(i);
 }
 
 // An export tag record (ESC ESC '#' and a length field) passed to HEXSTR while exporting.
@@ -35,7 +38,7 @@ bool IsExportTagRecord(std::string_view text) {
 }  // namespace
 
 void EvalHexStr(TemplateCall* call) {
-  const std::string text = TextOf(call, 0);
+  const std::string_view text = TextOf(call, 0);
   if (IsExportMode(call->state) && IsExportTagRecord(text)) {
     // The printer decodes the field's data from hex itself: mark the record instead.
     ScopedScratchValue record(call->parser);

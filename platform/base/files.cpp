@@ -30,17 +30,21 @@ std::string DefaultRoot() {
   return std::string(home && *home ? home : "/tmp") + "/.local/share/pella";
 }
 
-// Finds `name` in `folder` ignoring ASCII case; an exact match wins.
-std::string FindNoCase(const std::string& folder, const std::string& name) {
+// Finds `name` in `folder` ignoring ASCII case; an exact match wins. *exists tells whether any
+// was found: when none was, the name is returned as given.
+std::string FindNoCase(const std::string& folder, const std::string& name, bool* exists) {
   struct stat st;
+  *exists = true;
   std::string exact = folder + "/" + name;
   if (::lstat(exact.c_str(), &st) == 0) return name;
+  *exists = false;
   DIR* dir = ::opendir(folder.empty() ? "/" : folder.c_str());
   if (!dir) return name;
   std::string found = name;
   while (dirent* entry = ::readdir(dir)) {
     if (::strcasecmp(entry->d_name, name.c_str()) == 0) {
       found = entry->d_name;
+      *exists = true;
       break;
     }
   }
@@ -155,8 +159,9 @@ bool MapWindowsPath(const char* windows_path, std::string* native_path) {
   struct stat st;
   if (!parts.empty() && ::lstat(result.c_str(), &st) != 0) {
     result = base;
+    bool exists = true;  // the names so far were found; below a missing one nothing is
     for (const auto& name : parts) {
-      const std::string found = FindNoCase(result, name);
+      const std::string found = exists ? FindNoCase(result, name, &exists) : name;
       result += '/';
       result += found;
     }

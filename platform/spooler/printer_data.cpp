@@ -56,19 +56,19 @@ DWORD GetData(HANDLE printer, const Name& key, const Name& value_name, bool ansi
   if (!NormalizeKeyPath(key.utf8, &path) || path.empty()) return ERROR_INVALID_PARAMETER;
   std::int64_t id = 0;
   if (!HandlePrinterId(printer, &id)) return ERROR_INVALID_HANDLE;
-  PrinterRow row;
+  std::string port;  // for the port monitor
   DWORD stored_type = REG_NONE;
   Bytes value;
   DWORD status = RunInStore(false, [&](Store& store) -> DWORD {
-    DWORD found = ReadPrinter(store, id, &row);
+    DWORD found = ReadPrinterPort(store, id, &port);
     if (found != ERROR_SUCCESS) return found;
     return ReadValue(store, id, path, value_name.utf8, &stored_type, &value);
   });
   if (status == ERROR_FILE_NOT_FOUND) {
     if (PortMonitorRead monitor = g_monitor.load()) {
       // The monitor fills the caller's buffer itself; its answers are bytes as the printer sent.
-      return monitor(g_monitor_context.load(), row.setup.port.c_str(), value_name.ansi.c_str(),
-                     type, data, data ? size : 0, needed);
+      return monitor(g_monitor_context.load(), port.c_str(), value_name.ansi.c_str(), type, data,
+                     data ? size : 0, needed);
     }
   }
   if (status != ERROR_SUCCESS) return status;

@@ -85,6 +85,13 @@ DWORD ReadPrinter(Store& store, std::int64_t printer_id, PrinterRow* row) {
   return ERROR_SUCCESS;
 }
 
+DWORD ReadPrinterPort(Store& store, std::int64_t printer_id, std::string* port) {
+  Statement read(store, "SELECT port FROM printers WHERE id = ?1");
+  if (!read.Bind(1, printer_id).Next()) return StoreErrorOr(store, ERROR_INVALID_PRINTER_NAME);
+  *port = read.Text(0);
+  return ERROR_SUCCESS;
+}
+
 DWORD CheckWritable(Store& store, std::int64_t printer_id) {
   Statement read(store, "SELECT write_denied FROM printers WHERE id = ?1");
   if (!read.Bind(1, printer_id).Next()) return StoreErrorOr(store, ERROR_INVALID_PRINTER_NAME);

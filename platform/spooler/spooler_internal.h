@@ -56,6 +56,8 @@ struct PrinterRow {
 
 // ERROR_INVALID_PRINTER_NAME when the printer was removed.
 DWORD ReadPrinter(Store& store, std::int64_t printer_id, PrinterRow* row);
+// The printer's port; ERROR_INVALID_PRINTER_NAME when the printer was removed.
+DWORD ReadPrinterPort(Store& store, std::int64_t printer_id, std::string* port);
 // ERROR_ACCESS_DENIED when the printer's data may not be written, ERROR_INVALID_PRINTER_NAME when
 // the printer was removed; else ERROR_SUCCESS.
 DWORD CheckWritable(Store& store, std::int64_t printer_id);

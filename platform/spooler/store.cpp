@@ -55,6 +55,9 @@ constexpr std::size_t kMaxKeyNameLength = 255;
 
 std::mutex g_store_lock;  // guards g_store and every use of its connection
 Store g_store;
+// Set on the thread that runs a shared transaction (RunInOneStoreTransaction), which holds
+// g_store_lock throughout: its calls join that transaction instead of taking the lock.
+thread_local bool t_in_shared_transaction = false;
 
 std::mutex g_message_lock;
 std::string g_message;  // text of the last failure
@@ -153,22 +156,39 @@ bool FaultDue() {
   return true;
 }
 
+// ERROR_REVISION_MISMATCH with its message for a store of a newer schema version.
+DWORD CheckVersion(Store& store, std::int64_t version) {
+  if (version <= kSpoolerSchemaVersion) return ERROR_SUCCESS;
+  SetMessage("spooler store " + store.root + "/spooler.db has schema version " +
+             std::to_string(version) + ", newer than the version " +
+             std::to_string(kSpoolerSchemaVersion) +
+             " this build knows; use a newer build or another root folder");
+  return ERROR_REVISION_MISMATCH;
+}
+
+// The version of a store made before, read without taking the write lock; false when there is
+// none to read (a new store).
+bool ReadVersion(Store& store, std::int64_t* version) {
+  sqlite3_stmt* read = nullptr;
+  bool found = sqlite3_prepare_v2(store.db, "SELECT version FROM schema_version", -1, &read,
+                                  nullptr) == SQLITE_OK &&
+               sqlite3_step(read) == SQLITE_ROW;
+  if (found) *version = sqlite3_column_int64(read, 0);
+  sqlite3_finalize(read);
+  return found;
+}
+
 // Creates the schema of a new store or checks the version of an existing one.
 DWORD InitSchema(Store& store) {
   store.error = ERROR_SUCCESS;
+  std::int64_t version = 0;
+  if (ReadVersion(store, &version)) return CheckVersion(store, version);
   if (!Exec(store, "BEGIN IMMEDIATE")) return store.error;
   DWORD status = ERROR_SUCCESS;
   if (Exec(store, "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)")) {
     Statement read(store, "SELECT version FROM schema_version");
     if (read.Next()) {
-      std::int64_t version = read.Int(0);
-      if (version > kSpoolerSchemaVersion) {
-        status = ERROR_REVISION_MISMATCH;
-        SetMessage("spooler store " + store.root + "/spooler.db has schema version " +
-                   std::to_string(version) + ", newer than the version " +
-                   std::to_string(kSpoolerSchemaVersion) +
-                   " this build knows; use a newer build or another root folder");
-      }
+      status = CheckVersion(store, read.Int(0));
     } else if (store.error == ERROR_SUCCESS && Exec(store, kSchema)) {
       SeedFormsAndPorts(store);
       Statement write(store, "INSERT INTO schema_version (version) VALUES (?1)");
@@ -349,9 +369,42 @@ bool RunKept(Store& store, const char* sql) {
   return statement.Run() == ERROR_SUCCESS;
 }
 
+// Undoes what the call changed (the transaction, or the call's savepoint within a shared one).
+// After a call that only reported a status (a value not found) the kept statements serve; after
+// a failed statement they are left alone and the undo is run as text, whose own failure leaves
+// the first failure's message as it is.
+void Undo(Store& store, const char* sql, const char* release = nullptr) {
+  if (store.error == ERROR_SUCCESS && RunKept(store, sql) && (!release || RunKept(store, release)))
+    return;
+  const DWORD error = store.error;
+  sqlite3_exec(store.db, sql, nullptr, nullptr, nullptr);
+  if (release) sqlite3_exec(store.db, release, nullptr, nullptr, nullptr);
+  store.error = error;
+}
+
+// Runs one call inside the shared transaction: a savepoint keeps a writing call whole or undoes
+// it; a reading one changes nothing and needs none.
+DWORD RunInSharedTransaction(bool write, const std::function<DWORD(Store&)>& work) {
+  g_store.error = ERROR_SUCCESS;
+  if (!write) {
+    const DWORD status = work(g_store);
+    return status == ERROR_SUCCESS ? g_store.error : status;
+  }
+  if (!RunKept(g_store, "SAVEPOINT call")) return g_store.error;
+  g_store.in_write = write;
+  DWORD status = work(g_store);
+  g_store.in_write = false;
+  if (status == ERROR_SUCCESS) status = g_store.error;
+  if (status == ERROR_SUCCESS && RunKept(g_store, "RELEASE call")) return ERROR_SUCCESS;
+  if (status == ERROR_SUCCESS) status = g_store.error;
+  Undo(g_store, "ROLLBACK TO call", "RELEASE call");
+  return status;
+}
+
 }  // namespace
 
 DWORD RunInStore(bool write, const std::function<DWORD(Store&)>& work) {
+  if (t_in_shared_transaction) return RunInSharedTransaction(write, work);
   std::lock_guard<std::mutex> guard(g_store_lock);
   DWORD status = EnsureOpen();
   if (status != ERROR_SUCCESS) return status;
@@ -362,8 +415,7 @@ DWORD RunInStore(bool write, const std::function<DWORD(Store&)>& work) {
   g_store.in_write = false;
   if (status == ERROR_SUCCESS) status = g_store.error;
   if (status == ERROR_SUCCESS && !RunKept(g_store, "COMMIT")) status = g_store.error;
-  if (status != ERROR_SUCCESS && sqlite3_get_autocommit(g_store.db) == 0)
-    sqlite3_exec(g_store.db, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (status != ERROR_SUCCESS && sqlite3_get_autocommit(g_store.db) == 0) Undo(g_store, "ROLLBACK");
   return status;
 }
 
@@ -492,6 +544,28 @@ std::string StoreErrorMessage() {
 void FailStoreWrite(long nth, StoreFault fault) {
   spooler::g_fault_kind = static_cast<int>(fault);
   spooler::g_fault_countdown = nth > 0 ? nth : 0;
+}
+
+DWORD RunInOneStoreTransaction(const std::function<void()>& calls, bool keep) {
+  if (spooler::t_in_shared_transaction) return ERROR_BUSY;  // one at a time
+  std::lock_guard<std::mutex> guard(spooler::g_store_lock);
+  DWORD status = spooler::EnsureOpen();
+  if (status != ERROR_SUCCESS) return status;
+  spooler::Store& store = spooler::g_store;
+  store.error = ERROR_SUCCESS;
+  if (!spooler::RunKept(store, "BEGIN IMMEDIATE")) return store.error;
+  {
+    struct Joining {  // the thread's calls join the transaction until `calls` ends
+      Joining() { spooler::t_in_shared_transaction = true; }
+      ~Joining() { spooler::t_in_shared_transaction = false; }
+    } joining;
+    calls();
+  }
+  store.error = ERROR_SUCCESS;
+  if (keep && spooler::RunKept(store, "COMMIT")) return ERROR_SUCCESS;
+  status = store.error;
+  if (sqlite3_get_autocommit(store.db) == 0) spooler::Undo(store, "ROLLBACK");
+  return status;
 }
 
 void CloseStore() {

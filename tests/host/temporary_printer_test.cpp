@@ -35,33 +35,41 @@ pid_t Start(const std::vector<std::string>& args) {
   ::_exit(127);
 }
 
-TEST(TemporaryPrinter, AKilledPrintsPrinterIsGoneAfterTheNextStart) {
+TEST(TemporaryPrinter, KilledPrintsPrintersAreGoneAfterTheNextStart) {
   TempDir dir;
   std::string root = dir.path() + "/root";
   std::string job = dir.Write("job.json", R"({"pages": [{"draw": [{"rect": [1, 1, 5, 5]}]}]})");
-  // The output is a pipe nobody reads: the print waits in opening it, its printer installed.
-  std::string out = dir.path() + "/out.fifo";
-  ASSERT_EQ(::mkfifo(out.c_str(), 0600), 0);
-  pid_t pid = Start({"--root", root, "print", job, "--model", "PLZ203", "--out", out});
-  ASSERT_GT(pid, 0);
+  // Each output is a pipe nobody reads: the print waits in opening it, its printer installed.
+  std::vector<pid_t> pids;
+  std::vector<std::string> names;
+  for (int i = 0; i < 2; ++i) {
+    std::string out = dir.path() + "/out" + std::to_string(i) + ".fifo";
+    ASSERT_EQ(::mkfifo(out.c_str(), 0600), 0);
+    pid_t pid = Start({"--root", root, "print", job, "--model", "PLZ203", "--out", out});
+    ASSERT_GT(pid, 0);
+    pids.push_back(pid);
+    names.push_back("pellahost " + std::to_string(pid) + " PLZ203");
+  }
   std::string list = std::string(PELLA_HOST_PATH) + " --root " + root + " printer list";
-  std::string name = "pellahost " + std::to_string(pid) + " PLZ203";
   std::string output;
   bool installed = false;
   for (int i = 0; i < 600 && !installed; ++i) {
     RunCommand(list, &output);
-    installed = output.find(name) != std::string::npos;
+    installed =
+        output.find(names[0]) != std::string::npos && output.find(names[1]) != std::string::npos;
     if (!installed) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  // The printer of a print still running is kept by the commands that run meanwhile.
+  // The printers of prints still running are kept by the commands that run meanwhile.
   EXPECT_TRUE(installed) << output;
-  ::kill(pid, SIGKILL);
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFSIGNALED(status));
+  for (pid_t pid : pids) {
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status));
+  }
 
   ASSERT_EQ(RunCommand(list, &output), 0) << output;
-  EXPECT_EQ(output.find(name), std::string::npos) << output;
+  for (const std::string& name : names) EXPECT_EQ(output.find(name), std::string::npos) << output;
 }
 
 }  // namespace

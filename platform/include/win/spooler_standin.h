@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,15 @@ enum class StoreFault {
 // The n-th statement of a write to the store from now (1 = the next) meets the fault; 0 turns it
 // off. A write is several statements (one per key, value or row it touches).
 PELLA_PLATFORM_API void FailStoreWrite(long nth, StoreFault fault = StoreFault::kFail);
+
+// Runs `calls` with every call of the store it makes on this thread inside one transaction,
+// committed at the end when `keep`, else rolled back so that the store is as it was. Each call
+// still succeeds or fails whole within it. For callers that make many calls (tests, fuzzing,
+// clean-ups): a call's own transaction costs it a commit and the locking of the database file,
+// this costs one for all. Other threads and processes wait for the store's writer meanwhile;
+// `calls` must not close the store. Returns the status of beginning and ending the transaction
+// (ERROR_BUSY when the thread is already in one).
+PELLA_PLATFORM_API DWORD RunInOneStoreTransaction(const std::function<void()>& calls, bool keep);
 
 // Closes this process's connection to the store; the next call opens it again. A test calls it
 // before fork() so that no process goes on with a connection it did not open.

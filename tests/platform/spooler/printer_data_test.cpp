@@ -253,6 +253,43 @@ TEST_F(SpoolerTest, AWriteThatFailsHalfwayLeavesTheOldData) {
   }
 }
 
+TEST_F(SpoolerTest, CallsInOneTransactionSeeEachOtherAndAreKeptOrUndoneTogether) {
+  using pella::platform::RunInOneStoreTransaction;
+  for (bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "kept" : "rolled back");
+    long seen = 0, after_failure = 0;
+    DWORD failed = ERROR_SUCCESS, missing = ERROR_SUCCESS, nested = ERROR_SUCCESS;
+    DWORD status = RunInOneStoreTransaction(
+        [&] {
+          SetDword(printer_, "PrinterDriverData\\Papers", "StockNum", 3);
+          seen = GetDword(printer_, "PrinterDriverData\\Papers", "StockNum");
+          // A call that fails is undone whole (its fifth statement fails, after the key
+          // Papers\0 was made); the calls before it stay.
+          FailStoreWrite(5);
+          failed = SetDword(printer_, "PrinterDriverData\\Papers\\0\\New", "Data", 7);
+          FailStoreWrite(0);
+          DWORD type = 0, needed = 0;
+          missing =
+              GetPrinterDataExA(printer_, "PrinterDriverData", "None", &type, nullptr, 0, &needed);
+          after_failure = GetDword(printer_, "PrinterDriverData\\Papers", "StockNum");
+          nested = RunInOneStoreTransaction([] {}, true);
+        },
+        keep);
+    EXPECT_EQ(status, ERROR_SUCCESS);
+    EXPECT_EQ(seen, 3);
+    EXPECT_EQ(failed, ERROR_WRITE_FAULT);
+    EXPECT_EQ(missing, ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(after_failure, 3);
+    EXPECT_EQ(nested, ERROR_BUSY);
+    EXPECT_EQ(GetDword(printer_, "PrinterDriverData\\Papers\\0\\New", "Data"), -1);
+    EXPECT_EQ(DeletePrinterKeyA(printer_, "PrinterDriverData\\Papers\\0"), ERROR_FILE_NOT_FOUND)
+        << "the failed call's new key is gone";
+    EXPECT_EQ(GetDword(printer_, "PrinterDriverData\\Papers", "StockNum"), keep ? 3 : -1);
+    pella::platform::CloseStore();  // what was kept is in the file
+    EXPECT_EQ(GetDword(printer_, "PrinterDriverData\\Papers", "StockNum"), keep ? 3 : -1);
+  }
+}
+
 // Runs `child` in a forked process and returns its exit status (-1 when it did not exit).
 int RunInChild(const std::function<int()>& child) {
   pella::platform::CloseStore();  // the child opens its own connection
