@@ -375,6 +375,16 @@ struct BitRunTables {
     std::uint8_t head;
     std::uint8_t tail;
   } rows[512];  // [value before * 256 + byte]
+  // The whole code of a byte after a run of at most kPairRun bits: the run ends in the byte (at
+  // most kPairRun + 7 bits then) and goes out with the runs inside it, in at most 8 code bytes;
+  // or the byte carries the run on and codes nothing. Indexed by the run (256 x (kPairRun x
+  // value + length - 1); after[byte] for the run a byte ends with) + byte. kGeneral marks the
+  // bytes that take the general path: a run carried on past kPairRun bits, a code too long.
+  static constexpr unsigned kPairRun = 16;
+  static constexpr std::uint8_t kGeneral = 0xFF;
+  std::uint16_t after[256];
+  std::uint64_t pair_codes[2 * kPairRun * 256];
+  std::uint8_t pair_count[2 * kPairRun * 256];
 
   explicit BitRunTables(const RasterFormat& info) {
     Code code;
@@ -406,6 +416,28 @@ struct BitRunTables {
         for (int k = 0; k < split.inside_count; ++k, value = 1 - value)
           row.codes |= runs[value][static_cast<std::size_t>(split.inside[k])].codes << (8 * k);
       }
+    for (unsigned byte = 0; byte < 256; ++byte) {
+      const unsigned last = byte & 1;
+      unsigned length = 1;
+      while (length < 8 && ((byte >> length) & 1) == last) ++length;
+      after[byte] = static_cast<std::uint16_t>(256 * (kPairRun * last + length - 1));
+    }
+    for (unsigned before = 0; before < 2; ++before)
+      for (unsigned length = 1; length <= kPairRun; ++length)
+        for (unsigned byte = 0; byte < 256; ++byte) {
+          const std::size_t pair = 256 * (kPairRun * before + length - 1) + byte;
+          const Row& row = rows[before * 256 + byte];
+          const RunCode& code = runs[before][length + row.head];
+          pair_codes[pair] = 0;
+          pair_count[pair] = kGeneral;
+          if (row.head == 8) {  // carried on: to be coded once it ends
+            if (length + 8 <= kPairRun) pair_count[pair] = 0;
+            continue;
+          }
+          if (code.count != 1 || row.count > 7) continue;
+          pair_codes[pair] = code.codes | row.codes << 8;
+          pair_count[pair] = static_cast<std::uint8_t>(1 + row.count);
+        }
   }
 };
 
@@ -466,8 +498,8 @@ const BitRunTables& TablesOf(int format) {
   std::size_t run = 0;  // bits of the current run before byte i
   for (std::size_t i = 0; i < length;) {
     if (out > give_up) return nullptr;
-    // One byte, without a branch on its bits: a byte that carries the run on has head 8 and no
-    // inside runs, and its (unused) run code is not counted.
+    // One byte after a run of any length, without a branch on its bits: a byte that carries the
+    // run on has head 8 and no inside runs, and its (unused) run code is not counted.
     const unsigned byte = row[i++];
     const BitRunTables::Row& entry = tables.rows[value * 256 + byte];
     const bool ends = entry.head != 8;
@@ -482,15 +514,33 @@ const BitRunTables& TablesOf(int format) {
     }
     std::memcpy(out, &entry.codes, sizeof entry.codes);
     out += entry.count;
-    run = ends ? entry.tail : n;
     // The byte ends with its last bit's run, also when it carries the run on: taken from the byte
     // alone, the next lookup does not wait for this one.
     value = static_cast<int>(byte & 1);
     if (!ends) {  // the run may go on through more bytes: passed over a word at a time
       const std::size_t end = SkipFillBytes(row, i, length, static_cast<unsigned char>(byte));
-      run += 8 * (end - i);
+      run = n + 8 * (end - i);
       i = end;
+      continue;
     }
+    // The bytes after: while the run before each is short, its whole code is one lookup by the
+    // run and the byte (most bytes of a dithered picture). The run a byte leaves is the one it
+    // ends with, or the run before 8 bits longer when it carries that on; either way its value
+    // is the byte's last bit.
+    std::size_t key = tables.after[row[i - 1]];
+    for (; i < length; ++i) {
+      if (out > give_up) return nullptr;
+      const unsigned next = row[i];
+      const std::size_t count = tables.pair_count[key + next];
+      if (count == BitRunTables::kGeneral) break;
+      std::memcpy(out, &tables.pair_codes[key + next], sizeof(std::uint64_t));
+      out += count;
+      // Chosen by a mask: a branch on it would be a coin toss on a dithered picture.
+      const std::size_t carries = 0 - std::size_t{next == (0xFFu & (0u - (row[i - 1] & 1u)))};
+      key = ((key + 8 * 256) & carries) | (tables.after[next] & ~carries);
+    }
+    value = row[i - 1] & 1;
+    run = key / 256 % BitRunTables::kPairRun + 1;
   }
   return WriteWholeRun(out, info, scratch, value, run, first, true, run_too_long);
 }
