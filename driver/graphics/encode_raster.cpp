@@ -377,10 +377,9 @@ struct BitRunTables {
   } rows[512];  // [value before * 256 + byte]
   // The whole code of a byte after a run of at most kPairRun bits: the run ends in the byte (at
   // most kPairRun + 7 bits then) and goes out with the runs inside it, in at most 8 code bytes;
-  // or the byte carries the run on and codes nothing. Indexed by the run (256 x (kPairRun x
-  // value + length - 1); after[byte] for the run a byte ends with) + byte. kGeneral marks the
-  // bytes that take the general path: a run carried on past kPairRun bits, a code too long.
-  static constexpr unsigned kPairRun = 16;
+  // or the byte carries the run on and codes nothing. Indexed by the run's RunKey (after[byte]
+  // for the run a byte ends with) + byte. kGeneral marks the bytes that take the general path:
+  // a run carried on past kPairRun bits, a code too long.
   static constexpr std::uint8_t kGeneral = 0xFF;
   std::uint16_t after[256];
   std::uint64_t pair_codes[2 * kPairRun * 256];
@@ -416,16 +415,12 @@ struct BitRunTables {
         for (int k = 0; k < split.inside_count; ++k, value = 1 - value)
           row.codes |= runs[value][static_cast<std::size_t>(split.inside[k])].codes << (8 * k);
       }
-    for (unsigned byte = 0; byte < 256; ++byte) {
-      const unsigned last = byte & 1;
-      unsigned length = 1;
-      while (length < 8 && ((byte >> length) & 1) == last) ++length;
-      after[byte] = static_cast<std::uint16_t>(256 * (kPairRun * last + length - 1));
-    }
+    for (unsigned byte = 0; byte < 256; ++byte)
+      after[byte] = static_cast<std::uint16_t>(LastRunKey(byte));
     for (unsigned before = 0; before < 2; ++before)
       for (unsigned length = 1; length <= kPairRun; ++length)
         for (unsigned byte = 0; byte < 256; ++byte) {
-          const std::size_t pair = 256 * (kPairRun * before + length - 1) + byte;
+          const std::size_t pair = RunKey(before, length) + byte;
           const Row& row = rows[before * 256 + byte];
           const RunCode& code = runs[before][length + row.head];
           pair_codes[pair] = 0;
@@ -535,12 +530,10 @@ const BitRunTables& TablesOf(int format) {
       if (count == BitRunTables::kGeneral) break;
       std::memcpy(out, &tables.pair_codes[key + next], sizeof(std::uint64_t));
       out += count;
-      // Chosen by a mask: a branch on it would be a coin toss on a dithered picture.
-      const std::size_t carries = 0 - std::size_t{next == (0xFFu & (0u - (row[i - 1] & 1u)))};
-      key = ((key + 8 * 256) & carries) | (tables.after[next] & ~carries);
+      key = NextRunKey(key, row[i - 1], next, tables.after[next]);
     }
     value = row[i - 1] & 1;
-    run = key / 256 % BitRunTables::kPairRun + 1;
+    run = RunKeyLength(key);
   }
   return WriteWholeRun(out, info, scratch, value, run, first, true, run_too_long);
 }

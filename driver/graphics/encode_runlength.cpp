@@ -88,17 +88,16 @@ struct BitRunRows {
     std::uint8_t pending_add;  // PendingAdd of the 0-run held back after the inside runs
     std::uint8_t first_one;    // length of the first inside run when it is a 1-run, else 0
   } rows[512];                 // [value before * 256 + byte]
-  // The code of a byte after a run of at most kPairRun bits, by the run (256 x (kPairRun x
-  // value + length - 1); after[byte] for the run a byte ends with) and the byte: the run ends in
-  // the byte (at most kPairRun + 7 bits then) and the byte's code is fixed but for the 0-bits
-  // held back before, which add to its first code byte (they are only ever held before a
-  // 1-run); or the byte carries the run on and codes nothing. Each entry packs the code bytes
+  // The code of a byte after a run of at most kPairRun bits, by the run's RunKey (after[byte]
+  // for the run a byte ends with) + byte: the run ends in the byte (at most kPairRun + 7 bits
+  // then) and the byte's code is fixed but for the 0-bits held back before, which add to its
+  // first code byte (they are only ever held before a 1-run); or the byte carries the run on
+  // and codes nothing. Each entry packs the code bytes
   // (the first one without what is held back) into bits 0-39, how many go out into 40-47
   // (kGeneral for the bytes that take the general path: a run carried on past kPairRun bits, a
   // 1-run over 8 bits, whose held-back 0-bits go out in a byte of their own), the mask of what
   // is held back after it into 48-55 (0xFF: the first code byte) and the PendingAdd of the
   // 0-run held back after its inside runs into 56-63.
-  static constexpr unsigned kPairRun = 16;
   static constexpr unsigned kGeneral = 0xFF;
   std::uint16_t after[256];
   std::uint64_t pairs[2 * kPairRun * 256];
@@ -135,17 +134,13 @@ struct BitRunRows {
         if (k < split.inside_count)
           row.pending_add = static_cast<std::uint8_t>(PendingAdd(split.inside[k]));
       }
-    for (unsigned byte = 0; byte < 256; ++byte) {
-      const unsigned last = byte & 1;
-      unsigned length = 1;
-      while (length < 8 && ((byte >> length) & 1) == last) ++length;
-      after[byte] = static_cast<std::uint16_t>(256 * (kPairRun * last + length - 1));
-    }
+    for (unsigned byte = 0; byte < 256; ++byte)
+      after[byte] = static_cast<std::uint16_t>(LastRunKey(byte));
     for (unsigned before = 0; before < 2; ++before)
       for (unsigned length = 1; length <= kPairRun; ++length)
         for (unsigned byte = 0; byte < 256; ++byte) {
           const Row& row = rows[before * 256 + byte];
-          std::uint64_t& pair = pairs[256 * (kPairRun * before + length - 1) + byte];
+          std::uint64_t& pair = pairs[RunKey(before, length) + byte];
           pair = Pair(0, kGeneral, 0, 0);
           const unsigned n = length + row.head;
           if (row.head == 8) {  // carried on: nothing coded, what is held back kept
@@ -219,12 +214,10 @@ unsigned char* EncodeBitRunRow(unsigned char* out, const unsigned char* row, std
       out += count;
       held =
           (static_cast<unsigned>(codes & (pair >> 48)) & 0xFF) | static_cast<unsigned>(pair >> 56);
-      // Chosen by a mask: a branch on it would be a coin toss on a dithered picture.
-      const std::size_t carries = 0 - std::size_t{next == (0xFFu & (0u - (row[i - 1] & 1u)))};
-      key = ((key + 8 * 256) & carries) | (tables.after[next] & ~carries);
+      key = NextRunKey(key, row[i - 1], next, tables.after[next]);
     }
     value = row[i - 1] & 1;
-    run = key / 256 % BitRunRows::kPairRun + 1;
+    run = RunKeyLength(key);
   }
   if (value == 0) {
     out = PutUnits(out, run / kUnitBits, kZeroUnits);
