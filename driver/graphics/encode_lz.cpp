@@ -34,8 +34,6 @@ constexpr int kLevels = 6;
 constexpr std::size_t kChainSlots = std::size_t{1} << 17;  // more than kMaxDistance positions
 constexpr std::size_t kHashSlots = std::size_t{1} << 18;   // more than 2 x kMaxDistance + 1
 constexpr std::size_t kPrefetchAhead = 16;  // positions between a head's fetch and its use
-constexpr std::size_t kStartCredit = 64;    // inserts a search starting lower may cost
-constexpr std::size_t kStepCredit = 4;      // inserts a candidate walked on a lower level may cost
 constexpr std::size_t kDirectCompare = 64;  // prefixes up to this long are compared directly
 constexpr std::uint64_t kModulus = (std::uint64_t{1} << 61) - 1;
 constexpr std::uint64_t kHashBase = 0x5F3759DF1B873593ULL % kModulus;
@@ -174,13 +172,15 @@ class LzMatcher {
     std::size_t open = open_run_;
     const std::size_t was_open = open;
     for (; i < to; ++i) {
-      open = source_[i] != source_[i - 1] ? i : open;
+      const std::size_t goes_on = 0 - std::size_t{source_[i] == source_[i - 1]};
+      open = i ^ ((i ^ open) & goes_on);
       run_starts_[i & mask] = static_cast<std::int32_t>(open);
     }
     std::size_t end = open;
     for (std::size_t k = open; k > std::max(was_open, oldest);) {
       --k;
-      end = source_[k] != source_[k + 1] ? k + 1 : end;
+      const std::size_t goes_on = 0 - std::size_t{source_[k] == source_[k + 1]};
+      end = (k + 1) ^ ((k + 1 ^ end) & goes_on);
       run_ends_[k & mask] = static_cast<std::int32_t>(end);
     }
     open_run_ = open;
@@ -231,20 +231,6 @@ class LzMatcher {
       links[i & (slots_ - 1)] = head;
       head = static_cast<std::int32_t>(i + 1);
     }
-  }
-
-  // True when the chains of `level` can serve a search at q, brought up to date first. A level
-  // behind by many positions is brought up only once the searches that wanted it have earned
-  // that many inserts (`credit` each): a search can always walk a lower level instead, so the
-  // inserts of a level are spent only where the searches use it enough to pay for them.
-  bool Ready(int level, std::size_t q, std::size_t credit) {
-    const std::size_t from = std::max(built_[level], q - std::min(q, kMaxDistance));
-    const std::size_t behind = q > from ? q - from : 0;
-    credit_[level] = std::min(credit_[level] + credit, kMaxDistance);
-    if (behind > credit_[level]) return false;
-    credit_[level] -= behind;
-    BuildLevel(level, q);
-    return true;
   }
 
   // The head of the chain of position i's first kKeyBytes[level] bytes. Heads and links hold a
@@ -333,31 +319,14 @@ class LzMatcher {
     const std::size_t left = count_ - q;
     std::size_t ceiling = left + 1;  // no candidate matches this many bytes
     if (RunFrom(q) < kKeyBytes[0]) {
-      for (int start = FirstLevel(q, 0, left, 0); start > 0; --start) {
-        if (kKeyBytes[start] > left || !Ready(start, q, 0)) continue;
+      for (int start = kLevels - 1; start > 0; --start) {
+        if (kKeyBytes[start] > expected_ || kKeyBytes[start] > left) continue;
         const Match match = Search(q, by_hash, start, ceiling);
         if (match.distance != 0) return match;
         ceiling = kKeyBytes[start];
       }
     }
     return Search(q, by_hash, 0, ceiling);
-  }
-
-  // The level a search at q starts from, its candidates matching at least `shift` bytes plus
-  // the level's key and more than `floor`: the longest key the previous match covered whose
-  // chains are ready, else the shortest longer one that is (starting too high costs a short
-  // walk; too low, a long one), else the first level.
-  int FirstLevel(std::size_t q, std::size_t shift, std::size_t left, std::size_t floor) {
-    auto fits = [&](int level) {
-      const std::size_t least = shift + kKeyBytes[level];
-      return least <= left && least > floor;
-    };
-    for (int level = kLevels - 1; level > 0; --level)
-      if (shift + kKeyBytes[level] <= expected_ && fits(level) && Ready(level, q, kStartCredit))
-        return level;
-    for (int level = 1; level < kLevels; ++level)
-      if (shift + kKeyBytes[level] > expected_ && fits(level) && Ready(level, q, 0)) return level;
-    return 0;
   }
 
   // The best match at q of at least the key length of level `start` (any length from the first
@@ -382,8 +351,9 @@ class LzMatcher {
       // runs are walked a run at a time on the first level).
       const int next = level + 1;
       if (next < kLevels && best.length >= kKeyBytes[next] && left >= kKeyBytes[next] &&
-          run < kKeyBytes[next] && Ready(next, q, kStepCredit)) {
+          run < kKeyBytes[next]) {
         level = next;
+        BuildLevel(level, q);
         j = Head(level, q) - 1;
         while (j >= 0 && q - static_cast<std::size_t>(j) <= walked)
           j = Chain(level, static_cast<std::size_t>(j)) - 1;
@@ -445,9 +415,9 @@ class LzMatcher {
                             std::size_t walked, bool by_hash, Match* best) {
     const std::size_t shift = R - 3;
     std::size_t ceiling = left + 1;
-    for (int start = FirstLevel(q, shift, left, best->length + 1); start > 0; --start) {
+    for (int start = kLevels - 1; start > 0; --start) {
       const std::size_t least = shift + kKeyBytes[start];  // a match from this level's chain
-      if (least > left || least <= best->length + 1 || !Ready(start, q, 0)) continue;
+      if (least > expected_ || least > left || least <= best->length + 1) continue;
       Match match{least - 1, 0};
       SearchPastRun(q, R, left, farthest, walked, by_hash, start, ceiling, &match);
       if (match.distance != 0) {
@@ -471,8 +441,9 @@ class LzMatcher {
     while (j >= 0) {
       const int next = level + 1;
       if (next < kLevels && best->length >= shift + kKeyBytes[next] &&
-          left >= shift + kKeyBytes[next] && Ready(next, q, kStepCredit)) {
+          left >= shift + kKeyBytes[next]) {
         level = next;
+        BuildLevel(level, q);
         j = Head(level, qq) - 1;
         while (j >= 0 && qq - static_cast<std::size_t>(j) <= walked)
           j = Chain(level, static_cast<std::size_t>(j)) - 1;
@@ -549,13 +520,12 @@ class LzMatcher {
   std::unique_ptr<std::int32_t[]> run_ends_;    // end of each position's run, once it ended
   std::unique_ptr<std::uint64_t[]> prefix_;     // prefix hashes by length, a ring around q
   std::vector<std::uint64_t> powers_;           // kHashBase^length, as far as needed so far
-  std::size_t built_[kLevels] = {};   // each level's chains hold the positions before this
-  std::size_t credit_[kLevels] = {};  // inserts the searches that wanted a level have earned
-  std::size_t expected_ = 0;          // length of the previous search's match
-  std::size_t hashed_ = 0;            // longest prefix hashed so far
-  std::size_t tracked_ = 0;           // the runs of the positions before this are recorded
-  std::size_t open_run_ = 0;          // start of the run going on at the last position recorded
-  std::size_t scanned_start_ = 0;     // the run last scanned by RunFrom: [start, end)
+  std::size_t built_[kLevels] = {};  // each level's chains hold the positions before this
+  std::size_t expected_ = 0;         // length of the previous search's match
+  std::size_t hashed_ = 0;           // longest prefix hashed so far
+  std::size_t tracked_ = 0;          // the runs of the positions before this are recorded
+  std::size_t open_run_ = 0;         // start of the run going on at the last position recorded
+  std::size_t scanned_start_ = 0;    // the run last scanned by RunFrom: [start, end)
   std::size_t scanned_end_ = 0;
 };
 
