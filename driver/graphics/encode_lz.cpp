@@ -180,7 +180,7 @@ class LzMatcher {
     for (std::size_t k = open; k > std::max(was_open, oldest);) {
       --k;
       const std::size_t goes_on = 0 - std::size_t{source_[k] == source_[k + 1]};
-      end = (k + 1) ^ ((k + 1 ^ end) & goes_on);
+      end = (k + 1) ^ (((k + 1) ^ end) & goes_on);
       run_ends_[k & mask] = static_cast<std::int32_t>(end);
     }
     open_run_ = open;
