@@ -111,7 +111,7 @@ ByteRunSplit SplitByteRuns(int value_before, unsigned byte);
 
 // Bit-run coders also code a byte after a short run with one lookup by the run and the byte.
 // The run is indexed as RunKey: runs of 1 to kPairRun bits of either value.
-constexpr unsigned kPairRun = 16;
+constexpr unsigned kPairRun = 32;
 constexpr std::size_t RunKey(unsigned value, unsigned length) {
   return 256 * (kPairRun * value + length - 1);
 }

@@ -148,8 +148,8 @@ struct BitRunRows {
           } else if (n <= kMaxPendingZeros) {  // as the byte loop codes it
             pair = Pair(row.codes | (((n << row.shift) + row.add) & 0xFF), row.count, row.keep,
                         row.pending_add);
-          } else if (before == 0) {  // a 0-run of 9 or more bits: its own byte, then the byte's
-                                     // first inside 1-run alone
+          } else if (before == 0 && n < kUnitBits) {
+            // a 0-run of 9 to 31 bits: its own byte, then the byte's first inside 1-run alone
             pair = Pair((kZeroRest | n) | std::uint64_t{row.codes | row.first_one} << 8,
                         row.count + 1u, 0, row.pending_add);
           }
