@@ -385,7 +385,8 @@ struct BitRunTables {
   std::uint64_t pair_codes[2 * kPairRun * 256];
   std::uint8_t pair_count[2 * kPairRun * 256];
 
-  explicit BitRunTables(const RasterFormat& info) {
+  // Built once per format (kept out of line: it runs once, and only the lookups are hot).
+  [[gnu::noinline]] explicit BitRunTables(const RasterFormat& info) {
     Code code;
     for (int value = 0; value < 2; ++value)
       for (std::size_t n = 0; n < kShortRunLimit; ++n) {
