@@ -519,6 +519,12 @@ const BitRunTables& TablesOf(int format) {
       i = end;
       continue;
     }
+    // A stretch of bytes carrying the byte's last run on is passed over by the general path.
+    if (i < length && row[i] == (0xFFu & (0u - (byte & 1u)))) {
+      value = static_cast<int>(byte & 1);
+      run = entry.tail;
+      continue;
+    }
     // The bytes after: while the run before each is short, its whole code is one lookup by the
     // run and the byte (most bytes of a dithered picture). The run a byte leaves is the one it
     // ends with, or the run before 8 bits longer when it carries that on; either way its value

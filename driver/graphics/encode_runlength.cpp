@@ -199,6 +199,12 @@ unsigned char* EncodeBitRunRow(unsigned char* out, const unsigned char* row, std
       out += entry.count - value;
       held = (PendingAdd(pending) & entry.keep) | entry.pending_add;
     }
+    // A stretch of bytes carrying the byte's last run on is passed over by the general path.
+    if (i < length && row[i] == (0xFFu & (0u - (byte & 1u)))) {
+      value = byte & 1;
+      run = entry.tail;
+      continue;
+    }
     // The bytes after: while the run before each is short, its code is one lookup by the run
     // and the byte and one addition (most bytes of a dithered picture). The run a byte leaves
     // is the one it ends with, or the run before 8 bits longer when it carries that on; either
