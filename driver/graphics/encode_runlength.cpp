@@ -92,12 +92,12 @@ struct BitRunRows {
   // for the run a byte ends with) + byte: the run ends in the byte (at most kPairRun + 7 bits
   // then) and the byte's code is fixed but for the 0-bits held back before, which add to its
   // first code byte (they are only ever held before a 1-run); or the byte carries the run on
-  // and codes nothing. Each entry packs the code bytes
-  // (the first one without what is held back) into bits 0-39, how many go out into 40-47
-  // (kGeneral for the bytes that take the general path: a run carried on past kPairRun bits, a
-  // 1-run over 8 bits, whose held-back 0-bits go out in a byte of their own), the mask of what
-  // is held back after it into 48-55 (0xFF: the first code byte) and the PendingAdd of the
-  // 0-run held back after its inside runs into 56-63.
+  // and codes nothing. Each entry packs the code bytes (the first one without what is held
+  // back) into bits 0-39, how many go out into 40-47 (kGeneral for the bytes that take the
+  // general path: a run carried on past kPairRun bits, a 1-run over 8 bits, whose held-back
+  // 0-bits go out in a byte of their own, a 0-run of a unit or more), the mask of what is held
+  // back after it into 48-55 (0xFF: the first code byte) and the PendingAdd of the 0-run held
+  // back after its inside runs into 56-63.
   static constexpr unsigned kGeneral = 0xFF;
   std::uint16_t after[256];
   std::uint64_t pairs[2 * kPairRun * 256];
