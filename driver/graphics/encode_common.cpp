@@ -85,6 +85,13 @@ std::size_t BitRunLengthAcrossBytes(const unsigned char* bytes, std::size_t bit_
   return (pos < bit_count ? pos : bit_count) - start;
 }
 
+std::size_t LastRunKey(unsigned byte) {
+  const unsigned last = byte & 1;
+  unsigned length = 1;
+  while (length < 8 && ((byte >> length) & 1) == last) ++length;
+  return RunKey(last, length);
+}
+
 ByteRunSplit SplitByteRuns(int value_before, unsigned byte) {
   ByteRunSplit split{};
   int bit = 7;

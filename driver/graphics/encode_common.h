@@ -109,6 +109,28 @@ struct ByteRunSplit {
 };
 ByteRunSplit SplitByteRuns(int value_before, unsigned byte);
 
+// Bit-run coders also code a byte after a short run with one lookup by the run and the byte.
+// The run is indexed as RunKey: runs of 1 to kPairRun bits of either value.
+constexpr unsigned kPairRun = 32;
+constexpr std::size_t RunKey(unsigned value, unsigned length) {
+  return 256 * (kPairRun * value + length - 1);
+}
+// The length of the run of a RunKey.
+constexpr std::size_t RunKeyLength(std::size_t key) {
+  return key / 256 % kPairRun + 1;
+}
+// The RunKey of the run a byte ends with (the run of its last bit, at most 8 bits in the byte).
+std::size_t LastRunKey(unsigned byte);
+// The run a byte leaves for the next one: the run it ends with (`last_key`, its LastRunKey), or
+// the run before (`key`) 8 bits longer when the byte carries that on (it is all the value of
+// the byte before's last bit). Chosen by a mask: on a dithered picture a branch on it is a
+// coin toss.
+inline std::size_t NextRunKey(std::size_t key, unsigned before, unsigned byte,
+                              std::size_t last_key) {
+  const std::size_t carries = 0 - std::size_t{byte == (0xFFu & (0u - (before & 1u)))};
+  return ((key + 8 * 256) & carries) | (last_key & ~carries);
+}
+
 // The fill word of a bit value: eight bytes of 0x00 or 0xFF.
 inline std::uint64_t FillWord(int bit) {
   return bit ? ~std::uint64_t{0} : 0;

@@ -88,13 +88,42 @@ std::uint64_t KeyHash(const unsigned char* key) {
   return hash;
 }
 
+// True when the kBytes bytes at key are all one value, compared in words (some overlapping)
+// without a branch per word.
+template <std::size_t kBytes>
+bool IsOneValue(const unsigned char* key) {
+  static_assert(kBytes >= 4);
+  if constexpr (kBytes < 8) {
+    const std::uint32_t fill = key[0] * 0x01010101U;
+    std::uint32_t low, high;
+    std::memcpy(&low, key, sizeof low);
+    std::memcpy(&high, key + kBytes - 4, sizeof high);
+    return ((low ^ fill) | (high ^ fill)) == 0;
+  } else {
+    const std::uint64_t fill = key[0] * 0x0101010101010101ULL;
+    std::uint64_t diff = 0;
+    for (std::size_t k = 0; k + 8 <= kBytes; k += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, key + k, sizeof word);
+      diff |= word ^ fill;
+    }
+    if constexpr (kBytes % 8 != 0) {
+      std::uint64_t word;
+      std::memcpy(&word, key + kBytes - 8, sizeof word);
+      diff |= word ^ fill;
+    }
+    return diff == 0;
+  }
+}
+
 struct Match {
   std::size_t length;    // kShortestUseless when no match was found
   std::size_t distance;  // 0 when no match was found
 };
 
-// The index over the input: hash chains of the positions seen so far by their first 4 to 32
-// bytes, and polynomial prefix hashes of the bytes around the current position.
+// The index over the input: hash chains of the positions before the one searched by their first
+// 4 to 32 bytes (each level brought up to date when a search walks it), the byte runs, and
+// polynomial prefix hashes of the bytes around the current position.
 class LzMatcher {
  public:
   LzMatcher(const unsigned char* source, std::size_t count)
@@ -116,41 +145,12 @@ class LzMatcher {
     prefix_[0] = 0;
   }
 
-  // Adds position i to the chains of its first 4, 6, 8, 12, 16 and 32 bytes (as far as the input
-  // goes) and records the byte run it belongs to. Positions are added in order, each once.
-  void Insert(std::size_t i) {
-    if (i + 4 > count_) return;
-    if (i > 0 && source_[i] != source_[i - 1]) {
-      // The run that was going on ends here.
-      for (std::size_t k = std::max(open_run_, i > slots_ ? i - slots_ : 0); k < i; ++k)
-        run_ends_[k & (slots_ - 1)] = static_cast<std::int32_t>(i);
-      open_run_ = i;
-    }
-    run_starts_[i & (slots_ - 1)] = static_cast<std::int32_t>(open_run_);
-    // The heads a later insert will update are fetched ahead: they are spread over tables
-    // larger than the caches, and the inserts would otherwise wait for each in turn.
-    // (Not within a run: its positions update one head, which stays in the cache.)
-    const std::size_t ahead = i + kPrefetchAhead;
-    if (ahead + 4 <= count_ && !StartsWithRun(ahead)) {
-      for (int level = 0; level < kLevels && ahead + kKeyBytes[level] <= count_; ++level)
-        __builtin_prefetch(&Head(level, ahead), 1);
-    }
-    std::size_t same = 1;  // bytes equal to the first from i on, as far as compared
-    for (int level = 0; level < kLevels && i + kKeyBytes[level] <= count_; ++level) {
-      // A key of one byte repeated is only ever looked up on the first level.
-      if (level > 0) {
-        same = MatchLength(source_ + i, source_ + i + 1, same - 1, kKeyBytes[level] - 1) + 1;
-        if (same >= kKeyBytes[level]) break;
-      }
-      std::int32_t& head = Head(level, i);
-      Chain(level, i) = head;
-      head = static_cast<std::int32_t>(i + 1);
-    }
-  }
-
   // The best match at q, with candidates compared through hashes; the result is checked byte by
   // byte and, in the unlikely case a hash misled the search, found again by direct comparison.
+  // Positions are searched in order; the chains and runs of the positions before q are brought
+  // up to date as the search needs them.
   Match Find(std::size_t q) {
+    TrackRuns(q);
     Match match = SearchFromTop(q, true);
     if (match.distance != 0 &&
         MatchLength(source_ + q, source_ + q - match.distance, 0, match.length) != match.length)
@@ -160,11 +160,77 @@ class LzMatcher {
   }
 
  private:
-  // True when the four bytes from i are one byte value.
-  bool StartsWithRun(std::size_t i) const {
-    std::uint32_t key;
-    std::memcpy(&key, source_ + i, sizeof key);
-    return key == source_[i] * 0x01010101U;
+  // Records the byte run of each position before `to` not yet recorded: where it starts, and
+  // for the runs that have ended, where they end. Without a branch per position on its byte (a
+  // coin toss on many bitmaps): starts are carried forward, ends back from each run's end.
+  void TrackRuns(std::size_t to) {
+    const std::size_t mask = slots_ - 1;
+    const std::size_t oldest = to > slots_ ? to - slots_ : 0;  // older ones leave the rings
+    std::size_t i = tracked_;
+    if (i >= to) return;
+    if (i == 0) run_starts_[i++] = 0;
+    std::size_t open = open_run_;
+    const std::size_t was_open = open;
+    for (; i < to; ++i) {
+      const std::size_t goes_on = 0 - std::size_t{source_[i] == source_[i - 1]};
+      open = i ^ ((i ^ open) & goes_on);
+      run_starts_[i & mask] = static_cast<std::int32_t>(open);
+    }
+    std::size_t end = open;
+    for (std::size_t k = open; k > std::max(was_open, oldest);) {
+      --k;
+      const std::size_t goes_on = 0 - std::size_t{source_[k] == source_[k + 1]};
+      end = (k + 1) ^ (((k + 1) ^ end) & goes_on);
+      run_ends_[k & mask] = static_cast<std::int32_t>(end);
+    }
+    open_run_ = open;
+    tracked_ = to;
+  }
+
+  // Adds the positions before q to the chain of their first kKeyBytes[level] bytes, from where
+  // that chain was last brought up to date; positions out of reach of q are left out, as no
+  // later search can use them. A level is built only as far as searches walk it: on inputs
+  // where matches are short the longer keys are never indexed, and where they are long the
+  // shorter ones are not. Each pass covers one level, so its head table stays in the cache.
+  void BuildLevel(int level, std::size_t q) {
+    const std::size_t from = std::max(built_[level], q - std::min(q, kMaxDistance));
+    const std::size_t key = kKeyBytes[level];
+    const std::size_t end = std::min(q, count_ >= key ? count_ - key + 1 : 0);
+    built_[level] = std::max(built_[level], q);
+    if (from >= end) return;
+    switch (kKeyBytes[level]) {
+      case 4:
+        return InsertRange<4>(level, from, end);
+      case 6:
+        return InsertRange<6>(level, from, end);
+      case 8:
+        return InsertRange<8>(level, from, end);
+      case 12:
+        return InsertRange<12>(level, from, end);
+      case 16:
+        return InsertRange<16>(level, from, end);
+      default:
+        return InsertRange<32>(level, from, end);
+    }
+  }
+
+  // Adds positions from..end - 1 to the chains of their first kBytes bytes (the key of `level`).
+  template <std::size_t kBytes>
+  void InsertRange(int level, std::size_t from, std::size_t end) {
+    std::int32_t* heads = heads_.get() + (static_cast<std::size_t>(level) << bucket_bits_);
+    std::int32_t* links = chains_.get() + static_cast<std::size_t>(level) * slots_;
+    const unsigned shift = 64 - bucket_bits_;
+    for (std::size_t i = from; i < end; ++i) {
+      // The heads a later insert will update are fetched ahead: they are spread over a table
+      // larger than the first-level cache, and the inserts would otherwise wait for each in turn.
+      if (i + kPrefetchAhead < end)
+        __builtin_prefetch(&heads[KeyHash<kBytes>(source_ + i + kPrefetchAhead) >> shift], 1);
+      // A key of one byte repeated is only ever looked up on the first level.
+      if (kBytes > kKeyBytes[0] && IsOneValue<kBytes>(source_ + i)) continue;
+      std::int32_t& head = heads[KeyHash<kBytes>(source_ + i) >> shift];
+      links[i & (slots_ - 1)] = head;
+      head = static_cast<std::int32_t>(i + 1);
+    }
   }
 
   // The head of the chain of position i's first kKeyBytes[level] bytes. Heads and links hold a
@@ -278,6 +344,7 @@ class LzMatcher {
     Match best{start == 0 ? kShortestUseless : kKeyBytes[start] - 1, 0};
     int level = start;
     std::size_t walked = 0;  // candidates up to this distance have been looked at
+    BuildLevel(start, q);
     std::int32_t j = Head(start, q) - 1;
     while (j >= 0) {
       // A longer key once the best match covers it (not for a key that is one byte repeated:
@@ -286,6 +353,7 @@ class LzMatcher {
       if (next < kLevels && best.length >= kKeyBytes[next] && left >= kKeyBytes[next] &&
           run < kKeyBytes[next]) {
         level = next;
+        BuildLevel(level, q);
         j = Head(level, q) - 1;
         while (j >= 0 && q - static_cast<std::size_t>(j) <= walked)
           j = Chain(level, static_cast<std::size_t>(j)) - 1;
@@ -368,12 +436,14 @@ class LzMatcher {
     const std::size_t shift = R - 3;
     const std::size_t qq = q + shift;
     int level = start;
+    BuildLevel(start, q);
     std::int32_t j = Head(start, qq) - 1;
     while (j >= 0) {
       const int next = level + 1;
       if (next < kLevels && best->length >= shift + kKeyBytes[next] &&
           left >= shift + kKeyBytes[next]) {
         level = next;
+        BuildLevel(level, q);
         j = Head(level, qq) - 1;
         while (j >= 0 && qq - static_cast<std::size_t>(j) <= walked)
           j = Chain(level, static_cast<std::size_t>(j)) - 1;
@@ -450,10 +520,12 @@ class LzMatcher {
   std::unique_ptr<std::int32_t[]> run_ends_;    // end of each position's run, once it ended
   std::unique_ptr<std::uint64_t[]> prefix_;     // prefix hashes by length, a ring around q
   std::vector<std::uint64_t> powers_;           // kHashBase^length, as far as needed so far
-  std::size_t expected_ = 0;                    // length of the previous search's match
-  std::size_t hashed_ = 0;                      // longest prefix hashed so far
-  std::size_t open_run_ = 0;       // start of the run going on at the last position added
-  std::size_t scanned_start_ = 0;  // the run last scanned by RunFrom: [start, end)
+  std::size_t built_[kLevels] = {};  // each level's chains hold the positions before this
+  std::size_t expected_ = 0;         // length of the previous search's match
+  std::size_t hashed_ = 0;           // longest prefix hashed so far
+  std::size_t tracked_ = 0;          // the runs of the positions before this are recorded
+  std::size_t open_run_ = 0;         // start of the run going on at the last position recorded
+  std::size_t scanned_start_ = 0;    // the run last scanned by RunFrom: [start, end)
   std::size_t scanned_end_ = 0;
 };
 
@@ -512,13 +584,11 @@ std::size_t CompressLzGraphic(const unsigned char* source, unsigned char* destin
             WriteVarint7(static_cast<std::uint32_t>(match.length), destination + out));
         out += static_cast<std::size_t>(
             WriteVarint7(static_cast<std::uint32_t>(match.distance), destination + out));
-        for (std::size_t i = 0; i < match.length; ++i) matcher.Insert(q + i);
         q += match.length;
         continue;
       }
       destination[out++] = source[q];
       if (source[q] == escape) destination[out++] = 0x00;
-      matcher.Insert(q);
       ++q;
     }
     for (; q < count; ++q) {

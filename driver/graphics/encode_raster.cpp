@@ -355,43 +355,57 @@ void WriteFormat4RawRow(Code* code, const unsigned char* row, std::size_t length
 
 // ---- Bit rows a byte at a time ----
 
-// Formats 4, 5, 6 and 13 code every run by itself, and a short run that neither starts nor
-// ends its row in one byte that depends only on its value and length. The single byte of a
-// run of `length` bits, or -1 when the run needs its format's run writer.
-int ShortRunCode(int format, int value, std::size_t length) {
-  switch (format) {
-    case kRasterMirroredBitRuns:
-      return length < 128 ? static_cast<int>(0x80 | length) : -1;
-    case kRasterFramedBitRuns:
-      return length <= 127 && length != 64 ? static_cast<int>(length) : -1;
-    case kRasterCountedBitRuns:
-      return length <= 253 ? static_cast<int>(length) : -1;
-    case kRasterLetterRuns:
-      return length <= 25 ? (value ? 'A' : 'a') + static_cast<int>(length) - 1 : -1;
-    default:
-      return -1;
-  }
-}
-
 // Runs of kShortRunLimit - 1 bits or more take the run writer (no format says 255 in a byte).
 constexpr std::size_t kShortRunLimit = 256;
 
-// A bit format's codes by run and by byte (SplitByteRuns): the short-run bytes, and for each
-// byte after a run of either value, the codes of the runs inside it.
+// Formats 4, 5, 6 and 13 code every run by itself: a run that neither starts nor ends its row
+// in code bytes that depend only on its value and length, taken from a table filled by the
+// format's own run writer. For each byte after a run of either value, the table also holds the
+// codes of the runs inside the byte (SplitByteRuns).
 struct BitRunTables {
-  std::int16_t short_code[2][kShortRunLimit];
+  struct RunCode {
+    std::uint64_t codes;  // the run's code bytes, first in the low byte
+    std::uint8_t count;   // how many of them
+  };
+  RunCode runs[2][kShortRunLimit];             // [value][length]
+  std::size_t long_from = kShortRunLimit - 1;  // runs from this length on take the run writer
   struct Row {
     std::uint64_t codes;  // the inside runs' bytes, first in the low byte
     std::uint8_t count;
     std::uint8_t head;
     std::uint8_t tail;
   } rows[512];  // [value before * 256 + byte]
+  // The whole code of a byte after a run of at most kPairRun bits: the run ends in the byte (at
+  // most kPairRun + 7 bits then) and goes out with the runs inside it, in at most 8 code bytes;
+  // or the byte carries the run on and codes nothing. Indexed by the run's RunKey (after[byte]
+  // for the run a byte ends with) + byte. kGeneral marks the bytes that take the general path:
+  // a run carried on past kPairRun bits, a code too long.
+  static constexpr std::uint8_t kGeneral = 0xFF;
+  std::uint16_t after[256];
+  std::uint64_t pair_codes[2 * kPairRun * 256];
+  std::uint8_t pair_count[2 * kPairRun * 256];
 
-  explicit BitRunTables(int format) {
+  // Built once per format (kept out of line: it runs once, and only the lookups are hot).
+  [[gnu::noinline]] explicit BitRunTables(const RasterFormat& info) {
+    Code code;
     for (int value = 0; value < 2; ++value)
-      for (std::size_t n = 0; n < kShortRunLimit; ++n)
-        short_code[value][n] = static_cast<std::int16_t>(
-            n > 0 && n < kShortRunLimit - 1 ? ShortRunCode(format, value, n) : -1);
+      for (std::size_t n = 0; n < kShortRunLimit; ++n) {
+        RunCode& entry = runs[value][n];
+        entry = RunCode{0, 0};
+        if (n == 0 || n >= long_from) continue;
+        Run run{};
+        run.value = value ? 0xFF : 0x00;
+        run.length = n;
+        code.clear();
+        info.write_run(&code, run);
+        if (code.size() > sizeof entry.codes) {
+          long_from = n;  // longer runs need more code bytes still
+          continue;
+        }
+        entry.count = static_cast<std::uint8_t>(code.size());
+        for (std::size_t k = 0; k < code.size(); ++k)
+          entry.codes |= static_cast<std::uint64_t>(code[k]) << (8 * k);
+      }
     for (int before = 0; before < 2; ++before)
       for (unsigned byte = 0; byte < 256; ++byte) {
         const ByteRunSplit split = SplitByteRuns(before, byte);
@@ -400,16 +414,34 @@ struct BitRunTables {
                   static_cast<std::uint8_t>(split.head), static_cast<std::uint8_t>(split.tail)};
         int value = 1 - before;  // the inside runs alternate from the other value
         for (int k = 0; k < split.inside_count; ++k, value = 1 - value)
-          row.codes |= static_cast<std::uint64_t>(short_code[value][split.inside[k]]) << (8 * k);
+          row.codes |= runs[value][static_cast<std::size_t>(split.inside[k])].codes << (8 * k);
       }
+    for (unsigned byte = 0; byte < 256; ++byte)
+      after[byte] = static_cast<std::uint16_t>(LastRunKey(byte));
+    for (unsigned before = 0; before < 2; ++before)
+      for (unsigned length = 1; length <= kPairRun; ++length)
+        for (unsigned byte = 0; byte < 256; ++byte) {
+          const std::size_t pair = RunKey(before, length) + byte;
+          const Row& row = rows[before * 256 + byte];
+          const RunCode& code = runs[before][length + row.head];
+          pair_codes[pair] = 0;
+          pair_count[pair] = kGeneral;
+          if (row.head == 8) {  // carried on: to be coded once it ends
+            if (length + 8 <= kPairRun) pair_count[pair] = 0;
+            continue;
+          }
+          if (code.count != 1 || row.count > 7) continue;
+          pair_codes[pair] = code.codes | row.codes << 8;
+          pair_count[pair] = static_cast<std::uint8_t>(1 + row.count);
+        }
   }
 };
 
 const BitRunTables& TablesOf(int format) {
-  static const BitRunTables format4(kRasterMirroredBitRuns);
-  static const BitRunTables format5(kRasterFramedBitRuns);
-  static const BitRunTables format6(kRasterCountedBitRuns);
-  static const BitRunTables format13(kRasterLetterRuns);
+  static const BitRunTables format4(*FindRasterFormat(kRasterMirroredBitRuns));
+  static const BitRunTables format5(*FindRasterFormat(kRasterFramedBitRuns));
+  static const BitRunTables format6(*FindRasterFormat(kRasterCountedBitRuns));
+  static const BitRunTables format13(*FindRasterFormat(kRasterLetterRuns));
   switch (format) {
     case kRasterMirroredBitRuns:
       return format4;
@@ -444,10 +476,13 @@ const BitRunTables& TablesOf(int format) {
 }
 
 // The runs of a prepared bit row of `length` bytes (at least one), coded as the format's run
-// writer codes them one by one: the runs inside a byte come from the byte's table row, a short
-// run that crosses byte boundaries from the short codes, and the first, last and long runs
-// from WriteWholeRun. Writes through `out`, which has room for the row's code and 8 bytes more;
+// writer codes them one by one: the runs inside a byte come from the byte's table row, a run
+// that crosses byte boundaries from the run codes, and the first, last and long runs from
+// WriteWholeRun. Writes through `out`, which has room for the row's code and 8 bytes more;
 // gives up (returns null) once the code runs past `give_up`.
+// A byte costs two lookups, two 8-byte stores and no branch on its bits: whether it carries
+// the run on (a dithered picture makes that a coin toss) only selects values. Only a stretch of
+// eight or more such bytes is passed over a word at a time.
 // (Kept out of line: inlined into the row loop, its pointers no longer stay in registers.)
 [[gnu::noinline]] unsigned char* EncodeBitRunLine(unsigned char* out, const unsigned char* row,
                                                   std::size_t length, const RasterFormat& info,
@@ -459,29 +494,53 @@ const BitRunTables& TablesOf(int format) {
   std::size_t run = 0;  // bits of the current run before byte i
   for (std::size_t i = 0; i < length;) {
     if (out > give_up) return nullptr;
-    // One byte, without a branch on its bits: a byte that carries the run on has head 8 and no
-    // inside runs, and its (unused) short code is not counted.
+    // One byte after a run of any length, without a branch on its bits: a byte that carries the
+    // run on has head 8 and no inside runs, and its (unused) run code is not counted.
     const unsigned byte = row[i++];
     const BitRunTables::Row& entry = tables.rows[value * 256 + byte];
     const bool ends = entry.head != 8;
     const std::size_t n = run + entry.head;
-    const int code = tables.short_code[value][std::min(n, kShortRunLimit - 1)];
-    if ((code < 0 || first) & ends) {
+    if ((first || n >= tables.long_from) & ends) {
       out = WriteWholeRun(out, info, scratch, value, n, first, false, run_too_long);
       first = false;
     } else {
-      *out = static_cast<unsigned char>(code);
-      out += ends;
+      const BitRunTables::RunCode& code = tables.runs[value][n & (kShortRunLimit - 1)];
+      std::memcpy(out, &code.codes, sizeof code.codes);
+      out += ends ? code.count : 0;
     }
     std::memcpy(out, &entry.codes, sizeof entry.codes);
     out += entry.count;
-    run = ends ? entry.tail : n;
-    value = ends ? static_cast<int>(byte & 1) : value;  // the byte ends with its last bit's run
+    // The byte ends with its last bit's run, also when it carries the run on: taken from the byte
+    // alone, the next lookup does not wait for this one.
+    value = static_cast<int>(byte & 1);
     if (!ends) {  // the run may go on through more bytes: passed over a word at a time
       const std::size_t end = SkipFillBytes(row, i, length, static_cast<unsigned char>(byte));
-      run += 8 * (end - i);
+      run = n + 8 * (end - i);
       i = end;
+      continue;
     }
+    // A stretch of bytes carrying the byte's last run on is passed over by the general path.
+    if (i < length && row[i] == (0xFFu & (0u - (byte & 1u)))) {
+      value = static_cast<int>(byte & 1);
+      run = entry.tail;
+      continue;
+    }
+    // The bytes after: while the run before each is short, its whole code is one lookup by the
+    // run and the byte (most bytes of a dithered picture). The run a byte leaves is the one it
+    // ends with, or the run before 8 bits longer when it carries that on; either way its value
+    // is the byte's last bit.
+    std::size_t key = tables.after[row[i - 1]];
+    for (; i < length; ++i) {
+      if (out > give_up) return nullptr;
+      const unsigned next = row[i];
+      const std::size_t count = tables.pair_count[key + next];
+      if (count == BitRunTables::kGeneral) break;
+      std::memcpy(out, &tables.pair_codes[key + next], sizeof(std::uint64_t));
+      out += count;
+      key = NextRunKey(key, row[i - 1], next, tables.after[next]);
+    }
+    value = row[i - 1] & 1;
+    run = RunKeyLength(key);
   }
   return WriteWholeRun(out, info, scratch, value, run, first, true, run_too_long);
 }

@@ -88,6 +88,25 @@ struct BitRunRows {
     std::uint8_t pending_add;  // PendingAdd of the 0-run held back after the inside runs
     std::uint8_t first_one;    // length of the first inside run when it is a 1-run, else 0
   } rows[512];                 // [value before * 256 + byte]
+  // The code of a byte after a run of at most kPairRun bits, by the run's RunKey (after[byte]
+  // for the run a byte ends with) + byte: the run ends in the byte (at most kPairRun + 7 bits
+  // then) and the byte's code is fixed but for the 0-bits held back before, which add to its
+  // first code byte (they are only ever held before a 1-run); or the byte carries the run on
+  // and codes nothing. Each entry packs the code bytes (the first one without what is held
+  // back) into bits 0-39, how many go out into 40-47 (kGeneral for the bytes that take the
+  // general path: a run carried on past kPairRun bits, a 1-run over 8 bits, whose held-back
+  // 0-bits go out in a byte of their own, a 0-run of a unit or more), the mask of what is held
+  // back after it into 48-55 (0xFF: the first code byte) and the PendingAdd of the 0-run held
+  // back after its inside runs into 56-63.
+  static constexpr unsigned kGeneral = 0xFF;
+  std::uint16_t after[256];
+  std::uint64_t pairs[2 * kPairRun * 256];
+
+  static constexpr std::uint64_t Pair(std::uint64_t codes, unsigned count, unsigned keep,
+                                      unsigned pending_add) {
+    return codes | std::uint64_t{count} << 40 | std::uint64_t{keep} << 48 |
+           std::uint64_t{pending_add} << 56;
+  }
 
   BitRunRows() : rows{} {
     for (int before = 0; before < 2; ++before)
@@ -115,6 +134,26 @@ struct BitRunRows {
         if (k < split.inside_count)
           row.pending_add = static_cast<std::uint8_t>(PendingAdd(split.inside[k]));
       }
+    for (unsigned byte = 0; byte < 256; ++byte)
+      after[byte] = static_cast<std::uint16_t>(LastRunKey(byte));
+    for (unsigned before = 0; before < 2; ++before)
+      for (unsigned length = 1; length <= kPairRun; ++length)
+        for (unsigned byte = 0; byte < 256; ++byte) {
+          const Row& row = rows[before * 256 + byte];
+          std::uint64_t& pair = pairs[RunKey(before, length) + byte];
+          pair = Pair(0, kGeneral, 0, 0);
+          const unsigned n = length + row.head;
+          if (row.head == 8) {  // carried on: nothing coded, what is held back kept
+            if (n <= kPairRun) pair = Pair(0, 0, 0xFF, 0);
+          } else if (n <= kMaxPendingZeros) {  // as the byte loop codes it
+            pair = Pair(row.codes | (((n << row.shift) + row.add) & 0xFF), row.count, row.keep,
+                        row.pending_add);
+          } else if (before == 0 && n < kUnitBits) {
+            // a 0-run of 9 to 31 bits: its own byte, then the byte's first inside 1-run alone
+            pair = Pair((kZeroRest | n) | std::uint64_t{row.codes | row.first_one} << 8,
+                        row.count + 1u, 0, row.pending_add);
+          }
+        }
   }
 };
 
@@ -160,8 +199,31 @@ unsigned char* EncodeBitRunRow(unsigned char* out, const unsigned char* row, std
       out += entry.count - value;
       held = (PendingAdd(pending) & entry.keep) | entry.pending_add;
     }
-    run = entry.tail;
-    value = byte & 1;  // the byte ends with a run of its last bit
+    // A stretch of bytes carrying the byte's last run on is passed over by the general path.
+    if (i < length && row[i] == (0xFFu & (0u - (byte & 1u)))) {
+      value = byte & 1;
+      run = entry.tail;
+      continue;
+    }
+    // The bytes after: while the run before each is short, its code is one lookup by the run
+    // and the byte and one addition (most bytes of a dithered picture). The run a byte leaves
+    // is the one it ends with, or the run before 8 bits longer when it carries that on; either
+    // way its value is the byte's last bit.
+    std::size_t key = tables.after[row[i - 1]];
+    for (; i < length; ++i) {
+      const unsigned next = row[i];
+      const std::uint64_t pair = tables.pairs[key + next];
+      const unsigned count = static_cast<unsigned>(pair >> 40) & 0xFF;
+      if (count == BitRunRows::kGeneral) break;
+      const std::uint64_t codes = pair + held;  // what is held back adds to the first byte
+      std::memcpy(out, &codes, sizeof codes);
+      out += count;
+      held =
+          (static_cast<unsigned>(codes & (pair >> 48)) & 0xFF) | static_cast<unsigned>(pair >> 56);
+      key = NextRunKey(key, row[i - 1], next, tables.after[next]);
+    }
+    value = row[i - 1] & 1;
+    run = RunKeyLength(key);
   }
   if (value == 0) {
     out = PutUnits(out, run / kUnitBits, kZeroUnits);
