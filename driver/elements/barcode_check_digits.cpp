@@ -137,11 +137,11 @@ std::int32_t AddCheckDigit(std::int32_t barcode_id, unsigned char* text, std::in
   std::int32_t n = length;
   switch (barcode_id) {
     case kBarcodeEan13:
-    case 20:
+    case kBarcodeNgEan13:
       InsertAt(text, &n, capacity, n, EanUpcCheck(kBarcodeEan13, text, n));
       return n;
     case kBarcodeEan8:
-    case 21:
+    case kBarcodeNgEan8:
       InsertAt(text, &n, capacity, n, EanUpcCheck(kBarcodeEan8, text, n));
       return n;
     case kBarcodeUpcA:

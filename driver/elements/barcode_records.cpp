@@ -4,17 +4,10 @@
 #include <cctype>
 #include <cstring>
 
+#include "common/definitions/vocabulary.h"
+
 namespace pella::driver {
 namespace {
-
-// Barcode ids with a layout of their own.
-constexpr std::int32_t kIdPdf417 = 22;
-constexpr std::int32_t kIdDataMatrix = 24;
-constexpr std::int32_t kIdMaxiCode = 25;
-constexpr std::int32_t kIdQr = 28;
-constexpr std::int32_t kIdMicroPdf = 48;
-constexpr std::int32_t kIdRss = 49;
-constexpr std::int32_t kIdMicroQr = 56;
 
 // Each tag's fixed part: the bytes before the data and where its data length word lies.
 struct RecordLayout {
@@ -69,17 +62,17 @@ bool ReadText(const unsigned char* p, std::size_t size, std::size_t at, std::siz
 
 bool BarcodeIdTakesTag(std::int32_t barcode_id, std::int32_t tag) {
   switch (barcode_id) {
-    case kIdPdf417:
-    case kIdMicroPdf:
+    case kBarcodePdf417:
+    case kBarcodeMicroPdf:
       return tag == kRecordPdf417 || tag == kRecordMicroPdf;
-    case kIdDataMatrix:
+    case kBarcodeDataMatrix:
       return tag == kRecordDataMatrix;
-    case kIdMaxiCode:
+    case kBarcodeMaxiCode:
       return tag == kRecordMaxiCode;
-    case kIdQr:
-    case kIdMicroQr:
+    case kBarcodeQr:
+    case kBarcodeMicroQr:
       return tag == kRecordQr;
-    case kIdRss:
+    case kBarcodeRss:
       return tag == kRecordRss;
     default:
       return tag == kRecordLinear || tag == kRecordLinearShort;

@@ -394,7 +394,7 @@ std::int32_t BuildCode128Values(const unsigned char* text, std::int32_t length,
     }
     if (n == 0 && !Push(output, capacity, &n, kCode128StartB)) return kCode128Refused;
   }
-  std::int32_t check = output[0];
+  std::int32_t check = output[0] % kModulus;
   for (std::int32_t i = 1; i < n; ++i) check = (check + output[i] * i) % kModulus;
   if (!Push(output, capacity, &n, check)) return kCode128Refused;
   return n;

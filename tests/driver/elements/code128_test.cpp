@@ -185,6 +185,7 @@ const BuildCase kBuildCases[] = {
   {"byte 0xC0 has no value in any set",  "A\xC0",            kCode128SetAuto, {}},
   {"byte 0x85 the same",                 "\x85",             kCode128SetB,    {}},
   {"a letter has no set-C value",        "12A4",             kCode128SetC,    {}},
+  {"empty text: start and check only",   "",                 kCode128SetA,    {103}},
   {"an unpaired digit in set C",         "123",              kCode128SetC,    {}},
 };
 // clang-format on
