@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "driver/core/ddi_hooks.h"
 #include "driver/core/device_state.h"
-#include "driver/core/driver_entry.h"
+#include "driver/ddi/ddi_hooks.h"
+#include "driver/ddi/driver_entry.h"
 #include "win/gdi_standin.h"
 #include "win/spooler.h"
 #include "win/spooler_standin.h"

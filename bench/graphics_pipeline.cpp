@@ -14,10 +14,10 @@
 
 #include "bench/bench_printer.h"
 #include "common/definitions/vocabulary.h"
-#include "driver/core/ddi_hooks.h"
 #include "driver/core/device_state.h"
-#include "driver/core/driver_entry.h"
 #include "driver/core/job_values.h"
+#include "driver/ddi/ddi_hooks.h"
+#include "driver/ddi/driver_entry.h"
 #include "win/gdi_standin.h"
 #include "win/spooler.h"
 #include "win/spooler_standin.h"

@@ -9,12 +9,12 @@
 
 #include "bench/bench_printer.h"
 #include "common/definitions/vocabulary.h"
-#include "driver/core/ddi_hooks.h"
 #include "driver/core/device_state.h"
-#include "driver/core/driver_entry.h"
 #include "driver/core/element_queue.h"
 #include "driver/core/job_values.h"
-#include "driver/core/page_sequencing.h"
+#include "driver/ddi/ddi_hooks.h"
+#include "driver/ddi/driver_entry.h"
+#include "driver/ddi/page_sequencing.h"
 #include "win/gdi_standin.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "common/definitions/device_mode.h"
-#include "driver/core/ddi_hooks.h"
-#include "driver/core/driver_entry.h"
+#include "driver/ddi/ddi_hooks.h"
+#include "driver/ddi/driver_entry.h"
 #include "fuzz/fuzz_printer.h"
 #include "win/spooler.h"
 #include "win/spooler_standin.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/core/driver_entry.h"
+#include "driver/ddi/driver_entry.h"
 #include "host/host_commands.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "common/util/text.h"
 #include "driver/core/device_state.h"
 #include "driver/core/job_values.h"
-#include "driver/core/page_sequencing.h"
+#include "driver/ddi/page_sequencing.h"
 #include "driver/templates/template_functions.h"
 
 namespace pella::tmpl {

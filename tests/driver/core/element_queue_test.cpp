@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "common/definitions/vocabulary.h"
-#include "driver/core/page_sequencing.h"
+#include "driver/ddi/page_sequencing.h"
 #include "tests/driver/support/test_job.h"
 
 namespace pella::driver {

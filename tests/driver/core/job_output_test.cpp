@@ -11,7 +11,7 @@
 
 #include "common/definitions/record_fields.h"
 #include "common/definitions/vocabulary.h"
-#include "driver/core/page_sequencing.h"
+#include "driver/ddi/page_sequencing.h"
 #include "driver/templates/template_export.h"
 #include "tests/driver/support/test_job.h"
 #include "tests/support/fixture_build_defines.h"

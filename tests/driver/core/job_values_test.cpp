@@ -10,7 +10,7 @@
 #include "common/definitions/device_mode.h"
 #include "common/definitions/record_fields.h"
 #include "common/definitions/vocabulary.h"
-#include "driver/core/page_sequencing.h"
+#include "driver/ddi/page_sequencing.h"
 #include "tests/driver/support/device_state_fixture.h"
 
 namespace pella::driver {

@@ -1,7 +1,7 @@
 // Escapes. None is answered yet: DrvEscape reports every escape as not supported, so the
 // application's pass-through data and driver commands are not taken.
-#include "driver/core/ddi_hooks.h"
 #include "driver/core/device_state.h"
+#include "driver/ddi/ddi_hooks.h"
 
 namespace pella::driver {
 

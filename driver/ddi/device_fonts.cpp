@@ -1,13 +1,13 @@
 // Device fonts: the glyph sets the driver builds once per process, and the font hooks. The
 // driver offers the engine no device-font faces, so every text is drawn by the engine into the
 // page bitmap.
-#include "driver/core/device_fonts.h"
+#include "driver/ddi/device_fonts.h"
 
 #include <cstddef>
 #include <cstdint>
 
-#include "driver/core/ddi_hooks.h"
 #include "driver/core/device_state.h"
+#include "driver/ddi/ddi_hooks.h"
 
 namespace pella::driver {
 namespace {

@@ -1,5 +1,5 @@
 // The element outputs the page machine drives, as entries that send nothing (see the header).
-#include "driver/core/page_element_outputs.h"
+#include "driver/elements/page_element_outputs.h"
 
 namespace pella::driver {
 

@@ -1,14 +1,14 @@
 // The graphics driver library: its load-time entry, the three exported driver entry points, the
 // DDI hook table, the two process-wide locks and the device glyph sets.
-#include "driver/core/driver_entry.h"
+#include "driver/ddi/driver_entry.h"
 
 #include <dlfcn.h>
 
 #include <cstring>
 
 #include "common/definitions/definition_lookup.h"
-#include "driver/core/ddi_hooks.h"
-#include "driver/core/device_fonts.h"
+#include "driver/ddi/ddi_hooks.h"
+#include "driver/ddi/device_fonts.h"
 
 namespace pella::driver {
 namespace {

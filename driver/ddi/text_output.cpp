@@ -1,11 +1,11 @@
 // Device text output. Text is not yet turned into printer text elements: every text call goes
 // to the engine, which draws it into the page bitmap.
-#include "driver/core/text_output.h"
+#include "driver/ddi/text_output.h"
 
 #include "common/definitions/vocabulary.h"
-#include "driver/core/ddi_hooks.h"
 #include "driver/core/device_state.h"
 #include "driver/core/job_values.h"
+#include "driver/ddi/ddi_hooks.h"
 
 namespace pella::driver {
 

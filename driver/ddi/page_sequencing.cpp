@@ -1,7 +1,7 @@
 // Document and page sequencing: the DDI document and page hooks, the document start and end,
 // the printer-memory reset, the page start and end over all passes, the PageState machine that
 // cuts the page bitmap into bands, and the user escapes.
-#include "driver/core/page_sequencing.h"
+#include "driver/ddi/page_sequencing.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,12 +10,12 @@
 #include "common/definitions/record_fields.h"
 #include "common/definitions/vocabulary.h"
 #include "common/util/text.h"
-#include "driver/core/ddi_hooks.h"
 #include "driver/core/element_queue.h"
 #include "driver/core/job_output.h"
 #include "driver/core/job_values.h"
-#include "driver/core/page_element_outputs.h"
+#include "driver/ddi/ddi_hooks.h"
 #include "driver/elements/element_placement.h"
+#include "driver/elements/page_element_outputs.h"
 #include "driver/graphics/collected_graphics.h"
 #include "driver/graphics/raster_pipeline.h"
 #include "driver/templates/template_export.h"

@@ -1,7 +1,7 @@
 // Drawing hooks. Lines, boxes and ellipses are not yet turned into printer shapes: every
 // drawing call goes to the engine's own service, which draws it into the page bitmap.
-#include "driver/core/ddi_hooks.h"
 #include "driver/core/device_state.h"
+#include "driver/ddi/ddi_hooks.h"
 
 namespace pella::driver {
 namespace {

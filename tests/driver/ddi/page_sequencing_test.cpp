@@ -2,7 +2,7 @@
 // literal markers: the golden streams of a blank page and of two pages with every user escape,
 // elements against raster bands, passes, counters, failed output, printer memory and the ink
 // box of one-graphic printers.
-#include "driver/core/page_sequencing.h"
+#include "driver/ddi/page_sequencing.h"
 
 #include <functional>
 #include <string>
@@ -11,9 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "common/definitions/vocabulary.h"
-#include "driver/core/ddi_hooks.h"
 #include "driver/core/element_queue.h"
 #include "driver/core/job_output.h"
+#include "driver/ddi/ddi_hooks.h"
 #include "tests/driver/support/test_job.h"
 
 namespace pella::driver {

@@ -1,7 +1,7 @@
 // The driver's entry points: binding (engine version, enable-data size, the hook table in its
 // order), the glyph sets and their release, the user-mode query, the version text, and the
 // library itself loaded by path and bound through the engine host.
-#include "driver/core/driver_entry.h"
+#include "driver/ddi/driver_entry.h"
 
 #include <gtest/gtest.h>
 
