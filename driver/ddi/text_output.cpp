@@ -47,6 +47,14 @@ std::vector<GLYPHPOS> StringGlyphs(STROBJ* string) {
   return glyphs;
 }
 
+// DrvTextOut's answer: a text the printer cannot be sent whole fails the call, so that the
+// application learns that it was not printed.
+BOOL Finish(int output) {
+  if (output >= 0) return TRUE;
+  SetLastError(ERROR_INSUFFICIENT_BUFFER);
+  return FALSE;
+}
+
 }  // namespace
 
 bool IsPassThroughEnabled(DeviceState* state) {
@@ -88,8 +96,8 @@ int ComputeTextBox(Rect* box, DeviceState* state, std::int32_t x, std::int32_t y
   }
 }
 
-void EmitTextElement(DeviceState* state, const FontScale& scale, float x_size, float y_size,
-                     Rect box, const char* text, std::int32_t length) {
+std::int32_t EmitTextElement(DeviceState* state, const FontScale& scale, float x_size, float y_size,
+                             Rect box, const char* text, std::int32_t length) {
   const FontRecord& font = *scale.record;
   const std::int32_t d = FontDivisor(state);
   const auto big_h = static_cast<std::int32_t>(font.height * scale.y_scale / d);
@@ -124,8 +132,9 @@ void EmitTextElement(DeviceState* state, const FontScale& scale, float x_size, f
         break;
     }
   }
-  AddTextElement(state, box.left, box.top, box.right - box.left, box.bottom - box.top,
-                 scale.font_index + 1, x_exp, y_exp, 0, scale.quadrant, text, length, 1, 0, 100, 1);
+  return AddTextElement(state, box.left, box.top, box.right - box.left, box.bottom - box.top,
+                        scale.font_index + 1, x_exp, y_exp, 0, scale.quadrant, text, length, 1, 0,
+                        100, 1);
 }
 
 int OutputDeviceText(DeviceState* state, const FontScale& scale,
@@ -151,6 +160,7 @@ int OutputDeviceText(DeviceState* state, const FontScale& scale,
     if (unit == 2) out[1] = static_cast<char>((glyph >> 8) & 0xFF);
   };
   Rect box{};
+  bool refused = false;
   if (per_glyph) {
     for (std::int32_t i = 0; i < count; ++i) {
       char one[2];
@@ -158,9 +168,10 @@ int OutputDeviceText(DeviceState* state, const FontScale& scale,
       if (!ComputeTextBox(&box, state, glyphs[i].ptl.x, glyphs[i].ptl.y, h, descent,
                           scale.quadrant))
         return 0;
-      EmitTextElement(state, scale, x_size, y_size, box, one, unit);
+      if (EmitTextElement(state, scale, x_size, y_size, box, one, unit) == kTextRefused)
+        refused = true;
     }
-    return 1;
+    return refused ? -1 : 1;
   }
   std::vector<char> text;
   if (collected) {
@@ -172,9 +183,10 @@ int OutputDeviceText(DeviceState* state, const FontScale& scale,
   }
   if (!ComputeTextBox(&box, state, glyphs[0].ptl.x, glyphs[0].ptl.y, h, descent, scale.quadrant))
     return 0;
-  EmitTextElement(state, scale, x_size, y_size, box, text.data(),
-                  static_cast<std::int32_t>(text.size()));
-  return 1;
+  return EmitTextElement(state, scale, x_size, y_size, box, text.data(),
+                         static_cast<std::int32_t>(text.size())) == kTextRefused
+             ? -1
+             : 1;
 }
 
 BOOL DrvTextOut(SURFOBJ* surface, STROBJ* string, FONTOBJ* font, CLIPOBJ* clip, RECTL* extra_rects,

@@ -298,7 +298,8 @@ std::int32_t AddTextElement(DeviceState* state, std::int32_t x, std::int32_t y, 
   // The element data pointed into the work buffer, which ends here.
   state->element_data = nullptr;
   state->element_data_length = 0;
-  return queued ? kTextQueued : kTextDropped;
+  // A command that could not be made (the text too long for it, or no memory) is refused.
+  return queued ? kTextQueued : kTextRefused;
 }
 
 }  // namespace pella::driver

@@ -20,8 +20,9 @@ constexpr std::int32_t kTextWorkBufferLimit = 32000;
 
 // What AddTextElement did with a text.
 enum TextElementResult : std::int32_t {
-  kTextRefused = -1,  // the text cannot be sent whole (it does not fit once escaped)
-  kTextDropped = 0,   // nothing to send: no font, no place, an empty text, no memory
+  kTextRefused = -1,  // the text cannot be sent whole: it does not fit once escaped, or its
+                      // command cannot be made (too long for it, or no memory)
+  kTextDropped = 0,   // nothing to send: no font, no place, an empty text
   kTextQueued = 1,    // queued (or written into the stored form)
 };
 
