@@ -7,6 +7,7 @@ packages=(
   zlib1g-dev libsqlite3-dev libcairo2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   nlohmann-json3-dev
   python3-pil netpbm
+  tesseract-ocr  # reads the printed text back in the end-to-end check of device text
 )
 missing=()
 for p in "${packages[@]}"; do
