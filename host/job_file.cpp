@@ -22,10 +22,10 @@ constexpr int kMaxNesting = 32;
 struct KindRow {
   const char* key;
   DrawKind kind;
-  const char* keys[6];  // allowed keys, the kind's own first; null-terminated
+  const char* keys[7];  // allowed keys, the kind's own first; null-terminated
 };
 constexpr KindRow kKinds[] = {
-    {"text", DrawKind::kText, {"text", "x", "y", "font", "height", nullptr}},
+    {"text", DrawKind::kText, {"text", "x", "y", "font", "height", "rotation", nullptr}},
     {"line", DrawKind::kLine, {"line", "width", nullptr}},
     {"rect", DrawKind::kRect, {"rect", "width", "fill", nullptr}},
     {"ellipse", DrawKind::kEllipse, {"ellipse", "width", "fill", nullptr}},
@@ -200,7 +200,12 @@ bool ParseItem(const Json& value, const std::string& where, Checker& check, Draw
       return check.Number(value, "x", where, -kMaxCoordinate, kMaxCoordinate, true, &item->x) &&
              check.Number(value, "y", where, -kMaxCoordinate, kMaxCoordinate, true, &item->y) &&
              check.Text(value, "font", where, 64, false, &item->font) &&
-             check.Number(value, "height", where, 0.01, 1000, true, &item->height);
+             check.Number(value, "height", where, 0.01, 1000, true, &item->height) &&
+             check.Number(value, "rotation", where, 0, 270, false, &item->rotation) &&
+             (static_cast<int>(item->rotation) % 90 == 0 &&
+                      item->rotation == static_cast<int>(item->rotation)
+                  ? true
+                  : check.Fail(Checker::Join(where, "rotation"), "must be 0, 90, 180 or 270"));
     case DrawKind::kLine:
     case DrawKind::kRect:
     case DrawKind::kEllipse:

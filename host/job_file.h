@@ -31,17 +31,18 @@ enum class DrawKind { kText, kLine, kRect, kEllipse, kInvert, kImage, kPassthrou
 // One drawing of a page. Lengths are millimetres.
 struct DrawItem {
   DrawKind kind = DrawKind::kText;
-  std::string where;                  // its place in the file, for messages ("pages[0].draw[3]")
-  std::string text;                   // text: the characters (UTF-8); passthrough: the bytes
-  std::string font;                   // text: the face name
-  double x = 0, y = 0;                // text: top-left of the first character cell; image: top-left
-  double height = 0;                  // text: the character (em) height
-  double shape[4] = {};               // line: x1, y1, x2, y2; rect, ellipse, invert: x, y, w, h
-  double width = 0;                   // line, rect, ellipse: pen width, 0 for one dot
-  bool fill = false;                  // rect, ellipse: filled black
-  std::string image;                  // image: the PNG file as written (relative to the job file)
-  double w = 0, h = 0;                // image: drawn size, 0 for the image's own size in dots
-  std::int32_t code = 0;              // command: driver-command code
+  std::string where;      // its place in the file, for messages ("pages[0].draw[3]")
+  std::string text;       // text: the characters (UTF-8); passthrough: the bytes
+  std::string font;       // text: the face name
+  double x = 0, y = 0;    // text: top-left of the first character cell; image: top-left
+  double height = 0;      // text: the character (em) height
+  double rotation = 0;    // text: degrees counter-clockwise (0, 90, 180, 270) about x, y
+  double shape[4] = {};   // line: x1, y1, x2, y2; rect, ellipse, invert: x, y, w, h
+  double width = 0;       // line, rect, ellipse: pen width, 0 for one dot
+  bool fill = false;      // rect, ellipse: filled black
+  std::string image;      // image: the PNG file as written (relative to the job file)
+  double w = 0, h = 0;    // image: drawn size, 0 for the image's own size in dots
+  std::int32_t code = 0;  // command: driver-command code
   std::vector<std::uint8_t> payload;  // command: payload bytes, with its own length word
 };
 

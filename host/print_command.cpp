@@ -310,9 +310,17 @@ struct PageDrawer {
       IFIMETRICS* ifi = DeviceFace(host, face);
       FD_GLYPHSET* set = DeviceGlyphSet(host, face);
       float scale = static_cast<float>(em_dots / ifi->fwdUnitsPerEm);
-      font.reset(platform::CreateDeviceFont(face, {scale, 0, 0, -scale, 0, 0}, ifi, set,
+      // Along the baseline (cos, -sin) and down the glyphs (sin, cos) on the page, whose y
+      // grows downwards; notional y grows up the glyphs.
+      const int turns = static_cast<int>(item.rotation) / 90 % 4;
+      const int cosine[] = {1, 0, -1, 0}, sine[] = {0, 1, 0, -1};
+      const float c = static_cast<float>(cosine[turns]) * scale;
+      const float n = static_cast<float>(sine[turns]) * scale;
+      font.reset(platform::CreateDeviceFont(face, {c, -n, -n, -c, 0, 0}, ifi, set,
                                             {static_cast<LONG>(dpi_x), static_cast<LONG>(dpi_y)}));
-      LayoutDeviceText(text, *ifi, set, scale, font.get(), top_left, &glyphs, &box);
+      LayoutDeviceText(text, *ifi, set, scale, turns, font.get(), top_left, &glyphs, &box);
+    } else if (item.rotation != 0) {
+      return Fail(item, "a rotation needs a device face", error);
     } else {
       std::string message;
       font.reset(platform::CreateTrueTypeFont(
@@ -332,8 +340,8 @@ struct PageDrawer {
 
   // Glyph handles from the face's glyph set and positions from the driver's advance widths.
   void LayoutDeviceText(const std::u16string& text, const IFIMETRICS& ifi, const FD_GLYPHSET* set,
-                        float scale, FONTOBJ* font, POINTL top_left, std::vector<GLYPHPOS>* glyphs,
-                        RECTL* box) {
+                        float scale, int turns, FONTOBJ* font, POINTL top_left,
+                        std::vector<GLYPHPOS>* glyphs, RECTL* box) {
     auto handle_of = [&](char16_t c, HGLYPH* out) {
       for (ULONG r = 0; set && r < set->cRuns; ++r) {
         const WCRUN& run = set->awcrun[r];
@@ -355,15 +363,22 @@ struct PageDrawer {
       widths.assign(handles.size(),
                     static_cast<USHORT>(std::lround(ifi.fwdAveCharWidth * scale * 16)));
     }
-    LONG baseline = top_left.y + static_cast<LONG>(std::lround(ifi.fwdWinAscender * scale));
+    // The text's frame turned about its top-left corner: x along the baseline, y down the glyphs.
+    const int cosine[] = {1, 0, -1, 0}, sine[] = {0, 1, 0, -1};
+    const LONG c = cosine[turns], n = sine[turns];
+    auto place = [&](long along, long down) {
+      return POINTL{top_left.x + static_cast<LONG>(along * c + down * n),
+                    top_left.y + static_cast<LONG>(-along * n + down * c)};
+    };
+    const long ascent = std::lround(ifi.fwdWinAscender * scale);
+    const long descent = std::lround(ifi.fwdWinDescender * scale);
     long pen = 0;  // 28.4
     for (std::size_t i = 0; i < handles.size(); ++i) {
-      glyphs->push_back(
-          {handles[i], nullptr, {top_left.x + static_cast<LONG>((pen + 8) >> 4), baseline}});
+      glyphs->push_back({handles[i], nullptr, place((pen + 8) >> 4, ascent)});
       pen += widths[i];
     }
-    *box = {top_left.x, top_left.y, top_left.x + static_cast<LONG>((pen + 8) >> 4),
-            baseline + static_cast<LONG>(std::lround(ifi.fwdWinDescender * scale))};
+    const POINTL a = top_left, b = place((pen + 8) >> 4, ascent + descent);
+    *box = {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
   }
 
   bool DrawImage(const DrawItem& item, std::string* error) {

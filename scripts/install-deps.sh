@@ -8,6 +8,7 @@ packages=(
   nlohmann-json3-dev
   python3-pil netpbm
   zint zxing-cpp-tools
+  tesseract-ocr  # reads the printed text back in the end-to-end check of device text
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,14 +1,46 @@
 // Device fonts: the process-wide glyph sets, the per-definition table of device-font faces and
-// the engine's font queries (DrvQueryFont and the others in ddi_hooks.h).
+// the engine's font queries (DrvQueryFont and the others in ddi_hooks.h). The printer's resident,
+// memory-card, barcode and command fonts are offered to the engine as faces, one per font and
+// magnification step (one for a scalable font), each with metrics in dots at that step.
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
 
 #include "win/gdi.h"
 
 namespace pella {
 struct PrinterDefinition;
-}
+struct FontRecord;
+struct ProportionalWidthTable;
+struct UnicodeWidthTable;
+struct AnsiToOemMap;
+}  // namespace pella
 
 namespace pella::driver {
+
+struct DeviceState;
+
+// Characters of a face name, its terminator included: the name never reaches the font index
+// behind it.
+constexpr int kFaceNameSize = 40;
+constexpr int kFaceCharsetCount = 16;
+
+// One entry of the face table: the metrics the engine reads, then the face's own data.
+struct DeviceFontFace {
+  IFIMETRICS metrics;                        // what DrvQueryFont hands out
+  BYTE reserved[184 - sizeof(IFIMETRICS)];   // the metrics' room
+  WCHAR face_name[kFaceNameSize];            // family name, at most 39 characters
+  std::int32_t font_index;                   // 1-based FontRecord index
+  std::uint8_t x_expansion;                  // magnification across of this face
+  std::uint8_t y_expansion;                  // magnification up of this face
+  std::uint8_t charsets[kFaceCharsetCount];  // Unicode fonts: the character sets
+  std::uint8_t padding[2];
+};
+static_assert(sizeof(DeviceFontFace) == 288, "a face entry is 288 bytes");
+static_assert(offsetof(DeviceFontFace, face_name) == 184, "the face name follows the metrics");
+static_assert(offsetof(DeviceFontFace, font_index) == 264, "the font index follows the name");
+static_assert(offsetof(DeviceFontFace, charsets) == 270, "the character sets follow the steps");
 
 // The glyph set of a single-byte code page (its 256 characters), or of a Unicode set: -2 the
 // run table with Thai, any other value the one without. One block from the global allocator
@@ -19,5 +51,50 @@ FD_GLYPHSET* BuildGlyphSet(int code_page);
 // definition, or null after freeing it when the table cannot be built.
 PrinterDefinition* BuildDeviceFontTable(const WCHAR* data_file, PrinterDefinition* definition,
                                         const void* devmode, int build);
+// Fills one face entry for a font record at a magnification step; 1, or 0 for a step the
+// record does not have.
+int BuildDeviceFontMetrics(const PrinterDefinition* definition, FontRecord* record,
+                           std::int32_t font_index, int step, DeviceFontFace* entry);
+// The face table's entry of a 1-based face, null outside 1..count.
+const DeviceFontFace* GetDeviceFontFace(const PrinterDefinition* definition, ULONG face);
+
+// Index of a Unicode character in a Unicode width table: Unicode type 1 counts over the runs
+// without Thai, type 2 over those with it; kNoWidthIndex when no run holds it.
+constexpr std::int32_t kNoWidthIndex = 9999;
+std::int32_t UnicodeToWidthIndex(std::int32_t unicode_type, std::uint32_t code);
+
+// The entry of an expansion list (255 ends it) nearest to the whole part of the scale, starting
+// from 1; a later entry wins only when strictly nearer.
+int SnapToAllowedSize(std::int32_t* out, float scale, const std::uint8_t* list);
+
+// Transforms points by a matrix (m0, m1, m2, m3): mode 0 whole units, mode 2 28.4 fixed point.
+int TransformPoints(const float matrix[4], int mode, int count, const POINTL* points, POINTL* out);
+
+// The scale and direction of a realized device font.
+struct FontScale {
+  const DeviceFontFace* face;  // the face entry
+  FontRecord* record;          // its font record
+  std::int32_t font_index;     // 0-based index of the record
+  float matrix[4];             // notional to device, rotation by quadrant only
+  float x_scale;
+  float y_scale;
+  std::int32_t quadrant;  // 0 upright, 1 turned 90 degrees counter-clockwise, 2, 3
+};
+// Fills the scale of a device font; 0 (ERROR_INVALID_PARAMETER) for a face or record that is
+// missing or a font without a transform. scalable_test: a font whose size is near its own
+// counts as scalable and keeps its scales.
+int ComputeFontScale(FONTOBJ* font, DeviceState* state, bool scalable_test, FontScale* out);
+
+// Accessors of the definition's fonts and tables (null when out of range).
+const FontRecord* GetFontRecord(DeviceState* state, std::int32_t index);  // 1-based
+const ProportionalWidthTable* GetProportionalTable(const PrinterDefinition* definition,
+                                                   std::int32_t number);  // 1-based
+const UnicodeWidthTable* GetUnicodeProportionalTable(const PrinterDefinition* definition,
+                                                     std::int32_t number);  // 1-based
+const AnsiToOemMap* GetAnsiToOemTable(const PrinterDefinition* definition,
+                                      std::int32_t index);  // 0-based
+
+// The advance of a glyph in 28.4 device units for a realized font.
+std::int32_t GlyphAdvance(DeviceState* state, const FontScale& scale, HGLYPH glyph);
 
 }  // namespace pella::driver

@@ -16,6 +16,7 @@
 #include "driver/ddi/ddi_hooks.h"
 #include "driver/elements/element_placement.h"
 #include "driver/elements/page_element_outputs.h"
+#include "driver/elements/text_elements.h"
 #include "driver/graphics/collected_graphics.h"
 #include "driver/graphics/raster_pipeline.h"
 #include "driver/templates/template_export.h"

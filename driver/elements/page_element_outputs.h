@@ -1,8 +1,8 @@
 // The element outputs the page machine drives at fixed points of a page: barcode-font and
-// command-font text, the RFID encoding and its read-back, text elements in device fonts, the
-// EPC fields and font downloads. This driver sends none of them yet: every entry sends nothing,
-// finds no RFID tag type and no EPC partition, and reports no download running. An output that
-// gains its own file takes its entry from here and declares it in that file's header.
+// command-font text, the RFID encoding and its read-back, the EPC fields and font downloads. This
+// driver sends none of them yet: every entry sends nothing, finds no RFID tag type and no EPC
+// partition, and reports no download running. An output that gains its own file takes its entry
+// from here and declares it in that file's header.
 #pragma once
 
 #include <cstdint>
@@ -23,13 +23,6 @@ bool SetRfidInfoParam(DeviceState* state, std::int32_t tag_id);
 // Filter and partition of an EPC whose header is 0x30-0x3F; false for any other EPC.
 bool ReadEpcFilterPartition(const unsigned char* epc, std::int32_t* partition,
                             std::int32_t* filter);
-
-// A text element in a device font.
-void AddTextElement(DeviceState* state, std::int32_t x, std::int32_t y, std::int32_t width,
-                    std::int32_t height, std::int32_t font_index, std::int32_t x_exp,
-                    std::int32_t y_exp, std::int32_t pitch, std::int32_t rotation, const char* text,
-                    std::int32_t length, std::int32_t page_coordinates, std::int32_t attributes,
-                    std::int32_t scale, std::int32_t line_count);
 
 // A font download is running (its phase is not idle).
 bool IsFontDownloadInProgress(const DeviceState* state);

@@ -15,6 +15,9 @@ using test::RunCommand;
 using test::TempDir;
 
 const std::string kFixture = std::string(PELLA_FIXTURES_DIR) + "/companion/custom.dat";
+// The resident fonts of the 203-dpi model, each offered at ten magnifications.
+constexpr std::size_t kResidentFonts = 7;
+constexpr int kResidentFaces = 7 * 10;
 
 json Definition(const std::string& arguments, const TempDir& root, int* status) {
   std::string output;
@@ -54,9 +57,10 @@ TEST(DefinitionCompanions, AnOverrideDataFileLoadsWithItsOverridesAndCompanionFi
   EXPECT_EQ(out["about"]["lines"][1],
             (json{{"first", 2}, {"second", 0}, {"flag", 0}, {"text", "Set up by the IT desk"}}));
 
-  // The card's font, renamed by the override file, then the two command fonts.
-  ASSERT_EQ(out["fonts"].size(), 3u);
-  json card = out["fonts"][0];
+  // The model's resident fonts, the card's font, renamed by the override file, then the two
+  // command fonts.
+  ASSERT_EQ(out["fonts"].size(), kResidentFonts + 3);
+  json card = out["fonts"][kResidentFonts];
   EXPECT_EQ(card["family"], "Warehouse Sans");
   EXPECT_EQ(card["memory_card_slot"], 0);
   EXPECT_EQ(card["font_number"], 65);
@@ -70,13 +74,13 @@ TEST(DefinitionCompanions, AnOverrideDataFileLoadsWithItsOverridesAndCompanionFi
   EXPECT_EQ(out["memory_card_graphics"][0]["name"], "Logo");
   EXPECT_EQ(out["memory_card_graphics"][0]["recall_template"], "^XGE:LOGO.GRF,1,1^FS");
 
-  EXPECT_EQ(out["fonts"][1]["family"], "Raw ZPL");
-  EXPECT_EQ(out["fonts"][2]["command_font_number"], 1);
+  EXPECT_EQ(out["fonts"][kResidentFonts + 1]["family"], "Raw ZPL");
+  EXPECT_EQ(out["fonts"][kResidentFonts + 2]["command_font_number"], 1);
   ASSERT_EQ(out["command_fonts"].size(), 2u);
   EXPECT_EQ(out["command_fonts"][0]["prefix"], "^FO{x},{y}^FD");
   EXPECT_EQ(out["command_fonts"][0]["suffix"], "^FS\r\n");
   EXPECT_EQ(out["command_fonts"][1]["prefix"], "C:\\Labels\\header.zpl");
-  EXPECT_EQ(out["device_font_count"], 4 + 1 + 1);
+  EXPECT_EQ(out["device_font_count"], kResidentFaces + 4 + 1 + 1);
 
   // ZKLANG.DAT chooses language 2.
   EXPECT_EQ(out["language_index"], 3);
@@ -88,8 +92,8 @@ TEST(DefinitionCompanions, WithoutACardTheDataFileStillOverridesItsModel) {
   json out = Definition("--data-file " + kFixture, root, &status);
   ASSERT_EQ(status, 0);
   EXPECT_EQ(out["model_name"], "Warehouse 203");
-  ASSERT_EQ(out["fonts"].size(), 2u);
-  EXPECT_EQ(out["fonts"][0]["family"], "Raw ZPL");
+  ASSERT_EQ(out["fonts"].size(), kResidentFonts + 2);
+  EXPECT_EQ(out["fonts"][kResidentFonts]["family"], "Raw ZPL");
   EXPECT_EQ(out["memory_card_graphics"].size(), 0u);
 
   std::string output;

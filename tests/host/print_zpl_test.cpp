@@ -247,3 +247,39 @@ TEST(PrintZpl, PrintsLeaveNothingInTheSpoolerLog) {
 
 }  // namespace
 }  // namespace pella::host
+
+namespace pella::host {
+namespace {
+
+// Text in the printer's resident fonts prints as text fields typeset at the baseline the
+// application's layout gives, in each direction, with characters outside ASCII through the
+// code page; nothing of it is sent as a graphic.
+TEST(PrintZpl, DeviceTextPrintsAsTextFields) {
+  TempDir dir;
+  std::string job = dir.Write("job.json", R"({ "pages": [ { "draw": [
+      { "text": "Hello", "x": 5, "y": 5, "font": "ZPL Font D", "height": 4.5 },
+      { "text": "Up", "x": 30, "y": 60, "font": "ZPL Font D", "height": 4.5, "rotation": 90 },
+      { "text": "Inv", "x": 60, "y": 60, "font": "ZPL Font D", "height": 4.5, "rotation": 180 },
+      { "text": "Down", "x": 75, "y": 40, "font": "ZPL Font D", "height": 4.5, "rotation": 270 },
+      { "text": "Café ^", "x": 5, "y": 20, "font": "zpl font a", "height": 2.3 } ] } ] })");
+  std::string output;
+  ASSERT_EQ(Print(dir, job, "PLZ203", &output), 0) << output;
+  std::string stream = ReadFileBytes(dir.path() + "/out.prn");
+  // Font D is 18 dots high with a descent of 4: at 4.5 mm (36 dots) it prints twice its size,
+  // the baseline 28 dots below the top of the cell (x, y in dots: 5 mm is 40).
+  for (const char* field :
+       {"^FT40,68^ADN,36,20^FH\\^FDHello^FS\n", "^FT268,480^ADB,36,20^FH\\^FDUp^FS\n",
+        "^FT480,452^ADI,36,20^FH\\^FDInv^FS\n",
+        "^FT571,320^ADR,36,20^FH\\^FDDown^FS\n",  // 75 mm: 599 dots
+        "^FT40,174^AAN,18,10^FH\\^FDCaf\\E9 \\5E^FS\n"})
+    EXPECT_NE(stream.find(field), std::string::npos) << field << "\n" << stream;
+  EXPECT_EQ(stream.find("^GF"), std::string::npos) << stream;
+  // A rotation is for the printer's faces only.
+  std::string turned = dir.Write("turned.json", R"({ "pages": [ { "draw": [
+      { "text": "x", "x": 5, "y": 5, "font": "DejaVu Sans", "height": 4, "rotation": 90 } ] } ] })");
+  EXPECT_NE(Print(dir, turned, "PLZ203", &output), 0);
+  EXPECT_NE(output.find("a rotation needs a device face"), std::string::npos) << output;
+}
+
+}  // namespace
+}  // namespace pella::host

@@ -1,0 +1,305 @@
+// Text elements in resident and memory-card printer fonts: placement, code-page mapping or
+// date/time picture, escaping and the element parameters, then the text templates.
+#include "driver/elements/text_elements.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "common/definitions/definition_fonts.h"
+#include "common/definitions/printer_definition.h"
+#include "common/definitions/vocabulary.h"
+#include "driver/core/element_queue.h"
+#include "driver/core/job_output.h"
+#include "driver/core/job_values.h"
+#include "driver/elements/data_escaping.h"
+#include "driver/elements/date_time_fields.h"
+#include "driver/templates/template_export.h"
+
+namespace pella::driver {
+namespace {
+
+// Element kinds of the element descriptor's text kind.
+enum TextKind : std::int32_t {
+  kKindText = 0,
+  kKindTime = 1,
+  kKindDate = 2,
+  kKindRfidRead = 3,
+  kKindRfidData = 4,
+  kKindRfidField = 5,
+};
+// Flag bits of a text element.
+constexpr std::int32_t kFlagTime = 0x01;
+constexpr std::int32_t kFlagDate = 0x02;
+constexpr std::int32_t kFlagVector = 0x04;
+constexpr std::int32_t kFlagItalic = 0x08;
+constexpr std::int32_t kFlagBold = 0x10;
+constexpr std::int32_t kFlagRfidRead = 0x40;
+constexpr std::int32_t kFlagRfidData = 0x80;
+constexpr std::int32_t kFlagUnicodeCard = 0x200000;
+constexpr std::uint32_t kAttributeRight = 0x8000;
+constexpr std::uint32_t kAttributeCentre = 0x4000;
+constexpr std::uint32_t kAttributeKeepCodePage = 0x400;
+constexpr std::int32_t kCodePageFlag = 0x800;
+constexpr std::int32_t kUnicodeFlag = 0x1000;
+constexpr std::int32_t kBytesPerCharacter = 9;
+constexpr std::int32_t kStoredFormFlag = 301;
+constexpr std::int32_t kDownloadStoreAndUpdate = 5;
+
+bool IsScalable(const FontRecord& font) {
+  return font.vector_font == 1 || font.vector_font == 2;
+}
+
+// The Flag bits of the font and the attribute word: the word (sign-extended) moves up by eight
+// bits after the code-page and Unicode marks are put into it.
+std::int32_t FontFlags(const FontRecord& font, std::int32_t attributes) {
+  std::int32_t flags = 0;
+  if (font.vector_font) flags |= kFlagVector;
+  if (font.italic) flags |= kFlagItalic;
+  if (font.bold) flags |= kFlagBold;
+  std::int32_t word = static_cast<std::int16_t>(attributes);
+  if (font.code_page == 4 || font.code_page == 6) word |= kCodePageFlag;
+  if (word & kAttributeKeepCodePage) word &= ~kCodePageFlag;
+  if (font.unicode) word |= kUnicodeFlag;
+  return flags | static_cast<std::int32_t>(static_cast<std::uint32_t>(word) << 8);
+}
+
+}  // namespace
+
+Point ComputeTextAnchor(DeviceState* state, const Rect& page_rect, std::int32_t x_exp,
+                        std::int32_t y_exp, std::int32_t* rotation, std::int32_t page_coordinates,
+                        std::int32_t attributes, const FontRecord& font, const Rect& printer_rect,
+                        std::int32_t line_count) {
+  if (!page_coordinates) return Point{page_rect.left, page_rect.top};
+  std::int32_t align = 0;
+  if (GetJobValue(state, kParamAdvancedDlg) != 201) {
+    const std::int32_t enabled = GetJobValue(state, kParamFntEnabled);
+    if ((attributes & kAttributeRight) && (enabled & 0x8000)) align = 2;
+    if ((attributes & kAttributeCentre) && (enabled & 0x4000)) align = 1;
+  }
+  const std::int32_t width = page_rect.right - page_rect.left;
+  const std::int32_t height = page_rect.bottom - page_rect.top;
+  const bool odd = (*rotation % 2) != 0;
+  const std::int32_t e = odd ? width : height;
+  const std::int32_t f = odd ? height : width;
+  *rotation = ((EffectiveOrientation(state) + *rotation) % 4 + 4) % 4;
+  const std::int32_t dx = align * f / 2;
+  const bool scalable = IsScalable(font);
+  const std::int32_t font_height = std::max<std::int32_t>(1, font.height);
+  std::int32_t dy = 0;
+  switch (GetJobValue(state, kParamFontTopPos)) {
+    case 1:
+      break;
+    case 2:
+      dy = scalable ? e : font.height * y_exp;
+      break;
+    case 3:
+      dy = scalable ? e - e * font.descent / font_height : (font.height - font.descent) * y_exp;
+      if (line_count >= 2) {
+        const bool condensed =
+            font.memory_card_slot < 0 && (font.font_number == 8 || font.font_number == 9);
+        dy += condensed ? (line_count - 1) * e * 100 / 127 : (line_count - 1) * e;
+      }
+      break;
+    case 5:
+      dy = scalable ? e * font.descent / font_height : font.descent * y_exp;
+      break;
+    default:
+      if (*rotation % 2 == 0) {
+        const std::int32_t d = EffectiveOrientation(state) % 2 ? width : height;
+        dy = font.vector_font == 1   ? d - y_exp
+             : font.vector_font == 2 ? 0
+                                     : d - font.height * y_exp;
+      }
+      break;
+  }
+  Point anchor = AnchorToPrinter(printer_rect, Point{dx, dy}, *rotation,
+                                 GetJobValue(state, kParamTopDown) != 0);
+  if (GetJobValue(state, kParamFontTopPos) == 4)
+    anchor = Point{printer_rect.left + align * (printer_rect.right - printer_rect.left) / 2,
+                   printer_rect.top};
+  return anchor;
+}
+
+std::int32_t AddTextElement(DeviceState* state, std::int32_t x, std::int32_t y, std::int32_t width,
+                            std::int32_t height, std::int32_t font_index, std::int32_t x_exp,
+                            std::int32_t y_exp, std::int32_t pitch, std::int32_t rotation,
+                            const char* text, std::int32_t length, std::int32_t page_coordinates,
+                            std::int32_t attributes, std::int32_t scale, std::int32_t line_count) {
+  if (!CheckDeviceState(state) || !state->definition) return kTextDropped;
+  const FontRecord* record = GetFontRecordAt(state->definition, font_index - 1);
+  if (!record) return kTextDropped;
+  const FontRecord& font = *record;
+  // Barcode-font and command-font text goes to the font-text queue, which this driver does not
+  // keep: such text is not printed as an element.
+  if (font.barcode_font_number >= 0 || font.command_font_number >= 0) return kTextDropped;
+  if (!text || length < 0) length = 0;
+  // A magnification left unset is 1.
+  if (x_exp <= 0) x_exp = 1;
+  if (y_exp <= 0) y_exp = 1;
+
+  const Rect page_rect{x, y, x + width, y + height};
+  Rect printer_rect = page_rect;
+  if (page_coordinates) PageRectToPrinter(state, &printer_rect);
+  const Point anchor =
+      ComputeTextAnchor(state, page_rect, x_exp, y_exp, &rotation, page_coordinates, attributes,
+                        font, printer_rect, line_count);
+  if (anchor.x < 0 || anchor.y < 0) return kTextDropped;
+
+  // The work buffer: the text is copied into it and rewritten there, never in the caller's
+  // block. A text longer than the buffer is cut at a character boundary (two bytes for Unicode
+  // fonts); escaping that would not fit refuses the element.
+  const std::int32_t unit = font.unicode ? 2 : 1;
+  const std::int64_t wanted = (static_cast<std::int64_t>(length) + 1) * kBytesPerCharacter;
+  const auto size = static_cast<std::int32_t>(std::min<std::int64_t>(wanted, kTextWorkBufferLimit));
+  if (length > size - 1) length = (size - 1) / unit * unit;
+  std::vector<unsigned char> work(static_cast<std::size_t>(size), 0);
+  if (length > 0) std::memcpy(work.data(), text, static_cast<std::size_t>(length));
+
+  if (pitch < font.min_pitch)
+    pitch = font.min_pitch;
+  else if (pitch > font.max_pitch)
+    pitch = font.max_pitch;
+  const std::int32_t kind = state->element_descriptor.text_kind;
+  std::int32_t flag = 0;
+  const bool exporting = tmpl::IsExportMode(state);
+  switch (kind) {
+    case kKindTime:
+    case kKindDate: {
+      const PictureList& pictures =
+          kind == kKindTime ? state->definition->time_pictures : state->definition->date_pictures;
+      std::string_view code =
+          MapDateTimePicture(pictures,
+                             std::string_view(reinterpret_cast<const char*>(work.data()),
+                                              static_cast<std::size_t>(length)),
+                             font.unicode != 0);
+      const auto n = static_cast<std::int32_t>(std::min<std::size_t>(code.size(), size - 1));
+      std::memmove(work.data(), code.data(), static_cast<std::size_t>(n));
+      length = n;
+      flag |= kind == kKindTime ? kFlagTime : kFlagDate;
+      break;
+    }
+    case kKindRfidRead:
+      flag |= kFlagRfidRead;
+      state->rfid_read_pending |= 4;
+      break;
+    case kKindRfidData:
+      flag |= kFlagRfidData;
+      state->rfid_read_pending |= 2;
+      break;
+    case kKindRfidField:
+      flag |= kFlagRfidData;
+      state->rfid_read_pending = static_cast<std::uint16_t>(
+          state->rfid_read_pending | state->element_descriptor.rfid_field_type);
+      break;
+    default: {
+      // Printer characters through the font's code-page table, unless the text is Unicode.
+      const bool keep = font.unicode != 0 || exporting;
+      if (!keep && font.ansi_to_oem >= 0 &&
+          font.ansi_to_oem < state->definition->ansi_to_oem_count &&
+          state->definition->ansi_to_oem) {
+        const AnsiToOemMap& map = state->definition->ansi_to_oem[font.ansi_to_oem];
+        for (std::int32_t i = 0; i < length; ++i) {
+          work[static_cast<std::size_t>(i)] = map.map[work[static_cast<std::size_t>(i)]];
+          if (work[static_cast<std::size_t>(i)] == 27 && !page_coordinates)
+            work[static_cast<std::size_t>(i)] = ' ';
+        }
+      }
+      break;
+    }
+  }
+  if (kind == kKindText && !exporting) {
+    // Escaping may make the text longer: the buffer's size bounds it, and data that would not
+    // fit is refused rather than cut in the middle of an escape.
+    std::int32_t escaped = EscapeElementData(
+        state, work.data(), length,
+        static_cast<std::int32_t>(std::min<std::int64_t>(EscapeCapacityFor(length), size - 1)),
+        &font, 0);
+    if (escaped == kEscapeRefused) return kTextRefused;
+    length = escaped;
+    if (!IsTavoJob(state))
+      while (length > 0 && work[static_cast<std::size_t>(length - 1)] == ' ') --length;
+  }
+  flag |= FontFlags(font, attributes);
+
+  const bool application = IsTavoJob(state);
+  const bool form = tmpl::IsExportingToForm(state);
+  if (!((GetJobValue(state, kParamSendEmptyElements) != 0 && application) ||
+        EffectiveDownloadMode(state) == kDownloadStoreAndUpdate || length > 0 || form))
+    return kTextDropped;
+  ResetElementParameters(state);
+  if (!ElementNeedsResend(state, printer_rect, work.data(), length, state->text_element_count))
+    return kTextDropped;
+
+  ++state->text_element_count;
+  const std::uint32_t class_flags = state->page_state == 7 ? 0x102u : kClassText;
+  SetJobValue(state, kParamx, anchor.x);
+  SetJobValue(state, kParamy, anchor.y);
+  SetJobValue(state, kParamRot, rotation);
+  SetJobValue(state, kParamMCID, font.memory_card_slot);
+  SetJobValue(state, kParamID, font_index);
+  SetElementColorAndSide(state);
+  LastTextRecord current{font_index,
+                         x_exp,
+                         y_exp,
+                         rotation,
+                         static_cast<std::int32_t>(class_flags),
+                         state->element_descriptor.color,
+                         state->element_descriptor.side};
+  SetJobValue(state, kParamRepeated,
+              std::memcmp(&current, &state->last_text, sizeof current) == 0 ? 1 : 0);
+  state->last_text = current;
+  SetJobValue(state, kParamxExp, x_exp);
+  SetJobValue(state, kParamyExp, y_exp);
+  SetJobValue(state, kParampitch, pitch);
+  SetJobValue(state, kParamwidth, font.width - pitch);
+  SetJobValue(state, kParamheight, font.height);
+  SetJobValue(state, kParamCodepage, GetJobValue(state, kParamCPSupport) ? font.code_page : -1);
+  if (application) {
+    const std::int32_t w = printer_rect.right - printer_rect.left;
+    const std::int32_t h = printer_rect.bottom - printer_rect.top;
+    SetJobValue(state, kParamxThick, rotation % 2 ? h : w);
+    SetJobValue(state, kParamyThick, rotation % 2 ? w : h);
+  } else {
+    SetJobValue(state, kParamxThick, font.width * x_exp * length);
+    SetJobValue(state, kParamyThick, font.height * y_exp);
+  }
+  if (font.memory_card_slot >= 0 && std::strncmp(font.family, "Unicode(", 8) == 0)
+    flag |= kFlagUnicodeCard;
+  SetJobValue(state, kParamFlag, flag);
+  SetJobValue(state, kParamCountStart, 0);
+  SetJobValue(state, kParamCountStep, state->element_descriptor.counter_step);
+  SetJobValue(state, kParamCountNum, state->element_descriptor.counter_count);
+  SetJobValue(state, kParamDateTimeOffset1, state->element_descriptor.date_offsets[0]);
+  SetJobValue(state, kParamDateTimeOffset2, state->element_descriptor.date_offsets[1]);
+  SetJobValue(state, kParamDateTimeOffset3, state->element_descriptor.date_offsets[2]);
+  SetJobValue(state, kParamScale, scale);
+  SetJobValue(state, kParamLineCount, line_count);
+
+  state->element_data = reinterpret_cast<const char*>(work.data());
+  state->element_data_length = length;
+  int queued;
+  if (form) {
+    SetJobValue(state, kParamFlag, kStoredFormFlag);
+    SetJobValue(state, kParamCharNum, state->recall_counter);
+    queued = EmitCommand(state, kTemplateRecallElement);
+    ++state->recall_counter;
+  } else if (font.memory_card_slot < 0) {
+    const char* rfid = GetTemplateText(state->definition, kTemplateTextRFID);
+    if ((flag & (kFlagRfidData | kFlagRfidRead)) && rfid && *rfid) {
+      queued = QueueCommand(state, kTemplateTextRFID, class_flags, nullptr);
+    } else {
+      queued = QueueCommand(state, kTemplateText, class_flags, nullptr);
+      QueueCommand(state, kTemplateText2, class_flags, nullptr);
+    }
+  } else {
+    queued = QueueCommand(state, kTemplateMCText, class_flags, nullptr);
+  }
+  // The element data pointed into the work buffer, which ends here.
+  state->element_data = nullptr;
+  state->element_data_length = 0;
+  // A command that could not be made (the text too long for it, or no memory) is refused.
+  return queued ? kTextQueued : kTextRefused;
+}
+
+}  // namespace pella::driver

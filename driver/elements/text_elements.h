@@ -1,0 +1,47 @@
+// Text elements: one run of text in a resident or memory-card printer font becomes the printer's
+// text command (templates Text and Text2, TextRFID or MCText, or RecallElement into a stored
+// form). The text is placed, mapped through the font's code page or a date/time picture,
+// escaped for the printer family in a buffer of the driver's own and queued.
+#pragma once
+
+#include <cstdint>
+
+#include "driver/core/device_state.h"
+#include "driver/elements/element_placement.h"
+
+namespace pella {
+struct FontRecord;
+}
+
+namespace pella::driver {
+
+// The work buffer of a text element: nine bytes per character and one, at most this many.
+constexpr std::int32_t kTextWorkBufferLimit = 32000;
+
+// What AddTextElement did with a text.
+enum TextElementResult : std::int32_t {
+  kTextRefused = -1,  // the text cannot be sent whole: it does not fit once escaped, or its
+                      // command cannot be made (too long for it, or no memory)
+  kTextDropped = 0,   // nothing to send: no font, no place, an empty text
+  kTextQueued = 1,    // queued (or written into the stored form)
+};
+
+// A text element. x, y, width, height are page coordinates when page_coordinates is 1 (else the
+// printer's); font_index is 1-based; x_exp and y_exp are magnifications, or dots for scalable
+// fonts (0 counts as 1); rotation 0..3; attributes: bit 15 right-aligned, bit 14 centred,
+// bit 10 keeps the code-page flag off. The text is read, never written. A text longer than the
+// work buffer is cut at a character boundary. The caller has started the document.
+std::int32_t AddTextElement(DeviceState* state, std::int32_t x, std::int32_t y, std::int32_t width,
+                            std::int32_t height, std::int32_t font_index, std::int32_t x_exp,
+                            std::int32_t y_exp, std::int32_t pitch, std::int32_t rotation,
+                            const char* text, std::int32_t length, std::int32_t page_coordinates,
+                            std::int32_t attributes, std::int32_t scale, std::int32_t line_count);
+
+// The printer anchor of a text in the printer rectangle; for page coordinates *rotation becomes
+// the absolute rotation (the page's orientation added).
+Point ComputeTextAnchor(DeviceState* state, const Rect& page_rect, std::int32_t x_exp,
+                        std::int32_t y_exp, std::int32_t* rotation, std::int32_t page_coordinates,
+                        std::int32_t attributes, const FontRecord& font, const Rect& printer_rect,
+                        std::int32_t line_count);
+
+}  // namespace pella::driver

@@ -1,0 +1,79 @@
+// Text elements: the text is rewritten in the driver's own buffer (the caller's stays as it
+// was), a text that cannot be sent whole is refused with a result the caller sees, and an unset
+// magnification is 1.
+#include "driver/elements/text_elements.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/definitions/vocabulary.h"
+#include "driver/core/element_queue.h"
+#include "tests/driver/support/test_job.h"
+
+namespace pella::driver {
+namespace {
+
+struct TextElementJob : test::TestJob {
+  TextElementJob()
+      : TestJob({{"ConstParams", "EscapingType", "1"},
+                 {"Escapes", "Text", "{x},{y},{xExp},{yExp},{LEN(Data)}:{Data}|"}}) {
+    Setting(kParamPageWidth, 800);
+    Setting(kParamPageHeight, 600);
+    state()->page_state = 8;
+    state()->job_flags |= kJobInDocument;
+  }
+  std::int32_t Add(const std::string& text, std::int32_t x_exp = 1, std::int32_t y_exp = 1) {
+    return AddTextElement(state(), 10, 20, 100, 10, 1, x_exp, y_exp, 0, 0, text.data(),
+                          static_cast<std::int32_t>(text.size()), 0, 0, 100, 1);
+  }
+  std::string Elements() {
+    std::size_t before = Output().size();
+    FlushCommandQueue(state(), 0xFF, false);
+    return Output().substr(before);
+  }
+};
+
+TEST(AddTextElement, EscapesInItsOwnBufferAndLeavesTheCallersText) {
+  TextElementJob job;
+  const std::string text = "a^b~";
+  EXPECT_EQ(job.Add(text), kTextQueued);
+  EXPECT_EQ(job.Elements(), "10,20,1,1,8:a\\5Eb\\7E|");
+  EXPECT_EQ(text, "a^b~");
+}
+
+TEST(AddTextElement, UnsetMagnificationIsOne) {
+  TextElementJob job;
+  EXPECT_EQ(job.Add("X", 0, 0), kTextQueued);
+  EXPECT_EQ(job.Elements(), "10,20,1,1,1:X|");
+}
+
+TEST(AddTextElement, TextTooLongForItsCommandIsRefusedNeverCut) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::int32_t result;
+  };
+  const Case kCases[] = {
+      {"a long text fits whole", std::string(2000, 'A'), kTextQueued},
+      {"longer than the printer command", std::string(9000, 'A'), kTextRefused},
+      {"longer than the work buffer", std::string(kTextWorkBufferLimit + 5, 'A'), kTextRefused},
+      // Three bytes an escaped character: it does not fit once escaped.
+      {"escaped, longer than the work buffer", std::string(kTextWorkBufferLimit + 5, '^'),
+       kTextRefused},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TextElementJob job;
+    EXPECT_EQ(job.Add(c.text), c.result);
+    std::string out = job.Elements();
+    if (c.result == kTextQueued)
+      EXPECT_EQ(out, "10,20,1,1," + std::to_string(c.text.size()) + ":" + c.text + "|");
+    else
+      EXPECT_EQ(out, "");
+  }
+}
+
+}  // namespace
+}  // namespace pella::driver

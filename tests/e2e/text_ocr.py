@@ -1,0 +1,148 @@
+#!/usr/bin/env python3
+"""Device text end to end: a job whose text is drawn in the printer's resident fonts must print
+as ZPL text fields (no graphic for it); the independent renderer's image of each field is read
+back by OCR (tesseract) and must read as the job's text, with its ink inside the box the fonts'
+advance widths give it.
+
+    text_ocr.py --host PELLAHOST --work DIR
+
+Exit 0 when every line reads back, 1 on a failure, 77 (skipped) without node, the renderer or
+tesseract. The box of a line is computed here from the fonts' cells as the public font matrices
+give them (advance = cell width x magnification per character, height = cell height x
+magnification), turned about the item's top-left corner by its rotation.
+
+Tesseract reads the acute accent of these bitmap fonts reliably but drops umlauts, tildes,
+cedillas and grave accents at these sizes, so the OCR lines outside ASCII use acute accents; the
+stream is checked for the bytes of other such characters (code page 1252, written as \hh).
+"""
+import argparse
+import json
+import os
+import shutil
+import subprocess
+import sys
+
+from PIL import Image
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+DPI = 203
+DOTS_PER_MM = DPI / 25.4
+# Font letter: (cell height, cell advance) in dots at magnification 1.
+CELLS = {"A": (9, 6), "B": (11, 9), "D": (18, 12), "F": (26, 16), "G": (60, 48)}
+# Slack around the computed box for the renderer's rounding, in dots.
+SLACK = 4
+
+# A line whose characters the OCR cannot read back: only its field in the stream is checked.
+STREAM_ONLY = ("Größe Ñ ç", "D", 1, 5, 50, 0)
+STREAM_FIELD = "^FDGr\\F6\\DFe \\D1 \\E7^FS"
+
+# (text, font letter, magnification, x mm, y mm, rotation)
+LINES = [
+    ("HELLO WORLD", "D", 2, 5, 5, 0),
+    ("LABEL 42", "F", 1, 5, 20, 0),
+    ("Café résumé", "D", 2, 5, 35, 0),
+    ("SHIPPING", "G", 1, 5, 70, 0),
+    ("UPWARD", "D", 2, 20, 130, 90),
+    ("TURNED", "D", 2, 95, 130, 180),
+    ("DOWNWARD", "D", 2, 90, 95, 270),
+]
+
+
+def skip(message):
+    print("skipped: " + message)
+    sys.exit(77)
+
+
+def box_of(text, letter, mag, x_mm, y_mm, rotation):
+    height, advance = CELLS[letter]
+    length = advance * mag * len(text)
+    h = height * mag
+    x, y = int(x_mm * DOTS_PER_MM), int(y_mm * DOTS_PER_MM)
+    # Corners of the upright box, turned counter-clockwise about (x, y) on a page whose y grows
+    # downwards.
+    c, s = {0: (1, 0), 90: (0, 1), 180: (-1, 0), 270: (0, -1)}[rotation]
+    points = [(x + a * c + d * s, y - a * s + d * c) for a, d in ((0, 0), (length, h))]
+    xs = [p[0] for p in points]
+    ys = [p[1] for p in points]
+    return min(xs), min(ys), max(xs), max(ys)
+
+
+def ink_box(image):
+    inverted = image.point(lambda v: 255 if v < 128 else 0)
+    return inverted.getbbox()
+
+
+def ocr(image, work, name):
+    path = os.path.join(work, name + ".png")
+    # Tesseract reads best with a margin and a few dots per stroke.
+    framed = Image.new("L", (image.width + 40, image.height + 40), 255)
+    framed.paste(image, (20, 20))
+    framed = framed.resize((framed.width * 2, framed.height * 2))
+    framed.save(path)
+    result = subprocess.run(["tesseract", path, "-", "--psm", "7", "-l", "eng"],
+                            capture_output=True, text=True)
+    return result.stdout.strip()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--host", required=True)
+    parser.add_argument("--work", required=True)
+    args = parser.parse_args()
+    if not shutil.which("node") or not os.path.isdir(os.path.join(HERE, "node_modules")):
+        skip("node or the renderer (scripts/install-deps.sh) is missing")
+    if not shutil.which("tesseract"):
+        skip("tesseract (Debian package tesseract-ocr) is missing")
+    os.makedirs(args.work, exist_ok=True)
+    job = {"document": "Device text", "pages": [{"draw": [
+        {"text": t, "x": x, "y": y, "font": "ZPL Font " + f,
+         "height": CELLS[f][0] * m / DOTS_PER_MM + 0.001, "rotation": r}
+        for t, f, m, x, y, r in LINES + [STREAM_ONLY]]}]}
+    job_path = os.path.join(args.work, "job.json")
+    with open(job_path, "w") as out:
+        json.dump(job, out)
+    prn = os.path.join(args.work, "job.prn")
+    env = dict(os.environ, PELLA_ROOT=os.path.join(args.work, "root"))
+    subprocess.run([args.host, "print", job_path, "--model", "PLZ203", "--out", prn],
+                   check=True, env=env)
+    stream = open(prn, "rb").read().decode("latin-1")
+    failures = []
+    if "^GF" in stream or "~DG" in stream:
+        failures.append("the stream holds a graphic")
+    if stream.count("^FT") != len(LINES) + 1:
+        failures.append("%d text fields for %d lines" % (stream.count("^FT"), len(LINES) + 1))
+    if STREAM_FIELD not in stream:
+        failures.append("no field %s in the stream" % STREAM_FIELD)
+    rendered = subprocess.run(["node", os.path.join(HERE, "render_zpl.mjs"), "8", prn,
+                               os.path.join(args.work, "label")],
+                              capture_output=True, text=True, check=True)
+    report = json.loads(rendered.stdout.splitlines()[0])
+    label = Image.open(report["labels"][0]["png"]).convert("L")
+    for i, (text, letter, mag, x, y, rotation) in enumerate(LINES):
+        left, top, right, bottom = box_of(text, letter, mag, x, y, rotation)
+        crop = label.crop((left - SLACK, top - SLACK, right + SLACK, bottom + SLACK))
+        ink = ink_box(crop)
+        # Every dot of the line's ink lies in the box: the whole label's ink near it, with the
+        # box's slack, equals the crop's.
+        wide = label.crop((left - 3 * SLACK - 20, top - 3 * SLACK - 20, right + 3 * SLACK + 20,
+                           bottom + 3 * SLACK + 20))
+        if ink is None or ink_box(wide) is None:
+            failures.append("%r: no ink in its box" % text)
+            continue
+        wink = ink_box(wide)
+        inside = (wink[0] >= 2 * SLACK + 20 and wink[1] >= 2 * SLACK + 20 and
+                  wink[2] <= wide.width - 2 * SLACK - 20 and wink[3] <= wide.height - 2 * SLACK - 20)
+        if not inside:
+            failures.append("%r: ink %s outside its box %s" % (text, wink, (left, top, right, bottom)))
+        upright = crop.rotate(-rotation, expand=True) if rotation else crop
+        read = ocr(upright, args.work, "line%d" % i)
+        if read.replace(" ", "") != text.replace(" ", ""):
+            failures.append("%r read as %r" % (text, read))
+    for failure in failures:
+        print("FAIL: " + failure)
+    print("%d lines, %d failures" % (len(LINES), len(failures)))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
