@@ -1,8 +1,10 @@
 #include "config/label_size.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "common/definitions/device_mode.h"
+#include "common/definitions/display_values.h"
 #include "common/definitions/stock_papers.h"
 #include "common/definitions/vocabulary.h"
 #include "config/page_toolkit.h"
@@ -84,6 +86,53 @@ void DistributeMargins(HWND dialog, void* devmode, const PrinterDefinition* defi
   SetDevModeSetting(devmode, second_setting, std::max(margins.second, 0));
   ShowSettingMeasurement(dialog, devmode, first_field, first_setting);
   ShowSettingMeasurement(dialog, devmode, second_field, second_setting);
+}
+
+SpeedLabels FormatSpeedLabels(const std::int32_t* values, std::int32_t factor,
+                              const std::string& unit_text, std::int32_t unit_mm) {
+  static const std::string kInchText = "\"/s";
+  if (factor == 0) factor = 1;
+  std::int32_t base = 0;
+  if (unit_text == "mm/s")
+    base = 100;
+  else if (unit_text == kInchText || unit_text == "inch/s")
+    base = 2540;
+  else if (unit_text == "cm/s")
+    base = 1000;
+  const bool metric = base == 100 || base == 1000;
+  SpeedLabels result;
+  std::vector<std::int32_t> shown;
+  for (int i = 0; values[i] != kChoiceListEnd; ++i) shown.push_back(values[i]);
+  std::int32_t decimals = 0;
+  result.unit = unit_text;
+  if (base != 0) {
+    const std::int32_t scale = base / factor;
+    std::int32_t divisor = 254;
+    if (unit_mm == kUnitMillimetre) {
+      result.unit = "mm/s";
+      divisor = 10;
+    } else if (unit_mm == kUnitCentimetre) {
+      result.unit = "cm/s";
+      divisor = 100;
+    } else if (unit_text != "inch/s") {
+      result.unit = kInchText;
+    }
+    const bool quarters = divisor == 254 && metric;
+    decimals = quarters ? 100 : 10;
+    for (std::int32_t& n : shown) {
+      if (n == kChoiceDefault) continue;
+      n = static_cast<std::int32_t>(static_cast<std::int64_t>(n) * scale / divisor);
+      if (quarters) n = ((n * 40 + 50) / 100) * 100 / 4;
+    }
+  }
+  shown.push_back(kChoiceListEnd);
+  for (int i = 0; shown[i] != kChoiceListEnd; ++i) {
+    char label[64];
+    FormatChoiceLabel(i, decimals, shown.data(), unit_text.c_str(), label, sizeof label);
+    result.items.emplace_back(label);
+  }
+  if (std::count(unit_text.begin(), unit_text.end(), '|') >= 2) result.unit.clear();
+  return result;
 }
 
 int CountDecimalDigits(std::int32_t value) {

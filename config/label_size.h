@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "common/definitions/printer_definition.h"
 #include "win/ui.h"
@@ -39,6 +41,18 @@ constexpr int kLengthField = 109;
 // cannot print, and stores and shows both margins (a negative margin as 0).
 void DistributeMargins(HWND dialog, void* devmode, const PrinterDefinition* definition,
                        int size_control);
+
+// The items of the speed list and the unit shown beside it. `values` are the definition's speeds
+// up to kChoiceListEnd, `factor` its SpeedFactor (1 when 0), `unit_text` its SpeedUnit and
+// `unit_mm` the user's unit. Speeds in mm/s, cm/s or inch/s are shown in the user's unit (inch
+// per second for inch, metric speeds then rounded to quarters); other unit texts show the
+// definition's numbers, or the text's '|' field of each position.
+struct SpeedLabels {
+  std::vector<std::string> items;
+  std::string unit;
+};
+SpeedLabels FormatSpeedLabels(const std::int32_t* values, std::int32_t factor,
+                              const std::string& unit_text, std::int32_t unit_mm);
 
 // The number of decimal digits of a value (0 for 0).
 int CountDecimalDigits(std::int32_t value);

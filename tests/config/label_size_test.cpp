@@ -1,10 +1,12 @@
 #include "config/label_size.h"
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "common/definitions/device_mode.h"
+#include "common/definitions/display_values.h"
 #include "common/definitions/vocabulary.h"
 #include "tests/config/config_fixture.h"
 #include "win/ui_standin.h"
@@ -32,6 +34,32 @@ TEST(LabelSize, ExcessWidthMovesIntoTheMarginsByTheMode) {
     const Margins got = DistributeExcess(c.size, {c.first, c.second}, c.maximum, c.mode, c.limit);
     EXPECT_EQ(got.first, c.want_first) << c.size << " mode " << c.mode;
     EXPECT_EQ(got.second, c.want_second) << c.size << " mode " << c.mode;
+  }
+}
+
+TEST(LabelSize, SpeedLabelForms) {
+  struct Case {
+    std::vector<std::int32_t> speeds;
+    const char* unit_text;
+    std::int32_t unit_mm;
+    std::vector<std::string> items;
+    const char* unit;
+  };
+  const Case kCases[] = {
+      {{100, 110, 50}, "mm/s", 0, {"4", "4.25", "2"}, "\"/s"},
+      {{100, 110}, "mm/s", kUnitMillimetre, {"100", "110"}, "mm/s"},
+      {{100, 125}, "mm/s", kUnitCentimetre, {"10", "12.5"}, "cm/s"},
+      {{4, 6}, "\"/s", kUnitMillimetre, {"101.6", "152.4"}, "mm/s"},
+      {{4, 6}, "inch/s", 0, {"4", "6"}, "inch/s"},
+      {{2, 3}, "ips", kUnitMillimetre, {"2", "3"}, "ips"},
+      {{0, 1, 2}, "slow|medium|fast", 0, {"slow", "medium", "fast"}, ""},
+  };
+  for (const Case& c : kCases) {
+    std::vector<std::int32_t> values = c.speeds;
+    values.push_back(kChoiceListEnd);
+    const SpeedLabels got = FormatSpeedLabels(values.data(), 0, c.unit_text, c.unit_mm);
+    EXPECT_EQ(got.items, c.items) << c.unit_text << " " << c.unit_mm;
+    EXPECT_EQ(got.unit, c.unit) << c.unit_text << " " << c.unit_mm;
   }
 }
 
