@@ -1,6 +1,7 @@
 #include "config/binding_tables.h"
 
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "common/definitions/device_mode.h"
 #include "common/definitions/vocabulary.h"
 #include "tests/config/config_fixture.h"
+#include "win/profile.h"
 #include "win/ui_standin.h"
 
 namespace pella::config {
@@ -69,6 +71,9 @@ class BindingEngine : public test::ConfigTest {
  protected:
   void SetUp() override {
     test::ConfigTest::SetUp();
+    // WIN.INI (the decimal separator) lives under a root of this test's own.
+    PlatformSetRoot(root_.path().c_str());
+    std::filesystem::create_directories(root_.path() + "/drives/c/Windows");
     std::string path = platform::ToWindowsPath(test::FixturePath("config/binding_pack.res"));
     pack_ = LoadLibraryA(path.c_str());
     ASSERT_NE(pack_, nullptr);
@@ -78,12 +83,14 @@ class BindingEngine : public test::ConfigTest {
   void TearDown() override {
     platform::ResetUi();
     FreeLibrary(pack_);
+    PlatformSetRoot(nullptr);
     test::ConfigTest::TearDown();
   }
   HWND Open(int page) {
     return CreateDialogParamW(pack_, MakeIntResourceW(static_cast<WORD>(page)), nullptr,
                               PlainPageProc, 0);
   }
+  test::TempDir root_;
   HMODULE pack_ = nullptr;
   std::uint8_t devmode_[kDriverDevModeSize] = {};
 };

@@ -1,5 +1,6 @@
 #include "config/label_size.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "common/definitions/display_values.h"
 #include "common/definitions/vocabulary.h"
 #include "tests/config/config_fixture.h"
+#include "win/profile.h"
 #include "win/ui_standin.h"
 
 namespace pella::config {
@@ -77,6 +79,10 @@ INT_PTR PlainPageProc(HWND, UINT message, WPARAM, LPARAM) {
 class LabelSizeField : public test::ConfigTest {};
 
 TEST_F(LabelSizeField, ClampedWhenOutOfRangeAndLeftAloneInside) {
+  // WIN.INI (the decimal separator) lives under a root of this test's own.
+  test::TempDir root;
+  PlatformSetRoot(root.path().c_str());
+  std::filesystem::create_directories(root.path() + "/drives/c/Windows");
   std::string path = platform::ToWindowsPath(test::FixturePath("config/binding_pack.res"));
   HMODULE pack = LoadLibraryA(path.c_str());
   ASSERT_NE(pack, nullptr);
@@ -101,6 +107,7 @@ TEST_F(LabelSizeField, ClampedWhenOutOfRangeAndLeftAloneInside) {
   DestroyWindow(page);
   platform::ResetUi();
   FreeLibrary(pack);
+  PlatformSetRoot(nullptr);
 }
 
 }  // namespace
