@@ -1,0 +1,190 @@
+#include "config/binding_tables.h"
+
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "common/definitions/device_mode.h"
+#include "common/definitions/vocabulary.h"
+#include "tests/config/config_fixture.h"
+#include "win/profile.h"
+#include "win/ui_standin.h"
+
+namespace pella::config {
+namespace {
+
+INT_PTR PlainPageProc(HWND, UINT message, WPARAM, LPARAM) {
+  return message == WM_INITDIALOG;
+}
+
+// Each table's rows: row 0 is the sentinel and a Find loop over a template visits exactly the
+// rows of that template, in order.
+template <typename Row>
+void CheckTable(int count, int (*find)(int, int), const Row& (*at)(int)) {
+  ASSERT_EQ(at(0).page, -1);
+  std::set<int> pages;
+  for (int i = 1; i < count; ++i) pages.insert(at(i).page);
+  for (int page : pages) {
+    std::string visited, expected;
+    for (int i = find(0, page); i != 0; i = find(i, page)) visited += std::to_string(i) + " ";
+    for (int i = 1; i < count; ++i)
+      if (at(i).page == page) expected += std::to_string(i) + " ";
+    EXPECT_EQ(visited, expected) << "template " << page;
+  }
+  EXPECT_EQ(find(0, -1), 0);
+  EXPECT_EQ(find(0, 999), 0);
+}
+
+const MeasureFieldRow& ConstMeasureFieldAt(int i) {
+  return MeasureFieldAt(i);
+}
+
+TEST(BindingTables, RowsSentinelsAndTemplateLoops) {
+  EXPECT_EQ(CountScrollBars(), 4);
+  EXPECT_EQ(CountComboFields(), 50);
+  EXPECT_EQ(CountIntFields(), 66);
+  EXPECT_EQ(CountMeasureFields(), 207);
+  EXPECT_EQ(CountButtonValues(), 675);
+  CheckTable(CountValueRules(), FindValueRule, ValueRuleAt);
+  CheckTable(CountMeasureFields(), FindMeasureField, ConstMeasureFieldAt);
+  CheckTable(CountIntFields(), FindIntField, IntFieldAt);
+  CheckTable(CountButtonValues(), FindButtonValue, ButtonValueAt);
+  CheckTable(CountComboFields(), FindComboField, ComboFieldAt);
+  CheckTable(CountScrollBars(), FindScrollBar, ScrollBarAt);
+  CheckTable(CountControlRules(), FindControlRule, ControlRuleAt);
+  for (int i = 1; i < CountMeasureFields(); ++i) {
+    const MeasureFieldRow& row = MeasureFieldAt(i);
+    EXPECT_TRUE(row.clamp_kind >= 0 && row.clamp_kind <= 3) << i;
+    EXPECT_LE(row.minimum, row.maximum) << i;
+    EXPECT_TRUE(row.setting >= 300 && row.setting <= 406) << i;
+  }
+  for (int i = 1; i < CountIntFields(); ++i)
+    EXPECT_LE(IntFieldAt(i).minimum, IntFieldAt(i).maximum);
+  for (int i = 1; i < CountComboFields(); ++i)
+    EXPECT_TRUE(ComboFieldAt(i).list >= 1 && ComboFieldAt(i).list <= 20) << i;
+}
+
+class BindingEngine : public test::ConfigTest {
+ protected:
+  void SetUp() override {
+    test::ConfigTest::SetUp();
+    // WIN.INI (the decimal separator) lives under a root of this test's own.
+    PlatformSetRoot(root_.path().c_str());
+    std::filesystem::create_directories(root_.path() + "/drives/c/Windows");
+    std::string path = platform::ToWindowsPath(test::FixturePath("config/binding_pack.res"));
+    pack_ = LoadLibraryA(path.c_str());
+    ASSERT_NE(pack_, nullptr);
+    BuildDefaultDevMode(devmode_, u"PLZ203", nullptr);
+    SetDevModeSetting(devmode_, kParamUnitMM, 1);  // centimetres
+  }
+  void TearDown() override {
+    platform::ResetUi();
+    FreeLibrary(pack_);
+    PlatformSetRoot(nullptr);
+    test::ConfigTest::TearDown();
+  }
+  HWND Open(int page) {
+    return CreateDialogParamW(pack_, MakeIntResourceW(static_cast<WORD>(page)), nullptr,
+                              PlainPageProc, 0);
+  }
+  test::TempDir root_;
+  HMODULE pack_ = nullptr;
+  std::uint8_t devmode_[kDriverDevModeSize] = {};
+};
+
+TEST_F(BindingEngine, LengthFieldsClampedInTheirUnits) {
+  struct Case {
+    int page, control, setting, hdpi, media_type;
+    const char* typed;  // centimetres
+    std::int32_t stored;
+  };
+  const Case kCases[] = {
+      {204, 113, kParamPeelOff, 203, 0, "1.20", 95},  // 0.1 mm limits
+      {204, 113, kParamPeelOff, 203, 0, "-1.20", -95},
+      {204, 113, kParamPeelOff, 203, 0, "0.50", 50},    // inside: unchanged
+      {200, 118, kParamXOffset, 203, 0, "200", 1250},   // 999 dots at 203 dpi
+      {200, 118, kParamXOffset, 300, 0, "200", 846},    // 999 dots at 300 dpi
+      {205, 174, kParamYOffset, 200, 0, "-40", -3003},  // below 300 dpi: wider range
+      {205, 174, kParamYOffset, 300, 0, "-40", -2398},
+      {226, 105, kParamGapLen, 203, 1, "-200", -999},  // media 1: negated maximum
+      {226, 105, kParamGapLen, 203, 0, "-200", 0},
+  };
+  for (const Case& c : kCases) {
+    SetDevModeSetting(devmode_, kParamHDPI, c.hdpi);
+    SetDevModeSetting(devmode_, kParamVDPI, c.hdpi);
+    SetDevModeSetting(devmode_, kParamMediaType, c.media_type);
+    SetDevModeSetting(devmode_, kParamSwitch3, 0);
+    HWND page = Open(c.page);
+    ASSERT_NE(page, nullptr);
+    SetDlgItemTextA(page, c.control, c.typed);
+    ClampPageValues(page, c.page, devmode_, nullptr, c.control);
+    EXPECT_EQ(GetDevModeSetting(devmode_, c.setting), c.stored) << c.page << " " << c.typed;
+    ReadPageControls(page, c.page, devmode_, nullptr);
+    EXPECT_EQ(GetDevModeSetting(devmode_, c.setting), c.stored) << c.page << " " << c.typed;
+    DestroyWindow(page);
+  }
+}
+
+TEST_F(BindingEngine, NumberBelowItsRangeStoresTheMinimum) {
+  HWND page = Open(200);
+  FillPageControls(page, 200, devmode_, nullptr);
+  SetDlgItemTextA(page, 171, "0");
+  ReadPageControls(page, 200, devmode_, nullptr);
+  EXPECT_EQ(GetDevModeSetting(devmode_, kParamSwitch4), 1);
+  char shown[16] = {};
+  GetDlgItemTextA(page, 171, shown, sizeof shown);
+  EXPECT_STREQ(shown, "1");
+  DestroyWindow(page);
+}
+
+TEST_F(BindingEngine, ClickedRadioStoresItsValueAndButtonsFollowTheSetting) {
+  SetDevModeSetting(devmode_, kParamSensorType, 1);
+  HWND page = Open(200);
+  FillPageControls(page, 200, devmode_, nullptr);
+  EXPECT_EQ(IsDlgButtonChecked(page, 103), BST_CHECKED);
+  EXPECT_EQ(IsDlgButtonChecked(page, 104), BST_UNCHECKED);
+  CheckDlgButton(page, 103, BST_UNCHECKED);
+  CheckDlgButton(page, 104, BST_CHECKED);
+  ReadRadioSettings(page, 200, devmode_, nullptr, 104);
+  EXPECT_EQ(GetDevModeSetting(devmode_, kParamSensorType), 2);
+  DestroyWindow(page);
+}
+
+TEST_F(BindingEngine, ComboWithoutSelectionKeepsTheSetting) {
+  SetDevModeSetting(devmode_, kParamSwitch3, 4);
+  HWND page = Open(202);
+  FillPageControls(page, 202, devmode_, nullptr);  // no definition: the list stays empty
+  ReadPageControls(page, 202, devmode_, nullptr);
+  EXPECT_EQ(GetDevModeSetting(devmode_, kParamSwitch3), 4);
+  DestroyWindow(page);
+}
+
+TEST_F(BindingEngine, RulesDisableByConstantAndByTrigger) {
+  HWND page = Open(200);
+  FillPageControls(page, 200, devmode_, nullptr);        // no definition: every constant is 0
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, 301)));  // CutValue 0
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, 170)));  // UseRibbonSaver 0
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page, 118)));
+  DestroyWindow(page);
+  page = Open(202);
+  FillPageControls(page, 202, devmode_, nullptr);  // combo 146 has no item 2 selected
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, 113)));
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page, 148)));
+  DestroyWindow(page);
+}
+
+TEST_F(BindingEngine, TemplateWithoutRowsChangesNothing) {
+  std::uint8_t before[kDriverDevModeSize];
+  std::memcpy(before, devmode_, sizeof before);
+  HWND page = Open(204);
+  FillPageControls(page, 999, devmode_, nullptr);
+  ReadPageControls(page, 999, devmode_, nullptr);
+  EXPECT_EQ(std::memcmp(before, devmode_, sizeof before), 0);
+  DestroyWindow(page);
+}
+
+}  // namespace
+}  // namespace pella::config
