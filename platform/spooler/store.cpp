@@ -559,7 +559,13 @@ DWORD RunInOneStoreTransaction(const std::function<void()>& calls, bool keep) {
       Joining() { spooler::t_in_shared_transaction = true; }
       ~Joining() { spooler::t_in_shared_transaction = false; }
     } joining;
-    calls();
+    try {
+      calls();
+    } catch (...) {
+      // A call that throws leaves nothing half done, and the next transaction can begin.
+      if (sqlite3_get_autocommit(store.db) == 0) spooler::Undo(store, "ROLLBACK");
+      throw;
+    }
   }
   store.error = ERROR_SUCCESS;
   if (keep && spooler::RunKept(store, "COMMIT")) return ERROR_SUCCESS;

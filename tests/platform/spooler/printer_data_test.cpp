@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -288,6 +289,23 @@ TEST_F(SpoolerTest, CallsInOneTransactionSeeEachOtherAndAreKeptOrUndoneTogether)
     pella::platform::CloseStore();  // what was kept is in the file
     EXPECT_EQ(GetDword(printer_, "PrinterDriverData\\Papers", "StockNum"), keep ? 3 : -1);
   }
+}
+
+TEST_F(SpoolerTest, ACallThatThrowsInOneTransactionIsUndoneAndTheNextCanBegin) {
+  using pella::platform::RunInOneStoreTransaction;
+  ASSERT_EQ(SetDword(printer_, "PrinterDriverData\\Papers", "StockNum", 2), ERROR_SUCCESS);
+  EXPECT_THROW(RunInOneStoreTransaction(
+                   [&] {
+                     SetDword(printer_, "PrinterDriverData\\Papers", "StockNum", 5);
+                     throw std::runtime_error("caller gave up");
+                   },
+                   true),
+               std::runtime_error);
+  EXPECT_EQ(GetDword(printer_, "PrinterDriverData\\Papers", "StockNum"), 2);
+  EXPECT_EQ(RunInOneStoreTransaction(
+                [&] { SetDword(printer_, "PrinterDriverData\\Papers", "StockNum", 4); }, true),
+            ERROR_SUCCESS);
+  EXPECT_EQ(GetDword(printer_, "PrinterDriverData\\Papers", "StockNum"), 4);
 }
 
 // Runs `child` in a forked process and returns its exit status (-1 when it did not exit).
