@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 
 #include "common/definitions/vocabulary.h"
 #include "common/util/text.h"
@@ -242,12 +243,19 @@ bool RequireDivisor(TemplateCall* call, std::int64_t divisor) {
   return false;
 }
 
+// The width a negative width argument stands for; the most negative one is held to the largest.
+std::int32_t NegatedWidth(std::int32_t width) {
+  return width == std::numeric_limits<std::int32_t>::min()
+             ? std::numeric_limits<std::int32_t>::max()
+             : -width;
+}
+
 // Tenths of a millimetre (or millimetres for PrinterType 0), zero-padded; a negative width asks
 // for at least 1, and a number wider than a positive width is written as that many nines.
 void SetTenths(TemplateCall* call, std::int64_t t, std::int32_t width) {
   if (width < 0) {
     if (t < 1) t = 1;
-    width = -width;
+    width = NegatedWidth(width);
   }
   char text[40];
   if (width > 0 && DigitCount(t) > width && width < static_cast<int>(sizeof text)) {
@@ -264,7 +272,7 @@ void SetHundredths(TemplateCall* call, std::int64_t g, std::int32_t width) {
   std::int64_t h = g < 0 ? -g : g;
   if (width < 0) {
     if (h < 1) h = 1;
-    width = -width;
+    width = NegatedWidth(width);
   }
   char text[48];
   int length = 0;

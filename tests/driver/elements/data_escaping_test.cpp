@@ -139,6 +139,8 @@ const EscapeCase kByteCases[] = {
     {1, kBarcodeDataMatrix, kNoFont, "\xBCZ", "~1Z", "Data Matrix FNC1"},
     {1, kBarcodeText, kWestern, "^~\x01\xFF\xBC", "\\5E\\7E\\01\\FF\\BC",
      "text: every reserved byte"},
+    {1, kBarcodeText, kWestern, "\x1F\x20\x7F\x80", "\\1F \x7F\\80",
+     "text: the edges of the range"},
     {1, kBarcodeExtCode39, kNoFont, "ab:c", "+A+B%Z+C", "extended Code 39"},
     {1, kBarcodeCode93, kNoFont, "ab:c", ")A)B(Z)C", "Code 93"},
     {1, kBarcodeCode93, kNoFont, "{|}~@'[\\]^_;<=>?!\"#$%&()*,",
