@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <initializer_list>
 
 #include "common/definitions/vocabulary.h"
 
@@ -42,6 +43,16 @@ constexpr MicroPdfSize kMicroPdfSizes[] = {
 
 std::int32_t U16(const unsigned char* p, std::size_t at) {
   return static_cast<std::int32_t>(p[at] | p[at + 1] << 8);
+}
+
+// Consecutive words from `at` into the fields, in order (the caller has checked the header holds
+// them).
+void ReadWords(const unsigned char* p, std::size_t at,
+               std::initializer_list<std::int32_t*> fields) {
+  for (std::int32_t* field : fields) {
+    *field = U16(p, at);
+    at += 2;
+  }
 }
 
 // A zero-terminated text in the field [at, at + field) of the payload; false when it has no
@@ -128,22 +139,14 @@ BarcodeRecordError ReadBarcodeRecord(const unsigned char* p, std::size_t size, B
       break;
     }
     case kRecordDataMatrix:
-      r->module_width = U16(p, 4);
-      r->module_height = U16(p, 6);
-      r->columns = U16(p, 8);
-      r->rows = U16(p, 10);
-      r->rotation = U16(p, 12);
-      r->format = U16(p, 14);
-      r->error_correction = U16(p, 16);
+      ReadWords(p, 4,
+                {&r->module_width, &r->module_height, &r->columns, &r->rows, &r->rotation,
+                 &r->format, &r->error_correction});
       break;
     case kRecordPdf417:
-      r->module_width = U16(p, 4);
-      r->module_height = U16(p, 6);
-      r->error_correction = U16(p, 8);
-      r->columns = U16(p, 10);
-      r->rows = U16(p, 12);
-      r->rotation = U16(p, 14);
-      r->truncated = U16(p, 16);
+      ReadWords(p, 4,
+                {&r->module_width, &r->module_height, &r->error_correction, &r->columns, &r->rows,
+                 &r->rotation, &r->truncated});
       break;
     case kRecordMicroPdf: {
       r->module_width = U16(p, 4);

@@ -115,6 +115,22 @@ TEST(EmitBarcodeElement, QrCorrectionForItsPrinterType) {
   EXPECT_EQ(job.Flushed(), "<B28 10,20 5 m2 50/48|[QR]>");
 }
 
+TEST(EmitBarcodeElement, QrAnchoredAtTheBottomWhenBarTopPosIsZero) {
+  BarcodeJob job({{"ConstParams", "PrinterType", "100"}, {"TavoInfo", "BarTopPos", "0"}});
+  EXPECT_EQ(
+      job.Emit(Record(16, {{0, 17}, {2, 28}, {4, 5}, {8, 2}, {10, 'M'}, {12, '1'}}, 14, "QR")), 1);
+  // The anchor moves down by the rectangle's 100 dots.
+  EXPECT_EQ(job.Flushed(), "<B28 10,120 5 m2 77/49|[QR]>");
+}
+
+TEST(EmitBarcodeElement, DataMatrixModuleSizeSwappedForPrinterType970) {
+  BarcodeJob job({{"ConstParams", "PrinterType", "970"}});
+  EXPECT_EQ(
+      job.Emit(Record(28, {{0, 29}, {2, 24}, {4, 3}, {6, 4}, {8, 16}, {10, 16}, {16, 0}}, 26, "D")),
+      1);
+  EXPECT_EQ(job.Flushed(), "<P24 10,20 100x100 3/4 s0 c16 r16 f0 [D]>");
+}
+
 TEST(EmitBarcodeElement, MaxiCodeTextsAsNumbers) {
   BarcodeJob job;
   std::vector<unsigned char> r(26, 0);

@@ -199,6 +199,18 @@ TEST(BarcodeRecords, TwoDimensionalFields) {
   EXPECT_EQ(r.format, 7);
   EXPECT_EQ(r.error_correction, 140);
 
+  RecordBytes pdf(84);
+  pdf.Word(0, 85).Word(2, 22).Word(4, 3).Word(6, 5).Word(8, 4).Word(10, 12).Word(12, 30);
+  pdf.Word(14, 3).Word(16, 1).Data(82, "P");
+  ASSERT_EQ(Read(pdf.bytes, &r, pdf.bytes.size()), kRecordOk);
+  EXPECT_EQ(r.module_width, 3);
+  EXPECT_EQ(r.module_height, 5);
+  EXPECT_EQ(r.error_correction, 4);
+  EXPECT_EQ(r.columns, 12);
+  EXPECT_EQ(r.rows, 30);
+  EXPECT_EQ(r.rotation, 3);
+  EXPECT_EQ(r.truncated, 1);
+
   RecordBytes micro(18);
   micro.Word(0, 19).Word(2, 48).Word(8, 6 << 8).Word(14, 1).Data(16, "M");
   ASSERT_EQ(Read(micro.bytes, &r, micro.bytes.size()), kRecordOk);

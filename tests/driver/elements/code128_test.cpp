@@ -116,6 +116,8 @@ const StreamCase kStreamCases[] = {
    {104, 99, 12, 100, 33, 0},     23, 11, "\\<C128_START_B>\\<C128_C>12\\<C128_B>A"},
   {"notation 24 and above is the data-only notation",
    {104, 33, 0},                  24, 11, "A"},
+  {"SHIFT changes the set for the next value only",
+   {104, 98, 65, 65, 0},           7, 11, "\x01" "a"},
   {"first value no start value",
    {33, 34, 0},                    0, 11, ""},
   {"empty stream",
@@ -171,6 +173,7 @@ struct BuildCase {
 const BuildCase kBuildCases[] = {
   {"four digits or more go in set C",    "12345678",         kCode128SetAuto, {105, 12, 34, 56, 78}},
   {"a short digit run stays in set B",   "AB12",             kCode128SetAuto, {104, 33, 34, 17, 18}},
+  {"three digits stay in set B",         "A123",             kCode128SetAuto, {104, 33, 17, 18, 19}},
   {"letters, then set C for the digits", "AB1234",           kCode128SetAuto, {104, 33, 34, 99, 12, 34}},
   {"a control byte chooses set A",       "\tA",              kCode128SetAuto, {103, 73, 100, 33}},
   {"FNC1 188 opens a set-C run",         "\xBC" "1234",      kCode128SetAuto, {105, 102, 12, 34}},
