@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -166,6 +168,10 @@ TEST_F(DialogManager, StringsAndTemplatesOfPacks) {
   char ansi[4];
   EXPECT_EQ(LoadStringW(pack_, 7, wide, 32), 12);
   EXPECT_EQ(std::u16string(wide), u"Seven\nlines\\");
+  WCHAR cut[6];
+  std::fill(std::begin(cut), std::end(cut), u'#');
+  EXPECT_EQ(LoadStringW(pack_, 7, cut, 4), 3);  // cut to the buffer, its NUL inside
+  EXPECT_EQ(std::u16string(cut, 5), std::u16string(u"Sev\0#", 5));
   EXPECT_EQ(LoadStringA(pack_, 8, ansi, sizeof ansi), 3);
   EXPECT_STREQ(ansi, "Ach");
   EXPECT_EQ(LoadStringW(pack_, 9, wide, 32), 0);
