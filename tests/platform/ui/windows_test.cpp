@@ -232,6 +232,40 @@ TEST_F(DialogManager, DrawingIsRecordedWithFixedMetrics) {
                                       "rectangle 1,1,9,9 pen=2 #000000 brush=#00FF00"}));
 }
 
+TEST_F(DialogManager, StateSettersAnswerWithTheStateBefore) {
+  HWND group = GetDlgItem(Open(50), 14);
+  ASSERT_TRUE(IsWindowEnabled(group));
+  ASSERT_TRUE(IsWindowVisible(group));
+  EXPECT_FALSE(EnableWindow(group, FALSE));  // it was not disabled
+  EXPECT_FALSE(IsWindowEnabled(group));
+  EXPECT_TRUE(EnableWindow(group, TRUE));
+  EXPECT_TRUE(IsWindowEnabled(group));
+  EXPECT_TRUE(ShowWindow(group, SW_HIDE));  // it was visible
+  EXPECT_FALSE(IsWindowVisible(group));
+  EXPECT_FALSE(ShowWindow(group, SW_SHOW));
+  EXPECT_TRUE(IsWindowVisible(group));
+  EXPECT_FALSE(EnableWindow(nullptr, FALSE));
+  EXPECT_FALSE(ShowWindow(nullptr, SW_SHOW));
+  EXPECT_FALSE(IsWindowEnabled(nullptr));
+  EXPECT_FALSE(IsWindowVisible(nullptr));
+
+  PAINTSTRUCT paint{};
+  HDC dc = BeginPaint(group, &paint);
+  ASSERT_NE(dc, nullptr);
+  EXPECT_EQ(SetBkColor(dc, 0x0000FF), 0xFFFFFFu);
+  EXPECT_EQ(SetBkColor(dc, 0x00FF00), 0x0000FFu);
+  EXPECT_EQ(SetTextColor(dc, 0x123456), 0u);
+  EXPECT_EQ(SetTextColor(dc, 0), 0x123456u);
+  EXPECT_EQ(SetBkMode(dc, TRANSPARENT), OPAQUE);
+  EXPECT_EQ(SetBkMode(dc, OPAQUE), TRANSPARENT);
+  EndPaint(group, &paint);
+  HDC unknown = reinterpret_cast<HDC>(static_cast<ULONG_PTR>(1));
+  EXPECT_EQ(SetBkColor(unknown, 0), 0xFFFFFFFFu);
+  EXPECT_EQ(SetTextColor(unknown, 0), 0xFFFFFFFFu);
+  EXPECT_EQ(SetBkMode(unknown, OPAQUE), 0);
+  TakeDrawingRecord();
+}
+
 TEST_F(DialogManager, RecordersAnswerWithoutShowingAnything) {
   EXPECT_EQ(MessageBoxA(nullptr, "Body", "Title", MB_OK | MB_ICONWARNING), IDOK);
   SetMessageBoxAnswer(IDNO);
