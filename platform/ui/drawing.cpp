@@ -77,6 +77,17 @@ GdiObject* Object(HGDIOBJ handle) {
   return it == Objects().end() ? nullptr : it->second.get();
 }
 
+// Replaces one setting of a drawing context and gives back the one it had, or `failed` when the
+// context is unknown.
+template <typename T>
+T ReplaceSetting(HDC dc, T DrawingContext::*setting, T value, T failed) {
+  DrawingContext* context = FindContext(dc);
+  if (!context) return failed;
+  T old = context->*setting;
+  context->*setting = value;
+  return old;
+}
+
 HGDIOBJ NewObject(ObjectKind kind, int width, COLORREF colour) {
   auto object = std::make_unique<GdiObject>(GdiObject{kind, width, colour});
   HGDIOBJ handle = object.get();
@@ -152,27 +163,15 @@ HBRUSH CreateSolidBrush(COLORREF colour) {
 }
 
 COLORREF SetBkColor(HDC dc, COLORREF colour) {
-  DrawingContext* context = FindContext(dc);
-  if (!context) return 0xFFFFFFFF;
-  COLORREF old = context->background;
-  context->background = colour;
-  return old;
+  return ReplaceSetting<COLORREF>(dc, &DrawingContext::background, colour, 0xFFFFFFFF);
 }
 
 int SetBkMode(HDC dc, int mode) {
-  DrawingContext* context = FindContext(dc);
-  if (!context) return 0;
-  int old = context->background_mode;
-  context->background_mode = mode;
-  return old;
+  return ReplaceSetting(dc, &DrawingContext::background_mode, mode, 0);
 }
 
 COLORREF SetTextColor(HDC dc, COLORREF colour) {
-  DrawingContext* context = FindContext(dc);
-  if (!context) return 0xFFFFFFFF;
-  COLORREF old = context->text_colour;
-  context->text_colour = colour;
-  return old;
+  return ReplaceSetting<COLORREF>(dc, &DrawingContext::text_colour, colour, 0xFFFFFFFF);
 }
 
 DWORD GetSysColor(int index) {

@@ -8,6 +8,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -379,6 +380,20 @@ Window* Control(HWND dialog, int id, HWND* handle) {
   return Find(control);
 }
 
+// Sets one on/off state of a window: the state it had, or nothing when the window is unknown.
+std::optional<bool> ReplaceState(HWND window, bool Window::*state, bool value) {
+  Window* w = Find(window);
+  if (!w) return std::nullopt;
+  bool old = w->*state;
+  w->*state = value;
+  return old;
+}
+
+BOOL HasState(HWND window, bool Window::*state) {
+  Window* w = Find(window);
+  return w && w->*state ? TRUE : FALSE;
+}
+
 }  // namespace
 
 extern "C" {
@@ -641,29 +656,21 @@ UINT IsDlgButtonChecked(HWND dialog, int id) {
 }
 
 BOOL EnableWindow(HWND window, BOOL enable) {
-  Window* w = Find(window);
-  if (!w) return FALSE;
-  BOOL was_disabled = w->enabled ? FALSE : TRUE;
-  w->enabled = enable != FALSE;
-  return was_disabled;
+  std::optional<bool> was_enabled = ReplaceState(window, &Window::enabled, enable != FALSE);
+  return was_enabled.has_value() && !*was_enabled ? TRUE : FALSE;
 }
 
 BOOL IsWindowEnabled(HWND window) {
-  Window* w = Find(window);
-  return w && w->enabled ? TRUE : FALSE;
+  return HasState(window, &Window::enabled);
 }
 
 BOOL ShowWindow(HWND window, int command) {
-  Window* w = Find(window);
-  if (!w) return FALSE;
-  BOOL was_visible = w->visible ? TRUE : FALSE;
-  w->visible = command != SW_HIDE;
-  return was_visible;
+  std::optional<bool> was_visible = ReplaceState(window, &Window::visible, command != SW_HIDE);
+  return was_visible.value_or(false) ? TRUE : FALSE;
 }
 
 BOOL IsWindowVisible(HWND window) {
-  Window* w = Find(window);
-  return w && w->visible ? TRUE : FALSE;
+  return HasState(window, &Window::visible);
 }
 
 HWND SetFocus(HWND window) {

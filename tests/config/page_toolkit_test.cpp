@@ -1,7 +1,9 @@
 #include "config/page_toolkit.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -235,6 +237,10 @@ TEST_F(PageToolkit, HelpTopicsContextsAndTheHelpButton) {
   ASSERT_EQ(GetHelpFilePath(path, &ui_, sizeof path), 1);
   std::string expected = platform::ToWindowsPath(printer.folder()) + "\\BRALIMOX.CHM";
   EXPECT_EQ(path, expected);
+  char cut[10];
+  std::fill(std::begin(cut), std::end(cut), '#');
+  ASSERT_EQ(GetHelpFilePath(cut, &ui_, 8), 1);  // cut to the buffer, its NUL inside
+  EXPECT_EQ(std::string(cut, 9), expected.substr(0, 7) + std::string(1, '\0') + "#");
   HWND page = OpenPage(&ui_);
   ShowHelpButton(page, &ui_);
   EXPECT_TRUE(IsWindowVisible(GetDlgItem(page, kHelpButton)));

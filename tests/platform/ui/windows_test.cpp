@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -166,6 +168,10 @@ TEST_F(DialogManager, StringsAndTemplatesOfPacks) {
   char ansi[4];
   EXPECT_EQ(LoadStringW(pack_, 7, wide, 32), 12);
   EXPECT_EQ(std::u16string(wide), u"Seven\nlines\\");
+  WCHAR cut[6];
+  std::fill(std::begin(cut), std::end(cut), u'#');
+  EXPECT_EQ(LoadStringW(pack_, 7, cut, 4), 3);  // cut to the buffer, its NUL inside
+  EXPECT_EQ(std::u16string(cut, 5), std::u16string(u"Sev\0#", 5));
   EXPECT_EQ(LoadStringA(pack_, 8, ansi, sizeof ansi), 3);
   EXPECT_STREQ(ansi, "Ach");
   EXPECT_EQ(LoadStringW(pack_, 9, wide, 32), 0);
@@ -224,6 +230,40 @@ TEST_F(DialogManager, DrawingIsRecordedWithFixedMetrics) {
   EXPECT_EQ(TakeDrawingRecord(),
             (std::vector<std::string>{"fill 1,2,3,4 #FF0000", "text 5,6 \"Hi\"",
                                       "rectangle 1,1,9,9 pen=2 #000000 brush=#00FF00"}));
+}
+
+TEST_F(DialogManager, StateSettersAnswerWithTheStateBefore) {
+  HWND group = GetDlgItem(Open(50), 14);
+  ASSERT_TRUE(IsWindowEnabled(group));
+  ASSERT_TRUE(IsWindowVisible(group));
+  EXPECT_FALSE(EnableWindow(group, FALSE));  // it was not disabled
+  EXPECT_FALSE(IsWindowEnabled(group));
+  EXPECT_TRUE(EnableWindow(group, TRUE));
+  EXPECT_TRUE(IsWindowEnabled(group));
+  EXPECT_TRUE(ShowWindow(group, SW_HIDE));  // it was visible
+  EXPECT_FALSE(IsWindowVisible(group));
+  EXPECT_FALSE(ShowWindow(group, SW_SHOW));
+  EXPECT_TRUE(IsWindowVisible(group));
+  EXPECT_FALSE(EnableWindow(nullptr, FALSE));
+  EXPECT_FALSE(ShowWindow(nullptr, SW_SHOW));
+  EXPECT_FALSE(IsWindowEnabled(nullptr));
+  EXPECT_FALSE(IsWindowVisible(nullptr));
+
+  PAINTSTRUCT paint{};
+  HDC dc = BeginPaint(group, &paint);
+  ASSERT_NE(dc, nullptr);
+  EXPECT_EQ(SetBkColor(dc, 0x0000FF), 0xFFFFFFu);
+  EXPECT_EQ(SetBkColor(dc, 0x00FF00), 0x0000FFu);
+  EXPECT_EQ(SetTextColor(dc, 0x123456), 0u);
+  EXPECT_EQ(SetTextColor(dc, 0), 0x123456u);
+  EXPECT_EQ(SetBkMode(dc, TRANSPARENT), OPAQUE);
+  EXPECT_EQ(SetBkMode(dc, OPAQUE), TRANSPARENT);
+  EndPaint(group, &paint);
+  HDC unknown = reinterpret_cast<HDC>(static_cast<ULONG_PTR>(1));
+  EXPECT_EQ(SetBkColor(unknown, 0), 0xFFFFFFFFu);
+  EXPECT_EQ(SetTextColor(unknown, 0), 0xFFFFFFFFu);
+  EXPECT_EQ(SetBkMode(unknown, OPAQUE), 0);
+  TakeDrawingRecord();
 }
 
 TEST_F(DialogManager, RecordersAnswerWithoutShowingAnything) {
