@@ -43,6 +43,28 @@ TEST(AddTextElement, EscapesInItsOwnBufferAndLeavesTheCallersText) {
   EXPECT_EQ(text, "a^b~");
 }
 
+// A printer code-page table for the font: an escape character in the text, which would start a
+// printer command, is sent as a space.
+TEST(AddTextElement, EscapeCharacterThroughCodePageTableIsSentAsSpace) {
+  test::TestJob job({{"ConstParams", "EscapingType", "1"},
+                     {"Escapes", "Text", "{LEN(Data)}:{Data}|"},
+                     {"Face", "AnsiToOem", "0"},
+                     {"AnsiToOem", "AnsiToOemNum", "1"},
+                     {"AnsiToOem", "AnsiToOem0", " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJ"}});
+  job.Setting(kParamPageWidth, 800);
+  job.Setting(kParamPageHeight, 600);
+  job.state()->page_state = 8;
+  job.state()->job_flags |= kJobInDocument;
+  const std::string text =
+      "A\x1b"
+      "B";
+  EXPECT_EQ(
+      AddTextElement(job.state(), 10, 20, 100, 10, 1, 1, 1, 0, 0, text.data(), 3, 0, 0, 100, 1),
+      kTextQueued);
+  FlushCommandQueue(job.state(), 0xFF, false);
+  EXPECT_NE(job.Output().find("3:A B|"), std::string::npos) << job.Output();
+}
+
 TEST(AddTextElement, UnsetMagnificationIsOne) {
   TextElementJob job;
   EXPECT_EQ(job.Add("X", 0, 0), kTextQueued);
