@@ -53,6 +53,12 @@ struct UiData {
   StockPaperList stocks;                // the printer's stock papers
   PropertySheetSession* page_session;   // set when a page is added; reaches the callback
   std::int32_t current_subdialog;       // template of the last modal dialog opened
+  // Set-up values the printer set-up dialog sends in its C-commands.
+  std::int32_t setup_interface;    // 1 for box 155, + 2 for box 156 of the set-up dialog
+  std::int32_t setup_print;        // box 108 of the set-up dialog
+  std::int32_t setup_option;       // box 115 of the options page (templates 206 and 223)
+  std::int32_t setup_adjustment1;  // scroll bar 113 of that options page
+  std::int32_t setup_adjustment2;  // scroll bar 114 of that options page
 };
 
 constexpr int kMostSheetPages = 12;

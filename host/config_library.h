@@ -26,6 +26,9 @@ class ConfigLibrary {
   PFNPROPSHEETUI document_sheets = nullptr;
   PFNPROPSHEETUI device_sheets = nullptr;
 
+  // The loaded library, for its other exports (null before Load).
+  HMODULE module() const { return module_; }
+
  private:
   HMODULE module_ = nullptr;
   BOOL (*initialize_)(HINSTANCE, DWORD, LPVOID) = nullptr;

@@ -2,6 +2,7 @@
 // name and return the process exit status.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,5 +36,12 @@ int RunConfig(const std::vector<std::string>& args);
 // Opens a property sheet of the configuration library headlessly and plays a script of user
 // actions on it (sheet_command.cpp).
 int RunSheet(const std::vector<std::string>& args);
+// Plays the sheet script's dialog actions (no pages) on the modal dialog of that template that
+// `open` shows, and its dialog blocks on the dialogs opened from it. The line of the first
+// action that could not be done, 0 when all were, -1 when the script cannot be read.
+int PlayDialogScript(const std::string& path, int template_id, const std::function<void()>& open);
+// Runs the printer tools headlessly: the set-up dialog, printer queries, raw jobs, against a
+// scripted fake printer when one is given (tool_command.cpp).
+int RunTool(const std::vector<std::string>& args);
 
 }  // namespace pella::host

@@ -42,6 +42,9 @@ constexpr Subcommand kSubcommands[] = {
      "                      config check --printer NAME --devmode FILE [--error-chars N]"},
     {"sheet", pella::host::RunSheet,
      "sheet document|device --printer NAME --script FILE [--devmode FILE] [--out FILE]"},
+    {"tool", pella::host::RunTool,
+     "tool setup|query|send --printer NAME --script FILE [--fake-printer FILE]\n"
+     "                      [--template N] [--out FILE]"},
 };
 
 void PrintUsage(std::FILE* out) {

@@ -18,6 +18,7 @@
 // A script that ends without ok or cancel is cancelled.
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -326,6 +327,25 @@ int RunSheet(const std::vector<std::string>& args) {
                                           (static_cast<unsigned char>(language_after[3]) << 8));
   ClosePrinter(printer);
   return failed ? 1 : 0;
+}
+
+int PlayDialogScript(const std::string& path, int template_id, const std::function<void()>& open) {
+  Script script;
+  if (!ParseScript(path, &script)) return -1;
+  for (const Action& action : script.sheet) {
+    if (action.verb == "page") {
+      std::fprintf(stderr, "pellahost: %s line %d: a dialog has no pages\n", path.c_str(),
+                   action.line);
+      return -1;
+    }
+  }
+  script.dialogs[template_id] = script.sheet;
+  for (auto& [id, actions] : script.dialogs)
+    platform::SetModalScript(id, PlayModalDialog, &actions);
+  g_failed_line = 0;
+  open();
+  platform::ClearModalScripts();
+  return g_failed_line;
 }
 
 }  // namespace pella::host

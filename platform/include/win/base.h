@@ -184,6 +184,9 @@ PELLA_PLATFORM_API FARPROC GetProcAddress(HMODULE module, LPCSTR name);
 PELLA_PLATFORM_API BOOL FreeLibrary(HMODULE module);
 
 // ---- Time ----
+// Milliseconds since an arbitrary start; the test clock's time when that is on (win/standin.h).
 PELLA_PLATFORM_API DWORD GetTickCount();
+// Waits that many milliseconds; with the test clock on, only advances that clock.
+PELLA_PLATFORM_API void Sleep(DWORD milliseconds);
 
 }  // extern "C"

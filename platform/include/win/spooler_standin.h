@@ -105,6 +105,38 @@ using PortMonitorRead = DWORD (*)(void* context, const char* port_name, const ch
 // Installs the monitor for every printer of this process; null removes it.
 PELLA_PLATFORM_API void SetPortMonitor(PortMonitorRead read, void* context);
 
+// ---- The fake printer behind the language monitor ----
+// A stand-in language monitor that answers the messages of the two-way exchange (the value names
+// KPWOpenDoc, KPWPassThrough followed by the command bytes, KPWReadData, KPWCloseDoc and KPWMG)
+// from a fake printer, scripted in a text format of our own, one entry a line ('#' starts a
+// comment line):
+//   PELLA-FAKE-PRINTER 1          first line
+//   on BYTES                      a command the printer knows (the bytes after KPWPassThrough)
+//   reply MS BYTES                MS milliseconds after that command arrives, the printer sends
+//                                 BYTES (several replies of one command arrive in time order)
+//   media FLAG INDEX              the KPWMG answer: 33 bytes, byte 1 FLAG, byte 4 INDEX (signed)
+// BYTES is the rest of the line, with the escapes \\, \n, \r, \t, \e (ESC) and \xHH (any byte,
+// \x20 for a space at either end). A command the script has no entry for, or whose entry has no
+// reply, is taken and never answered; a reply may be any bytes at all (a printer answering
+// garbage). What the printer sent since the last KPWReadData is that read's answer, or the nine
+// bytes "KPWFailed" when nothing arrived; an answer larger than the reader's buffer is refused
+// with ERROR_MORE_DATA (the size needed in *needed) and kept for the next read. KPWCloseDoc
+// drops what was not read. Without a media entry KPWMG fails with ERROR_NOT_SUPPORTED. Times
+// are those of GetTickCount, so the test clock (win/standin.h) applies.
+inline constexpr char kFakePrinterMagic[] = "PELLA-FAKE-PRINTER 1";
+
+// Installs the scripted printer as the language monitor of every printer of this process
+// (replacing any monitor); false, with the line and the reason, for a script that is not valid.
+PELLA_PLATFORM_API bool InstallFakePrinter(const std::string& script_text, std::string* error);
+// Removes the fake printer (and any monitor).
+PELLA_PLATFORM_API void RemoveFakePrinter();
+// The commands the fake printer received since it was installed, in order.
+PELLA_PLATFORM_API std::vector<std::string> FakePrinterCommands();
+// The script's byte text: decodes its escapes (false for a bad one), and writes bytes back as
+// such text (printable ASCII as it is, a backslash doubled, any other byte as \xHH).
+PELLA_PLATFORM_API bool DecodeEscapedBytes(const std::string& text, std::string* bytes);
+PELLA_PLATFORM_API std::string EscapeBytes(const std::string& bytes);
+
 // ---- The store ----
 
 // Text of the last failure of the store in this process (empty when none): a database that

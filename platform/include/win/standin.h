@@ -26,6 +26,11 @@ PELLA_PLATFORM_API void PlatformSetUserDefaultLangID(WORD language_id);
 PELLA_PLATFORM_API void PlatformFailAllocation(long nth);
 PELLA_PLATFORM_API long PlatformAllocationCount();
 
+// The test clock: while on, GetTickCount reads a clock that only Sleep moves (by the time asked
+// for), so that waits and time limits take no time and give the same result on every run.
+// Turning it on starts it at the real tick count.
+PELLA_PLATFORM_API void PlatformUseTestClock(BOOL on);
+
 // What is still alive: private heaps (the process heap not counted) and global blocks.
 PELLA_PLATFORM_API long PlatformLiveHeaps();
 PELLA_PLATFORM_API long PlatformLiveGlobalBlocks();

@@ -1,0 +1,73 @@
+// The printer tools for a host without the pages that open them (see printer_tools.h).
+#include "config/printer_tools.h"
+
+#include "common/definitions/device_mode.h"
+#include "common/definitions/printer_definition.h"
+#include "common/definitions/vocabulary.h"
+#include "config/language_resources.h"
+#include "config/printer_channel.h"
+#include "config/property_sheets.h"
+#include "config/setup_dialog.h"
+#include "win/spooler.h"
+
+using namespace pella;
+using namespace pella::config;
+
+namespace {
+UiData* Ui(void* session) {
+  return &static_cast<PropertySheetSession*>(session)->ui;
+}
+}  // namespace
+
+void* PellaOpenToolSession(HANDLE printer) {
+  return CreateSession(printer, nullptr, false);
+}
+
+void PellaCloseToolSession(void* session) {
+  DestroySession(static_cast<PropertySheetSession*>(session), false);
+}
+
+int PellaSetupDialogTemplate(void* session) {
+  return GetPrinterConstant(Ui(session)->definition, kParamAdvancedDlg) + kSetupDialogOffset;
+}
+
+INT_PTR PellaShowSetupDialog(void* session, int template_id) {
+  if (template_id == 0) template_id = PellaSetupDialogTemplate(session);
+  return ShowSubDialog(template_id, nullptr, PrinterSetupDialogProc, Ui(session));
+}
+
+int PellaQueryPrinterStatus(void* session) {
+  return QueryPrinterStatus(nullptr, Ui(session));
+}
+
+int PellaGetToolSetting(void* session, int id) {
+  return GetDevModeSetting(Ui(session)->working_devmode, id);
+}
+
+int PellaQueryRegister(void* session, const char* name, char* text, int size) {
+  UiData* ui = Ui(session);
+  SendMonitorMessage(ui->printer, kOpenDocMessage, kReadBufferSize);
+  int valid =
+      size > 0 ? QueryStatusRegister(nullptr, ui, name, text, static_cast<std::size_t>(size)) : 0;
+  SendMonitorMessage(ui->printer, kCloseDocMessage, kReadBufferSize);
+  return valid;
+}
+
+int PellaQueryMedia(void* session, int* media, int* flag) {
+  MediaStatus status;
+  bool read = ReadMediaStatus(Ui(session), &status);
+  *media = status.media;
+  *flag = status.flag;
+  return read ? 1 : 0;
+}
+
+int PellaQueryNumber(void* session, const char* command) {
+  return ReadPassThroughNumber(Ui(session), command);
+}
+
+BOOL PellaSendRawJob(void* session, const char* name, const void* bytes, DWORD count) {
+  UiData* ui = Ui(session);
+  if (!StartRawJob(ui, name)) return FALSE;
+  BOOL written = WriteRawJob(ui, bytes, count);
+  return EndRawJob(ui) && written;
+}

@@ -1,0 +1,125 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/test_support.h"
+#include "win/spooler_standin.h"
+#include "win/standin.h"
+
+namespace {
+
+using pella::test::ReadFileBytes;
+using pella::test::RunCommand;
+using pella::test::TempDir;
+
+const std::string kFixtures = PELLA_FIXTURES_DIR;
+
+class ToolCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(Host("printer add Shop --model PLZ203"), 0); }
+  void TearDown() override {
+    pella::platform::CloseStore();
+    PlatformSetRoot(nullptr);
+  }
+  int Host(const std::string& arguments, std::string* output = nullptr) {
+    std::string ignored;
+    return RunCommand(std::string(PELLA_HOST_PATH) + " --root '" + root_.path() + "' " + arguments,
+                      output ? output : &ignored);
+  }
+  std::string Write(const std::string& name, const std::string& text) {
+    root_.Write(name, text);
+    return root_.path() + "/" + name;
+  }
+  TempDir root_;
+};
+
+TEST_F(ToolCommandTest, AFakePrinterAnswersTheStatusQueryInTwoParts) {
+  std::string printer = Write("printer.txt",
+                              "PELLA-FAKE-PRINTER 1\n"
+                              "# the status text, its second half 30 ms later\n"
+                              "on \\x0e\n"
+                              "reply 0 Shaft encoder : 1\\r\\nPhotocell : 0\\r\\n\n"
+                              "reply 30 Direction : 2\\r\\nOrientation : 3\\r\\n\n"
+                              "on \\eR17\n"
+                              "reply 0 ~0000007\\eZOK150\n"
+                              "media 0 2\n");
+  std::string script = Write("query.txt", "status\nregister R17\nregister R04\nmedia\n");
+  std::string out;
+  ASSERT_EQ(
+      Host("tool query --printer Shop --fake-printer " + printer + " --script " + script, &out), 0)
+      << out;
+  EXPECT_EQ(out,
+            "status stored 4\n"
+            "setting Switch2=1\nsetting SensorType=0\nsetting PrintMode=2\nsetting Switch5=3\n"
+            "register R17 150\n"
+            "register R04 invalid\n"
+            "media 2 flag 0\n"
+            "printer got \\x0e\n"
+            "printer got \\x1bR17\n"
+            "printer got \\x1bR04\n");
+}
+
+TEST_F(ToolCommandTest, ASentJobIsCapturedAsTheRawJobThePrinterReceives) {
+  std::string script = Write("send.txt",
+                             "job Calibrate\n"
+                             "bytes ~JC\n"
+                             "end\n"
+                             "job Feed\n"
+                             "bytes ^XA\\r\\n\n"
+                             "bytes ^XZ\\x00\n"
+                             "end\n");
+  std::string out;
+  ASSERT_EQ(
+      Host("tool send --printer Shop --script " + script + " --out " + root_.path() + "/jobs.prn",
+           &out),
+      0)
+      << out;
+  EXPECT_EQ(out, "job Calibrate ~JC\njob Feed ^XA\\x0d\\x0a^XZ\\x00\n");
+  EXPECT_EQ(ReadFileBytes(root_.path() + "/jobs.prn"), std::string("~JC^XA\r\n^XZ\0", 12));
+}
+
+TEST_F(ToolCommandTest, TheSetupDialogSendsItsButtonsJobs) {
+  ASSERT_EQ(Host("printer add Clock --data-file '" + kFixtures + "/config/SETUP502.ini'"), 0);
+  std::string script = Write("setup.txt",
+                             "type 449 01/12/2026\n"
+                             "type 452 08:30:00\n"
+                             "press 178\n"
+                             "ok\n");
+  std::string out;
+  ASSERT_EQ(Host("tool setup --printer Clock --script " + script, &out), 0) << out;
+  EXPECT_EQ(out,
+            "result ok\n"
+            "job AC settings1 ~1000013\\x1bX0101122026/\n"
+            "job AC settings2 ~1000010\\x1bX00083000\n");
+}
+
+TEST_F(ToolCommandTest, BadScriptsAndPrintersAreRefused) {
+  struct Case {
+    std::string arguments;
+    int status;
+    const char* message;
+  };
+  std::string bad_printer = Write("bad.txt", "PELLA-FAKE-PRINTER 1\nreply 0 x\n");
+  std::string query = Write("q.txt", "status\nweather\n");
+  std::string send = Write("s.txt", "bytes x\n");
+  std::string setup = Write("u.txt", "press 118\n");
+  const Case kCases[] = {
+      {"tool query --printer Shop --fake-printer " + bad_printer + " --script " + query, 2,
+       "a reply before any command"},
+      {"tool query --printer Shop --script " + query, 1, "line 2: unknown question"},
+      {"tool send --printer Shop --script " + send, 1, "line 1: bytes outside a job"},
+      {"tool send --printer Nobody --script " + send, 1, "no printer named 'Nobody'"},
+      {"tool setup --printer Shop --template 999 --script " + setup, 1,
+       "there is no dialog template 999"},
+      {"tool setup --printer Shop --script " + send, 2, "line 1: unknown action"},
+      {"tool calibrate --printer Shop --script " + send, 2, "usage"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.arguments);
+    std::string out;
+    EXPECT_EQ(Host(c.arguments, &out), c.status);
+    EXPECT_NE(out.find(c.message), std::string::npos) << out;
+  }
+}
+
+}  // namespace
