@@ -167,8 +167,11 @@ TEST(RegisterReplies, OnlyAWholeFrameGivesItsPayload) {
     SCOPED_TRACE(c.reply);
     std::string_view payload = "unchanged";
     EXPECT_EQ(ParseRegisterReply(c.reply, &payload), c.valid);
-    if (c.valid && c.payload) EXPECT_EQ(payload, c.payload);
-    if (!c.valid) EXPECT_EQ(payload, "unchanged");
+    if (c.valid && c.payload) {
+      EXPECT_EQ(payload, c.payload);
+    } else if (!c.valid) {
+      EXPECT_EQ(payload, "unchanged");
+    }
   }
 }
 
