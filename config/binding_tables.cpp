@@ -1116,12 +1116,12 @@ struct SwitchedList {
 };
 constexpr SwitchedList kSwitchedList211{113, 114, 111, {115, 116, 138, 137}};
 constexpr SwitchedList kSwitchedList210{106, 103, 124, {107, 130, 0, 0}};
-constexpr int kFirstListNumber = 4;           // String4 with the first button, else String6
+constexpr int kFirstListNumber = 4;  // String4 with the first button, else String6
 constexpr int kSecondListNumber = 6;
-constexpr int kFirstDetailsList = 5;          // String5 with the first button, else String7
+constexpr int kFirstDetailsList = 5;  // String5 with the first button, else String7
 constexpr int kSecondDetailsList = 7;
-constexpr int kFixedPairList = 9;             // String9: pairs of lengths
-constexpr int kPreferredItem211 = 5;          // 211 with Switch7 0 and the second list
+constexpr int kFixedPairList = 9;     // String9: pairs of lengths
+constexpr int kPreferredItem211 = 5;  // 211 with Switch7 0 and the second list
 constexpr int kMediaPairCombo = 120;
 constexpr int kMediaPairFirst = 105;
 constexpr int kMediaPairSecond = 107;
@@ -1138,8 +1138,7 @@ std::int32_t AdvancedDlgOf(const PrinterDefinition* definition) {
 }
 
 // A printer that prints only directly: the first button cleared, the second checked, both fixed.
-void ApplyDirectPrintOnly(HWND dialog, const PrinterDefinition* definition, int first,
-                          int second) {
+void ApplyDirectPrintOnly(HWND dialog, const PrinterDefinition* definition, int first, int second) {
   if (!definition || GetPrinterConstant(definition, kParamDirectPrintOnly) == 0) return;
   SetCheckBox(dialog, first, BST_UNCHECKED);
   SetCheckBox(dialog, second, BST_CHECKED);
@@ -1152,8 +1151,7 @@ LRESULT ComboSelection(HWND dialog, int combo) {
 }
 
 // Shows fields 2a + 1 and 2a + 2 of String9 (lengths in 0.1 mm) in the pair's two fields.
-void ShowLengthPair(HWND dialog, const void* devmode, const PrinterDefinition* definition,
-                    int a) {
+void ShowLengthPair(HWND dialog, const void* devmode, const PrinterDefinition* definition, int a) {
   char field[64];
   const int fields[] = {kMediaPairFirst, kMediaPairSecond};
   for (int k = 0; k < 2; ++k) {
@@ -1211,8 +1209,8 @@ void ShowSwitchedListDetails(HWND dialog, const PrinterDefinition* definition) {
     if (HWND window = Control(dialog, control)) ShowWindow(window, shown ? SW_SHOW : SW_HIDE);
   }
   if (selection < 2) return;
-  const int details =
-      GetCheckBox(dialog, list.first_button) == BST_CHECKED ? kFirstDetailsList : kSecondDetailsList;
+  const int details = GetCheckBox(dialog, list.first_button) == BST_CHECKED ? kFirstDetailsList
+                                                                            : kSecondDetailsList;
   const int s = static_cast<int>(selection);
   char field[256];
   if (IsTemplate210(definition)) {

@@ -79,11 +79,11 @@ void DistributeMargins(HWND dialog, void* devmode, const PrinterDefinition* defi
   const std::int32_t limit =
       GetPrinterConstant(definition, horizontal ? kParamFixedHorzUA : kParamFixedVertUA);
   const int size_setting = horizontal ? kParamPageWidth : kParamPageHeight;
-  const Margins margins = DistributeExcess(
-      ReadSettingMeasurement(dialog, devmode, size_control, size_setting),
-      {ReadSettingMeasurement(dialog, devmode, first_field, first_setting),
-       ReadSettingMeasurement(dialog, devmode, second_field, second_setting)},
-      maximum, mode, limit);
+  const Margins margins =
+      DistributeExcess(ReadSettingMeasurement(dialog, devmode, size_control, size_setting),
+                       {ReadSettingMeasurement(dialog, devmode, first_field, first_setting),
+                        ReadSettingMeasurement(dialog, devmode, second_field, second_setting)},
+                       maximum, mode, limit);
   SetDevModeSetting(devmode, first_setting, std::max(margins.first, 0));
   SetDevModeSetting(devmode, second_setting, std::max(margins.second, 0));
   ShowSettingMeasurement(dialog, devmode, first_field, first_setting);

@@ -147,7 +147,8 @@ INT_PTR ShowSubDialog(int template_id, HWND parent, DLGPROC procedure, UiData* u
   PROPSHEETPAGEW record{};
   record.dwSize = sizeof record;
   record.lParam = reinterpret_cast<LPARAM>(ui);
-  if (!ui) return ShowDialogParam(template_id, parent, procedure, reinterpret_cast<LPARAM>(&record));
+  if (!ui)
+    return ShowDialogParam(template_id, parent, procedure, reinterpret_cast<LPARAM>(&record));
   // A modal copy of a page takes the page's window slot while it is open. When it closes, the
   // live page gets its slot back and shows the settings the copy may have changed.
   HWND live[kPageWindowCount];

@@ -13,7 +13,6 @@
 #include "config/capabilities.h"
 #include "config/label_size.h"
 #include "config/language_resources.h"
-#include "config/language_resources.h"
 #include "config/page_toolkit.h"
 
 namespace pella::config {
@@ -21,7 +20,7 @@ namespace {
 
 constexpr std::int32_t kGapMinimum = 30;
 constexpr std::int32_t kGapMaximum = 160;
-constexpr std::int32_t kFallbackMinimum = 100;   // width and length without a valid definition
+constexpr std::int32_t kFallbackMinimum = 100;  // width and length without a valid definition
 constexpr std::int32_t kFallbackMaxWidth = 1000;
 constexpr std::int32_t kStoredWidthAllowance = 200;  // the width may exceed MaxWidth when stored
 constexpr std::int32_t kDarknessShiftFamily = 201;
@@ -93,22 +92,26 @@ constexpr MarginField kMarginFields[] = {
     {kBottomMarginEdit, kParamBottomMargin, kParamTopMargin, kLengthField},
 };
 
-void ShowLengths(HWND dialog, const UiData* ui, const void* devmode) {
-  ShowSettingMeasurement(dialog, devmode, kWidthField, kParamPageWidth);
-  ShowSettingMeasurement(dialog, devmode, kLengthField, kParamPageHeight);
-  for (const MarginField& field : kMarginFields)
-    ShowSettingMeasurement(dialog, devmode, field.control, field.setting);
-  if (IsTemplate208(ui->definition))
-    ShowSettingMeasurement(dialog, devmode, kGapField, kParamGapLen);
-}
+// The page's length fields with their settings: size, margins and (one family) the gap.
+struct LengthField {
+  int control, setting;
+};
+constexpr LengthField kLengthFields[] = {
+    {kWidthField, kParamPageWidth},      {kLengthField, kParamPageHeight},
+    {kLeftMarginEdit, kParamLeftMargin}, {kRightMarginEdit, kParamRightMargin},
+    {kTopMarginEdit, kParamTopMargin},   {kBottomMarginEdit, kParamBottomMargin},
+    {kGapField, kParamGapLen},
+};
 
-void StoreLengths(HWND dialog, const UiData* ui, void* devmode) {
-  StoreSettingMeasurement(dialog, devmode, kWidthField, kParamPageWidth);
-  StoreSettingMeasurement(dialog, devmode, kLengthField, kParamPageHeight);
-  for (const MarginField& field : kMarginFields)
-    StoreSettingMeasurement(dialog, devmode, field.control, field.setting);
-  if (IsTemplate208(ui->definition))
-    StoreSettingMeasurement(dialog, devmode, kGapField, kParamGapLen);
+// Shows (or, with `store`, stores) every length field the page has.
+void TransferLengths(HWND dialog, const UiData* ui, void* devmode, bool store) {
+  for (const LengthField& field : kLengthFields) {
+    if (field.control == kGapField && !IsTemplate208(ui->definition)) continue;
+    if (store)
+      StoreSettingMeasurement(dialog, devmode, field.control, field.setting);
+    else
+      ShowSettingMeasurement(dialog, devmode, field.control, field.setting);
+  }
 }
 
 void ClampGap(HWND dialog, void* devmode) {
@@ -134,7 +137,7 @@ void SetUnitFromRadios(HWND dialog, void* devmode) {
 // The unit changes: lengths are stored in the old unit and shown again in the new one.
 void SwitchUnit(HWND dialog, UiData* ui) {
   void* devmode = ui->working_devmode;
-  StoreLengths(dialog, ui, devmode);
+  TransferLengths(dialog, ui, devmode, true);
   HWND options = GetOptionsPageWindow(ui);
   if (options) SendMessageW(options, WM_COMMAND, MakeWParam(kStoreLengthsCommand, 0), 0);
   SetUnitFromRadios(dialog, devmode);
@@ -142,7 +145,7 @@ void SwitchUnit(HWND dialog, UiData* ui) {
   if (options) SendMessageW(options, WM_COMMAND, MakeWParam(kShowLengthsCommand, 0), 0);
   FillDarknessAndSpeedLists(dialog, ui);
   FillStockCombo(dialog, ui, false);
-  ShowLengths(dialog, ui, devmode);
+  TransferLengths(dialog, ui, devmode, false);
   NotifyPageChanged(dialog);
 }
 
@@ -341,9 +344,9 @@ void InitMainPage(HWND dialog, UiData* ui) {
   SetCheckBox(dialog, kLandscapeRadio, (orientation & 1) ? BST_CHECKED : BST_UNCHECKED);
   SetCheckBox(dialog, kPortraitRadio, (orientation & 1) ? BST_UNCHECKED : BST_CHECKED);
   SetCheckBox(dialog, kRotateCheck, orientation > 1 ? BST_CHECKED : BST_UNCHECKED);
-  SendDlgItemMessageW(dialog, kCopiesField, EM_LIMITTEXT,
-                      static_cast<WPARAM>(CountDecimalDigits(Constant(definition, kParamMaxCopies))),
-                      0);
+  SendDlgItemMessageW(
+      dialog, kCopiesField, EM_LIMITTEXT,
+      static_cast<WPARAM>(CountDecimalDigits(Constant(definition, kParamMaxCopies))), 0);
   ShowSettingNumber(dialog, devmode, kCopiesField, kParamQuantity);
   Show(dialog, kHiddenControl, false);
   FillDarknessAndSpeedLists(dialog, ui);
@@ -355,8 +358,7 @@ void InitMainPage(HWND dialog, UiData* ui) {
   }
   if (!(rotation & kRotationBitUpsideDown)) Enable(dialog, kRotateCheck, false);
   if (Constant(definition, kParamAboutDlg) == 0) Show(dialog, kAboutButton, false);
-  if (GetLanguageCount() < 2 ||
-      LoadI16(ui->working_devmode + kPdmTrailerMode) != 0)
+  if (GetLanguageCount() < 2 || LoadI16(ui->working_devmode + kPdmTrailerMode) != 0)
     Show(dialog, kLanguageButton, false);
   if (!definition || definition->memory_card_slots[0].value == 0)
     Show(dialog, kMemoryCardButton, false);
@@ -394,7 +396,8 @@ int ApplyMainPage(HWND dialog, UiData* ui, void* devmode, const PrinterDefinitio
   SetDevModeSetting(devmode, kParamPageHeight, ui->page_height);
   for (const MarginField& field : kMarginFields)
     StoreSettingMeasurement(dialog, devmode, field.control, field.setting);
-  ui->orientation = (Checked(dialog, kLandscapeRadio) ? 1 : 0) + (Checked(dialog, kRotateCheck) ? 2 : 0);
+  ui->orientation =
+      (Checked(dialog, kLandscapeRadio) ? 1 : 0) + (Checked(dialog, kRotateCheck) ? 2 : 0);
   SetDevModeSetting(devmode, kParamOrientation, ui->orientation);
   ui->unit = GetDevModeSetting(devmode, kParamUnitMM);
   ApplyStockPosition(&ui->stocks, devmode, ui->stock_index);
@@ -408,7 +411,8 @@ std::int32_t ReadComboListValue(HWND dialog, const UiData* ui, int control, int 
   LRESULT selection = SendDlgItemMessageW(dialog, control, CB_GETCURSEL, 0, 0);
   if (selection < 0 || selection >= kListSlots) selection = 0;
   const std::int32_t value = values[selection];
-  if (setting >= 0) SetDevModeSetting(const_cast<std::uint8_t*>(ui->working_devmode), setting, value);
+  if (setting >= 0)
+    SetDevModeSetting(const_cast<std::uint8_t*>(ui->working_devmode), setting, value);
   return value;
 }
 
@@ -444,9 +448,9 @@ void FillDarknessAndSpeedLists(HWND dialog, UiData* ui) {
       FormatSpeedLabels(speeds, Constant(definition, kParamSpeedFactor), unit_text,
                         GetDevModeSetting(ui->working_devmode, kParamUnitMM));
   for (std::size_t i = 0; i < labels.items.size(); ++i)
-    AddComboText(dialog, kSpeedCombo,
-                 speeds[i] == kChoiceDefault ? GetResString(kDefaultLabelString)
-                                             : labels.items[i].c_str());
+    AddComboText(
+        dialog, kSpeedCombo,
+        speeds[i] == kChoiceDefault ? GetResString(kDefaultLabelString) : labels.items[i].c_str());
   SetDlgItemTextA(dialog, kSpeedUnitText, labels.unit.c_str());
 }
 
@@ -457,7 +461,7 @@ void ShowSizeAndSpeedControls(HWND dialog, UiData* ui, int position, bool lock) 
   ReadNumberList(ui->definition, kParamDarknessLimits, darkness);
   ReadNumberList(ui->definition, kParamSpeedLimits, speeds);
   const int carries = ui->stocks.constant_b;
-  const int size_fields[] = {kWidthField,     kLengthField,     kLeftMarginEdit,
+  const int size_fields[] = {kWidthField,      kLengthField,      kLeftMarginEdit,
                              kRightMarginEdit, kBottomMarginEdit, kTopMarginEdit};
   StockPaper paper{};
   if (position > 0 && GetStockPaper(&ui->stocks, devmode, position, &paper)) {
@@ -479,7 +483,7 @@ void ShowSizeAndSpeedControls(HWND dialog, UiData* ui, int position, bool lock) 
     }
     return;
   }
-  ShowLengths(dialog, ui, devmode);
+  TransferLengths(dialog, ui, devmode, false);
   if (lock)
     for (int id : size_fields) Enable(dialog, id, true);
   SelectComboByValue(dialog, GetDevModeSetting(devmode, kParamDarkness), kDarknessCombo, darkness);
@@ -583,8 +587,8 @@ void ApplyStockPosition(const StockPaperList* list, void* devmode, int position)
   StoreU16(bytes + kDmPaperSize, static_cast<std::uint16_t>(StockPaperCode(list, position)));
   StoreU16(bytes + kDmPaperWidth, static_cast<std::uint16_t>(paper.width));
   StoreU16(bytes + kDmPaperLength, static_cast<std::uint16_t>(paper.height));
-  StoreU32(bytes + kDmFields,
-           LoadU32(bytes + kDmFields) | DM_FORMNAME | DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH);
+  StoreU32(bytes + kDmFields, LoadU32(bytes + kDmFields) | DM_FORMNAME | DM_PAPERSIZE |
+                                  DM_PAPERLENGTH | DM_PAPERWIDTH);
   std::memset(bytes + kDmFormName, 0, 2 * kDmNameChars);
   for (int i = 0; i < kDmNameChars && paper.name[i]; ++i)
     StoreU16(bytes + kDmFormName + 2 * i, static_cast<unsigned char>(paper.name[i]));

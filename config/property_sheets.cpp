@@ -5,18 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "common/definitions/definition_lookup.h"
 #include "common/definitions/device_mode.h"
 #include "common/definitions/printer_definition.h"
 #include "common/definitions/record_fields.h"
 #include "common/definitions/stock_papers.h"
 #include "common/definitions/vocabulary.h"
+#include "common/util/text.h"
 #include "config/capabilities.h"
 #include "config/device_mode_checks.h"
 #include "config/language_resources.h"
 #include "config/main_page.h"
 #include "config/page_toolkit.h"
-#include "common/definitions/definition_lookup.h"
-#include "common/util/text.h"
 #include "win/spooler.h"
 
 namespace pella::config {
@@ -161,8 +161,8 @@ int AddPropertyPages(PROPSHEETUI_INFO* info, bool device) {
     // The stocks page's write-access probe may have left its key behind.
     if (row.template_id == kStocksPageTemplate) DeletePrinterKeyA(session->printer, "dummy");
     if (!row.procedure || !row.shown(*session)) continue;
-    const int template_id = row.template_constant ? SessionConstant(*session, row.template_constant)
-                                                  : row.template_id;
+    const int template_id =
+        row.template_constant ? SessionConstant(*session, row.template_constant) : row.template_id;
     LONG_PTR handle =
         AddPropertyPage(&session->pages[added], template_id, row.procedure, info, help);
     if (handle < 1) {
