@@ -259,6 +259,17 @@ bool OnMainCommand(HWND dialog, UiData* ui, WPARAM wparam) {
   }
 }
 
+// The number of the selected item of a list combo; `old` when nothing is selected or the list
+// has no number there (a definition without the list), so the setting keeps its value.
+std::int32_t SelectedListValue(HWND dialog, const UiData* ui, int control, int string_constant,
+                               std::int32_t old) {
+  std::int32_t values[kListSlots];
+  ReadNumberList(ui->definition, string_constant, values);
+  const LRESULT selection = SendDlgItemMessageW(dialog, control, CB_GETCURSEL, 0, 0);
+  if (selection < 0 || selection >= kListSlots || values[selection] == kChoiceListEnd) return old;
+  return values[selection];
+}
+
 // The text of a darkness item: the printer's own setting, a named value or the number.
 std::string DarknessLabel(std::int32_t value) {
   if (value == kChoiceDefault) return GetResString(kDefaultLabelString);
@@ -375,8 +386,10 @@ void ValidateLabelSize(HWND dialog, UiData* ui) {
   DistributeMargins(dialog, devmode, definition, kWidthField);
   ui->page_width = ReadSettingMeasurement(dialog, devmode, kWidthField, kParamPageWidth);
   ui->page_height = ReadSettingMeasurement(dialog, devmode, kLengthField, kParamPageHeight);
-  ui->speed = ReadComboListValue(dialog, ui, kSpeedCombo, -1, kParamSpeedLimits);
-  ui->darkness = ReadComboListValue(dialog, ui, kDarknessCombo, -1, kParamDarknessLimits);
+  ui->speed = SelectedListValue(dialog, ui, kSpeedCombo, kParamSpeedLimits,
+                                GetDevModeSetting(devmode, kParamSpeed));
+  ui->darkness = SelectedListValue(dialog, ui, kDarknessCombo, kParamDarknessLimits,
+                                   GetDevModeSetting(devmode, kParamDarkness));
 }
 
 int ApplyMainPage(HWND dialog, UiData* ui, void* devmode, const PrinterDefinition* definition) {
@@ -406,13 +419,11 @@ int ApplyMainPage(HWND dialog, UiData* ui, void* devmode, const PrinterDefinitio
 
 std::int32_t ReadComboListValue(HWND dialog, const UiData* ui, int control, int setting,
                                 int string_constant) {
-  std::int32_t values[kListSlots];
-  ReadNumberList(ui->definition, string_constant, values);
-  LRESULT selection = SendDlgItemMessageW(dialog, control, CB_GETCURSEL, 0, 0);
-  if (selection < 0 || selection >= kListSlots) selection = 0;
-  const std::int32_t value = values[selection];
-  if (setting >= 0)
-    SetDevModeSetting(const_cast<std::uint8_t*>(ui->working_devmode), setting, value);
+  auto* devmode = const_cast<std::uint8_t*>(ui->working_devmode);
+  const std::int32_t value =
+      SelectedListValue(dialog, ui, control, string_constant,
+                        setting >= 0 ? GetDevModeSetting(devmode, setting) : kChoiceListEnd);
+  if (setting >= 0) SetDevModeSetting(devmode, setting, value);
   return value;
 }
 

@@ -200,6 +200,19 @@ TEST_F(MainPage, DarknessOfOneFamilyIsShiftedOnce) {
   EXPECT_EQ(again.Committed(kParamDarkness), 30);
 }
 
+TEST_F(MainPage, WithoutDarknessAndSpeedListsTheSettingsKeepTheirValues) {
+  ConfigPrinter printer("NOLISTS.ini", "config/NOLISTS.ini");
+  std::vector<std::uint8_t> input = Input(printer, kUnitCentimetre);
+  SetDevModeSetting(input.data(), kParamDarkness, 17);
+  SetDevModeSetting(input.data(), kParamSpeed, 5);
+  DocumentSheet sheet(printer, input);
+  EXPECT_FALSE(IsWindowVisible(GetDlgItem(sheet.page(), kDarknessCombo)));
+  EXPECT_FALSE(IsWindowVisible(GetDlgItem(sheet.page(), kSpeedCombo)));
+  sheet.Ok();
+  EXPECT_EQ(sheet.Committed(kParamDarkness), 17);
+  EXPECT_EQ(sheet.Committed(kParamSpeed), 5);
+}
+
 // A modal copy of the main page that takes the page's window slot and changes the copies.
 INT_PTR ModalCopyProc(HWND dialog, UINT message, WPARAM, LPARAM lparam) {
   if (message != WM_INITDIALOG) return FALSE;
