@@ -188,6 +188,11 @@ void OnLengthLeft(HWND dialog, UiData* ui, int control) {
   }
 }
 
+void CloseMainDialog(HWND dialog, const UiData* ui, INT_PTR result) {
+  CloseHelp(dialog, ui);
+  EndDialog(dialog, result);
+}
+
 bool OnMainCommand(HWND dialog, UiData* ui, WPARAM wparam) {
   const int control = LoWord(wparam);
   const int code = HiWord(wparam);
@@ -245,8 +250,7 @@ bool OnMainCommand(HWND dialog, UiData* ui, WPARAM wparam) {
       ApplyMainPage(dialog, ui, devmode, ui->definition);
       return true;
     case IDCANCEL:
-      CloseHelp(dialog, ui);
-      EndDialog(dialog, IDCANCEL);
+      CloseMainDialog(dialog, ui, IDCANCEL);
       return true;
     case kMemoryCardHeightCommand:
       ClampLengthToCards(dialog, ui);
@@ -325,6 +329,10 @@ INT_PTR MainPageProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_COMMAND:
       if (!ui || ui->magic != kUiDataMagic) return FALSE;
       return OnMainCommand(dialog, ui, wparam) ? TRUE : FALSE;
+    case WM_SYSCOMMAND:
+      if ((wparam & 0xFFF0) != SC_CLOSE) return FALSE;
+      CloseMainDialog(dialog, ui, IDCANCEL);
+      return TRUE;
     default:
       return FALSE;
   }
