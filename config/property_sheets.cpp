@@ -12,6 +12,7 @@
 #include "common/definitions/vocabulary.h"
 #include "config/capabilities.h"
 #include "config/device_mode_checks.h"
+#include "config/label_stocks.h"
 #include "config/language_resources.h"
 #include "config/page_toolkit.h"
 #include "win/spooler.h"
@@ -37,15 +38,6 @@ std::u16string Wide(const char* text, int most) {
   return wide;
 }
 
-bool NamesEqualNoCase(const WCHAR* a, const WCHAR* b, int length) {
-  auto lower = [](WCHAR c) { return c >= u'A' && c <= u'Z' ? static_cast<WCHAR>(c + 32) : c; };
-  for (int i = 0; i < length; ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
-    if (!a[i]) return true;
-  }
-  return true;
-}
-
 // The trailer mode field of a device mode of the full layout.
 std::int16_t TrailerMode(const void* devmode) {
   return LoadI16(static_cast<const std::uint8_t*>(devmode) + kPdmTrailerMode);
@@ -67,19 +59,28 @@ LONG_PTR AddPropertyPage(PROPSHEETPAGEW* page, int template_id, DLGPROC procedur
                            reinterpret_cast<LPARAM>(page), 0);
 }
 
-// Adds the pages built so far. The document sheet has none of its own yet; the device sheet
-// shows the language page.
+// Adds the pages built so far; the first page added is the start page. Both sheets show the
+// stocks page; the device sheet also the language page.
 int AddPropertyPages(PROPSHEETUI_INFO* info, bool device) {
   auto* session = reinterpret_cast<PropertySheetSession*>(info->UserData);
   session->sheet = info->hComPropSheet;
   session->callback = info->pfnComPropSheet;
   bool help = GetHelpFilePath(nullptr, &session->ui, 0) != 0;
-  if (device && GetLanguageCount() > 1 && TrailerMode(session->devmode.bytes) == 0) {
-    LONG_PTR handle =
-        AddPropertyPage(&session->pages[0], kLanguagePageTemplate, LanguageDialogProc, info, help);
-    if (handle < 1) return 0;
-    session->callback(session->sheet, CPSFUNC_SET_HSTARTPAGE, handle, 0);
-  }
+  int added = 0;
+  auto add = [&](int template_id, DLGPROC procedure) {
+    LONG_PTR handle = AddPropertyPage(&session->pages[added], template_id, procedure, info, help);
+    if (handle < 1) return false;
+    if (added++ == 0) session->callback(session->sheet, CPSFUNC_SET_HSTARTPAGE, handle, 0);
+    return true;
+  };
+  // The stocks page's state is its own; the key its write probe may leave behind goes.
+  ResetStockSelection(&session->ui);
+  session->ui.stocks_owner = PrimaryLibrary();
+  DeletePrinterKeyA(session->printer, "dummy");
+  if (!add(kStocksPageTemplate, StocksDialogProc)) return 0;
+  if (device && GetLanguageCount() > 1 && TrailerMode(session->devmode.bytes) == 0 &&
+      !add(kLanguagePageTemplate, LanguageDialogProc))
+    return 0;
   return 1;
 }
 
@@ -167,7 +168,7 @@ void DevmodeToUiData(const PrinterDefinition* definition, void* devmode, HANDLE 
   ui->y_offset = GetDevModeSetting(devmode, kParamYOffset);
   ui->speed = GetDevModeSetting(devmode, kParamSpeed);
   ui->darkness = GetDevModeSetting(devmode, kParamDarkness);
-  ui->stock_index = FindPaperIndex(definition, &ui->stocks, devmode);
+  ui->stock_index = FindStockForDevmode(&ui->stocks, devmode);
   ui->definition = definition;
   ui->printer = printer;
   ui->cancelled = 0;
@@ -185,30 +186,11 @@ void UiDataToDevmode(const PrinterDefinition* definition, const UiData* ui, void
   SetDevModeSetting(devmode, kParamOrientation, ui->orientation);
   SetDevModeSetting(devmode, kParamSpeed, ui->speed);
   SetDevModeSetting(devmode, kParamDarkness, ui->darkness);
-  ApplySelectedPaper(definition, &ui->stocks, devmode, ui->stock_index);
-}
-
-int FindPaperIndex(const PrinterDefinition* definition, const StockPaperList* list,
-                   const void* devmode) {
-  int count = EnumerateStocks(definition, list, devmode, nullptr, nullptr, nullptr);
-  if (count == 0) return 0;
-  std::vector<WCHAR> names(static_cast<std::size_t>(count) * kPaperNameChars);
-  std::vector<WORD> ids(static_cast<std::size_t>(count));
-  EnumerateStocks(definition, list, devmode, names.data(), ids.data(), nullptr);
-  const auto* bytes = static_cast<const std::uint8_t*>(devmode);
-  std::uint32_t fields = LoadU32(bytes + kDmFields);
-  if (fields & DM_FORMNAME) {
-    WCHAR form[kDmNameChars + 1] = {};
-    for (int i = 0; i < kDmNameChars; ++i) form[i] = LoadU16(bytes + kDmFormName + 2 * i);
-    for (int i = 0; i < count; ++i)
-      if (NamesEqualNoCase(&names[static_cast<std::size_t>(i) * kPaperNameChars], form,
-                           kDmNameChars))
-        return i;
-  } else if ((fields & DM_PAPERSIZE) && LoadI16(bytes + kDmPaperSize) > kUserDefinedPaperCode) {
-    for (int i = 0; i < count; ++i)
-      if (ids[static_cast<std::size_t>(i)] == LoadU16(bytes + kDmPaperSize)) return i;
-  }
-  return 0;
+  // The chosen stock position is applied as it is; the user-defined paper by the sheet's rule.
+  if (ui->stock_index > 0 && ui->stock_index < StockPaperCount(&ui->stocks))
+    ApplyStockToDevmode(&ui->stocks, devmode, ui->stock_index);
+  else
+    ApplySelectedPaper(definition, &ui->stocks, devmode, 0);
 }
 
 void ApplySelectedPaper(const PrinterDefinition* definition, const StockPaperList* list,
