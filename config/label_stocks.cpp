@@ -15,6 +15,7 @@
 #include "config/capabilities.h"
 #include "config/label_size.h"
 #include "config/language_resources.h"
+#include "config/main_page.h"
 #include "config/page_toolkit.h"
 #include "win/spooler.h"
 
@@ -22,8 +23,6 @@ namespace pella::config {
 
 namespace {
 
-constexpr std::uint32_t kAllPaperFields =
-    DM_FORMNAME | DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH;
 constexpr char kPapersKeyNoSlash[] = "PrinterDriverData\\Papers";
 constexpr int kReloadCommand = 1004;  // sent by the settings-file import to every open page
 constexpr char kProbeKey[] = "dummy";
@@ -32,32 +31,18 @@ constexpr int kTypedNameChars = 100;
 constexpr int kFormNameChars = 100;
 constexpr int kFormsCompared = 119;
 constexpr int kTextBytes = 256;
-constexpr int kChoiceSlots = 64;
-constexpr int kConstantTextBytes = 128;
-constexpr std::int32_t kDefaultMinimum = 100;
-constexpr std::int32_t kDefaultMaxWidth = 1000;
 constexpr std::int32_t kWidthAllowance = 200;
-constexpr std::int32_t kStocksCarryDarkness = 2;
-constexpr std::int32_t kStocksCarrySpeed = 4;
-constexpr UINT kChoiceDefaultText = 252;
-constexpr std::int32_t kChoiceTextBase = 29702;  // value v below -30001 shows string -v - base
 
-// Controls shared with the main page.
-constexpr int kSpeedCombo = 103;
-constexpr int kDarknessCombo = 104;
-constexpr int kLeftMarginField = 142;
-constexpr int kTopMarginField = 143;
-constexpr int kBottomMarginField = 144;
-constexpr int kRightMarginField = 145;
+// Controls of the define-stock dialog beside those it shares with the main page.
 constexpr int kWidthUnitName = 1113;
 constexpr int kLengthUnitName = 1116;
 constexpr int kKindText = 1112;
 constexpr int kSensorText = 1115;
 // Sensing controls of template 116.
 constexpr int kSensingRadios[] = {153, 130, 107, 152};  // paper types 0, 1, 2, 3
-constexpr int kGapField = 106;
-constexpr int kOffsetField = 131;
-constexpr int kExtraField = 150;
+constexpr int kStockGapField = 106;
+constexpr int kStockOffsetField = 131;
+constexpr int kStockExtraField = 150;
 constexpr int kExtraControls[] = {151, 150, 141};
 constexpr int kGapControls[] = {154, 106, 118, 155, 131, 127};
 constexpr int kSensingUnitNames[] = {118, 127, 141};
@@ -122,157 +107,46 @@ std::string StoredNameFromDialog(HWND dialog) {
   return typed;
 }
 
-// ---- Darkness and speed choices ----
-
-// The definition's list of darkness (500) or speed (501) values, up to kChoiceListEnd.
-int ReadChoiceValues(const UiData* ui, int constant, std::int32_t values[kChoiceSlots]) {
-  char text[kConstantTextBytes] = {};
-  GetStringConstant(ui->definition, text, sizeof text, constant);
-  int count = ParseNumberList(text, values, kChoiceSlots, kChoiceListEnd);
-  return count < 0 ? 0 : count;
-}
-
-void AddChoiceItem(HWND dialog, int control, const std::string& text) {
-  AddComboText(dialog, control, text.c_str());
-}
-
-std::string DarknessLabel(std::int32_t value) {
-  if (value == kChoiceDefault) return GetResString(kChoiceDefaultText);
-  if (value < kChoiceDefault) return GetResString(static_cast<UINT>(-value - kChoiceTextBase));
-  return std::to_string(value);
-}
-
-// Fills the darkness and speed combos with the definition's values; a list without values
-// hides its combo.
-void FillChoiceCombos(HWND dialog, UiData* ui) {
-  std::int32_t values[kChoiceSlots];
-  SendDlgItemMessageW(dialog, kDarknessCombo, CB_RESETCONTENT, 0, 0);
-  int count = ReadChoiceValues(ui, kParamDarknessLimits, values);
-  ShowControl(dialog, kDarknessCombo, count > 0);
-  for (int i = 0; i < count; ++i) AddChoiceItem(dialog, kDarknessCombo, DarknessLabel(values[i]));
-
-  SendDlgItemMessageW(dialog, kSpeedCombo, CB_RESETCONTENT, 0, 0);
-  count = ReadChoiceValues(ui, kParamSpeedLimits, values);
-  ShowControl(dialog, kSpeedCombo, count > 0);
-  if (count == 0) return;
-  char unit[kConstantTextBytes] = {};
-  GetStringConstant(ui->definition, unit, sizeof unit, kParamSpeedUnit);
-  SpeedLabels labels =
-      FormatSpeedLabels(values, GetPrinterConstant(ui->definition, kParamSpeedFactor), unit,
-                        GetDevModeSetting(ui->working_devmode, kParamUnitMM));
-  for (std::size_t i = 0; i < labels.items.size(); ++i) {
-    std::string item = values[i] == kChoiceDefault ? DarknessLabel(values[i]) : labels.items[i];
-    AddChoiceItem(dialog, kSpeedCombo, item);
-  }
-}
-
-// Selects the last item whose value is `value`, else the first.
-void SelectChoice(HWND dialog, UiData* ui, int control, int constant, std::int32_t value) {
-  std::int32_t values[kChoiceSlots];
-  int count = ReadChoiceValues(ui, constant, values);
-  int selection = 0;
-  for (int i = 0; i < count; ++i)
-    if (values[i] == value) selection = i;
-  SendDlgItemMessageW(dialog, control, CB_SETCURSEL, static_cast<WPARAM>(selection), 0);
-}
-
-// The value of the selected item (the first when none is selected).
-std::int32_t ReadChoice(HWND dialog, UiData* ui, int control, int constant) {
-  std::int32_t values[kChoiceSlots];
-  ReadChoiceValues(ui, constant, values);
-  LRESULT selection = SendDlgItemMessageW(dialog, control, CB_GETCURSEL, 0, 0);
-  if (selection < 0 || selection >= kChoiceSlots) selection = 0;
-  return values[selection];
-}
-
 // ---- Size limits ----
 
-std::int32_t MinimumOr(const UiData* ui, int constant) {
-  return DefinitionIsValid(ui) ? GetPrinterConstant(ui->definition, constant) : kDefaultMinimum;
-}
-
 std::int32_t WidthMaximum(const UiData* ui) {
-  if (!DefinitionIsValid(ui)) return kDefaultMaxWidth + kWidthAllowance;
-  std::int32_t media = GetPrinterConstant(ui->definition, kParamMaxMediaWidth);
-  return media ? media : GetPrinterConstant(ui->definition, kParamMaxWidth) + kWidthAllowance;
+  if (DefinitionIsValid(ui))
+    if (std::int32_t media = GetPrinterConstant(ui->definition, kParamMaxMediaWidth)) return media;
+  return GetMaxPrintWidth(ui->definition) + kWidthAllowance;
 }
 
 std::int32_t LengthMaximum(const UiData* ui) {
-  std::int32_t media =
-      DefinitionIsValid(ui) ? GetPrinterConstant(ui->definition, kParamMaxMediaLength) : 0;
-  if (media) return media;
+  if (DefinitionIsValid(ui))
+    if (std::int32_t media = GetPrinterConstant(ui->definition, kParamMaxMediaLength)) return media;
   return MaxLabelHeight(ui->definition, ui->working_devmode) + ExtraLabelHeight(ui->definition);
 }
 
-void ClampWidth(HWND dialog, UiData* ui) {
-  ClampSettingField(dialog, ui->working_devmode, kWidthField, kParamPageWidth,
-                    MinimumOr(ui, kParamMinWidth), WidthMaximum(ui));
-}
-
-void ClampLength(HWND dialog, UiData* ui) {
-  ClampSettingField(dialog, ui->working_devmode, kLengthField, kParamPageHeight,
-                    MinimumOr(ui, kParamMinHeight), LengthMaximum(ui));
-}
-
-// Clamps a margin field to what the size's maximum leaves beside the other margin.
-void ClampMargin(HWND dialog, UiData* ui, int field) {
-  bool horizontal = field == kLeftMarginField || field == kRightMarginField;
-  int setting = field == kLeftMarginField    ? kParamLeftMargin
-                : field == kRightMarginField ? kParamRightMargin
-                : field == kTopMarginField   ? kParamTopMargin
-                                             : kParamBottomMargin;
-  int other = field == kLeftMarginField    ? kParamRightMargin
-              : field == kRightMarginField ? kParamLeftMargin
-              : field == kTopMarginField   ? kParamBottomMargin
-                                           : kParamTopMargin;
-  std::int32_t most = (horizontal ? WidthMaximum(ui) : LengthMaximum(ui)) -
-                      GetDevModeSetting(ui->working_devmode, other);
-  ClampSettingField(dialog, ui->working_devmode, field, setting, 0, std::max(most, 0));
-  DistributeMargins(dialog, ui->working_devmode, ui->definition,
-                    horizontal ? kWidthField : kLengthField);
-}
-
-// The size and margins, darkness and speed of position n in the dialog's fields: a stock's own,
-// or the settings for the user-defined paper.
-void ShowPositionSize(HWND dialog, UiData* ui, int position) {
+// EN_KILLFOCUS of a size or margin field: clamped into its range (a margin to what the size's
+// maximum leaves beside the other margin), then what cannot print moves into the margins.
+void OnLengthLeft(HWND dialog, UiData* ui, int field) {
   void* devmode = ui->working_devmode;
-  StockPaper paper{};
-  if (GetStockPaper(&ui->stocks, devmode, position, &paper) && position > 0) {
-    ShowMeasurement(dialog, devmode, kWidthField, paper.width);
-    ShowMeasurement(dialog, devmode, kLengthField, paper.height);
-    ShowMeasurement(dialog, devmode, kLeftMarginField, paper.margin_left);
-    ShowMeasurement(dialog, devmode, kRightMarginField, paper.margin_right);
-    ShowMeasurement(dialog, devmode, kTopMarginField, paper.margin_top);
-    ShowMeasurement(dialog, devmode, kBottomMarginField, paper.margin_bottom);
-    std::int32_t carried = ui->stocks.constant_b;
-    SelectChoice(dialog, ui, kDarknessCombo, kParamDarknessLimits,
-                 carried & kStocksCarryDarkness ? paper.darkness
-                                                : GetDevModeSetting(devmode, kParamDarkness));
-    SelectChoice(
-        dialog, ui, kSpeedCombo, kParamSpeedLimits,
-        carried & kStocksCarrySpeed ? paper.speed : GetDevModeSetting(devmode, kParamSpeed));
-    return;
+  const bool horizontal =
+      field == kWidthField || field == kLeftMarginEdit || field == kRightMarginEdit;
+  if (field == kWidthField) {
+    ClampSettingField(dialog, devmode, field, kParamPageWidth, GetMinLabelWidth(ui->definition),
+                      WidthMaximum(ui));
+  } else if (field == kLengthField) {
+    ClampSettingField(dialog, devmode, field, kParamPageHeight, GetMinLabelHeight(ui->definition),
+                      LengthMaximum(ui));
+  } else {
+    const int setting = field == kLeftMarginEdit    ? kParamLeftMargin
+                        : field == kRightMarginEdit ? kParamRightMargin
+                        : field == kTopMarginEdit   ? kParamTopMargin
+                                                    : kParamBottomMargin;
+    const int other = field == kLeftMarginEdit    ? kParamRightMargin
+                      : field == kRightMarginEdit ? kParamLeftMargin
+                      : field == kTopMarginEdit   ? kParamBottomMargin
+                                                  : kParamTopMargin;
+    const std::int32_t most =
+        (horizontal ? WidthMaximum(ui) : LengthMaximum(ui)) - GetDevModeSetting(devmode, other);
+    ClampSettingField(dialog, devmode, field, setting, 0, std::max(most, 0));
   }
-  ShowSettingMeasurement(dialog, devmode, kWidthField, kParamPageWidth);
-  ShowSettingMeasurement(dialog, devmode, kLengthField, kParamPageHeight);
-  ShowSettingMeasurement(dialog, devmode, kLeftMarginField, kParamLeftMargin);
-  ShowSettingMeasurement(dialog, devmode, kRightMarginField, kParamRightMargin);
-  ShowSettingMeasurement(dialog, devmode, kTopMarginField, kParamTopMargin);
-  ShowSettingMeasurement(dialog, devmode, kBottomMarginField, kParamBottomMargin);
-  SelectChoice(dialog, ui, kDarknessCombo, kParamDarknessLimits,
-               GetDevModeSetting(devmode, kParamDarkness));
-  SelectChoice(dialog, ui, kSpeedCombo, kParamSpeedLimits, GetDevModeSetting(devmode, kParamSpeed));
-}
-
-// Clamps the size fields and takes the size, speed and darkness into the UiData.
-void TakeSizeAndSpeed(HWND dialog, UiData* ui) {
-  ClampLength(dialog, ui);
-  ClampWidth(dialog, ui);
-  DistributeMargins(dialog, ui->working_devmode, ui->definition, kWidthField);
-  ui->page_width = ParseMeasurement(dialog, ui->working_devmode, kWidthField);
-  ui->page_height = ParseMeasurement(dialog, ui->working_devmode, kLengthField);
-  ui->speed = ReadChoice(dialog, ui, kSpeedCombo, kParamSpeedLimits);
-  ui->darkness = ReadChoice(dialog, ui, kDarknessCombo, kParamDarknessLimits);
+  DistributeMargins(dialog, devmode, ui->definition, horizontal ? kWidthField : kLengthField);
 }
 
 // ---- The define-stock dialog ----
@@ -290,10 +164,10 @@ void ShowStockNameAndMargins(HWND dialog, UiData* ui, bool fill) {
     char name[kStockPaperNameSize + 1] = {};
     std::memcpy(name, paper.name, kStockPaperNameSize);
     SetDlgItemTextA(dialog, kStockNameField, name);
-    ShowMeasurement(dialog, ui->working_devmode, kLeftMarginField, paper.margin_left);
-    ShowMeasurement(dialog, ui->working_devmode, kRightMarginField, paper.margin_right);
-    ShowMeasurement(dialog, ui->working_devmode, kBottomMarginField, paper.margin_bottom);
-    ShowMeasurement(dialog, ui->working_devmode, kTopMarginField, paper.margin_top);
+    ShowMeasurement(dialog, ui->working_devmode, kLeftMarginEdit, paper.margin_left);
+    ShowMeasurement(dialog, ui->working_devmode, kRightMarginEdit, paper.margin_right);
+    ShowMeasurement(dialog, ui->working_devmode, kBottomMarginEdit, paper.margin_bottom);
+    ShowMeasurement(dialog, ui->working_devmode, kTopMarginEdit, paper.margin_top);
     return;
   }
   SetDlgItemTextA(dialog, kStockNameField, "");
@@ -303,12 +177,14 @@ void ShowStockNameAndMargins(HWND dialog, UiData* ui, bool fill) {
 }
 
 void InitDefineStockDialog(HWND dialog, UiData* ui) {
-  FillChoiceCombos(dialog, ui);
-  ShowPositionSize(dialog, ui, ui->current_stock + 1);
+  FillDarknessAndSpeedLists(dialog, ui);
+  ShowSizeAndSpeedControls(dialog, ui, ui->current_stock + 1, false);
   ShowUnitName(dialog, kWidthUnitName, ui->working_devmode);
   ShowUnitName(dialog, kLengthUnitName, ui->working_devmode);
-  if (HasSensingControls(ui))
+  if (HasSensingControls(ui)) {
+    ShowMediaSensingControls(dialog, ui, ui->current_stock + 1, false);
     for (int id : kSensingUnitNames) ShowUnitName(dialog, id, ui->working_devmode);
+  }
   SendDlgItemMessageW(dialog, kPaperKindCombo, CB_RESETCONTENT, 0, 0);
   for (int i = 0; ui->stocks.kinds && i < ui->stocks.kind_count; ++i) {
     const std::uint8_t* kind =
@@ -418,47 +294,11 @@ bool PaperFits(const UiData* ui, const StockPaper& paper) {
 
 }  // namespace
 
-// ---- Positions and device modes ----
+// ---- Positions ----
 
 const char* GetStockPaperName(const StockPaperList* list, int n) {
   if (n >= 1 && n <= PaperCount(list)) return list->papers[n - 1].name;
   return kUserDefinedPaperName;
-}
-
-int FindStockForDevmode(const StockPaperList* list, const void* devmode) {
-  int count = PaperCount(list);
-  if (count == 0 || !devmode) return 0;
-  const auto* bytes = static_cast<const std::uint8_t*>(devmode);
-  if (!DevModePublicFieldFits(devmode, kDmFormName, 2 * kDmNameChars)) return 0;
-  std::uint32_t fields = LoadU32(bytes + kDmFields);
-  if (fields & DM_FORMNAME) {
-    WCHAR wide[kDmNameChars + 1] = {};
-    for (int i = 0; i < kDmNameChars; ++i) wide[i] = LoadU16(bytes + kDmFormName + 2 * i);
-    char form[2 * kDmNameChars + 1] = {};
-    WideCharToMultiByte(CP_ACP, 0, wide, -1, form, sizeof form - 1, nullptr, nullptr);
-    for (int n = 0; n <= count; ++n)
-      if (std::strncmp(GetStockPaperName(list, n), form, kDmNameChars) == 0) return n;
-  } else if ((fields & DM_PAPERSIZE) && LoadI16(bytes + kDmPaperSize) > kUserDefinedPaperCode) {
-    for (int n = 1; n <= count; ++n)
-      if (StockPaperCode(list, n) == LoadI16(bytes + kDmPaperSize)) return n;
-  }
-  return 0;
-}
-
-void ApplyStockToDevmode(const StockPaperList* list, void* devmode, int position) {
-  if (!devmode || !DevModePublicFieldFits(devmode, kDmFormName, 2 * kDmNameChars)) return;
-  StockPaper paper{};
-  GetStockPaper(list, devmode, position, &paper);
-  auto* bytes = static_cast<std::uint8_t*>(devmode);
-  StoreU16(bytes + kDmPaperSize, static_cast<std::uint16_t>(StockPaperCode(list, position)));
-  StoreU16(bytes + kDmPaperWidth, static_cast<std::uint16_t>(paper.width));
-  StoreU16(bytes + kDmPaperLength, static_cast<std::uint16_t>(paper.height));
-  StoreU32(bytes + kDmFields, LoadU32(bytes + kDmFields) | kAllPaperFields);
-  WCHAR wide[kDmNameChars] = {};
-  MultiByteToWideChar(CP_ACP, 0, paper.name,
-                      static_cast<int>(strnlen(paper.name, kStockPaperNameSize)), wide,
-                      kDmNameChars);
-  for (int i = 0; i < kDmNameChars; ++i) StoreU16(bytes + kDmFormName + 2 * i, wide[i]);
 }
 
 // ---- The list ----
@@ -636,21 +476,21 @@ BOOL WriteStockFromDialog(HWND dialog, UiData* ui, int index) {
   std::memcpy(paper.name, name.data(), name.size());
   paper.id = 0;
   paper.kind = static_cast<std::int16_t>(SelectedItemData(dialog, kPaperKindCombo));
-  TakeSizeAndSpeed(dialog, ui);
+  ValidateLabelSize(dialog, ui);
   paper.speed = static_cast<std::int16_t>(ui->speed);
   paper.darkness = static_cast<std::int16_t>(ui->darkness);
   paper.width = static_cast<std::int16_t>(ui->page_width);
   paper.height = static_cast<std::int16_t>(ui->page_height);
   paper.sensor = static_cast<std::int16_t>(SelectedItemData(dialog, kSensorCombo));
   paper.unit = 0;
-  paper.margin_left = FieldLength(dialog, ui, kLeftMarginField);
-  paper.margin_top = FieldLength(dialog, ui, kTopMarginField);
-  paper.margin_right = FieldLength(dialog, ui, kRightMarginField);
-  paper.margin_bottom = FieldLength(dialog, ui, kBottomMarginField);
+  paper.margin_left = FieldLength(dialog, ui, kLeftMarginEdit);
+  paper.margin_top = FieldLength(dialog, ui, kTopMarginEdit);
+  paper.margin_right = FieldLength(dialog, ui, kRightMarginEdit);
+  paper.margin_bottom = FieldLength(dialog, ui, kBottomMarginEdit);
   if (HasSensingControls(ui)) {
-    paper.gap = FieldLength(dialog, ui, kGapField);
-    paper.gap_offset = FieldLength(dialog, ui, kOffsetField);
-    if (Family(ui) == kSensingFamilyA) paper.reg_offset = FieldLength(dialog, ui, kExtraField);
+    paper.gap = FieldLength(dialog, ui, kStockGapField);
+    paper.gap_offset = FieldLength(dialog, ui, kStockOffsetField);
+    if (Family(ui) == kSensingFamilyA) paper.reg_offset = FieldLength(dialog, ui, kStockExtraField);
     for (int type = 0; type < 4; ++type)
       if (IsDlgButtonChecked(dialog, kSensingRadios[type]) == BST_CHECKED)
         paper.paper_type = static_cast<std::int16_t>(type);
@@ -661,26 +501,9 @@ BOOL WriteStockFromDialog(HWND dialog, UiData* ui, int index) {
 }
 
 void ApplyStockToMainPage(UiData* ui) {
-  ApplyStockToDevmode(&ui->stocks, ui->working_devmode, ui->stock_index);
+  ApplyStockPosition(&ui->stocks, ui->working_devmode, ui->stock_index);
   HWND main_page = ui->page_windows[kMainPageWindow];
-  if (!IsWindow(main_page)) return;
-  FillStockCombo(main_page, ui, true);
-  SendMessageW(main_page, WM_COMMAND, MakeWParam(kMainStockCombo, CBN_SELCHANGE),
-               reinterpret_cast<LPARAM>(GetDlgItem(main_page, kMainStockCombo)));
-}
-
-int FillStockCombo(HWND page, UiData* ui, bool refind) {
-  if (refind) ui->stock_index = FindStockForDevmode(&ui->stocks, ui->working_devmode);
-  SendDlgItemMessageW(page, kMainStockCombo, CB_RESETCONTENT, 0, 0);
-  // The user-defined paper is always offered; stocks only when they fit the printer.
-  for (int n = 0; n <= PaperCount(&ui->stocks); ++n) {
-    if (n > 0 && !PaperFits(ui, ui->stocks.papers[n - 1])) continue;
-    LRESULT item = AddComboText(page, kMainStockCombo, GetStockPaperName(&ui->stocks, n));
-    SendDlgItemMessageW(page, kMainStockCombo, CB_SETITEMDATA, static_cast<WPARAM>(item), n);
-    if (n == ui->stock_index)
-      SendDlgItemMessageW(page, kMainStockCombo, CB_SETCURSEL, static_cast<WPARAM>(item), 0);
-  }
-  return ui->stock_index;
+  if (IsWindow(main_page)) FillStockCombo(main_page, ui, true);
 }
 
 INT_PTR OpenStocksDialog(HMODULE owner, HWND parent, UiData* ui) {
@@ -799,19 +622,13 @@ INT_PTR DefineStockDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM l
       return TRUE;
     case kWidthField:
     case kLengthField:
-      if (code == EN_KILLFOCUS) {
-        if (control == kWidthField)
-          ClampWidth(dialog, ui);
-        else
-          ClampLength(dialog, ui);
-        DistributeMargins(dialog, ui->working_devmode, ui->definition, control);
-      }
+      if (code == EN_KILLFOCUS) OnLengthLeft(dialog, ui, control);
       return TRUE;
-    case kLeftMarginField:
-    case kRightMarginField:
-    case kTopMarginField:
-    case kBottomMarginField:
-      if (code == EN_KILLFOCUS) ClampMargin(dialog, ui, control);
+    case kLeftMarginEdit:
+    case kRightMarginEdit:
+    case kTopMarginEdit:
+    case kBottomMarginEdit:
+      if (code == EN_KILLFOCUS) OnLengthLeft(dialog, ui, control);
       if (code == EN_CHANGE) NotifyPageChanged(dialog);
       return TRUE;
     case 107:

@@ -6,15 +6,9 @@
 //
 // Numbering. A stock position n is 0 for the user-defined paper (its size is the device mode's)
 // and 1 .. count for the stock papers in list order; stock position n has the paper code
-// 256 + n. The UiData's stock index is such a position everywhere: the main page's combo, the
-// device mode applied and the commit. The stocks page and the define-stock dialog count stocks
-// from 0 (stock i is position i + 1).
-//
-// For the main page: FillStockCombo fills combo 134 with the positions that fit the printer and
-// selects the UiData's position; ApplyStockToDevmode writes a position's paper into a device
-// mode; FindStockForDevmode finds the position a device mode names. When the stocks page changes
-// the list it re-applies the chosen stock, refills the main page's combo and sends the main page
-// WM_COMMAND (134, CBN_SELCHANGE), so that the page shows the chosen stock's size and speed.
+// 256 + n. The UiData's stock index is such a position everywhere (the main page keeps it and
+// applies it; FindStockPosition and ApplyStockPosition in main_page.h). The stocks page and the
+// define-stock dialog count stocks from 0 (stock i is position i + 1).
 #pragma once
 
 #include <cstdint>
@@ -43,8 +37,6 @@ constexpr int kStockNoWriteText = 112;
 constexpr int kStockNameField = 1101;
 constexpr int kPaperKindCombo = 1102;
 constexpr int kSensorCombo = 1109;
-// The main page's stock combo.
-constexpr int kMainStockCombo = 134;
 
 // Texts of the language libraries.
 constexpr unsigned kNameEmptyText = 233;
@@ -58,16 +50,8 @@ constexpr unsigned kDoesNotFitReasonText = 278;
 // A stock's name is stored with at most this many characters.
 constexpr int kStockNameChars = 31;
 
-// ---- Positions and device modes ----
-
 // The name of position n: the stock's, or "User defined" for 0 and positions outside the list.
 const char* GetStockPaperName(const StockPaperList* list, int n);
-// The position the device mode names: by dmFormName when DM_FORMNAME is set (32 characters,
-// case-sensitive), else by a paper code above 256; 0 for an empty list or no match.
-int FindStockForDevmode(const StockPaperList* list, const void* devmode);
-// Writes position n's paper into the device mode: dmPaperSize 256 + n (256 for 0), its width and
-// height, its name as dmFormName, and the four paper bits in dmFields.
-void ApplyStockToDevmode(const StockPaperList* list, void* devmode, int position);
 
 // ---- The list ----
 
@@ -104,12 +88,8 @@ BOOL CheckStockName(HWND dialog, UiData* ui, int own);
 // The 0-based index of a new zeroed stock at the end of the list, -1 when it cannot be had.
 int AppendNewStock(UiData* ui);
 BOOL WriteStockFromDialog(HWND dialog, UiData* ui, int index);
-// Applies the UiData's stock position to the working device mode and refills the main page's
-// combo (when the main page is open).
+// Applies the UiData's stock position to the working device mode and, when the main page is
+// open, refills its stock combo with the position found again.
 void ApplyStockToMainPage(UiData* ui);
-// Fills the main page's stock combo with the positions whose paper fits the printer (item data
-// the position) and selects the UiData's position; with `refind` that position is first found
-// again from the working device mode. The position selected.
-int FillStockCombo(HWND page, UiData* ui, bool refind);
 
 }  // namespace pella::config

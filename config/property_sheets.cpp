@@ -5,15 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "common/definitions/definition_lookup.h"
 #include "common/definitions/device_mode.h"
 #include "common/definitions/printer_definition.h"
 #include "common/definitions/record_fields.h"
 #include "common/definitions/stock_papers.h"
 #include "common/definitions/vocabulary.h"
+#include "common/util/text.h"
 #include "config/capabilities.h"
 #include "config/device_mode_checks.h"
 #include "config/label_stocks.h"
 #include "config/language_resources.h"
+#include "config/main_page.h"
 #include "config/page_toolkit.h"
 #include "win/spooler.h"
 
@@ -38,6 +41,15 @@ std::u16string Wide(const char* text, int most) {
   return wide;
 }
 
+bool NamesEqualNoCase(const WCHAR* a, const WCHAR* b, int length) {
+  auto lower = [](WCHAR c) { return c >= u'A' && c <= u'Z' ? static_cast<WCHAR>(c + 32) : c; };
+  for (int i = 0; i < length; ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+    if (!a[i]) return true;
+  }
+  return true;
+}
+
 // The trailer mode field of a device mode of the full layout.
 std::int16_t TrailerMode(const void* devmode) {
   return LoadI16(static_cast<const std::uint8_t*>(devmode) + kPdmTrailerMode);
@@ -59,28 +71,114 @@ LONG_PTR AddPropertyPage(PROPSHEETPAGEW* page, int template_id, DLGPROC procedur
                            reinterpret_cast<LPARAM>(page), 0);
 }
 
-// Adds the pages built so far; the first page added is the start page. Both sheets show the
-// stocks page; the device sheet also the language page.
+// One row of a sheet's page list: the template (a fixed id, or the value of a printer constant
+// when `template_constant` is set), the page procedure (null for a page this library does not
+// have yet, which is left out), when the page is shown and whether a failed add ends the list.
+struct PageRow {
+  int template_id;
+  int template_constant;
+  DLGPROC procedure;
+  bool (*shown)(const PropertySheetSession&);
+  bool required;
+};
+
+bool Always(const PropertySheetSession&) {
+  return true;
+}
+std::int32_t SessionConstant(const PropertySheetSession& session, int id) {
+  return GetPrinterConstant(session.definition, id);
+}
+std::int32_t BuildValue(std::uint16_t id) {
+  return ParseDecimal(GetInstallDefine(id));
+}
+bool HasOptionsPage(const PropertySheetSession& session) {
+  return SessionConstant(session, kParamAdvancedDlg) != 0;
+}
+bool HasDitheringPage(const PropertySheetSession& session) {
+  return HasOptionsPage(session) && BuildValue(105) == 0;
+}
+bool HasMemoryCardPage(const PropertySheetSession& session) {
+  return session.definition->memory_card_slots[0].size != 0;
+}
+bool HasBarcodeFontsPage(const PropertySheetSession& session) {
+  return HasBarcodePage(&session.ui) && TrailerMode(session.devmode.bytes) == 0;
+}
+bool HasFontAndCommandPages(const PropertySheetSession&) {
+  return BuildValue(104) == 0;
+}
+bool HasCodePagesPage(const PropertySheetSession& session) {
+  return SessionConstant(session, kParamCPSupport) != 0;
+}
+bool HasToolsPage(const PropertySheetSession&) {
+  return BuildValue(107) == 323;
+}
+bool HasAboutPage(const PropertySheetSession& session) {
+  return SessionConstant(session, kParamAboutDlg) != 0;
+}
+bool HasLanguagePage(const PropertySheetSession& session) {
+  return GetLanguageCount() > 1 && TrailerMode(session.devmode.bytes) == 0;
+}
+
+// The pages of the document sheet, in order; the first becomes the start page.
+const PageRow kDocumentPages[] = {
+    {kMainPageTemplate, 0, MainPageProc, Always, true},
+    {0, kParamAdvancedDlg, nullptr, HasOptionsPage, true},
+    {132, 0, nullptr, HasDitheringPage, false},
+    {kStocksPageTemplate, 0, StocksDialogProc, Always, true},
+    {107, 0, nullptr, HasMemoryCardPage, true},
+    {108, 0, nullptr, HasBarcodeFontsPage, true},
+    {145, 0, nullptr, HasFontAndCommandPages, true},
+    {131, 0, nullptr, HasCodePagesPage, true},
+    {142, 0, nullptr, HasFontAndCommandPages, true},
+    {133, 0, nullptr, Always, false},
+    {117, 0, nullptr, HasToolsPage, true},
+    {0, kParamAboutDlg, nullptr, HasAboutPage, true},
+};
+
+// The pages of the device sheet, in order.
+const PageRow kDevicePages[] = {
+    {110, 0, nullptr, Always, true},
+    {kStocksPageTemplate, 0, StocksDialogProc, Always, true},
+    {kLanguagePageTemplate, 0, LanguageDialogProc, HasLanguagePage, true},
+    {108, 0, nullptr, HasBarcodeFontsPage, true},
+    {145, 0, nullptr, HasFontAndCommandPages, true},
+    {0, kParamAboutDlg, nullptr, HasAboutPage, true},
+};
+
+// Adds the sheet's pages whose condition holds. The first page added becomes the start page,
+// and the sheet's result is reported on its handle, so a sheet commits whichever pages it has.
 int AddPropertyPages(PROPSHEETUI_INFO* info, bool device) {
   auto* session = reinterpret_cast<PropertySheetSession*>(info->UserData);
   session->sheet = info->hComPropSheet;
   session->callback = info->pfnComPropSheet;
   bool help = GetHelpFilePath(nullptr, &session->ui, 0) != 0;
+  const PageRow* rows = device ? kDevicePages : kDocumentPages;
+  const std::size_t count = device ? std::size(kDevicePages) : std::size(kDocumentPages);
   int added = 0;
-  auto add = [&](int template_id, DLGPROC procedure) {
-    LONG_PTR handle = AddPropertyPage(&session->pages[added], template_id, procedure, info, help);
-    if (handle < 1) return false;
-    if (added++ == 0) session->callback(session->sheet, CPSFUNC_SET_HSTARTPAGE, handle, 0);
-    return true;
-  };
-  // The stocks page's state is its own; the key its write probe may leave behind goes.
-  ResetStockSelection(&session->ui);
-  session->ui.stocks_owner = PrimaryLibrary();
-  DeletePrinterKeyA(session->printer, "dummy");
-  if (!add(kStocksPageTemplate, StocksDialogProc)) return 0;
-  if (device && GetLanguageCount() > 1 && TrailerMode(session->devmode.bytes) == 0 &&
-      !add(kLanguagePageTemplate, LanguageDialogProc))
-    return 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const PageRow& row = rows[i];
+    // The stocks page's write-access probe may have left its key behind; the page's state is
+    // its own, opened by the primary library.
+    if (row.template_id == kStocksPageTemplate) {
+      DeletePrinterKeyA(session->printer, "dummy");
+      ResetStockSelection(&session->ui);
+      session->ui.stocks_owner = PrimaryLibrary();
+    }
+    if (!row.procedure || !row.shown(*session)) continue;
+    const int template_id =
+        row.template_constant ? SessionConstant(*session, row.template_constant) : row.template_id;
+    LONG_PTR handle =
+        AddPropertyPage(&session->pages[added], template_id, row.procedure, info, help);
+    if (handle < 1) {
+      if (row.required) return 0;
+      continue;
+    }
+    if (added++ == 0) {
+      session->start_page = handle;
+      session->callback(session->sheet, CPSFUNC_SET_HSTARTPAGE, handle, 0);
+    }
+    if (row.template_constant == kParamAboutDlg) session->about_page = handle;
+  }
   return 1;
 }
 
@@ -168,7 +266,8 @@ void DevmodeToUiData(const PrinterDefinition* definition, void* devmode, HANDLE 
   ui->y_offset = GetDevModeSetting(devmode, kParamYOffset);
   ui->speed = GetDevModeSetting(devmode, kParamSpeed);
   ui->darkness = GetDevModeSetting(devmode, kParamDarkness);
-  ui->stock_index = FindStockForDevmode(&ui->stocks, devmode);
+  // The stock is its position in the whole list, as the main page and the commit take it.
+  ui->stock_index = FindStockPosition(&ui->stocks, devmode);
   ui->definition = definition;
   ui->printer = printer;
   ui->cancelled = 0;
@@ -186,11 +285,34 @@ void UiDataToDevmode(const PrinterDefinition* definition, const UiData* ui, void
   SetDevModeSetting(devmode, kParamOrientation, ui->orientation);
   SetDevModeSetting(devmode, kParamSpeed, ui->speed);
   SetDevModeSetting(devmode, kParamDarkness, ui->darkness);
-  // The chosen stock position is applied as it is; the user-defined paper by the sheet's rule.
-  if (ui->stock_index > 0 && ui->stock_index < StockPaperCount(&ui->stocks))
-    ApplyStockToDevmode(&ui->stocks, devmode, ui->stock_index);
+  // The chosen stock itself; the user-defined paper as the papers that fit offer it.
+  if (ui->stock_index > 0)
+    ApplyStockPosition(&ui->stocks, devmode, ui->stock_index);
   else
     ApplySelectedPaper(definition, &ui->stocks, devmode, 0);
+}
+
+int FindPaperIndex(const PrinterDefinition* definition, const StockPaperList* list,
+                   const void* devmode) {
+  int count = EnumerateStocks(definition, list, devmode, nullptr, nullptr, nullptr);
+  if (count == 0) return 0;
+  std::vector<WCHAR> names(static_cast<std::size_t>(count) * kPaperNameChars);
+  std::vector<WORD> ids(static_cast<std::size_t>(count));
+  EnumerateStocks(definition, list, devmode, names.data(), ids.data(), nullptr);
+  const auto* bytes = static_cast<const std::uint8_t*>(devmode);
+  std::uint32_t fields = LoadU32(bytes + kDmFields);
+  if (fields & DM_FORMNAME) {
+    WCHAR form[kDmNameChars + 1] = {};
+    for (int i = 0; i < kDmNameChars; ++i) form[i] = LoadU16(bytes + kDmFormName + 2 * i);
+    for (int i = 0; i < count; ++i)
+      if (NamesEqualNoCase(&names[static_cast<std::size_t>(i) * kPaperNameChars], form,
+                           kDmNameChars))
+        return i;
+  } else if ((fields & DM_PAPERSIZE) && LoadI16(bytes + kDmPaperSize) > kUserDefinedPaperCode) {
+    for (int i = 0; i < count; ++i)
+      if (ids[static_cast<std::size_t>(i)] == LoadU16(bytes + kDmPaperSize)) return i;
+  }
+  return 0;
 }
 
 void ApplySelectedPaper(const PrinterDefinition* definition, const StockPaperList* list,

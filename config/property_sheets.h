@@ -23,8 +23,9 @@ void DevmodeToUiData(const PrinterDefinition* definition, void* devmode, HANDLE 
                      UiData* ui);
 void UiDataToDevmode(const PrinterDefinition* definition, const UiData* ui, void* devmode,
                      HANDLE printer);
-// Writes paper `index` of the papers that fit the printer (0 the user-defined) into the
-// device mode.
+// The position of the device mode's paper among the papers that fit, 0 for the user-defined.
+int FindPaperIndex(const PrinterDefinition* definition, const StockPaperList* list,
+                   const void* devmode);
 void ApplySelectedPaper(const PrinterDefinition* definition, const StockPaperList* list,
                         void* devmode, int index);
 

@@ -42,7 +42,7 @@ struct UiData {
   std::int32_t quantity;                // Quantity
   std::int32_t speed;                   // Speed
   std::int32_t darkness;                // Darkness
-  std::int32_t stock_index;             // chosen stock position, 0 user defined
+  std::int32_t stock_index;             // chosen stock: position in the whole list, 0 user defined
   const PrinterDefinition* definition;  // the printer's definition (not owned)
   std::uint8_t working_devmode[2 * kDriverDevModeSize];  // the device mode the pages edit
   HANDLE printer;                                        // the printer the pages and tools talk to
@@ -67,6 +67,7 @@ struct PropertySheetSession {
   DriverDevmode devmode;                  // default, merged with the printer's and the caller's
   HANDLE printer;                         // the caller's printer handle (not closed here)
   LONG_PTR about_page;                    // the About page's handle, 0 when none was added
+  LONG_PTR start_page;                    // the first page's handle; the result is set on it
   HANDLE heap;                            // the private heap that holds the session
   PrinterDefinition* definition;          // loaded for the printer, freed at destroy
   WCHAR* driver_name;                     // PRINTER_INFO_2 pDriverName, on the heap

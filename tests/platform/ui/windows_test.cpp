@@ -401,7 +401,8 @@ TEST_F(DialogManager, PropertySheetMakesPagesLazilyAndNotifiesInOrder) {
   EXPECT_FALSE(SheetChanged(sheet));
   EXPECT_TRUE(SheetOk(sheet));
   EXPECT_TRUE(SheetChanged(sheet) == false);
-  // A page reports the result through the callback.
+  // A page reports the result through the callback, on a page's handle only.
+  EXPECT_EQ(g_callback(g_sheet, CPSFUNC_SET_RESULT, 0, CPSUI_OK), -1);
   EXPECT_EQ(g_callback(g_sheet, CPSFUNC_SET_RESULT, 3, CPSUI_OK), 1);
   CloseSheet(sheet);
   EXPECT_EQ(log, (std::vector<std::string>{"INIT", "init 1", "setactive 1", "killactive 1",
