@@ -14,6 +14,7 @@
 #include "common/util/text.h"
 #include "config/capabilities.h"
 #include "config/device_mode_checks.h"
+#include "config/label_stocks.h"
 #include "config/language_resources.h"
 #include "config/main_page.h"
 #include "config/page_toolkit.h"
@@ -118,14 +119,12 @@ bool HasLanguagePage(const PropertySheetSession& session) {
   return GetLanguageCount() > 1 && TrailerMode(session.devmode.bytes) == 0;
 }
 
-constexpr int kStocksPageTemplate = 114;
-
 // The pages of the document sheet, in order; the first becomes the start page.
 const PageRow kDocumentPages[] = {
     {kMainPageTemplate, 0, MainPageProc, Always, true},
     {0, kParamAdvancedDlg, nullptr, HasOptionsPage, true},
     {132, 0, nullptr, HasDitheringPage, false},
-    {kStocksPageTemplate, 0, nullptr, Always, true},
+    {kStocksPageTemplate, 0, StocksDialogProc, Always, true},
     {107, 0, nullptr, HasMemoryCardPage, true},
     {108, 0, nullptr, HasBarcodeFontsPage, true},
     {145, 0, nullptr, HasFontAndCommandPages, true},
@@ -139,7 +138,7 @@ const PageRow kDocumentPages[] = {
 // The pages of the device sheet, in order.
 const PageRow kDevicePages[] = {
     {110, 0, nullptr, Always, true},
-    {kStocksPageTemplate, 0, nullptr, Always, true},
+    {kStocksPageTemplate, 0, StocksDialogProc, Always, true},
     {kLanguagePageTemplate, 0, LanguageDialogProc, HasLanguagePage, true},
     {108, 0, nullptr, HasBarcodeFontsPage, true},
     {145, 0, nullptr, HasFontAndCommandPages, true},
@@ -158,8 +157,13 @@ int AddPropertyPages(PROPSHEETUI_INFO* info, bool device) {
   int added = 0;
   for (std::size_t i = 0; i < count; ++i) {
     const PageRow& row = rows[i];
-    // The stocks page's write-access probe may have left its key behind.
-    if (row.template_id == kStocksPageTemplate) DeletePrinterKeyA(session->printer, "dummy");
+    // The stocks page's write-access probe may have left its key behind; the page's state is
+    // its own, opened by the primary library.
+    if (row.template_id == kStocksPageTemplate) {
+      DeletePrinterKeyA(session->printer, "dummy");
+      ResetStockSelection(&session->ui);
+      session->ui.stocks_owner = PrimaryLibrary();
+    }
     if (!row.procedure || !row.shown(*session)) continue;
     const int template_id =
         row.template_constant ? SessionConstant(*session, row.template_constant) : row.template_id;

@@ -48,10 +48,14 @@ struct UiData {
   HANDLE printer;                                        // the printer the pages and tools talk to
   std::int32_t cancelled;               // 1 when the sheet ended other than with OK
   PropertySheetSession* session;        // the owning session
+  HMODULE stocks_owner;                 // stocks page: the module that opened it
+  std::int32_t current_stock;           // stocks page: selected stock (0-based), -1 none
+  std::int32_t pending_stock_command;   // stocks page: 101 new, 104 edit, or 0
   std::int32_t page_mode_flag;          // read by two pages; nothing sets it
   HWND page_windows[kPageWindowCount];  // each page's window once it opened
   StockPaperList stocks;                // the printer's stock papers
   PropertySheetSession* page_session;   // set when a page is added; reaches the callback
+  std::int32_t stocks_changed;          // the stock list changed and is to be saved
   std::int32_t current_subdialog;       // template of the last modal dialog opened
 };
 

@@ -12,6 +12,7 @@
 #include "common/definitions/vocabulary.h"
 #include "config/device_mode_checks.h"
 #include "config/label_size.h"
+#include "config/label_stocks.h"
 #include "config/language_resources.h"
 #include "config/property_sheets.h"
 #include "tests/config/config_fixture.h"
@@ -78,9 +79,10 @@ TEST_F(MainPage, DocumentSheetStartsWithTheMainPageAndCommitsWithoutAnAboutPage)
   ConfigPrinter printer("CAPS.ini", "config/CAPS.ini");
   DocumentSheet sheet(printer, Input(printer, kUnitCentimetre));
   ASSERT_NE(sheet.sheet(), nullptr);
-  // The model has neither an About page nor any other page of the document sheet built here.
-  ASSERT_EQ(platform::SheetPageCount(sheet.sheet()), 1);
+  // The model has no About page; the main page and the stocks page are the sheet's pages.
+  ASSERT_EQ(platform::SheetPageCount(sheet.sheet()), 2);
   EXPECT_EQ(platform::SheetPageTemplate(sheet.sheet(), 0), kMainPageTemplate);
+  EXPECT_EQ(platform::SheetPageTemplate(sheet.sheet(), 1), kStocksPageTemplate);
   EXPECT_EQ(sheet.Text(kWidthField), "10.16");
   EXPECT_EQ(sheet.Text(kCopiesField), "1");
   ASSERT_TRUE(sheet.Type(kCopiesField, "3"));

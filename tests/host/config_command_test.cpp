@@ -109,12 +109,12 @@ TEST_F(ConfigCommandTest, DeviceSheetPlaysAScriptAndPrintsWhatItCommitted) {
   TempDir dir;
   std::string script = dir.Write("language.txt",
                                  "# choose a language and press OK\n"
-                                 "page 0\n"
+                                 "page 1\n"
                                  "select 100 Slovenian\n"
                                  "ok\n");
   std::string out;
   ASSERT_EQ(Host("sheet device --printer Spare --script " + script, &out), 0) << out;
-  EXPECT_EQ(out.rfind("pages 1\nresult ok\n", 0), 0u) << out;
+  EXPECT_EQ(out.rfind("pages 2\nresult ok\n", 0), 0u) << out;
   EXPECT_NE(out.find("data PrinterDriverData\\PageWidth=1016\n"), std::string::npos) << out;
   EXPECT_NE(out.find("data PrinterDriverData\\Slot0=\"\"\n"), std::string::npos) << out;
   EXPECT_NE(out.find("language file 2\n"), std::string::npos) << out;
@@ -125,13 +125,13 @@ TEST_F(ConfigCommandTest, DeviceSheetPlaysAScriptAndPrintsWhatItCommitted) {
   // The model printer got the English pack beside its data file when it was added.
   EXPECT_TRUE(std::filesystem::exists(driver_folder + "/QLXENG50.DLL"));
 
-  std::string cancel = dir.Write("cancel.txt", "select 100 German\ncancel\n");
+  std::string cancel = dir.Write("cancel.txt", "page 1\nselect 100 German\ncancel\n");
   ASSERT_EQ(Host("sheet device --printer Spare --script " + cancel, &out), 0) << out;
-  EXPECT_EQ(out, "pages 1\nresult cancel\n");
+  EXPECT_EQ(out, "pages 2\nresult cancel\n");
 
-  std::string missing = dir.Write("missing.txt", "select 100 Klingon\nok\n");
+  std::string missing = dir.Write("missing.txt", "page 1\nselect 100 Klingon\nok\n");
   EXPECT_EQ(Host("sheet device --printer Spare --script " + missing, &out), 1);
-  EXPECT_NE(out.find("missing.txt line 1: the action cannot be done"), std::string::npos) << out;
+  EXPECT_NE(out.find("missing.txt line 2: the action cannot be done"), std::string::npos) << out;
   EXPECT_NE(out.find("result cancel"), std::string::npos) << out;
 
   std::string bad = dir.Write("bad.txt", "dialog 113\nok\n");
