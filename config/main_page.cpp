@@ -11,7 +11,9 @@
 #include "common/definitions/vocabulary.h"
 #include "common/util/text.h"
 #include "config/capabilities.h"
+#include "config/config_library.h"
 #include "config/label_size.h"
+#include "config/label_stocks.h"
 #include "config/language_resources.h"
 #include "config/page_toolkit.h"
 
@@ -242,6 +244,12 @@ bool OnMainCommand(HWND dialog, UiData* ui, WPARAM wparam) {
     case kLanguageButton:
       OpenLanguageDialog(dialog, ui);
       return true;
+    case kStocksButton:
+      // The stocks may have changed: the chosen one is applied again and the combo refilled.
+      OpenStocksDialog(ConfigModule(), dialog, ui);
+      ApplyStockPosition(&ui->stocks, devmode, ui->stock_index);
+      FillStockCombo(dialog, ui, false);
+      return true;
     case kHelpButton:
       ShowHelp(dialog, ui, 1, kMainPageTemplate);
       return true;
@@ -421,6 +429,7 @@ int ApplyMainPage(HWND dialog, UiData* ui, void* devmode, const PrinterDefinitio
       (Checked(dialog, kLandscapeRadio) ? 1 : 0) + (Checked(dialog, kRotateCheck) ? 2 : 0);
   SetDevModeSetting(devmode, kParamOrientation, ui->orientation);
   ui->unit = GetDevModeSetting(devmode, kParamUnitMM);
+  SaveStocksToRegistry(definition, &ui->stocks);
   ApplyStockPosition(&ui->stocks, devmode, ui->stock_index);
   return 1;
 }
