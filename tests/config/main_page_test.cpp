@@ -215,6 +215,25 @@ TEST_F(MainPage, WithoutDarknessAndSpeedListsTheSettingsKeepTheirValues) {
   EXPECT_EQ(sheet.Committed(kParamSpeed), 5);
 }
 
+TEST_F(MainPage, SpeedItemsFollowTheUnitAndStoreTheDefinitionsNumbers) {
+  ConfigPrinter printer("MMSPEED.ini", "config/MMSPEED.ini");
+  std::vector<std::uint8_t> input = Input(printer, kUnitCentimetre);
+  SetDevModeSetting(input.data(), kParamSpeed, 100);
+  DocumentSheet sheet(printer, input);
+  HWND page = sheet.page();
+  EXPECT_EQ(platform::ControlItems(page, kSpeedCombo), (std::vector<std::u16string>{u"10", u"11"}));
+  EXPECT_EQ(sheet.Text(kSpeedUnitText), "cm/s");
+  ASSERT_TRUE(platform::UserClick(page, kInchRadio));
+  // Metric speeds in inches per second, rounded to quarters.
+  EXPECT_EQ(platform::ControlItems(page, kSpeedCombo),
+            (std::vector<std::u16string>{u"4", u"4.25"}));
+  EXPECT_EQ(sheet.Text(kSpeedUnitText), "\"/s");
+  EXPECT_EQ(sheet.Text(kSpeedCombo), "4");
+  ASSERT_TRUE(platform::UserSelect(page, kSpeedCombo, 1));
+  sheet.Ok();
+  EXPECT_EQ(sheet.Committed(kParamSpeed), 110);
+}
+
 // A modal copy of the main page that takes the page's window slot and changes the copies.
 INT_PTR ModalCopyProc(HWND dialog, UINT message, WPARAM, LPARAM lparam) {
   if (message != WM_INITDIALOG) return FALSE;
