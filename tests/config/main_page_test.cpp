@@ -302,6 +302,63 @@ TEST_F(MainPage, MediaSensingControlsShowTheStockOrTheSettings) {
   FreeLibrary(pack);
 }
 
+// A sheet library that refuses the page of one template; the others get handles 1, 2, ...
+int g_refused_template = 0;
+std::vector<std::string>* g_sheet_calls = nullptr;
+
+LONG_PTR RefusingCallback(HANDLE, WORD function, LPARAM lparam1, LPARAM) {
+  static LONG_PTR next = 0;
+  if (function == CPSFUNC_ADD_PROPSHEETPAGEW) {
+    const auto* page = reinterpret_cast<const PROPSHEETPAGEW*>(lparam1);
+    const auto id = static_cast<int>(reinterpret_cast<ULONG_PTR>(page->pszTemplate));
+    g_sheet_calls->push_back("add " + std::to_string(id));
+    return id == g_refused_template ? 0 : ++next;
+  }
+  if (function == CPSFUNC_SET_HSTARTPAGE) g_sheet_calls->push_back("start");
+  return 1;
+}
+
+TEST_F(MainPage, RequiredPageThatCannotBeAddedEndsThePageList) {
+  ConfigPrinter printer("CAPS.ini", "config/CAPS.ini");
+  std::vector<std::uint8_t> input = Input(printer, kUnitCentimetre);
+  StampDevModeChecksum(input.data());
+  std::vector<std::uint8_t> output(kDriverDevModeSize);
+  DOCUMENTPROPERTYHEADER header{sizeof header,
+                                0,
+                                printer.handle(),
+                                printer.wide_name(),
+                                reinterpret_cast<const DEVMODEW*>(input.data()),
+                                reinterpret_cast<DEVMODEW*>(output.data()),
+                                kDriverDevModeSize,
+                                DM_UPDATE | DM_COPY};
+  struct Case {
+    int refused;
+    std::vector<std::string> calls;
+  };
+  const Case kCases[] = {
+      {0, {"add 100", "start", "add 114"}},
+      {kMainPageTemplate, {"add 100"}},  // the main page is required: nothing follows
+      {114, {"add 100", "start", "add 114"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.refused);
+    std::vector<std::string> calls;
+    g_sheet_calls = &calls;
+    g_refused_template = c.refused;
+    PROPSHEETUI_INFO info{};
+    info.cbSize = sizeof info;
+    info.Reason = PROPSHEETUI_REASON_INIT;
+    info.hComPropSheet = &info;
+    info.pfnComPropSheet = RefusingCallback;
+    info.lParamInit = reinterpret_cast<LPARAM>(&header);
+    EXPECT_EQ(DrvDocumentPropertySheets(&info, 0), 1);
+    EXPECT_EQ(calls, c.calls);
+    info.Reason = PROPSHEETUI_REASON_DESTROY;
+    EXPECT_EQ(DrvDocumentPropertySheets(&info, 0), 1);
+    g_sheet_calls = nullptr;
+  }
+}
+
 // A modal copy of the main page that takes the page's window slot and changes the copies.
 INT_PTR ModalCopyProc(HWND dialog, UINT message, WPARAM, LPARAM lparam) {
   if (message != WM_INITDIALOG) return FALSE;
