@@ -1109,7 +1109,173 @@ constexpr int kPrintModePage2 = 239;
 constexpr int kConstPar1Family = 210;
 constexpr int kConstPar1Control = 137;
 
+// The controls of a switched list.
+struct SwitchedList {
+  int first_button, second_button, combo;
+  int details[4];  // 0 ends
+};
+constexpr SwitchedList kSwitchedList211{113, 114, 111, {115, 116, 138, 137}};
+constexpr SwitchedList kSwitchedList210{106, 103, 124, {107, 130, 0, 0}};
+constexpr int kFirstListNumber = 4;  // String4 with the first button, else String6
+constexpr int kSecondListNumber = 6;
+constexpr int kFirstDetailsList = 5;  // String5 with the first button, else String7
+constexpr int kSecondDetailsList = 7;
+constexpr int kFixedPairList = 9;     // String9: pairs of lengths
+constexpr int kPreferredItem211 = 5;  // 211 with Switch7 0 and the second list
+constexpr int kMediaPairCombo = 120;
+constexpr int kMediaPairFirst = 105;
+constexpr int kMediaPairSecond = 107;
+constexpr int kMediaPairManual = 130;
+constexpr int kMediaPairRadios[] = {134, 127, 128, 133, 132};
+constexpr int kMediaPairToggle = 123;
+
+const SwitchedList& SwitchedListOf(const PrinterDefinition* definition) {
+  return IsTemplate210(definition) ? kSwitchedList210 : kSwitchedList211;
+}
+
+std::int32_t AdvancedDlgOf(const PrinterDefinition* definition) {
+  return definition ? GetPrinterConstant(definition, kParamAdvancedDlg) : 0;
+}
+
+// A printer that prints only directly: the first button cleared, the second checked, both fixed.
+void ApplyDirectPrintOnly(HWND dialog, const PrinterDefinition* definition, int first, int second) {
+  if (!definition || GetPrinterConstant(definition, kParamDirectPrintOnly) == 0) return;
+  SetCheckBox(dialog, first, BST_UNCHECKED);
+  SetCheckBox(dialog, second, BST_CHECKED);
+  EnableControl(dialog, first, false);
+  EnableControl(dialog, second, false);
+}
+
+LRESULT ComboSelection(HWND dialog, int combo) {
+  return SendDlgItemMessageW(dialog, combo, CB_GETCURSEL, 0, 0);
+}
+
+// Shows fields 2a + 1 and 2a + 2 of String9 (lengths in 0.1 mm) in the pair's two fields.
+void ShowLengthPair(HWND dialog, const void* devmode, const PrinterDefinition* definition, int a) {
+  char field[64];
+  const int fields[] = {kMediaPairFirst, kMediaPairSecond};
+  for (int k = 0; k < 2; ++k) {
+    GetStringListField(definition, kFixedPairList, 2 * a + 1 + k, field, sizeof field);
+    ShowMeasurement(dialog, devmode, fields[k], ParseDecimal(field));
+  }
+}
+
 }  // namespace
+
+bool IsTemplate211Or216(const PrinterDefinition* definition) {
+  const std::int32_t id = AdvancedDlgOf(definition);
+  return id == 211 || id == 216;
+}
+bool IsTemplate210(const PrinterDefinition* definition) {
+  return AdvancedDlgOf(definition) == 210;
+}
+bool IsTemplate226(const PrinterDefinition* definition) {
+  return AdvancedDlgOf(definition) == kMediaPage;
+}
+
+void FillSwitchedList(HWND dialog, const void* devmode, const PrinterDefinition* definition,
+                      bool select) {
+  const SwitchedList& list = SwitchedListOf(definition);
+  ApplyDirectPrintOnly(dialog, definition, list.first_button, list.second_button);
+  const bool first = GetCheckBox(dialog, list.first_button) == BST_CHECKED;
+  SendDlgItemMessageW(dialog, list.combo, CB_RESETCONTENT, 0, 0);
+  char field[256];
+  for (int n = 1; definition; ++n) {
+    GetStringListField(definition, first ? kFirstListNumber : kSecondListNumber, n, field,
+                       sizeof field);
+    if (field[0] == '\0') break;
+    AddComboText(dialog, list.combo, field);
+  }
+  if (!select) return;
+  WPARAM item = 0;
+  if (!first && AdvancedDlgOf(definition) == 211 && GetDevModeSetting(devmode, kParamSwitch7) == 0)
+    item = kPreferredItem211;
+  SendDlgItemMessageW(dialog, list.combo, CB_SETCURSEL, item, 0);
+  ShowSwitchedListDetails(dialog, definition);
+}
+
+void SelectSwitchedListItem(HWND dialog, const void* devmode, const PrinterDefinition* definition) {
+  SendDlgItemMessageW(dialog, SwitchedListOf(definition).combo, CB_SETCURSEL,
+                      static_cast<WPARAM>(GetDevModeSetting(devmode, kParamMediaType)), 0);
+}
+
+void ShowSwitchedListDetails(HWND dialog, const PrinterDefinition* definition) {
+  const SwitchedList& list = SwitchedListOf(definition);
+  const LRESULT selection = ComboSelection(dialog, list.combo);
+  const bool shown = selection >= 1;
+  for (int control : list.details) {
+    if (control == 0) break;
+    EnableControl(dialog, control, selection == 1);
+    if (HWND window = Control(dialog, control)) ShowWindow(window, shown ? SW_SHOW : SW_HIDE);
+  }
+  if (selection < 2) return;
+  const int details = GetCheckBox(dialog, list.first_button) == BST_CHECKED ? kFirstDetailsList
+                                                                            : kSecondDetailsList;
+  const int s = static_cast<int>(selection);
+  char field[256];
+  if (IsTemplate210(definition)) {
+    GetStringListField(definition, details, s + 1, field, sizeof field);
+    SetDlgItemTextA(dialog, list.details[0], field);
+    return;
+  }
+  for (int k = 0; k < 2; ++k) {
+    GetStringListField(definition, details, 2 * s + 1 + k, field, sizeof field);
+    SetDlgItemTextA(dialog, list.details[k], field);
+  }
+}
+
+void UpdateMediaChoice(HWND dialog, const void* devmode, const PrinterDefinition* definition,
+                       bool select) {
+  ApplyDirectPrintOnly(dialog, definition, kSwitchedList211.first_button,
+                       kSwitchedList211.second_button);
+  if (select) ApplyMediaPair(dialog, devmode, definition);
+}
+
+void ApplyMediaPair(HWND dialog, const void* devmode, const PrinterDefinition* definition) {
+  const LRESULT selection = ComboSelection(dialog, kMediaPairCombo);
+  ShowLengthPair(dialog, devmode, definition, selection < 0 ? 0 : static_cast<int>(selection));
+}
+
+void ApplyMediaRadioPair(HWND dialog, const void* devmode, const PrinterDefinition* definition) {
+  int a = 0;
+  for (int k = 0; k < static_cast<int>(std::size(kMediaPairRadios)); ++k)
+    if (GetCheckBox(dialog, kMediaPairRadios[k]) == BST_CHECKED) {
+      a = k;
+      break;
+    }
+  ShowLengthPair(dialog, devmode, definition, a);
+}
+
+void OnPageCommand(UiData* ui, HWND dialog, int page, int control, WPARAM wparam) {
+  void* devmode = ui->working_devmode;
+  const PrinterDefinition* definition = ui->definition;
+  const int code = static_cast<int>((wparam >> 16) & 0xFFFF);
+  if (page == kMediaPage) {
+    if ((control == 113 || control == 114) && code == BN_CLICKED)
+      UpdateMediaChoice(dialog, devmode, definition, true);
+    else if ((control == kMediaPairCombo && code == CBN_SELCHANGE) ||
+             (control == kMediaPairManual && GetCheckBox(dialog, control) != BST_CHECKED))
+      ApplyMediaPair(dialog, devmode, definition);
+  } else if (page == 211 || page == 216) {
+    if ((control == 113 || control == 114) && code == BN_CLICKED)
+      FillSwitchedList(dialog, devmode, definition, true);
+    else if (control == kSwitchedList211.combo && code == CBN_SELCHANGE)
+      ShowSwitchedListDetails(dialog, definition);
+    else if (((control == 127 || control == 128 || control == 132 || control == 133 ||
+               control == 134) &&
+              code == BN_CLICKED) ||
+             (control == kMediaPairToggle && GetCheckBox(dialog, control) == BST_CHECKED))
+      ApplyMediaRadioPair(dialog, devmode, definition);
+  } else if (page == 210) {
+    if ((control == 106 || control == 103) && code == BN_CLICKED)
+      FillSwitchedList(dialog, devmode, definition, true);
+    else if (control == kSwitchedList210.combo && code == CBN_SELCHANGE)
+      ShowSwitchedListDetails(dialog, definition);
+  }
+  ReadRadioSettings(dialog, page, devmode, definition, control);
+  if (code == EN_KILLFOCUS) ClampPageValues(dialog, page, devmode, definition, control);
+  NotifyPageChanged(dialog);
+}
 
 int CountValueRules() {
   return static_cast<int>(std::size(kValueRuleRows));
@@ -1223,6 +1389,11 @@ void FillPageControls(HWND dialog, int page, void* devmode, const PrinterDefinit
   }
   if (page == kPrintModePage || page == kPrintModePage2)
     SetDevModeSetting(devmode, kParamPrintMode, GetDevModeSetting(devmode, kParamCutter));
+  if (page == 210 || page == 211 || page == 216) {
+    FillSwitchedList(dialog, devmode, definition, false);
+    SelectSwitchedListItem(dialog, devmode, definition);
+    ShowSwitchedListDetails(dialog, definition);
+  }
   ApplyControlRules(dialog, page, devmode, definition);
 }
 

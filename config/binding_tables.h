@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "common/definitions/printer_definition.h"
+#include "config/ui_data.h"
 #include "win/ui.h"
 
 namespace pella::config {
@@ -81,5 +82,33 @@ void ReadRadioSettings(HWND dialog, int page, void* devmode, const PrinterDefini
                        int control);
 void ApplyControlRules(HWND dialog, int page, const void* devmode,
                        const PrinterDefinition* definition);
+
+// The common part of WM_COMMAND on a table-bound page: the switched lists and media pairs of
+// their families, the page's radio settings and rules, the clamp of a field that was left, and
+// the sheet told of the change.
+void OnPageCommand(UiData* ui, HWND dialog, int page, int control, WPARAM wparam);
+
+// The families whose options page has a switched list or media pairs (AdvancedDlg).
+bool IsTemplate211Or216(const PrinterDefinition* definition);
+bool IsTemplate210(const PrinterDefinition* definition);
+bool IsTemplate226(const PrinterDefinition* definition);
+
+// Switched lists: two buttons choose which of two lists fills a combo (String4 or String6), and
+// the combo's choice shows details from String5 or String7. Templates 211 and 216 use buttons
+// 113/114, combo 111 and details 115, 116, 138, 137; template 210 buttons 106/103, combo 124 and
+// details 107, 130. A printer that prints only directly has the second list, fixed.
+void FillSwitchedList(HWND dialog, const void* devmode, const PrinterDefinition* definition,
+                      bool select);
+// The combo selects the item of MediaType.
+void SelectSwitchedListItem(HWND dialog, const void* devmode, const PrinterDefinition* definition);
+// Choice 0 hides the details, 1 lets the user type them, a later choice shows its own.
+void ShowSwitchedListDetails(HWND dialog, const PrinterDefinition* definition);
+// Template 226: the buttons 113/114 by DirectPrintOnly; with `select` also ApplyMediaPair.
+void UpdateMediaChoice(HWND dialog, const void* devmode, const PrinterDefinition* definition,
+                       bool select);
+// The pair of lengths (String9 fields 2a+1, 2a+2) of choice a of combo 120 into 105 and 107.
+void ApplyMediaPair(HWND dialog, const void* devmode, const PrinterDefinition* definition);
+// The same pair for the first checked of the buttons 134, 127, 128, 133, 132.
+void ApplyMediaRadioPair(HWND dialog, const void* devmode, const PrinterDefinition* definition);
 
 }  // namespace pella::config

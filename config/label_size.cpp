@@ -78,10 +78,12 @@ void DistributeMargins(HWND dialog, void* devmode, const PrinterDefinition* defi
   const int mode = GetPrinterConstant(definition, horizontal ? kParamHorzUAMode : kParamVertUAMode);
   const std::int32_t limit =
       GetPrinterConstant(definition, horizontal ? kParamFixedHorzUA : kParamFixedVertUA);
-  const Margins margins = DistributeExcess(ParseMeasurement(dialog, devmode, size_control),
-                                           {ParseMeasurement(dialog, devmode, first_field),
-                                            ParseMeasurement(dialog, devmode, second_field)},
-                                           maximum, mode, limit);
+  const int size_setting = horizontal ? kParamPageWidth : kParamPageHeight;
+  const Margins margins =
+      DistributeExcess(ReadSettingMeasurement(dialog, devmode, size_control, size_setting),
+                       {ReadSettingMeasurement(dialog, devmode, first_field, first_setting),
+                        ReadSettingMeasurement(dialog, devmode, second_field, second_setting)},
+                       maximum, mode, limit);
   SetDevModeSetting(devmode, first_setting, std::max(margins.first, 0));
   SetDevModeSetting(devmode, second_setting, std::max(margins.second, 0));
   ShowSettingMeasurement(dialog, devmode, first_field, first_setting);

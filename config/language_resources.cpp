@@ -1,7 +1,9 @@
 // Language resource libraries, the language page and the language file.
 #include "config/language_resources.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "common/definitions/language_file.h"
@@ -145,7 +147,21 @@ INT_PTR ShowSubDialog(int template_id, HWND parent, DLGPROC procedure, UiData* u
   PROPSHEETPAGEW record{};
   record.dwSize = sizeof record;
   record.lParam = reinterpret_cast<LPARAM>(ui);
-  return ShowDialogParam(template_id, parent, procedure, reinterpret_cast<LPARAM>(&record));
+  if (!ui)
+    return ShowDialogParam(template_id, parent, procedure, reinterpret_cast<LPARAM>(&record));
+  // A modal copy of a page takes the page's window slot while it is open. When it closes, the
+  // live page gets its slot back and shows the settings the copy may have changed.
+  HWND live[kPageWindowCount];
+  std::copy(std::begin(ui->page_windows), std::end(ui->page_windows), live);
+  INT_PTR result =
+      ShowDialogParam(template_id, parent, procedure, reinterpret_cast<LPARAM>(&record));
+  for (int slot = 0; slot < kPageWindowCount; ++slot) {
+    if (ui->page_windows[slot] == live[slot]) continue;
+    ui->page_windows[slot] = live[slot];
+    if (live[slot] && IsWindow(live[slot]))
+      SendMessageW(live[slot], WM_COMMAND, MakeWParam(kRefreshPageCommand, 0), 0);
+  }
+  return result;
 }
 
 int LoadResString(UINT id, char* buffer, int size) {

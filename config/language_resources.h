@@ -25,6 +25,7 @@ constexpr int kLanguagePageTemplate = 113;
 constexpr int kLanguageCombo = 100;
 constexpr int kLanguageNameBase = 400;  // string 400 + number names a language
 constexpr int kStoreControlsCommand = 1002;
+constexpr int kRefreshPageCommand = 1004;  // a page shows its settings again
 constexpr int kHelpButton = 9;
 
 int GetLanguageCount();
@@ -46,7 +47,8 @@ HMODULE LoadLibraryAnsi(const char* path);
 INT_PTR ShowDialog(int template_id, HWND parent, DLGPROC procedure);
 INT_PTR ShowDialogParam(int template_id, HWND parent, DLGPROC procedure, LPARAM init);
 // Records the template as the current sub-dialog and shows it modally with the UiData, laid out
-// as a page's record so that the page procedures bind it.
+// as a page's record so that the page procedures bind it. Page window slots the dialog took are
+// given back to the live pages afterwards, which are then refreshed (kRefreshPageCommand).
 INT_PTR ShowSubDialog(int template_id, HWND parent, DLGPROC procedure, UiData* ui);
 
 // Strings from the primary library, from the English one when missing; the length loaded.

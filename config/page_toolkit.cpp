@@ -129,7 +129,7 @@ LRESULT HandlePageNotify(HWND window, const NMHDR* header, UiData* ui, int page_
       SetWindowLongPtrW(window, DWLP_MSGRESULT, PSNRET_NOERROR);
       PropertySheetSession* session = ui ? ui->page_session : nullptr;
       if (!session || !session->callback) return 0;
-      return session->callback(session->sheet, CPSFUNC_SET_RESULT, session->about_page, CPSUI_OK) >
+      return session->callback(session->sheet, CPSFUNC_SET_RESULT, session->start_page, CPSUI_OK) >
                      0
                  ? 1
                  : 0;
@@ -270,7 +270,10 @@ void FillSolidRect(HDC dc, int x, int y, int width, int height, COLORREF colour)
 
 // ---- Lengths, numbers, check boxes, colours ----
 
-void ShowMeasurement(HWND dialog, const void* devmode, int control, std::int32_t value) {
+namespace {
+
+// A length (0.1 mm) as the edits show it: the device mode's unit with two decimals.
+std::string MeasurementText(const void* devmode, std::int32_t value) {
   std::int64_t shown = ToDisplayUnits(devmode, value);
   char digits[24];
   std::snprintf(digits, sizeof digits, "%03lld",
@@ -280,7 +283,13 @@ void ShowMeasurement(HWND dialog, const void* devmode, int control, std::int32_t
   text.append(digits, whole);
   text += DecimalSeparator();
   text.append(digits + whole);
-  SetDlgItemTextA(dialog, control, text.c_str());
+  return text;
+}
+
+}  // namespace
+
+void ShowMeasurement(HWND dialog, const void* devmode, int control, std::int32_t value) {
+  SetDlgItemTextA(dialog, control, MeasurementText(devmode, value).c_str());
 }
 
 std::int32_t ParseMeasurementText(const char* text, const void* devmode) {
@@ -326,8 +335,18 @@ void ShowSettingMeasurement(HWND dialog, const void* devmode, int control, int s
   ShowMeasurement(dialog, devmode, control, GetDevModeSetting(devmode, setting));
 }
 
+std::int32_t ReadSettingMeasurement(HWND dialog, const void* devmode, int control, int setting) {
+  // Shown lengths are rounded to the unit's two decimals: text the user left as it was shown
+  // stands for the setting's exact value, so storing it again changes nothing.
+  char text[kMeasurementChars + 1] = {};
+  GetDlgItemTextA(dialog, control, text, sizeof text);
+  const std::int32_t value = GetDevModeSetting(devmode, setting);
+  if (MeasurementText(devmode, value) == text) return value;
+  return ParseMeasurementText(text, devmode);
+}
+
 void StoreSettingMeasurement(HWND dialog, void* devmode, int control, int setting) {
-  SetDevModeSetting(devmode, setting, ParseMeasurement(dialog, devmode, control));
+  SetDevModeSetting(devmode, setting, ReadSettingMeasurement(dialog, devmode, control, setting));
 }
 
 void ShowSettingNumber(HWND dialog, const void* devmode, int control, int setting) {

@@ -64,6 +64,9 @@ std::int32_t ParseMeasurement(HWND dialog, const void* devmode, int control);
 // The same as text, for callers without a control.
 std::int32_t ParseMeasurementText(const char* text, const void* devmode);
 void ShowSettingMeasurement(HWND dialog, const void* devmode, int control, int setting);
+// The field as a length: the setting's own value while the field shows it as it was shown,
+// else the typed text.
+std::int32_t ReadSettingMeasurement(HWND dialog, const void* devmode, int control, int setting);
 void StoreSettingMeasurement(HWND dialog, void* devmode, int control, int setting);
 void ShowSettingNumber(HWND dialog, const void* devmode, int control, int setting);
 void SetCheckBox(HWND dialog, int control, UINT state);

@@ -5,14 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "common/definitions/definition_lookup.h"
 #include "common/definitions/device_mode.h"
 #include "common/definitions/printer_definition.h"
 #include "common/definitions/record_fields.h"
 #include "common/definitions/stock_papers.h"
 #include "common/definitions/vocabulary.h"
+#include "common/util/text.h"
 #include "config/capabilities.h"
 #include "config/device_mode_checks.h"
+#include "config/label_stocks.h"
 #include "config/language_resources.h"
+#include "config/main_page.h"
 #include "config/page_toolkit.h"
 #include "win/spooler.h"
 
@@ -67,18 +71,113 @@ LONG_PTR AddPropertyPage(PROPSHEETPAGEW* page, int template_id, DLGPROC procedur
                            reinterpret_cast<LPARAM>(page), 0);
 }
 
-// Adds the pages built so far. The document sheet has none of its own yet; the device sheet
-// shows the language page.
+// One row of a sheet's page list: the template (a fixed id, or the value of a printer constant
+// when `template_constant` is set), the page procedure (null for a page this library does not
+// have yet, which is left out), when the page is shown and whether a failed add ends the list.
+struct PageRow {
+  int template_id;
+  int template_constant;
+  DLGPROC procedure;
+  bool (*shown)(const PropertySheetSession&);
+  bool required;
+};
+
+bool Always(const PropertySheetSession&) {
+  return true;
+}
+std::int32_t SessionConstant(const PropertySheetSession& session, int id) {
+  return GetPrinterConstant(session.definition, id);
+}
+std::int32_t BuildValue(std::uint16_t id) {
+  return ParseDecimal(GetInstallDefine(id));
+}
+bool HasOptionsPage(const PropertySheetSession& session) {
+  return SessionConstant(session, kParamAdvancedDlg) != 0;
+}
+bool HasDitheringPage(const PropertySheetSession& session) {
+  return HasOptionsPage(session) && BuildValue(105) == 0;
+}
+bool HasMemoryCardPage(const PropertySheetSession& session) {
+  return session.definition->memory_card_slots[0].size != 0;
+}
+bool HasBarcodeFontsPage(const PropertySheetSession& session) {
+  return HasBarcodePage(&session.ui) && TrailerMode(session.devmode.bytes) == 0;
+}
+bool HasFontAndCommandPages(const PropertySheetSession&) {
+  return BuildValue(104) == 0;
+}
+bool HasCodePagesPage(const PropertySheetSession& session) {
+  return SessionConstant(session, kParamCPSupport) != 0;
+}
+bool HasToolsPage(const PropertySheetSession&) {
+  return BuildValue(107) == 323;
+}
+bool HasAboutPage(const PropertySheetSession& session) {
+  return SessionConstant(session, kParamAboutDlg) != 0;
+}
+bool HasLanguagePage(const PropertySheetSession& session) {
+  return GetLanguageCount() > 1 && TrailerMode(session.devmode.bytes) == 0;
+}
+
+// The pages of the document sheet, in order; the first becomes the start page.
+const PageRow kDocumentPages[] = {
+    {kMainPageTemplate, 0, MainPageProc, Always, true},
+    {0, kParamAdvancedDlg, nullptr, HasOptionsPage, true},
+    {132, 0, nullptr, HasDitheringPage, false},
+    {kStocksPageTemplate, 0, StocksDialogProc, Always, true},
+    {107, 0, nullptr, HasMemoryCardPage, true},
+    {108, 0, nullptr, HasBarcodeFontsPage, true},
+    {145, 0, nullptr, HasFontAndCommandPages, true},
+    {131, 0, nullptr, HasCodePagesPage, true},
+    {142, 0, nullptr, HasFontAndCommandPages, true},
+    {133, 0, nullptr, Always, false},
+    {117, 0, nullptr, HasToolsPage, true},
+    {0, kParamAboutDlg, nullptr, HasAboutPage, true},
+};
+
+// The pages of the device sheet, in order.
+const PageRow kDevicePages[] = {
+    {110, 0, nullptr, Always, true},
+    {kStocksPageTemplate, 0, StocksDialogProc, Always, true},
+    {kLanguagePageTemplate, 0, LanguageDialogProc, HasLanguagePage, true},
+    {108, 0, nullptr, HasBarcodeFontsPage, true},
+    {145, 0, nullptr, HasFontAndCommandPages, true},
+    {0, kParamAboutDlg, nullptr, HasAboutPage, true},
+};
+
+// Adds the sheet's pages whose condition holds. The first page added becomes the start page,
+// and the sheet's result is reported on its handle, so a sheet commits whichever pages it has.
 int AddPropertyPages(PROPSHEETUI_INFO* info, bool device) {
   auto* session = reinterpret_cast<PropertySheetSession*>(info->UserData);
   session->sheet = info->hComPropSheet;
   session->callback = info->pfnComPropSheet;
   bool help = GetHelpFilePath(nullptr, &session->ui, 0) != 0;
-  if (device && GetLanguageCount() > 1 && TrailerMode(session->devmode.bytes) == 0) {
+  const PageRow* rows = device ? kDevicePages : kDocumentPages;
+  const std::size_t count = device ? std::size(kDevicePages) : std::size(kDocumentPages);
+  int added = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const PageRow& row = rows[i];
+    // The stocks page's write-access probe may have left its key behind; the page's state is
+    // its own, opened by the primary library.
+    if (row.template_id == kStocksPageTemplate) {
+      DeletePrinterKeyA(session->printer, "dummy");
+      ResetStockSelection(&session->ui);
+      session->ui.stocks_owner = PrimaryLibrary();
+    }
+    if (!row.procedure || !row.shown(*session)) continue;
+    const int template_id =
+        row.template_constant ? SessionConstant(*session, row.template_constant) : row.template_id;
     LONG_PTR handle =
-        AddPropertyPage(&session->pages[0], kLanguagePageTemplate, LanguageDialogProc, info, help);
-    if (handle < 1) return 0;
-    session->callback(session->sheet, CPSFUNC_SET_HSTARTPAGE, handle, 0);
+        AddPropertyPage(&session->pages[added], template_id, row.procedure, info, help);
+    if (handle < 1) {
+      if (row.required) return 0;
+      continue;
+    }
+    if (added++ == 0) {
+      session->start_page = handle;
+      session->callback(session->sheet, CPSFUNC_SET_HSTARTPAGE, handle, 0);
+    }
+    if (row.template_constant == kParamAboutDlg) session->about_page = handle;
   }
   return 1;
 }
@@ -167,7 +266,8 @@ void DevmodeToUiData(const PrinterDefinition* definition, void* devmode, HANDLE 
   ui->y_offset = GetDevModeSetting(devmode, kParamYOffset);
   ui->speed = GetDevModeSetting(devmode, kParamSpeed);
   ui->darkness = GetDevModeSetting(devmode, kParamDarkness);
-  ui->stock_index = FindPaperIndex(definition, &ui->stocks, devmode);
+  // The stock is its position in the whole list, as the main page and the commit take it.
+  ui->stock_index = FindStockPosition(&ui->stocks, devmode);
   ui->definition = definition;
   ui->printer = printer;
   ui->cancelled = 0;
@@ -185,7 +285,11 @@ void UiDataToDevmode(const PrinterDefinition* definition, const UiData* ui, void
   SetDevModeSetting(devmode, kParamOrientation, ui->orientation);
   SetDevModeSetting(devmode, kParamSpeed, ui->speed);
   SetDevModeSetting(devmode, kParamDarkness, ui->darkness);
-  ApplySelectedPaper(definition, &ui->stocks, devmode, ui->stock_index);
+  // The chosen stock itself; the user-defined paper as the papers that fit offer it.
+  if (ui->stock_index > 0)
+    ApplyStockPosition(&ui->stocks, devmode, ui->stock_index);
+  else
+    ApplySelectedPaper(definition, &ui->stocks, devmode, 0);
 }
 
 int FindPaperIndex(const PrinterDefinition* definition, const StockPaperList* list,

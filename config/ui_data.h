@@ -42,16 +42,20 @@ struct UiData {
   std::int32_t quantity;                // Quantity
   std::int32_t speed;                   // Speed
   std::int32_t darkness;                // Darkness
-  std::int32_t stock_index;             // chosen paper among those that fit, 0 user defined
+  std::int32_t stock_index;             // chosen stock: position in the whole list, 0 user defined
   const PrinterDefinition* definition;  // the printer's definition (not owned)
   std::uint8_t working_devmode[2 * kDriverDevModeSize];  // the device mode the pages edit
   HANDLE printer;                                        // the printer the pages and tools talk to
   std::int32_t cancelled;               // 1 when the sheet ended other than with OK
   PropertySheetSession* session;        // the owning session
+  HMODULE stocks_owner;                 // stocks page: the module that opened it
+  std::int32_t current_stock;           // stocks page: selected stock (0-based), -1 none
+  std::int32_t pending_stock_command;   // stocks page: 101 new, 104 edit, or 0
   std::int32_t page_mode_flag;          // read by two pages; nothing sets it
   HWND page_windows[kPageWindowCount];  // each page's window once it opened
   StockPaperList stocks;                // the printer's stock papers
   PropertySheetSession* page_session;   // set when a page is added; reaches the callback
+  std::int32_t stocks_changed;          // the stock list changed and is to be saved
   std::int32_t current_subdialog;       // template of the last modal dialog opened
   // Set-up values the printer set-up dialog sends in its C-commands.
   std::int32_t setup_interface;    // 1 for box 155, + 2 for box 156 of the set-up dialog
@@ -69,6 +73,7 @@ struct PropertySheetSession {
   DriverDevmode devmode;                  // default, merged with the printer's and the caller's
   HANDLE printer;                         // the caller's printer handle (not closed here)
   LONG_PTR about_page;                    // the About page's handle, 0 when none was added
+  LONG_PTR start_page;                    // the first page's handle; the result is set on it
   HANDLE heap;                            // the private heap that holds the session
   PrinterDefinition* definition;          // loaded for the printer, freed at destroy
   WCHAR* driver_name;                     // PRINTER_INFO_2 pDriverName, on the heap

@@ -72,6 +72,8 @@ LONG_PTR SheetCallback(HANDLE handle, WORD function, LPARAM lparam1, LPARAM lpar
       return 1;
     }
     case CPSFUNC_SET_RESULT:
+      // A result is set on one of the sheet's pages; any other handle is refused.
+      if (PageIndex(sheet, lparam1) < 0) return -1;
       return ReportResult(sheet, reinterpret_cast<HANDLE>(lparam1), lparam2);
     default:
       return -1;

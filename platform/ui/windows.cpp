@@ -741,6 +741,36 @@ bool UserType(HWND dialog, int id, const std::u16string& text) {
   return true;
 }
 
+namespace {
+
+bool IsAutoRadio(const Window* w) {
+  return w && w->class_name == "Button" && (w->style & 0xF) == BS_AUTORADIOBUTTON;
+}
+
+// Checks an automatic radio button and clears the others of its group: the run of automatic
+// radio buttons among its siblings that starts at one with WS_GROUP (or at the first of the run)
+// and ends before the next WS_GROUP or other control.
+void CheckAutoRadio(HWND control) {
+  Window* w = Find(control);
+  Window* parent = w ? Find(w->parent) : nullptr;
+  if (!parent) return;
+  const std::vector<HWND> siblings = parent->children;
+  std::size_t at = 0;
+  while (at < siblings.size() && siblings[at] != control) ++at;
+  if (at == siblings.size()) return;
+  std::size_t first = at;
+  while (first > 0 && !(Find(siblings[first])->style & WS_GROUP) &&
+         IsAutoRadio(Find(siblings[first - 1])))
+    --first;
+  for (std::size_t i = first; i < siblings.size(); ++i) {
+    Window* sibling = Find(siblings[i]);
+    if (!IsAutoRadio(sibling) || (i > first && (sibling->style & WS_GROUP))) break;
+    sibling->check = siblings[i] == control ? BST_CHECKED : BST_UNCHECKED;
+  }
+}
+
+}  // namespace
+
 bool UserClick(HWND dialog, int id) {
   HWND control = nullptr;
   Window* w = ActiveControl(dialog, id, &control);
@@ -751,7 +781,7 @@ bool UserClick(HWND dialog, int id) {
   if (kind == BS_AUTOCHECKBOX)
     w->check = w->check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
   else if (kind == BS_AUTORADIOBUTTON)
-    w->check = BST_CHECKED;
+    CheckAutoRadio(control);
   ui::NotifyParent(control, BN_CLICKED);
   return true;
 }

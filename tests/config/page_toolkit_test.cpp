@@ -203,6 +203,7 @@ TEST_F(PageToolkit, NotificationsStoreTheControlsAndApplyReportsOk) {
   PropertySheetSession session{};
   session.callback = RecordingCallback;
   session.about_page = 12;
+  session.start_page = 3;  // the result goes on the start page, with or without an About page
   ui_.page_session = &session;
   HWND page = OpenPage(&ui_);
   struct Case {
@@ -223,7 +224,7 @@ TEST_F(PageToolkit, NotificationsStoreTheControlsAndApplyReportsOk) {
     EXPECT_EQ(static_cast<int>(commands.size()), c.stores);
     EXPECT_EQ(GetWindowLongPtrW(page, DWLP_MSGRESULT), 0);
   }
-  EXPECT_EQ(calls, std::vector<std::string>{"9 12 1"});
+  EXPECT_EQ(calls, std::vector<std::string>{"9 3 1"});
   g_commands = nullptr;
   g_callback_calls = nullptr;
 }

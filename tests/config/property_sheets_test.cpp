@@ -11,6 +11,7 @@
 #include "common/definitions/record_fields.h"
 #include "common/definitions/vocabulary.h"
 #include "config/device_mode_checks.h"
+#include "config/label_stocks.h"
 #include "config/language_resources.h"
 #include "tests/config/config_fixture.h"
 
@@ -40,15 +41,18 @@ TEST_F(PropertySheets, DeviceSheetOkCommitsTheLanguageAndTheSettings) {
   platform::PropertySheetHost* sheet =
       platform::OpenPropertySheet(DrvDevicePropertySheets, reinterpret_cast<LPARAM>(&header));
   ASSERT_NE(sheet, nullptr);
-  ASSERT_EQ(platform::SheetPageCount(sheet), 1);
-  EXPECT_EQ(platform::SheetPageTemplate(sheet, 0), kLanguagePageTemplate);
-  HWND page = platform::SheetPageWindow(sheet, 0);
+  ASSERT_EQ(platform::SheetPageCount(sheet), 2);
+  EXPECT_EQ(platform::SheetPageTemplate(sheet, 0), kStocksPageTemplate);
+  EXPECT_EQ(platform::SheetPageTemplate(sheet, 1), kLanguagePageTemplate);
+  ASSERT_TRUE(platform::SheetSwitchPage(sheet, 1));
+  HWND page = platform::SheetPageWindow(sheet, 1);
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(platform::ControlItems(page, kLanguageCombo).size(), 20u);
   ASSERT_TRUE(platform::UserSelectText(page, kLanguageCombo, u"Slovenian"));
   EXPECT_TRUE(platform::SheetChanged(sheet));
   ASSERT_TRUE(platform::SheetOk(sheet));
-  EXPECT_EQ(platform::SheetResults(sheet), std::vector<LRESULT>{CPSUI_OK});
+  // Each page applied reports OK.
+  EXPECT_EQ(platform::SheetResults(sheet), std::vector<LRESULT>(2, CPSUI_OK));
   platform::CloseSheet(sheet);
   EXPECT_EQ(test::ReadFileBytes(printer.folder() + "/ZKLANG.DAT"),
             std::string("\x01\x00\x02\x00", 4));
@@ -68,7 +72,8 @@ TEST_F(PropertySheets, CancelWritesNothing) {
   platform::PropertySheetHost* sheet =
       platform::OpenPropertySheet(DrvDevicePropertySheets, reinterpret_cast<LPARAM>(&header));
   ASSERT_NE(sheet, nullptr);
-  platform::UserSelectText(platform::SheetPageWindow(sheet, 0), kLanguageCombo, u"German");
+  ASSERT_TRUE(platform::SheetSwitchPage(sheet, 1));
+  platform::UserSelectText(platform::SheetPageWindow(sheet, 1), kLanguageCombo, u"German");
   EXPECT_TRUE(platform::SheetCancel(sheet));
   platform::CloseSheet(sheet);
   EXPECT_FALSE(std::filesystem::exists(printer.folder() + "/ZKLANG.DAT"));

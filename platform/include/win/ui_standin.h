@@ -74,8 +74,9 @@ PELLA_PLATFORM_API bool CheckResourcePack(const std::string& pack_text, std::str
 // Pages are made when first shown. Switching pages sends PSN_KILLACTIVE to the page left (which
 // may refuse) and PSN_SETACTIVE to the page shown. OK sends PSN_KILLACTIVE to the current page,
 // then PSN_APPLY to every page made, in page order; a page's CPSFUNC_SET_RESULT reaches the
-// sheet function as SET_RESULT. Cancel sends PSN_QUERYCANCEL to the current page (which may
-// refuse), then PSN_RESET to every page made, and reports SET_RESULT with CPSUI_CANCEL.
+// sheet function as SET_RESULT (a result on a handle that is no page is refused). Cancel sends
+// PSN_QUERYCANCEL to the current page (which may refuse), then PSN_RESET to every page made, and
+// reports SET_RESULT with CPSUI_CANCEL.
 // Closing destroys the pages and calls the function with DESTROY.
 struct PropertySheetHost;
 // Null when INIT returns a value below 1 (DESTROY is then called when UserData was set).
