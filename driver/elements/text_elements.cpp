@@ -273,12 +273,11 @@ std::int32_t AddTextElement(DeviceState* state, std::int32_t x, std::int32_t y, 
     default: {
       // Printer characters through the font's code-page table, unless the text is Unicode.
       const bool keep = font.unicode != 0 || exporting;
-      if (!keep && font.ansi_to_oem >= 0 &&
-          font.ansi_to_oem < state->definition->ansi_to_oem_count &&
-          state->definition->ansi_to_oem) {
-        const AnsiToOemMap& map = state->definition->ansi_to_oem[font.ansi_to_oem];
+      const AnsiToOemMap* map =
+          keep ? nullptr : GetAnsiToOemTable(state->definition, font.ansi_to_oem);
+      if (map) {
         for (std::int32_t i = 0; i < length; ++i) {
-          work[static_cast<std::size_t>(i)] = map.map[work[static_cast<std::size_t>(i)]];
+          work[static_cast<std::size_t>(i)] = map->map[work[static_cast<std::size_t>(i)]];
           if (work[static_cast<std::size_t>(i)] == 27 && !page_coordinates)
             work[static_cast<std::size_t>(i)] = ' ';
         }
