@@ -353,6 +353,13 @@ std::int32_t AddTextElement(DeviceState* state, std::int32_t x, std::int32_t y, 
   SetJobValue(state, kParamScale, scale);
   SetJobValue(state, kParamLineCount, line_count);
 
+  // Families 202 and 213 fill the date of an (8008) application identifier on the printer.
+  const std::int32_t family = GetJobValue(state, kParamAdvancedDlg);
+  if (family == 202 || family == 213)
+    length = ReplaceInBuffer(
+        reinterpret_cast<char*>(work.data()), length, size - 1, "(8008)000000000000",
+        family == 202 ? "(8008)\x02TTUEFPQVWZagh" : "(8008)[YY][MONTH02][DAY02][H024][MIN][SEC]");
+
   state->element_data = reinterpret_cast<const char*>(work.data());
   state->element_data_length = length;
   int queued;
