@@ -100,12 +100,16 @@ class MarkerCollection {
         markers_(GetPassThroughMarkers(state)) {}
 
   const PassThroughMarkers& markers() const { return markers_; }
+  // The mark holds the page it was set on: a collection left unfinished on one page never runs
+  // on into the next.
   bool reset_marked() const {
-    return rows_[kFragmentRows].place.rotation == -1 && rows_[kFragmentRows].length == -1;
+    return rows_[kFragmentRows].place.rotation == -1 && rows_[kFragmentRows].length == -1 &&
+           rows_[kFragmentRows].place.x == state_->page_num;
   }
   void SetResetMark(bool set) {
     rows_[kFragmentRows].place.rotation = set ? -1 : 0;
     rows_[kFragmentRows].length = set ? -1 : 0;
+    rows_[kFragmentRows].place.x = set ? state_->page_num : 0;
   }
   // At the page's start (its queue empty) the collection starts afresh, once.
   void ResetAtPageStart() {
@@ -231,7 +235,7 @@ class MarkerTextCall {
       const std::size_t e = combined.find(end, start.size());
       if (end.empty() || e == std::string::npos) return kTextQueued;
       SendCommand(combined.substr(0, e + end.size()));
-      SendRest(e + end.size() > before ? e + end.size() - before : 0);
+      if (e + end.size() > before) SendRest(e + end.size() - before);
       collection_.Clear();
       return result_;
     }

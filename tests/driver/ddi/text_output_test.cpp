@@ -195,6 +195,17 @@ TEST(DrvTextOut, MarkedCommandsAcrossCalls) {
   }
 }
 
+// A command whose end marker never came is dropped at the page end: the next page's text prints.
+TEST(DrvTextOut, UnfinishedCommandEndsWithItsPage) {
+  MarkerJob job;
+  FONTOBJ* font = job.DeviceFont(1, {1, 0, 0, -1, 0, 0});
+  ASSERT_TRUE(job.Draw(font, u"${A", {10, 50}, {10, 0}, SO_FLAG_DEFAULT_PLACEMENT));
+  EXPECT_EQ(job.Elements(), "");
+  ++job.state()->page_num;
+  ASSERT_TRUE(job.Draw(font, u"next", {10, 50}, {10, 0}, SO_FLAG_DEFAULT_PLACEMENT));
+  EXPECT_EQ(job.Elements(), "10,50,0,1,1:next\n");
+}
+
 // A string in an engine font: its glyphs laid out from (20, 20).
 struct EngineText {
   EngineText(TextJob& job, const std::u16string& text, bool with_characters) {
