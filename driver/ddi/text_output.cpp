@@ -557,24 +557,22 @@ BOOL DrvTextOut(SURFOBJ* surface, STROBJ* string, FONTOBJ* font, CLIPOBJ* clip, 
   const PassThroughCall* marker_call = IsPassThroughEnabled(state) ? &call : nullptr;
   const bool device = string && IsDeviceFontObject(font, state);
   if (!string || (!device && !marked)) return draw();
+  FontScale scale{};
+  if (device && !ComputeFontScale(font, state, false, &scale)) return FALSE;
   EnsureDocumentStarted(state);
   const std::vector<GLYPHPOS> glyphs = StringGlyphs(string);
   int output;
   if (!device) {
     output = OutputMarkedText(state, glyphs, call);
+  } else if (TakesTextAsBytes(state, *scale.record)) {
+    // The low byte of each glyph.
+    std::vector<char> text;
+    for (std::size_t i = 0; i < glyphs.size() && i < kMaxTextGlyphs; ++i)
+      text.push_back(static_cast<char>(glyphs[i].hg & 0xFF));
+    output = OutputDeviceText(state, scale, glyphs, string, text.data(),
+                              static_cast<std::int32_t>(text.size()), marker_call);
   } else {
-    FontScale scale;
-    if (!ComputeFontScale(font, state, false, &scale)) return FALSE;
-    if (TakesTextAsBytes(state, *scale.record)) {
-      // The low byte of each glyph.
-      std::vector<char> text;
-      for (std::size_t i = 0; i < glyphs.size() && i < kMaxTextGlyphs; ++i)
-        text.push_back(static_cast<char>(glyphs[i].hg & 0xFF));
-      output = OutputDeviceText(state, scale, glyphs, string, text.data(),
-                                static_cast<std::int32_t>(text.size()), marker_call);
-    } else {
-      output = OutputDeviceText(state, scale, glyphs, string, nullptr, 0, marker_call);
-    }
+    output = OutputDeviceText(state, scale, glyphs, string, nullptr, 0, marker_call);
   }
   if (marked && call.draw_too && !draw()) return FALSE;
   return Finish(output);
