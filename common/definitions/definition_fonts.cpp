@@ -882,4 +882,11 @@ const FontRecord* GetFontRecordAt(const PrinterDefinition* definition, int index
   return &definition->resolution.fonts[index];
 }
 
+const AnsiToOemMap* GetAnsiToOemTable(const PrinterDefinition* definition, std::int32_t index) {
+  if (!definition || !definition->ansi_to_oem || index < 0 ||
+      index >= definition->ansi_to_oem_count)
+    return nullptr;
+  return &definition->ansi_to_oem[index];
+}
+
 }  // namespace pella

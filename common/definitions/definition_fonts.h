@@ -85,5 +85,8 @@ void FreeRfidSingleSlots(PrinterDefinition* definition);
 // The font record at a 0-based index below NumFonts (828) and the records the block holds;
 // null for another index or a definition without fonts.
 const FontRecord* GetFontRecordAt(const PrinterDefinition* definition, int index);
+// The code-page translation table at a 0-based index (a font's AnsiToOem); null for an index
+// outside the definition's tables.
+const AnsiToOemMap* GetAnsiToOemTable(const PrinterDefinition* definition, std::int32_t index);
 
 }  // namespace pella

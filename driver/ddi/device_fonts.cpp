@@ -182,13 +182,6 @@ const UnicodeWidthTable* GetUnicodeProportionalTable(const PrinterDefinition* de
   return &definition->unicode_tables[number - 1];
 }
 
-const AnsiToOemMap* GetAnsiToOemTable(const PrinterDefinition* definition, std::int32_t index) {
-  if (!definition || !definition->ansi_to_oem || index < 0 ||
-      index >= definition->ansi_to_oem_count)
-    return nullptr;
-  return &definition->ansi_to_oem[index];
-}
-
 const DeviceFontFace* GetDeviceFontFace(const PrinterDefinition* definition, ULONG face) {
   if (!definition || !definition->device_font_faces || face < 1 ||
       face > static_cast<ULONG>(std::max(definition->resolution.device_font_count, 0)))

@@ -91,8 +91,7 @@ const ProportionalWidthTable* GetProportionalTable(const PrinterDefinition* defi
                                                    std::int32_t number);  // 1-based
 const UnicodeWidthTable* GetUnicodeProportionalTable(const PrinterDefinition* definition,
                                                      std::int32_t number);  // 1-based
-const AnsiToOemMap* GetAnsiToOemTable(const PrinterDefinition* definition,
-                                      std::int32_t index);  // 0-based
+// The code-page tables: GetAnsiToOemTable (common/definitions/definition_fonts.h).
 
 // The advance of a glyph in 28.4 device units for a realized font.
 std::int32_t GlyphAdvance(DeviceState* state, const FontScale& scale, HGLYPH glyph);

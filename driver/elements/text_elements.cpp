@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "common/definitions/definition_fonts.h"
 #include "common/definitions/printer_definition.h"
 #include "common/definitions/vocabulary.h"
+#include "common/util/text.h"
 #include "driver/core/element_queue.h"
 #include "driver/core/job_output.h"
 #include "driver/core/job_values.h"
@@ -64,7 +66,64 @@ std::int32_t FontFlags(const FontRecord& font, std::int32_t attributes) {
   return flags | static_cast<std::int32_t>(static_cast<std::uint32_t>(word) << 8);
 }
 
+// The value of a hex digit of a command escape (0-9, A-F), -1 for any other byte.
+int CommandHexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 }  // namespace
+
+bool IsPassThroughEnabled(DeviceState* state) {
+  switch (GetJobValue(state, kParamAdvancedDlg)) {
+    case 201:
+    case 203:
+    case 231:
+    case 508:
+      return GetJobValue(state, kParamSwitch7) != 0;
+    default:
+      return false;
+  }
+}
+
+PassThroughMarkers GetPassThroughMarkers(DeviceState* state) {
+  PassThroughMarkers markers{};
+  WriteBigEndian(static_cast<std::uint32_t>(GetJobValue(state, kParamSwitch8)),
+                 reinterpret_cast<unsigned char*>(markers.start), 4);
+  WriteBigEndian(static_cast<std::uint32_t>(GetJobValue(state, kParamSwitch9)),
+                 reinterpret_cast<unsigned char*>(markers.end), 4);
+  return markers;
+}
+
+bool DecodePassThroughCommand(const PassThroughMarkers& markers, const char* text,
+                              std::int32_t length, std::vector<char>* out) {
+  const std::string_view start(markers.start), end(markers.end);
+  if (!text || length <= 0 || start.empty() || end.empty()) return false;
+  const std::string_view whole(text, static_cast<std::size_t>(length));
+  if (whole.size() < start.size() + end.size() || whole.substr(0, start.size()) != start)
+    return false;
+  const std::size_t end_at = whole.find(end, start.size());
+  if (end_at == std::string_view::npos || end_at + end.size() != whole.size()) return false;
+  const std::string_view content = whole.substr(start.size(), end_at - start.size());
+  out->clear();
+  bool escaped = false;
+  for (std::size_t i = 0; i < content.size(); ++i) {
+    if (content[i] == '_' && i + 2 < content.size()) {
+      const int high = CommandHexDigit(content[i + 1]);
+      const int low = CommandHexDigit(content[i + 2]);
+      if (high >= 0 && low >= 0) {
+        out->push_back(static_cast<char>(high * 16 + low));
+        escaped = true;
+        i += 2;
+        continue;
+      }
+    }
+    out->push_back(content[i]);
+  }
+  if (!escaped && (out->empty() || out->back() != '\n')) out->push_back('\n');
+  return true;
+}
 
 Point ComputeTextAnchor(DeviceState* state, const Rect& page_rect, std::int32_t x_exp,
                         std::int32_t y_exp, std::int32_t* rotation, std::int32_t page_coordinates,
@@ -146,6 +205,25 @@ std::int32_t AddTextElement(DeviceState* state, std::int32_t x, std::int32_t y, 
                         font, printer_rect, line_count);
   if (anchor.x < 0 || anchor.y < 0) return kTextDropped;
 
+  // A marked command goes to the printer as it is, in a record of its own without a template.
+  const bool pass_through = IsPassThroughEnabled(state);
+  PassThroughMarkers markers{};
+  if (pass_through) {
+    markers = GetPassThroughMarkers(state);
+    std::vector<char> command;
+    if (DecodePassThroughCommand(markers, text, length, &command)) {
+      if (!QueueCommandBytes(state, kClassText, 0, command.data(),
+                             static_cast<std::uint32_t>(command.size())))
+        return kTextRefused;
+      return kTextQueued;
+    }
+  }
+  // Text holding a start marker is not escaped: the marked part is the printer's own.
+  const bool keep_unescaped =
+      pass_through && markers.start[0] &&
+      std::string_view(text ? text : "", static_cast<std::size_t>(length)).find(markers.start) !=
+          std::string_view::npos;
+
   // The work buffer: the text is copied into it and rewritten there, never in the caller's
   // block. A text longer than the buffer is cut at a character boundary (two bytes for Unicode
   // fonts); escaping that would not fit refuses the element.
@@ -195,12 +273,11 @@ std::int32_t AddTextElement(DeviceState* state, std::int32_t x, std::int32_t y, 
     default: {
       // Printer characters through the font's code-page table, unless the text is Unicode.
       const bool keep = font.unicode != 0 || exporting;
-      if (!keep && font.ansi_to_oem >= 0 &&
-          font.ansi_to_oem < state->definition->ansi_to_oem_count &&
-          state->definition->ansi_to_oem) {
-        const AnsiToOemMap& map = state->definition->ansi_to_oem[font.ansi_to_oem];
+      const AnsiToOemMap* map =
+          keep ? nullptr : GetAnsiToOemTable(state->definition, font.ansi_to_oem);
+      if (map) {
         for (std::int32_t i = 0; i < length; ++i) {
-          work[static_cast<std::size_t>(i)] = map.map[work[static_cast<std::size_t>(i)]];
+          work[static_cast<std::size_t>(i)] = map->map[work[static_cast<std::size_t>(i)]];
           if (work[static_cast<std::size_t>(i)] == 27 && !page_coordinates)
             work[static_cast<std::size_t>(i)] = ' ';
         }
@@ -208,7 +285,7 @@ std::int32_t AddTextElement(DeviceState* state, std::int32_t x, std::int32_t y, 
       break;
     }
   }
-  if (kind == kKindText && !exporting) {
+  if (kind == kKindText && !exporting && !keep_unescaped) {
     // Escaping may make the text longer: the buffer's size bounds it, and data that would not
     // fit is refused rather than cut in the middle of an escape.
     std::int32_t escaped = EscapeElementData(
@@ -275,6 +352,13 @@ std::int32_t AddTextElement(DeviceState* state, std::int32_t x, std::int32_t y, 
   SetJobValue(state, kParamDateTimeOffset3, state->element_descriptor.date_offsets[2]);
   SetJobValue(state, kParamScale, scale);
   SetJobValue(state, kParamLineCount, line_count);
+
+  // Families 202 and 213 fill the date of an (8008) application identifier on the printer.
+  const std::int32_t family = GetJobValue(state, kParamAdvancedDlg);
+  if (family == 202 || family == 213)
+    length = ReplaceInBuffer(
+        reinterpret_cast<char*>(work.data()), length, size - 1, "(8008)000000000000",
+        family == 202 ? "(8008)\x02TTUEFPQVWZagh" : "(8008)[YY][MONTH02][DAY02][H024][MIN][SEC]");
 
   state->element_data = reinterpret_cast<const char*>(work.data());
   state->element_data_length = length;

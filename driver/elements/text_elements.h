@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "driver/core/device_state.h"
 #include "driver/elements/element_placement.h"
@@ -36,6 +37,27 @@ std::int32_t AddTextElement(DeviceState* state, std::int32_t x, std::int32_t y, 
                             std::int32_t y_exp, std::int32_t pitch, std::int32_t rotation,
                             const char* text, std::int32_t length, std::int32_t page_coordinates,
                             std::int32_t attributes, std::int32_t scale, std::int32_t line_count);
+
+// The pass-through-marker text mode is on for printer families 201, 203, 231 and 508
+// (AdvancedDlg) with Switch7 set: text between a start and an end marker is a raw printer
+// command.
+bool IsPassThroughEnabled(DeviceState* state);
+
+// The two markers of the mode: the four bytes of Switch8 (start) and Switch9 (end), most
+// significant first, each ending at its first zero byte (so a marker has 0 to 4 bytes).
+struct PassThroughMarkers {
+  char start[5];
+  char end[5];
+};
+PassThroughMarkers GetPassThroughMarkers(DeviceState* state);
+
+// The printer bytes of a marked command: text that begins with the start marker and whose first
+// end marker after it ends the text. The content between them goes out as it is, except that
+// "_" and two hex digits (0-9, A-F) become that byte; content without such an escape gets a
+// line feed unless it ends with one. False (out untouched) for any other text; out holds at
+// most length + 1 bytes.
+bool DecodePassThroughCommand(const PassThroughMarkers& markers, const char* text,
+                              std::int32_t length, std::vector<char>* out);
 
 // The printer anchor of a text in the printer rectangle; for page coordinates *rotation becomes
 // the absolute rotation (the page's orientation added).

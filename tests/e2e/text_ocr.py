@@ -9,7 +9,9 @@ advance widths give it.
 Exit 0 when every line reads back, 1 on a failure, 77 (skipped) without node, the renderer or
 tesseract. The box of a line is computed here from the fonts' cells as the public font matrices
 give them (advance = cell width x magnification per character, height = cell height x
-magnification), turned about the item's top-left corner by its rotation.
+magnification), and for the scalable font 0 from the models' width table (advance = the
+character's width x the cell height / 1000, rounded to a dot, as the driver's advance widths
+are), turned about the item's top-left corner by its rotation.
 
 Tesseract reads the acute accent of these bitmap fonts reliably but drops umlauts, tildes,
 cedillas and grave accents at these sizes, so the OCR lines outside ASCII use acute accents; the
@@ -18,6 +20,7 @@ stream is checked for the bytes of other such characters (code page 1252, writte
 import argparse
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -25,6 +28,7 @@ import sys
 from PIL import Image
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+ZPL_FAMILY = os.path.join(HERE, "..", "..", "data", "definitions", "models", "families", "zpl.ini")
 DPI = 203
 DOTS_PER_MM = DPI / 25.4
 # Font letter: (cell height, cell advance) in dots at magnification 1.
@@ -36,7 +40,7 @@ SLACK = 4
 STREAM_ONLY = ("Größe Ñ ç", "D", 1, 5, 50, 0)
 STREAM_FIELD = "^FDGr\\F6\\DFe \\D1 \\E7^FS"
 
-# (text, font letter, magnification, x mm, y mm, rotation)
+# (text, font letter, magnification (font 0: cell height in dots), x mm, y mm, rotation)
 LINES = [
     ("HELLO WORLD", "D", 2, 5, 5, 0),
     ("LABEL 42", "F", 1, 5, 20, 0),
@@ -45,7 +49,39 @@ LINES = [
     ("UPWARD", "D", 2, 20, 130, 90),
     ("TURNED", "D", 2, 95, 130, 180),
     ("DOWNWARD", "D", 2, 90, 95, 270),
+    ("Scalable text", "0", 40, 30, 85, 0),
+    ("Font zero", "0", 60, 30, 100, 0),
+    ("Olé zéro", "0", 50, 30, 115, 0),
+    ("Rising", "0", 40, 50, 148, 90),
+    ("Falling", "0", 36, 75, 90, 270),
 ]
+
+
+def font0_widths():
+    """Widths of font 0 per 1000 units of cell height by code page 1252 byte, from the models'
+    width table (rows of 32 four-digit hex widths from character 32 on)."""
+    widths = {}
+    with open(ZPL_FAMILY, encoding="latin-1") as family:
+        for line in family:
+            m = re.match(r"ProportTable1_(\d)=([0-9A-Fa-f]+)$", line.strip())
+            if m:
+                first = 32 * int(m.group(1))
+                for i in range(0, len(m.group(2)), 4):
+                    widths[first + i // 4] = int(m.group(2)[i:i + 4], 16)
+    return widths
+
+
+FONT0 = font0_widths()
+
+
+def cell_height(letter, mag):
+    return mag if letter == "0" else CELLS[letter][0] * mag
+
+
+def text_advance(text, letter, mag):
+    if letter == "0":
+        return sum(int(FONT0[b] * mag / 1000 + 0.5) for b in text.encode("cp1252"))
+    return CELLS[letter][1] * mag * len(text)
 
 
 def skip(message):
@@ -54,9 +90,8 @@ def skip(message):
 
 
 def box_of(text, letter, mag, x_mm, y_mm, rotation):
-    height, advance = CELLS[letter]
-    length = advance * mag * len(text)
-    h = height * mag
+    length = text_advance(text, letter, mag)
+    h = cell_height(letter, mag)
     x, y = int(x_mm * DOTS_PER_MM), int(y_mm * DOTS_PER_MM)
     # Corners of the upright box, turned counter-clockwise about (x, y) on a page whose y grows
     # downwards.
@@ -79,8 +114,10 @@ def ocr(image, work, name):
     framed.paste(image, (20, 20))
     framed = framed.resize((framed.width * 2, framed.height * 2))
     framed.save(path)
+    # One thread: the lines are small, and tesseract's threads only contend on a loaded machine.
     result = subprocess.run(["tesseract", path, "-", "--psm", "7", "-l", "eng"],
-                            capture_output=True, text=True)
+                            capture_output=True, text=True,
+                            env=dict(os.environ, OMP_THREAD_LIMIT="1"))
     return result.stdout.strip()
 
 
@@ -96,7 +133,7 @@ def main():
     os.makedirs(args.work, exist_ok=True)
     job = {"document": "Device text", "pages": [{"draw": [
         {"text": t, "x": x, "y": y, "font": "ZPL Font " + f,
-         "height": CELLS[f][0] * m / DOTS_PER_MM + 0.001, "rotation": r}
+         "height": cell_height(f, m) / DOTS_PER_MM + 0.001, "rotation": r}
         for t, f, m, x, y, r in LINES + [STREAM_ONLY]]}]}
     job_path = os.path.join(args.work, "job.json")
     with open(job_path, "w") as out:

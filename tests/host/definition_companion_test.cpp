@@ -15,9 +15,10 @@ using test::RunCommand;
 using test::TempDir;
 
 const std::string kFixture = std::string(PELLA_FIXTURES_DIR) + "/companion/custom.dat";
-// The resident fonts of the 203-dpi model, each offered at ten magnifications.
-constexpr std::size_t kResidentFonts = 7;
-constexpr int kResidentFaces = 7 * 10;
+// The resident fonts of the 203-dpi model: seven bitmap fonts, each offered at ten
+// magnifications, and the scalable font 0 with one face.
+constexpr std::size_t kResidentFonts = 8;
+constexpr int kResidentFaces = 7 * 10 + 1;
 
 json Definition(const std::string& arguments, const TempDir& root, int* status) {
   std::string output;
@@ -66,9 +67,10 @@ TEST(DefinitionCompanions, AnOverrideDataFileLoadsWithItsOverridesAndCompanionFi
   EXPECT_EQ(card["font_number"], 65);
   EXPECT_EQ(card["recall_template"], "^A@N,{yExp},{xExp},E:CARDSANS.FNT");
   EXPECT_EQ(card["y_expansions"], (json{1, 2, 3, 4}));
-  EXPECT_EQ(card["width_table"], 1);
+  // The card's width table follows the model's own (font 0's).
+  EXPECT_EQ(card["width_table"], 2);
   EXPECT_EQ(card["format_id"], 1200);
-  EXPECT_EQ(out["proportional_tables"]["widths"][0][65], 8 + 65 / 16);
+  EXPECT_EQ(out["proportional_tables"]["widths"][1][65], 8 + 65 / 16);
   EXPECT_EQ(out["format_tables"]["tables"][0]["codes"], "10,13,48..57");
   EXPECT_EQ(out["memory_card_descriptions"][0], "Warehouse labels");
   EXPECT_EQ(out["memory_card_graphics"][0]["name"], "Logo");

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,25 +22,25 @@ namespace {
 
 // One bitmap font, 10 dots high with a descent of 2, at magnifications 1 and 2; the text
 // template writes the anchor, rotation, magnifications and data of each element.
-const std::vector<test::IniKey> kTextKeys = {
-    {"Face", "Descent", "2"},
-    {"Face", "XExpansions", "1..2"},
-    {"Face", "YExpansions", "1..2"},
-    {"Resolution0", "Font0", "Face,2"},
-    {"ConstParams", "FontTopPos", "3"},
-    {"ConstParams", "EscapingType", "1"},
-    {"Escapes", "Text", "{x},{y},{Rot},{xExp},{yExp}:{Data}\\n"},
-};
+std::vector<test::IniKey> TextKeys(const char* text_template) {
+  return {
+      {"Face", "Descent", "2"},           {"Face", "XExpansions", "1..2"},
+      {"Face", "YExpansions", "1..2"},    {"Resolution0", "Font0", "Face,2"},
+      {"ConstParams", "FontTopPos", "3"}, {"ConstParams", "EscapingType", "1"},
+      {"Escapes", "Text", text_template},
+  };
+}
 
 struct TextJob : test::TestJob {
-  TextJob() : TestJob(kTextKeys) {
+  explicit TextJob(const char* text_template = "{x},{y},{Rot},{xExp},{yExp}:{Data}\\n")
+      : TestJob(TextKeys(text_template)) {
     Setting(kParamPageWidth, 800);
     Setting(kParamPageHeight, 600);
     state()->definition = BuildDeviceFontTable(nullptr, state()->definition, state()->devmode, 1);
     surface = Surface(800, 600);
     state()->job_flags |= kJobInDocument;
   }
-  ~TextJob() {
+  virtual ~TextJob() {
     for (FONTOBJ* font : fonts) platform::DeleteFont(font);
   }
   FONTOBJ* DeviceFont(ULONG face, XFORML m) {
@@ -130,26 +131,170 @@ TEST(DrvTextOut, PrinterCharactersAreEscapedAndTheApplicationsTextKept) {
   EXPECT_EQ(text, u"Caf\u00e9^");
 }
 
-TEST(DrvTextOut, OtherFontsAreDrawnByTheEngine) {
-  TextJob job;
-  std::string error;
-  FONTOBJ* font = platform::CreateTrueTypeFont("DejaVu Sans", 30, {203, 203}, &error);
-  ASSERT_NE(font, nullptr) << error;
-  job.fonts.push_back(font);
-  std::vector<GLYPHPOS> glyphs;
-  RECTL box{};
-  ASSERT_TRUE(platform::LayoutTrueTypeText(font, u"Ink", {20, 20}, &glyphs, &box));
-  STROBJ* string = platform::CreateStringObject(glyphs.data(), static_cast<ULONG>(glyphs.size()),
-                                                u"Ink", SO_FLAG_DEFAULT_PLACEMENT, box);
-  BRUSHOBJ* black = platform::CreateSolidBrush(0);
-  EXPECT_TRUE(DrvTextOut(job.surface, string, font, nullptr, nullptr, nullptr, black, nullptr,
-                         nullptr, R2_COPYPEN << 8 | R2_COPYPEN));
-  platform::DeleteBrush(black);
-  platform::DeleteStringObject(string);
+// The pass-through-marker mode of the ZPL family, with the markers "${" and "}$".
+struct MarkerJob : TextJob {
+  MarkerJob() {
+    Constant(kParamAdvancedDlg, 201);
+    Setting(kParamSwitch7, 1);
+    Setting(kParamSwitch8, 0x247B0000);
+    Setting(kParamSwitch9, 0x7D240000);
+    state()->marker_text = static_cast<char*>(GlobalAlloc(GPTR, kMarkerTextSize));
+    state()->pending_fragments = static_cast<unsigned char*>(
+        GlobalAlloc(GPTR, kPendingFragmentCount * kPendingFragmentSize));
+  }
+};
+
+TEST(DrvTextOut, MarkedCommandsAcrossCalls) {
+  struct Call {
+    const char16_t* text;
+    FLONG accel;
+    const char* after;  // what the queue holds after this call (elements as the template writes
+                        // them, a marked command as its bytes)
+  };
+  constexpr FLONG kDefault = SO_FLAG_DEFAULT_PLACEMENT;
+  struct Case {
+    const char* name;
+    std::vector<Call> calls;  // call i draws at (10 + 100 i, 50), glyphs 10 dots apart
+  };
+  const Case kCases[] = {
+      {"text, command and text in one call",
+       {{u"ab${CMD}$cd", kDefault, "10,50,0,1,1:ab\nCMD\n10,50,0,1,1:         cd\n"}}},
+      {"start marker split over two calls", {{u"$", kDefault, ""}, {u"{X}$", kDefault, "X\n"}}},
+      {"end marker three calls later",
+       {{u"${A", kDefault, ""},
+        {u"B", kDefault, ""},
+        {u"C", kDefault, ""},
+        {u"D}$", kDefault, "ABCD\n"}}},
+      {"end marker split over two calls", {{u"${A}", kDefault, ""}, {u"$", kDefault, "A\n"}}},
+      {"start without end", {{u"${AB", kDefault, ""}, {u"cd", kDefault, ""}}},
+      {"a kept beginning that is no marker prints at its place",
+       {{u"$", kDefault, ""}, {u"x", kDefault, "10,50,0,1,1:$\n110,50,0,1,1:x\n"}}},
+      {"a kept beginning before text and a command",
+       {{u"$", kDefault, ""}, {u"x${C}$", kDefault, "10,50,0,1,1:$\n110,50,0,1,1:x\nC\n"}}},
+      {"text after an awaited end marker keeps its place",
+       {{u"${A", kDefault, ""}, {u"B}$cd", kDefault, "AB\n110,50,0,1,1:   cd\n"}}},
+      {"hex escapes become bytes and no line feed", {{u"${_41_4a_4B}$", kDefault, "A_4aK"}}},
+      {"a command ending in a line feed gets no second one", {{u"${A\n}$", kDefault, "A\n"}}},
+      {"glyphs placed one by one, a marker among them", {{u"a${B}$", 0, "10,50,0,1,1:a\nB\n"}}},
+      {"glyphs placed one by one without a marker",
+       {{u"a$b", 0, "10,50,0,1,1:a\n20,50,0,1,1:$\n30,50,0,1,1:b\n"}}},
+      {"plain text", {{u"plain", kDefault, "10,50,0,1,1:plain\n"}}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    MarkerJob job;
+    FONTOBJ* font = job.DeviceFont(1, {1, 0, 0, -1, 0, 0});
+    std::string queued;
+    for (std::size_t i = 0; i < c.calls.size(); ++i) {
+      SCOPED_TRACE(i);
+      ASSERT_TRUE(job.Draw(font, c.calls[i].text, {10 + 100 * static_cast<LONG>(i), 50}, {10, 0},
+                           c.calls[i].accel));
+      queued += job.Elements();
+      EXPECT_EQ(queued, c.calls[i].after);
+    }
+  }
+}
+
+// A command whose end marker never came is dropped at the page end: the next page's text prints.
+TEST(DrvTextOut, UnfinishedCommandEndsWithItsPage) {
+  MarkerJob job;
+  FONTOBJ* font = job.DeviceFont(1, {1, 0, 0, -1, 0, 0});
+  ASSERT_TRUE(job.Draw(font, u"${A", {10, 50}, {10, 0}, SO_FLAG_DEFAULT_PLACEMENT));
   EXPECT_EQ(job.Elements(), "");
+  ++job.state()->page_num;
+  ASSERT_TRUE(job.Draw(font, u"next", {10, 50}, {10, 0}, SO_FLAG_DEFAULT_PLACEMENT));
+  EXPECT_EQ(job.Elements(), "10,50,0,1,1:next\n");
+}
+
+// A string in an engine font: its glyphs laid out from (20, 20).
+struct EngineText {
+  EngineText(TextJob& job, const std::u16string& text, bool with_characters) {
+    std::string error;
+    font = platform::CreateTrueTypeFont("DejaVu Sans", 30, {203, 203}, &error);
+    EXPECT_NE(font, nullptr) << error;
+    job.fonts.push_back(font);
+    std::vector<GLYPHPOS> glyphs;
+    RECTL box{};
+    EXPECT_TRUE(platform::LayoutTrueTypeText(font, text, {20, 20}, &glyphs, &box));
+    string = platform::CreateStringObject(glyphs.data(), static_cast<ULONG>(glyphs.size()), text,
+                                          SO_FLAG_DEFAULT_PLACEMENT, box);
+    if (!with_characters) string->pwszOrg = nullptr;
+  }
+  ~EngineText() { platform::DeleteStringObject(string); }
+  BOOL Draw(TextJob& job) {
+    BRUSHOBJ* black = platform::CreateSolidBrush(0);
+    BOOL done = DrvTextOut(job.surface, string, font, nullptr, nullptr, nullptr, black, nullptr,
+                           nullptr, R2_COPYPEN << 8 | R2_COPYPEN);
+    platform::DeleteBrush(black);
+    return done;
+  }
+  FONTOBJ* font = nullptr;
+  STROBJ* string = nullptr;
+};
+
+std::size_t InkBytes(TextJob& job) {
   std::size_t ink = 0;
   for (unsigned char byte : job.bits()) ink += byte != 0xFF;
-  EXPECT_GT(ink, 0u);
+  return ink;
+}
+
+TEST(DrvTextOut, GlyphIndicesAreReadThroughTheGlyphSetAndTheTextLeftAlone) {
+  MarkerJob job;
+  FD_GLYPHSET* set = BuildGlyphSet(1252);
+  ASSERT_NE(set, nullptr);
+  const DeviceFontFace* entry = GetDeviceFontFace(job.state()->definition, 1);
+  FONTOBJ* font = platform::CreateDeviceFont(
+      1, {1, 0, 0, -1, 0, 0}, const_cast<IFIMETRICS*>(&entry->metrics), set, {203, 203});
+  job.fonts.push_back(font);
+  // Glyph handles of "${A}$" behind characters that say something else.
+  const std::u16string glyph_text = u"${A}$";
+  std::vector<GLYPHPOS> glyphs;
+  for (std::size_t i = 0; i < glyph_text.size(); ++i)
+    glyphs.push_back({glyph_text[i], nullptr, {10 + 10 * static_cast<LONG>(i), 50}});
+  STROBJ* string = platform::CreateStringObject(glyphs.data(), static_cast<ULONG>(glyphs.size()),
+                                                u"zzzzz", SO_GLYPHINDEX_TEXTOUT, {0, 0, 800, 600});
+  PassThroughCall call;
+  EXPECT_EQ(HandlePassThroughText(job.state(), string, font, &call), 1);
+  EXPECT_EQ(call.text, glyph_text);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(string->pwszOrg)), u"zzzzz");
+  platform::DeleteStringObject(string);
+  GlobalFree(set);
+}
+
+TEST(DrvTextOut, TextItsCommandCannotCarryFailsTheCall) {
+  TextJob job("{Data}{Data}{Data}{Data}\\n");
+  const std::u16string text(kMaxTextGlyphs, u'\xe9');
+  SetLastError(0);
+  EXPECT_FALSE(job.Draw(job.DeviceFont(1, {1, 0, 0, -1, 0, 0}), text, {10, 50}, {0, 0},
+                        SO_FLAG_DEFAULT_PLACEMENT));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+}
+
+// Text in an engine font is drawn by the engine; in the pass-through-marker mode a marked
+// command in it is sent as well, and a string without its characters is only drawn.
+TEST(DrvTextOut, OtherFontsAreDrawnByTheEngine) {
+  struct Case {
+    bool markers;
+    const char16_t* text;
+    bool with_characters;
+    const char* elements;
+  };
+  const Case kCases[] = {
+      {false, u"Ink", true, ""},
+      {false, u"Ink ${CMD}$", true, ""},
+      {true, u"Ink ${CMD}$", true, "CMD\n"},
+      {true, u"${CMD}$", false, ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.elements) + (c.markers ? " markers" : ""));
+    std::unique_ptr<TextJob> job(c.markers ? new MarkerJob : new TextJob);
+    EngineText text(*job, c.text, c.with_characters);
+    ASSERT_TRUE(text.Draw(*job));
+    EXPECT_EQ(job->Elements(), c.elements);
+    EXPECT_GT(InkBytes(*job), 0u);
+    if (c.with_characters)
+      EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(text.string->pwszOrg)), c.text);
+  }
 }
 
 }  // namespace

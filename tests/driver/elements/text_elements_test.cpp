@@ -97,5 +97,38 @@ TEST(AddTextElement, TextTooLongForItsCommandIsRefusedNeverCut) {
   }
 }
 
+// Families 202 and 213 have the printer fill the date of the first (8008) application identifier
+// whose date is all zeros; other families send it as it is.
+TEST(AddTextElement, ApplicationIdentifierDateFilledByTheFamily) {
+  struct Case {
+    std::int32_t family;
+    const char* text;
+    const char* data;
+  };
+  const Case kCases[] = {
+      {202, "A(8008)000000000000B", "A(8008)\x02TTUEFPQVWZaghB"},
+      {213, "(8008)000000000000", "(8008)[YY][MONTH02][DAY02][H024][MIN][SEC]"},
+      {213, "(8008)000000000000(8008)000000000000",
+       "(8008)[YY][MONTH02][DAY02][H024][MIN][SEC](8008)000000000000"},
+      {213, "(8008)000000000001", "(8008)000000000001"},
+      {201, "(8008)000000000000", "(8008)000000000000"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    test::TestJob job({{"ConstParams", "EscapingType", "0"}, {"Escapes", "Text", "{Data}|"}});
+    job.Constant(kParamAdvancedDlg, c.family);
+    job.Setting(kParamPageWidth, 800);
+    job.Setting(kParamPageHeight, 600);
+    job.state()->page_state = 8;
+    job.state()->job_flags |= kJobInDocument;
+    const std::string text = c.text;
+    ASSERT_EQ(AddTextElement(job.state(), 10, 20, 100, 10, 1, 1, 1, 0, 0, text.data(),
+                             static_cast<std::int32_t>(text.size()), 0, 0, 100, 1),
+              kTextQueued);
+    FlushCommandQueue(job.state(), 0xFF, false);
+    EXPECT_EQ(job.Output(), std::string(c.data) + "|");
+  }
+}
+
 }  // namespace
 }  // namespace pella::driver
