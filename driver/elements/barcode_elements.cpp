@@ -181,10 +181,11 @@ int EmitBarcodeElement(DeviceState* state, std::int32_t left, std::int32_t top, 
       SetJobValue(state, kParamwidth, 0);
       SetJobValue(state, kParamheight, record.bar_height);
       SetJobValue(state, kParamFlag, record.format);
-      SetJobValue(state, kParamxThick, rect_width);
-      SetJobValue(state, kParamyThick, rect_height);
       break;
   }
+  // The rectangle's sides, with which a template can find its corners from the anchor.
+  SetJobValue(state, kParamxThick, rect_width);
+  SetJobValue(state, kParamyThick, rect_height);
   SetJobValue(state, kParamID, id);
   SetJobValue(state, kParamRot, rotation);
   SetJobValue(state, kParamx, anchor.x);
