@@ -25,19 +25,9 @@ import sys
 from PIL import Image
 
 import zpl_barcode_fields
+from run_e2e import zpl_models
 
-ZPL_FAMILY = "@include families/zpl.ini"
 HERE = os.path.dirname(os.path.abspath(__file__))
-
-
-def zpl_models(models_dir):
-    models = {}
-    for path in sorted(glob.glob(os.path.join(models_dir, "*.ini"))):
-        text = open(path, encoding="utf-8").read()
-        dpi = re.search(r"^HDPI=(\d+)", text, re.M)
-        if ZPL_FAMILY in text and dpi:
-            models[os.path.splitext(os.path.basename(path))[0]] = round(int(dpi.group(1)) / 25.4)
-    return models
 
 
 def labels_of(stream):
