@@ -127,3 +127,61 @@ TEST(EmitLinearBarcode, ShapedForThePrinterFamily) {
 
 }  // namespace
 }  // namespace pella::driver
+
+namespace pella::driver {
+namespace {
+
+// A printer whose readable-line font is its "Monarch Standard" (cells 18 x 21) and which labels
+// only EAN and UPC-A itself (HumanBC 2).
+struct ReadableLineJob : test::TestJob {
+  ReadableLineJob()
+      : TestJob({{"Codes", "BarcodeNum", "2"},
+                 {"Codes", "Barcode0", "1,0,EAN,0,1,500,0,0,1,10,0"},
+                 {"Codes", "Barcode1", "8,0,C128,2,1,500,0,0,1,10,1"},
+                 {"Face", "Family", "Monarch Standard"},
+                 {"ConstParams", "PrinterType", "1110"},
+                 {"ConstParams", "HumanBC", "2"},
+                 {"TavoInfo", "BarEnabled", "1"},
+                 {"Escapes", "Barcode", "<B{ID}>"},
+                 {"Escapes", "Text", "<T{xExp},{yExp}:{Data}>"}}) {
+    Setting(kParamPageWidth, 400);
+    Setting(kParamPageHeight, 600);
+    Setting(kParamOrientation, 0);
+    state()->page_state = 8;
+    state()->job_flags |= kJobInDocument;
+  }
+  std::string Emit(int id, const std::string& data) {
+    std::vector<unsigned char> r(29, 0);
+    r[0] = 30, r[2] = static_cast<unsigned char>(id), r[4] = 80, r[10] = 2, r[12] = 1;
+    r[27] = static_cast<unsigned char>(data.size());
+    r.insert(r.end(), data.begin(), data.end());
+    EXPECT_EQ(EmitBarcodeElement(state(), 10, 20, 210, 120, r.data(), r.size()), 1);
+    FlushCommandQueue(state(), 0xFF, false);
+    return Output();
+  }
+};
+
+TEST(EmitLinearBarcode, ReadableLineOnlyWhereThePrinterDrawsNone) {
+  // The printer labels EAN-13: the barcode alone.
+  EXPECT_EQ(ReadableLineJob().Emit(1, "5901234123457"), "<B1>");
+  // Code 128 (start B, "AB", check): the data characters under the bars, in the font whose
+  // cells fill half the barcode's 200 dots best (two 18-dot cells twice as wide).
+  EXPECT_EQ(ReadableLineJob().Emit(8, std::string("\x68\x21\x22\x0C", 4)), "<B8><T2,1:AB>");
+}
+
+TEST(ChooseHumanReadableFont, FillsTheWidthWithCellsAndSpacing) {
+  ReadableLineJob job;
+  const HumanReadableFont font = ChooseHumanReadableFont(job.state(), 100, 20, 2, 0, true);
+  EXPECT_EQ(font.font_index, 1);
+  EXPECT_EQ(font.x_mag, 2);     // 2 x 18 dots fit 100 twice
+  EXPECT_EQ(font.y_mag, 1);     // a 21-dot cell does not fit 20 twice
+  EXPECT_EQ(font.spacing, 13);  // (13 + 36) x 2 = 98 < 100
+  EXPECT_EQ(font.remaining, 2);
+  // Nothing to show: the printer's smallest font, no spacing.
+  const HumanReadableFont none = ChooseHumanReadableFont(job.state(), 0, 20, 2, 0, true);
+  EXPECT_EQ(none.spacing, 0);
+  EXPECT_EQ(none.x_mag, 1);
+}
+
+}  // namespace
+}  // namespace pella::driver
