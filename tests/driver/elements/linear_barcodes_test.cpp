@@ -2,6 +2,7 @@
 // the printer family as the barcode template receives it.
 #include "driver/elements/linear_barcodes.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "common/definitions/vocabulary.h"
 #include "driver/core/element_queue.h"
 #include "driver/elements/barcode_elements.h"
+#include "driver/elements/date_time_fields.h"
 #include "tests/driver/support/test_job.h"
 
 namespace pella::driver {
@@ -131,6 +133,31 @@ TEST(EmitLinearBarcode, ShapedForThePrinterFamily) {
   }
   LinearJob job("200");
   EXPECT_EQ(job.Emit(6, "ABC", 0), "<6 1:3 f4|[ABC]>");  // no check digit asked: Flag bit 2
+}
+
+TEST(EmitLinearBarcode, BoundVariableGivesTheData) {
+  // Row: kind at 4, id at 9, default value (the current one) at 43.
+  std::vector<unsigned char> row(kVariableRowSize, 0);
+  row[kVariableRowKind] = kVariablePrompted & 0xFF;
+  row[kVariableRowKind + 1] = kVariablePrompted >> 8;
+  row[kVariableRowId] = 7;
+  std::memcpy(row.data() + kVariableRowDefault, "XYZ", 3);
+  LinearJob job("200");
+  job.state()->variables.block = row.data();
+  job.state()->variables.rows = 1;
+  job.state()->element_descriptor.variable_id = 7;
+  EXPECT_EQ(job.Emit(6, "ABC"), "<6 1:3 f0|[XYZ]>");
+  // Without a value the record's data stays.
+  std::memset(row.data() + kVariableRowDefault, 0, 3);
+  LinearJob empty("200");
+  empty.state()->variables.block = row.data();
+  empty.state()->variables.rows = 1;
+  empty.state()->element_descriptor.variable_id = 7;
+  EXPECT_EQ(empty.Emit(6, "ABC"), "<6 1:3 f0|[ABC]>");
+  empty.state()->variables.block = nullptr;
+  empty.state()->variables.rows = 0;
+  job.state()->variables.block = nullptr;
+  job.state()->variables.rows = 0;
 }
 
 // A printer whose readable-line font is its "Monarch Standard" (cells 18 x 21) and which labels
