@@ -21,7 +21,7 @@ def unhex(data):
 def code128_text(data):
     """The text a Code 128 field encodes, read by the invocation codes; FNC1 first is ]C1."""
     out, subset, i, first = "", "B", 0, True
-    shift = None
+    shift, fnc4 = None, 0
     while i < len(data):
         current = shift or subset
         shift = None
@@ -51,17 +51,21 @@ def code128_text(data):
                 shift = "A" if current == "B" else "B"
             elif current == "A" and value == 100 or current == "B" and value == 101:
                 subset = "B" if current == "A" else "A"
+            elif current == "A" and value == 101 or current == "B" and value == 100:
+                fnc4 = 128  # FNC4: the next character from the upper half
             continue
         first = False
         if current == "C" or current == "A":
             pair = data[i:i + 2]
             if not re.fullmatch(r"\d\d", pair):
                 return None
-            out += pair if current == "C" else chr(int(pair) + 32 if int(pair) < 64 else int(pair) - 64)
+            out += pair if current == "C" else chr(
+                (int(pair) + 32 if int(pair) < 64 else int(pair) - 64) + fnc4)
             i += 2
         else:
-            out += data[i]
+            out += chr(ord(data[i]) + fnc4)
             i += 1
+        fnc4 = 0
     return out
 
 
@@ -93,7 +97,18 @@ def number(text, low, high, blank=False):
 
 def check_label(label, expected):
     """'' when the label's barcode command and data are what the guide allows and encode the
-    expected text, else what is wrong."""
+    expected text, else what is wrong. A UPC/EAN extension (^BS, a field of its own after the
+    main symbol) holds the last 2 or 5 digits."""
+    addon = re.search(r"\^BS([^\^]*)\^FD([^\^]*)\^FS", label)
+    if addon:
+        params, digits = addon.group(1).strip().split(",") + [""] * 4, addon.group(2)
+        if (params[0] not in ORIENTATIONS or not number(params[1], 1, 32000) or
+                params[2] not in YES_NO or params[3] not in YES_NO):
+            return "^BS parameters %r" % params[:4]
+        if len(digits) not in (2, 5) or not digits.isdigit() or not expected.endswith(digits):
+            return "^BS data %r for %r" % (digits, expected)
+        label = label[:addon.start()]
+        expected = expected[:-len(digits)]
     # ^BY sets the module width and ratio; the barcode command is the other ^B.
     command = re.search(r"\^(B[0-9A-XZ])([^\^]*)", label)
     data = re.search(r"\^FD(.*?)\^FS", label, re.S)

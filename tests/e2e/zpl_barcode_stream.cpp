@@ -182,6 +182,24 @@ std::vector<Case> Cases() {
     const std::string ean8 = WithCheckDigit(2, "9638507");
     cases.push_back({Linear(id, 3, 0, ean8), ean8, id, 0, "", no_renderer});
   }
+  // Add-ons: the main symbol's digits with its check digit, then the add-on's. The renderer
+  // draws no add-on (^BS), so the reader sees the main symbol alone.
+  struct AddOn {
+    int id;
+    const char* digits;
+    std::size_t main;
+    bool main_drawn;
+  };
+  for (const AddOn& a :
+       {AddOn{39, "59012341234512", 13, true}, AddOn{40, "59012341234512345", 13, true},
+        AddOn{50, "978030640615790000", 13, true}, AddOn{51, "978030640615712", 13, true},
+        AddOn{41, "963850712", 8, false}, AddOn{42, "963850712345", 8, false},
+        AddOn{43, "0360002914512", 12, false}, AddOn{44, "0360002914512345", 12, false},
+        AddOn{45, "12345612", 7, false}, AddOn{46, "12345612345", 7, false}}) {
+    const std::string full = WithCheckDigit(a.id, a.digits);
+    cases.push_back({Linear(a.id, 3, 0, full), a.main_drawn ? full.substr(0, a.main) : full, a.id,
+                     0, full, a.main_drawn ? "" : no_renderer});
+  }
   const std::string upca = WithCheckDigit(3, "03600029145");
   cases.push_back({Linear(3, 3, 0, upca), upca, 3, 0, "", no_renderer});
   const std::string upce = WithCheckDigit(4, "123456");
