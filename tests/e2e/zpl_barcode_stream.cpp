@@ -237,6 +237,22 @@ std::vector<Case> Cases() {
                    "Pella DM 24", 24, 0});
   cases.push_back({MaxiCode(4, "PELLA MAXICODE 25"), "PELLA MAXICODE 25", 25, 0, "",
                    "the renderer refuses MaxiCode field data in the manual's forms"});
+  // The other quarter turns: the field stays on the rectangle whichever way the symbol reads.
+  for (int rotation = 1; rotation < 4; ++rotation) {
+    const std::string ean = WithCheckDigit(1, "590123412345");
+    cases.push_back({Linear(1, 3, rotation, ean), ean, 1, rotation});
+    cases.push_back({Linear(6, 2, rotation, code39), code39, 6, rotation});
+    cases.push_back({Linear(27, 4, rotation, "Pella Aztec 27"), "Pella Aztec 27", 27, rotation});
+    std::vector<unsigned char> qr = Qr("Pella QR 28");
+    PutWord(&qr, 6, rotation);
+    cases.push_back({qr, "Pella QR 28", 28, rotation});
+    cases.push_back({Record(84, {{0, 85}, {2, 22}, {4, 2}, {6, 4}, {8, 2}, {10, 4}, {14, rotation}},
+                            82, "Pella PDF417 22"),
+                     "Pella PDF417 22", 22, rotation});
+    cases.push_back({Record(28, {{0, 29}, {2, 24}, {4, 6}, {6, 6}, {12, rotation}, {16, 200}}, 26,
+                            "Pella DM 24"),
+                     "Pella DM 24", 24, rotation});
+  }
   return cases;
 }
 
