@@ -29,6 +29,7 @@ CASES = [
     ("^FO1,1^BQR,2,5^FDMA,HELLO^FS", "HELLO", False),  # QR takes the normal orientation only
     ("^FO1,1^BY2^B7N,4,2,4,,N^FDPDF^FS", "PDF", True),
     ("^FO1,1^BY2^B7N,4,9,4,,N^FDPDF^FS", "PDF", False),  # security level above 8
+    ("^FO1,1^BY2^B7N,4,2,30,31,N^FDPDF^FS", "PDF", False),  # 930 code words: no symbol
     ("^FO1,1^BXN,6,200,,,6,~^FDDM^FS", "DM", True),
     ("^FO1,1^BXN,6,120,,,6,~^FDDM^FS", "DM", False),  # no such quality level
     ("^FO1,1^BY2^BFN,3,34^FDM^FS", "M", False),  # MicroPDF417 modes end at 33

@@ -164,6 +164,8 @@ def check_label(label, expected):
         if not (number(params[1], 1, 32000) and number(params[2], 0, 8) and
                 number(params[3], 1, 30, True) and number(params[4], 3, 90, True) and flags(5)):
             return "^B7 parameters %r" % params[:6]
+        if params[3] and params[4] and int(params[3]) * int(params[4]) >= 928:
+            return "^B7 grid of %s x %s code words prints no symbol" % (params[3], params[4])
         if text != expected:
             return "^B7 data %r" % text
     elif name == "BF":

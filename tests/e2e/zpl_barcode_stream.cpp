@@ -231,6 +231,14 @@ std::vector<Case> Cases() {
   cases.push_back(
       {Record(84, {{0, 85}, {2, 22}, {4, 2}, {6, 4}, {8, 2}, {10, 4}}, 82, "Pella PDF417 22"),
        "Pella PDF417 22", 22, 0});
+  // 12 columns by 80 rows is more than the 928 code words a symbol holds: the printer chooses
+  // the rows rather than print nothing.
+  const std::string grid =
+      "Pella PDF417: twelve columns by eighty rows would need 960 code words, more than a symbol "
+      "holds, so the rows are left to the printer.";
+  cases.push_back(
+      {Record(84, {{0, 85}, {2, 22}, {4, 2}, {6, 4}, {8, 2}, {10, 12}, {12, 80}}, 82, grid), grid,
+       22, 0});
   cases.push_back({Record(18, {{0, 19}, {2, 48}, {4, 2}, {6, 3}, {8, 6}}, 16, "MICRO 48"),
                    "MICRO 48", 48, 0, "", no_renderer});
   cases.push_back({Record(28, {{0, 29}, {2, 24}, {4, 6}, {6, 6}, {16, 200}}, 26, "Pella DM 24"),
