@@ -243,8 +243,12 @@ void EscapeByteText(DeviceState* state, std::int32_t type, const unsigned char* 
         if (IsFullAsciiBarcode(barcode_id)) {
           PutFullAscii(out, b, barcode_id == kBarcodeCode93);
         } else if (barcode_id == kBarcodeDataMatrix && b == kDataMatrixFnc1) {
-          out->Put("~1");
-        } else if (b == '^' || b == '~' || b < 32 || b >= 128) {
+          // The Data Matrix escape sequence ~1, its tilde hex-escaped too: a bare tilde in
+          // field data starts a printer command.
+          out->Put("\\7E1");
+        } else if (b == '^' || b == '~' || b == '\\' || b < 32 || b >= 128) {
+          // A backslash too, or the printer would read it and the two bytes after it as a
+          // hex escape.
           out->Put('\\');
           out->PutHex(b, 2);
         } else {
@@ -392,7 +396,8 @@ void EscapeUnicodeText(std::int32_t type, std::int32_t form, const std::vector<c
   }
   const bool big_endian = form == kFormUtf16Big;
   for (char16_t unit : units) {
-    if (type == kEscapingHexBackslash && (unit == '^' || unit == '~' || unit < 32)) {
+    if (type == kEscapingHexBackslash &&
+        (unit == '^' || unit == '~' || unit == '\\' || unit < 32)) {
       char16_t hex[2];
       WriteHexDigitsWide(hex, unit, 2);
       out->PutUnit(u'\\', big_endian);

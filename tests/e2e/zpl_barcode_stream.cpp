@@ -152,6 +152,8 @@ std::vector<Case> Cases() {
         {Linear(8, 2, rotation, Values("Pella-128b", kCode128SetB)), "Pella-128b", 8, rotation});
   }
   cases.push_back({Linear(7, 2, 0, Values("ABC-123", kCode128SetA)), "ABC-123", 7, 0});
+  // The printer's reserved characters and the hex escape's backslash as data.
+  cases.push_back({Linear(8, 2, 0, Values("a\\41^~>", kCode128SetB)), "a\\41^~>", 8, 0});
   cases.push_back({Linear(9, 2, 0, Values("12345678", kCode128SetC)), "12345678", 9, 0});
   cases.push_back({Linear(11, 2, 0, Values("AB1234cd>^~", kCode128SetAuto)), "AB1234cd>^~", 11, 0,
                    "", "the renderer takes >5 (CODE C in sets A and B) for another character"});

@@ -136,7 +136,9 @@ const EscapeCase kByteCases[] = {
     {0, kBarcodeText, kWestern, "a^b~\x01", "a^b~\x01", "type 0 leaves bytes"},
     // type 1: hex escapes, the Data Matrix FNC1, full ASCII for Code 39 and Code 93
     {1, kBarcodeCode128, kNoFont, "A\x1D", "A\\1D", "Code 128 group separator"},
-    {1, kBarcodeDataMatrix, kNoFont, "\xBCZ", "~1Z", "Data Matrix FNC1"},
+    {1, kBarcodeDataMatrix, kNoFont, "\xBCZ", "\\7E1Z", "Data Matrix FNC1, its tilde escaped"},
+    {1, kBarcodeText, kWestern, "a\\41", "a\\5C41", "text: a backslash escaped, not read as \\41"},
+    {1, kBarcodeCode128, kNoFont, "\\", "\\5C", "barcode: a backslash escaped"},
     {1, kBarcodeText, kWestern, "^~\x01\xFF\xBC", "\\5E\\7E\\01\\FF\\BC",
      "text: every reserved byte"},
     {1, kBarcodeText, kWestern, "\x1F\x20\x7F\x80", "\\1F \x7F\\80",
