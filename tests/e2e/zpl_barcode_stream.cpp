@@ -174,6 +174,7 @@ std::vector<Case> Cases() {
   cases.push_back(
       {Linear(34, 2, 0, "10012345678902"), "0110012345678902", 34, 0, "]C10110012345678902"});
   cases.push_back({Qr("Pella QR 28"), "Pella QR 28", 28, 0});
+  cases.push_back({Qr("QR ^XZ~JA \\41"), "QR ^XZ~JA \\41", 28, 0});
   const std::string no_renderer = "the renderer does not draw this command";
   const std::string no_reader = "ZXingReader does not read this symbology";
   for (int id : {1, 20, 17}) {
