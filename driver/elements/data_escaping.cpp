@@ -74,6 +74,9 @@ struct Output {
 };
 
 // ---- The Code 39 and Code 93 full-ASCII table ----
+//
+// The pairs of the symbologies' full-ASCII tables: a reader in full-ASCII mode turns each pair
+// back into its character (the grave accent is %W and the colon /Z there).
 
 struct FullAsciiRow {
   char character;
@@ -90,13 +93,13 @@ constexpr FullAsciiRow kFullAsciiTable[] = {
     {'}',    'R',    '%',     '\''},
     {'~',    'S',    '%',     '\''},
     {'@',    'V',    '%',     '\''},
-    {'\'',   'W',    '%',     '\''},
+    {'`',    'W',    '%',     '\''},
     {'[',    'K',    '%',     '\''},
     {'\\',   'L',    '%',     '\''},
     {']',    'M',    '%',     '\''},
     {'^',    'N',    '%',     '\''},
     {'_',    'O',    '%',     '\''},
-    {':',    'Z',    '%',     '('},
+    {':',    'Z',    '/',     '('},
     {';',    'F',    '%',     '\''},
     {'<',    'G',    '%',     '\''},
     {'=',    'H',    '%',     '\''},
@@ -112,6 +115,10 @@ constexpr FullAsciiRow kFullAsciiTable[] = {
     {')',    'I',    '/',     '('},
     {'*',    'J',    '/',     '('},
     {',',    'L',    '/',     '('},
+    // The shift characters' own pairs, and the apostrophe, which plain Code 39 cannot encode.
+    {'\'',   'G',    '/',     '('},
+    {'+',    'K',    '/',     '('},
+    {'/',    'O',    '/',     '('},
 };
 // clang-format on
 constexpr char kLowerShiftCode39 = '+';

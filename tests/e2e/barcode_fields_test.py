@@ -23,6 +23,9 @@ CASES = [
     ("^FO1,1^BEN,80,Y,N^FD590123412345^FS^FO300,1^BSN,80,Y,Y^FD12^FS", "590123412345712", True),
     ("^FO1,1^BEN,80,Y,N^FD590123412345^FS^FO300,1^BSN,80,Y,Y^FD123^FS", "5901234123457123",
      False),  # a 3-digit extension
+    ("^FO1,1^B3N,N,80,Y,N^FDP+E/Z/G^FS", "Pe:'", True),  # full-ASCII pairs
+    ("^FO1,1^B3N,N,80,Y,N^FDP+E%Z^FS", "Pe:", False),  # %Z is DEL, the colon /Z
+    ("^FO1,1^BAN,80,Y,N,N^FDP)E(Z^FS", "Pe:", True),  # ^BA's shifts
     ("^FO1,1^BKN,N,80,Y,N,A,B^FD401567^FS", "A401567B", True),
     ("^FO1,1^BKN,N,80,Y,N,E,B^FD401567^FS", "E401567B", False),  # no start character E
     ("^FO1,1^BQN,2,5^FDMA,HELLO^FS", "HELLO", True),

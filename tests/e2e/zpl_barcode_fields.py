@@ -69,6 +69,41 @@ def code128_text(data):
     return out
 
 
+# Full-ASCII pairs (the Code 39 standard's table): shift character, letter -> character.
+def _full_ascii_table():
+    table = {}
+    for i, letter in enumerate("ABCDEFGHIJKLMNOPQRSTUVWXYZ"):
+        table[("$", letter)] = chr(i + 1)
+        table[("+", letter)] = chr(ord("a") + i)
+    for letter, char in zip("ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+                            "\x1b\x1c\x1d\x1e\x1f;<=>?[\\]^_{|}~\x7f\x00@`\x7f\x7f\x7f"):
+        table[("%", letter)] = char
+    for i, letter in enumerate("ABCDEFGHIJKLMNO"):
+        table[("/", letter)] = chr(0x21 + i)
+    table[("/", "Z")] = ":"
+    return table
+
+
+FULL_ASCII = _full_ascii_table()
+# ^BA writes the four shift characters of Code 93 as &, ', ( and ).
+CODE93_SHIFTS = {"&": "$", "'": "%", "(": "/", ")": "+"}
+
+
+def full_ascii(text, code93=False):
+    """The characters full-ASCII pairs stand for (Code 39, or ^BA's Code 93 shifts)."""
+    out, i = "", 0
+    while i < len(text):
+        shift = CODE93_SHIFTS.get(text[i]) if code93 else text[i]
+        pair = (shift, text[i + 1]) if i + 1 < len(text) else None
+        if pair in FULL_ASCII:
+            out += FULL_ASCII[pair]
+            i += 2
+        else:
+            out += text[i]
+            i += 1
+    return out
+
+
 def ean_check(digits):
     total = sum(int(d) * (3 if i % 2 == 0 else 1) for i, d in enumerate(reversed(digits)))
     return str((10 - total % 10) % 10)
@@ -152,7 +187,7 @@ def check_label(label, expected):
             shown = params[5] + text + params[6]
         if name == "BM" and params[1] != "A":
             return "^BM check digit selection %r" % params[1]
-        if shown != expected:
+        if shown != expected and full_ascii(shown, name == "BA") != expected:
             return "^%s data %r, expected %r" % (name, shown, expected)
     elif name == "BQ":
         if params[0] != "N" or params[1] not in ("1", "2") or not number(params[2], 1, 10):

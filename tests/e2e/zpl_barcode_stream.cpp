@@ -39,6 +39,7 @@ struct Case {
   // Why the label is checked by its fields only (the renderer or the reader lacks it); empty
   // when it is decoded.
   std::string fields_only = {};
+  bool full_ascii = false;  // the reader gives full-ASCII pairs, which stand for the text
 };
 
 void PutWord(std::vector<unsigned char>* r, std::size_t at, int value) {
@@ -213,10 +214,10 @@ std::vector<Case> Cases() {
   }
   const std::string code39 = WithCheckDigit(6, "PELLA-39");
   cases.push_back({Linear(6, 2, 0, code39), code39, 6, 0});
-  cases.push_back({Linear(33, 2, 0, "PELLA 33"), "PELLA 33", 33, 0});
+  cases.push_back({Linear(33, 1, 0, "Pella: 33'+/"), "Pella: 33'+/", 33, 0, "", "", true});
   const std::string codabar = WithCheckDigit(10, "A40156B");
   cases.push_back({Linear(10, 2, 0, codabar), codabar, 10, 0, "", no_renderer});
-  cases.push_back({Linear(19, 2, 0, "CODE-93"), "CODE-93", 19, 0, "", no_renderer});
+  cases.push_back({Linear(19, 2, 0, "Code-93: 'x'"), "Code-93: 'x'", 19, 0, "", no_renderer});
   cases.push_back(
       {Linear(30, 2, 0, "123456"), "123456", 30, 0, "", no_renderer + ", " + no_reader});
   cases.push_back({Linear(54, 2, 0, "12AB"), "12AB", 54, 0, "", no_renderer + ", " + no_reader});
@@ -304,7 +305,8 @@ TEST(ZplBarcodeStream, EveryListedSymbology) {
                   ", \"rotation\": " + std::to_string(c.rotation) +
                   ", \"expected\": " + Quoted(c.expected) + ", \"fields\": " + Quoted(c.fields) +
                   ", \"decode\": " + (c.fields_only.empty() ? "true" : "false") +
-                  ", \"why\": " + Quoted(c.fields_only) + "}";
+                  ", \"why\": " + Quoted(c.fields_only) +
+                  ", \"full_ascii\": " + (c.full_ascii ? "true" : "false") + "}";
     }
   }
   PlatformSetRoot(nullptr);
