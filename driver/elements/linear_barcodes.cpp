@@ -386,7 +386,7 @@ std::int32_t LinearBarcodeFlag(const BarcodeRecord& record, std::int32_t text_ki
 
 std::int32_t LinearBarHeight(std::int32_t height, std::int32_t limit, std::int32_t rotation,
                              std::int32_t hdpi_ratio) {
-  if (height > limit) height = limit;
+  if (limit > 0 && height > limit) height = limit;
   height = rotation % 2 ? height - 16 * (hdpi_ratio - 1) : height + 7 * (hdpi_ratio - 1);
   return height < 1 ? 1 : height;
 }

@@ -50,7 +50,7 @@ LinearRatio ComputeLinearRatio(std::int32_t preset, const std::uint8_t ratio[4])
 // 3 0x40, 4 and 5 0x80).
 std::int32_t LinearBarcodeFlag(const BarcodeRecord& record, std::int32_t text_kind);
 
-// The bar height sent: cut to the entry's limit, then corrected for the printer's horizontal
+// The bar height sent: cut to the entry's limit (a limit of 0 or less: none), then corrected for the printer's horizontal
 // resolution ratio (16 dots per step less when turned a quarter, 7 more otherwise), at least 1.
 std::int32_t LinearBarHeight(std::int32_t height, std::int32_t limit, std::int32_t rotation,
                              std::int32_t hdpi_ratio);

@@ -14,6 +14,7 @@ Exits 0 when every label reads back, 1 with the faults listed, 77 (skipped) with
 or ZXingReader."""
 
 import argparse
+import concurrent.futures
 import glob
 import json
 import os
@@ -109,14 +110,20 @@ def main():
         print("skipped: missing " + ", ".join(missing))
         return 77
     faults = []
-    for model, dpmm in zpl_models(args.models_dir).items():
+    models = zpl_models(args.models_dir)
+    for model in models:
         work = os.path.join(args.work, model)
         shutil.rmtree(work, ignore_errors=True)
         os.makedirs(work)
-        model_faults, notes = check_model(args.stream, model, dpmm, work)
-        faults += model_faults
-        for note in notes:
-            print(note)
+    # The models side by side: each is a stream, a renderer run and a reader run per label.
+    with concurrent.futures.ThreadPoolExecutor(max_workers=len(models) or 1) as pool:
+        results = pool.map(lambda item: check_model(args.stream, item[0], item[1],
+                                                    os.path.join(args.work, item[0])),
+                           models.items())
+        for model_faults, notes in results:
+            faults += model_faults
+            for note in notes:
+                print(note)
     for fault in faults:
         print("FAULT " + fault)
     print("%d faults" % len(faults))

@@ -68,6 +68,7 @@ TEST(LinearBarHeight, LimitAndResolutionRatio) {
   EXPECT_EQ(LinearBarHeight(50, 1000, 0, 2), 57);
   EXPECT_EQ(LinearBarHeight(50, 1000, 1, 2), 34);
   EXPECT_EQ(LinearBarHeight(500, 100, 0, 1), 100);
+  EXPECT_EQ(LinearBarHeight(500, 0, 0, 1), 500);  // a definition without a limit
   EXPECT_EQ(LinearBarHeight(10, 100, 3, 2), 1);
 }
 
