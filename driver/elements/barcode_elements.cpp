@@ -12,6 +12,7 @@
 #include "driver/elements/barcode_records.h"
 #include "driver/elements/data_escaping.h"
 #include "driver/elements/element_placement.h"
+#include "driver/elements/linear_barcodes.h"
 
 namespace pella::driver {
 namespace {
@@ -69,7 +70,8 @@ int EmitBarcodeElement(DeviceState* state, std::int32_t left, std::int32_t top, 
   BarcodeRecord record;
   if (ReadBarcodeRecord(bytes, size, &record) != kRecordOk) return 0;
   const std::int32_t id = record.barcode_id;
-  if (record.tag == kRecordLinear || record.tag == kRecordLinearShort) return 0;
+  if (record.tag == kRecordLinear || record.tag == kRecordLinearShort)
+    return EmitLinearBarcode(state, left, top, right, bottom, record);
   const BarcodeEntry* entry = FindBarcodeById(state->definition, id);
   if (entry == nullptr && id != kBarcodeRss) return 0;
   if (id == kBarcodeRss && record.data_length < RssMinimumLength(record.model)) return 0;
@@ -181,10 +183,11 @@ int EmitBarcodeElement(DeviceState* state, std::int32_t left, std::int32_t top, 
       SetJobValue(state, kParamwidth, 0);
       SetJobValue(state, kParamheight, record.bar_height);
       SetJobValue(state, kParamFlag, record.format);
-      SetJobValue(state, kParamxThick, rect_width);
-      SetJobValue(state, kParamyThick, rect_height);
       break;
   }
+  // The rectangle's sides, with which a template can find its corners from the anchor.
+  SetJobValue(state, kParamxThick, rect_width);
+  SetJobValue(state, kParamyThick, rect_height);
   SetJobValue(state, kParamID, id);
   SetJobValue(state, kParamRot, rotation);
   SetJobValue(state, kParamx, anchor.x);
@@ -194,12 +197,17 @@ int EmitBarcodeElement(DeviceState* state, std::int32_t left, std::int32_t top, 
   SetJobValue(state, kParamCountNum, state->element_descriptor.counter_count);
   SetElementColorAndSide(state);
 
+  // QR and DataBar data go as they are, except to a printer that reads hex escapes in field
+  // data: there a reserved byte of the data would end the field and start a command.
+  const bool pdf_template = escape_id != 0;
+  if (!pdf_template && GetJobValue(state, kParamEscapingType) == kEscapingHexBackslash)
+    escape_id = id;
   if (!PrepareData(state, source, source_length, escape_id, &data)) return 0;
   state->element_data = reinterpret_cast<const char*>(data.bytes);
   state->element_data_length = data.length;
   const std::uint32_t flags =
       (state->page_state == kPageStateStoring ? kStoredClass : 0) | kBarcodeClass;
-  if (escape_id != 0) {
+  if (pdf_template) {
     QueueCommand(state, kTemplatePDF417, flags, nullptr);
   } else {
     QueueCommand(state, kTemplateBarcode, flags, nullptr);

@@ -1,0 +1,202 @@
+// Linear barcodes: what each symbology takes, the ratio and height sent, and the data shaped for
+// the printer family as the barcode template receives it.
+#include "driver/elements/linear_barcodes.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/definitions/vocabulary.h"
+#include "driver/core/element_queue.h"
+#include "driver/elements/barcode_elements.h"
+#include "driver/elements/date_time_fields.h"
+#include "tests/driver/support/test_job.h"
+
+namespace pella::driver {
+namespace {
+
+TEST(CheckLinearData, LengthsAndDigits) {
+  struct Row {
+    int id;
+    std::string data;
+    bool exporting;
+    int printer_type;
+    LinearDataCheck expected;
+  } rows[] = {
+      {1, "590123412345", false, 200, kLinearDataWrongLength},  // EAN-13 of 12 digits
+      {1, "590123412345", true, 200, kLinearDataOk},            // exported variable field
+      {1, "590123412345", false, 700, kLinearDataOk},           // the printer takes it
+      {1, "5901234123457", false, 200, kLinearDataOk},
+      {2, "9638507A", false, 200, kLinearDataNotDigits},  // EAN-8 with a letter
+      {3, "03600029145", false, 200, kLinearDataWrongLength},
+      {4, "1234565", false, 200, kLinearDataOk},
+      {5, "12A4", false, 200, kLinearDataNotDigits},
+      {5, "12A4", true, 200, kLinearDataOk},
+      {6, "ABC-12", false, 200, kLinearDataOk},  // Code 39 takes letters
+      {39, "590123412345712", false, 200, kLinearDataOk},
+      {39, "59012341234571X", false, 200, kLinearDataNotDigits},
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(CheckLinearData(row.id, reinterpret_cast<const unsigned char*>(row.data.data()),
+                              static_cast<std::int32_t>(row.data.size()), row.exporting,
+                              row.printer_type),
+              row.expected)
+        << row.id << " " << row.data;
+}
+
+TEST(ComputeLinearRatio, PresetOrRecordBytes) {
+  struct Row {
+    int preset;
+    std::uint8_t bytes[4];
+    std::int32_t narrow, wide;
+  } rows[] = {
+      {0, {1, 3, 1, 3}, 1, 3},     {0, {2, 5, 3, 5}, 0x302, 5},
+      {1, {2, 5, 2, 5}, 1, 3},      // the preset wins over other bytes
+      {1, {1, 3, 2, 3}, 0x201, 3},  // bytes equal to the preset: the record's, high byte too
+      {9, {1, 2, 1, 2}, 3, 7},
+  };
+  for (const Row& row : rows) {
+    const LinearRatio r = ComputeLinearRatio(row.preset, row.bytes);
+    EXPECT_EQ(r.narrow, row.narrow) << row.preset;
+    EXPECT_EQ(r.wide, row.wide) << row.preset;
+  }
+}
+
+TEST(LinearBarHeight, LimitAndResolutionRatio) {
+  EXPECT_EQ(LinearBarHeight(50, 1000, 0, 2), 57);
+  EXPECT_EQ(LinearBarHeight(50, 1000, 1, 2), 34);
+  EXPECT_EQ(LinearBarHeight(500, 100, 0, 1), 100);
+  EXPECT_EQ(LinearBarHeight(500, 0, 0, 1), 500);  // a definition without a limit
+  EXPECT_EQ(LinearBarHeight(10, 100, 3, 2), 1);
+}
+
+// A 400 x 600 page with the given definition changes, on which linear records are emitted.
+struct BarcodePageJob : test::TestJob {
+  explicit BarcodePageJob(const std::vector<test::IniKey>& keys) : TestJob(keys) {
+    Setting(kParamPageWidth, 400);
+    Setting(kParamPageHeight, 600);
+    Setting(kParamOrientation, 0);
+    state()->page_state = 8;
+    state()->job_flags |= kJobInDocument;
+  }
+  // A long record (bar height 80, ratio bytes 1:3, module 2) over 10,20-210,120; what the
+  // printer got, or "refused".
+  std::string Emit(int id, const std::string& data, int check_word = 1, int readable = 0) {
+    std::vector<unsigned char> r(29, 0);
+    r[0] = 30, r[2] = static_cast<unsigned char>(id), r[4] = 80;
+    r[6] = r[8] = 1, r[7] = r[9] = 3, r[10] = 2, r[12] = static_cast<unsigned char>(readable);
+    r[13] = static_cast<unsigned char>(check_word);
+    r[27] = static_cast<unsigned char>(data.size());
+    r.insert(r.end(), data.begin(), data.end());
+    if (EmitBarcodeElement(state(), 10, 20, 210, 120, r.data(), r.size()) != 1) return "refused";
+    FlushCommandQueue(state(), 0xFF, false);
+    return Output();
+  }
+};
+
+// Barcode templates that print the data as the printer gets it.
+struct LinearJob : BarcodePageJob {
+  explicit LinearJob(const char* printer_type)
+      : BarcodePageJob({{"Codes", "BarcodeNum", "4"},
+                        {"Codes", "Barcode0", "1,0,EAN,0,1,500,0,0,1,10,0"},
+                        {"Codes", "Barcode1", "3,0,UPCA,0,1,500,0,0,1,10,0"},
+                        {"Codes", "Barcode2", "6,0,C39,0,1,500,0,0,1,10,0"},
+                        {"Codes", "Barcode3", "8,0,C128,2,1,500,0,0,1,10,1"},
+                        {"ConstParams", "PrinterType", printer_type},
+                        {"TavoInfo", "BarEnabled", "3"},
+                        {"Escapes", "Barcode", "<{ID} {loRat}:{hiRat} f{Flag}"},
+                        {"Escapes", "Barcode2", "|[{Data}]>"}}) {}
+};
+
+TEST(EmitLinearBarcode, ShapedForThePrinterFamily) {
+  struct Row {
+    const char* printer_type;
+    int id;
+    std::string data;
+    std::string expected;
+  } rows[] = {
+      {"200", 3, "036000291452", "<3 1:3 f0|[036000291452]>"},
+      {"2", 3, "036000291452", "<3 1:3 f0|[0036000291452]>"},  // SATO: leading 0
+      {"2", 6, "ABC", "<6 1:3 f0|[*ABC*]>"},                   // SATO: stars
+      {"200", 6, "ABC", "<6 1:3 f0|[ABC]>"},
+      {"200", 1, "590123412345", "refused"},  // EAN-13 of 12 digits
+      // Code 128 values (start B, "AB", check) in the invocation codes; the preset ratio.
+      {"200", 8, std::string("\x68\x21\x22\x0C", 4), "<8 1:2 f0|[>:AB]>"},
+      // A value above 105 is encoded by no set: refused, never sent.
+      {"200", 8, std::string("\x68\x21\x7F\x0C", 4), "refused"},
+      {"200", 8, std::string("\x21\x22", 2), "refused"},  // no start value
+  };
+  for (const Row& row : rows) {
+    LinearJob job(row.printer_type);
+    EXPECT_EQ(job.Emit(row.id, row.data), row.expected) << row.printer_type << " " << row.id;
+  }
+  LinearJob job("200");
+  EXPECT_EQ(job.Emit(6, "ABC", 0), "<6 1:3 f4|[ABC]>");  // no check digit asked: Flag bit 2
+}
+
+TEST(EmitLinearBarcode, BoundVariableGivesTheData) {
+  // Row: kind at 4, id at 9, default value (the current one) at 43.
+  std::vector<unsigned char> row(kVariableRowSize, 0);
+  row[kVariableRowKind] = kVariablePrompted & 0xFF;
+  row[kVariableRowKind + 1] = kVariablePrompted >> 8;
+  row[kVariableRowId] = 7;
+  std::memcpy(row.data() + kVariableRowDefault, "XYZ", 3);
+  LinearJob job("200");
+  job.state()->variables.block = row.data();
+  job.state()->variables.rows = 1;
+  job.state()->element_descriptor.variable_id = 7;
+  EXPECT_EQ(job.Emit(6, "ABC"), "<6 1:3 f0|[XYZ]>");
+  // Without a value the record's data stays.
+  std::memset(row.data() + kVariableRowDefault, 0, 3);
+  LinearJob empty("200");
+  empty.state()->variables.block = row.data();
+  empty.state()->variables.rows = 1;
+  empty.state()->element_descriptor.variable_id = 7;
+  EXPECT_EQ(empty.Emit(6, "ABC"), "<6 1:3 f0|[ABC]>");
+  empty.state()->variables.block = nullptr;
+  empty.state()->variables.rows = 0;
+  job.state()->variables.block = nullptr;
+  job.state()->variables.rows = 0;
+}
+
+// A printer whose readable-line font is its "Monarch Standard" (cells 18 x 21) and which labels
+// only EAN and UPC-A itself (HumanBC 2).
+struct ReadableLineJob : BarcodePageJob {
+  ReadableLineJob()
+      : BarcodePageJob({{"Codes", "BarcodeNum", "2"},
+                        {"Codes", "Barcode0", "1,0,EAN,0,1,500,0,0,1,10,0"},
+                        {"Codes", "Barcode1", "8,0,C128,2,1,500,0,0,1,10,1"},
+                        {"Face", "Family", "Monarch Standard"},
+                        {"ConstParams", "PrinterType", "1110"},
+                        {"ConstParams", "HumanBC", "2"},
+                        {"TavoInfo", "BarEnabled", "1"},
+                        {"Escapes", "Barcode", "<B{ID}>"},
+                        {"Escapes", "Text", "<T{xExp},{yExp}:{Data}>"}}) {}
+};
+
+TEST(EmitLinearBarcode, ReadableLineOnlyWhereThePrinterDrawsNone) {
+  // The printer labels EAN-13: the barcode alone.
+  EXPECT_EQ(ReadableLineJob().Emit(1, "5901234123457", 1, 1), "<B1>");
+  // Code 128 (start B, "AB", check): the data characters under the bars, in the font whose
+  // cells fill half the barcode's 200 dots best (two 18-dot cells twice as wide).
+  EXPECT_EQ(ReadableLineJob().Emit(8, std::string("\x68\x21\x22\x0C", 4), 1, 1), "<B8><T2,1:AB>");
+}
+
+TEST(ChooseHumanReadableFont, FillsTheWidthWithCellsAndSpacing) {
+  ReadableLineJob job;
+  const HumanReadableFont font = ChooseHumanReadableFont(job.state(), 100, 20, 2, 0, true);
+  EXPECT_EQ(font.font_index, 1);
+  EXPECT_EQ(font.x_mag, 2);     // 2 x 18 dots fit 100 twice
+  EXPECT_EQ(font.y_mag, 1);     // a 21-dot cell does not fit 20 twice
+  EXPECT_EQ(font.spacing, 13);  // (13 + 36) x 2 = 98 < 100
+  EXPECT_EQ(font.remaining, 2);
+  // Nothing to show: the printer's smallest font, no spacing.
+  const HumanReadableFont none = ChooseHumanReadableFont(job.state(), 0, 20, 2, 0, true);
+  EXPECT_EQ(none.spacing, 0);
+  EXPECT_EQ(none.x_mag, 1);
+}
+
+}  // namespace
+}  // namespace pella::driver
