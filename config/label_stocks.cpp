@@ -176,7 +176,24 @@ void ShowStockNameAndMargins(HWND dialog, UiData* ui, bool fill) {
   SetDlgItemTextA(dialog, kSensorText, "");
 }
 
+// The size and margin settings of the working device mode are the dialog's working fields (the
+// stocks page puts them back afterwards); they start as the selected stock's, so that a length
+// left as it is shown keeps its exact value.
+void TakeStockIntoSettings(UiData* ui) {
+  int current = ui->current_stock;
+  if (current < 0 || current >= PaperCount(&ui->stocks)) return;
+  const StockPaper& paper = ui->stocks.papers[current];
+  void* devmode = ui->working_devmode;
+  SetDevModeSetting(devmode, kParamPageWidth, paper.width);
+  SetDevModeSetting(devmode, kParamPageHeight, paper.height);
+  SetDevModeSetting(devmode, kParamLeftMargin, paper.margin_left);
+  SetDevModeSetting(devmode, kParamRightMargin, paper.margin_right);
+  SetDevModeSetting(devmode, kParamTopMargin, paper.margin_top);
+  SetDevModeSetting(devmode, kParamBottomMargin, paper.margin_bottom);
+}
+
 void InitDefineStockDialog(HWND dialog, UiData* ui) {
+  TakeStockIntoSettings(ui);
   FillDarknessAndSpeedLists(dialog, ui);
   ShowSizeAndSpeedControls(dialog, ui, ui->current_stock + 1, false);
   ShowUnitName(dialog, kWidthUnitName, ui->working_devmode);
@@ -207,6 +224,11 @@ std::int32_t SelectedItemData(HWND dialog, int control) {
 
 std::int16_t FieldLength(HWND dialog, const UiData* ui, int control) {
   return static_cast<std::int16_t>(ParseMeasurement(dialog, ui->working_devmode, control));
+}
+
+std::int16_t MarginLength(HWND dialog, const UiData* ui, int control, int setting) {
+  return static_cast<std::int16_t>(
+      ReadSettingMeasurement(dialog, ui->working_devmode, control, setting));
 }
 
 void OnDefineStockOk(HWND dialog, UiData* ui) {
@@ -483,10 +505,10 @@ BOOL WriteStockFromDialog(HWND dialog, UiData* ui, int index) {
   paper.height = static_cast<std::int16_t>(ui->page_height);
   paper.sensor = static_cast<std::int16_t>(SelectedItemData(dialog, kSensorCombo));
   paper.unit = 0;
-  paper.margin_left = FieldLength(dialog, ui, kLeftMarginEdit);
-  paper.margin_top = FieldLength(dialog, ui, kTopMarginEdit);
-  paper.margin_right = FieldLength(dialog, ui, kRightMarginEdit);
-  paper.margin_bottom = FieldLength(dialog, ui, kBottomMarginEdit);
+  paper.margin_left = MarginLength(dialog, ui, kLeftMarginEdit, kParamLeftMargin);
+  paper.margin_top = MarginLength(dialog, ui, kTopMarginEdit, kParamTopMargin);
+  paper.margin_right = MarginLength(dialog, ui, kRightMarginEdit, kParamRightMargin);
+  paper.margin_bottom = MarginLength(dialog, ui, kBottomMarginEdit, kParamBottomMargin);
   if (HasSensingControls(ui)) {
     paper.gap = FieldLength(dialog, ui, kStockGapField);
     paper.gap_offset = FieldLength(dialog, ui, kStockOffsetField);
