@@ -10,6 +10,7 @@
 #include "common/definitions/device_mode.h"
 #include "common/definitions/record_fields.h"
 #include "common/definitions/vocabulary.h"
+#include "config/config_library.h"
 #include "config/device_mode_checks.h"
 #include "config/label_size.h"
 #include "config/language_resources.h"
@@ -279,6 +280,27 @@ TEST_F(LabelStocks, StocksThatDoNotFitAreMarked) {
   ASSERT_TRUE(platform::UserSelect(sheet.page(), kStockListBox, 0));
   SendMessageW(sheet.page(), WM_COMMAND, MakeWParam(kStockListBox, LBN_DBLCLK), 0);
   EXPECT_EQ(play.runs, 1);
+}
+
+// Deletes the first stock of the stocks dialog and closes it with OK.
+void DeleteFirstAndClose(HWND dialog, void*) {
+  EXPECT_TRUE(platform::UserSelect(dialog, kStockListBox, 0));
+  EXPECT_TRUE(platform::UserClick(dialog, kDeleteStockCommand));
+  EXPECT_TRUE(platform::UserClick(dialog, IDOK));
+}
+
+TEST_F(LabelStocks, TheStocksDialogGivesTheLivePageItsSlotBackAndRefreshesIt) {
+  ConfigPrinter printer("PLZ203.DAT");
+  printer.AddPapers({MakePaper("A", 500, 300), MakePaper("B", 600, 300)});
+  DeviceSheet sheet(printer);
+  HWND live = sheet.page();
+  auto* ui = reinterpret_cast<UiData*>(GetWindowLongPtrW(live, DWLP_USER));
+  ASSERT_NE(ui, nullptr);
+  ASSERT_EQ(ui->page_windows[kStocksPageWindow], live);
+  platform::SetModalScript(kStocksPageTemplate, DeleteFirstAndClose, nullptr);
+  EXPECT_EQ(OpenStocksDialog(ConfigModule(), live, ui), IDOK);
+  EXPECT_EQ(ui->page_windows[kStocksPageWindow], live);
+  EXPECT_EQ(platform::ControlItems(live, kStockListBox), std::vector<std::u16string>{u"B"});
 }
 
 // The document sheet on an application's device mode that chose stock `position`; the stocks
