@@ -24,7 +24,6 @@ namespace pella::config {
 namespace {
 
 constexpr char kPapersKeyNoSlash[] = "PrinterDriverData\\Papers";
-constexpr int kReloadCommand = 1004;  // sent by the settings-file import to every open page
 constexpr char kProbeKey[] = "dummy";
 constexpr char kProbeValue[] = "dummyData";
 constexpr int kTypedNameChars = 100;
@@ -532,13 +531,8 @@ INT_PTR OpenStocksDialog(HMODULE owner, HWND parent, UiData* ui) {
   if (!ui) return -1;
   ResetStockSelection(ui);
   ui->stocks_owner = owner;
-  // The dialog takes the page's window slot while it runs; the live page gets it back and
-  // shows the list as the dialog left it.
-  HWND live = ui->page_windows[kStocksPageWindow];
-  INT_PTR result = ShowSubDialog(kStocksPageTemplate, parent, StocksDialogProc, ui);
-  ui->page_windows[kStocksPageWindow] = live;
-  if (IsWindow(live)) ShowFirstStock(ui, live);
-  return result;
+  // A live stocks page gets its window slot back afterwards and shows the list again.
+  return ShowSubDialog(kStocksPageTemplate, parent, StocksDialogProc, ui);
 }
 
 INT_PTR StocksDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -593,7 +587,7 @@ INT_PTR StocksDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam
       if (ui->stocks_changed) SaveStocksToRegistry(ui->definition, &ui->stocks);
       ApplyStockToMainPage(ui);
       return TRUE;
-    case kReloadCommand:
+    case kRefreshPageCommand:  // after a settings-file import or a modal copy of the page
       ResetStockSelection(ui);
       ShowFirstStock(ui, dialog);
       ui->stocks_changed = 1;
