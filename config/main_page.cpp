@@ -11,7 +11,9 @@
 #include "common/definitions/vocabulary.h"
 #include "common/util/text.h"
 #include "config/capabilities.h"
+#include "config/config_library.h"
 #include "config/label_size.h"
+#include "config/label_stocks.h"
 #include "config/language_resources.h"
 #include "config/page_toolkit.h"
 
@@ -188,6 +190,11 @@ void OnLengthLeft(HWND dialog, UiData* ui, int control) {
   }
 }
 
+void CloseMainDialog(HWND dialog, const UiData* ui, INT_PTR result) {
+  CloseHelp(dialog, ui);
+  EndDialog(dialog, result);
+}
+
 bool OnMainCommand(HWND dialog, UiData* ui, WPARAM wparam) {
   const int control = LoWord(wparam);
   const int code = HiWord(wparam);
@@ -237,6 +244,12 @@ bool OnMainCommand(HWND dialog, UiData* ui, WPARAM wparam) {
     case kLanguageButton:
       OpenLanguageDialog(dialog, ui);
       return true;
+    case kStocksButton:
+      // The stocks may have changed: the chosen one is applied again and the combo refilled.
+      OpenStocksDialog(ConfigModule(), dialog, ui);
+      ApplyStockPosition(&ui->stocks, devmode, ui->stock_index);
+      FillStockCombo(dialog, ui, false);
+      return true;
     case kHelpButton:
       ShowHelp(dialog, ui, 1, kMainPageTemplate);
       return true;
@@ -245,8 +258,7 @@ bool OnMainCommand(HWND dialog, UiData* ui, WPARAM wparam) {
       ApplyMainPage(dialog, ui, devmode, ui->definition);
       return true;
     case IDCANCEL:
-      CloseHelp(dialog, ui);
-      EndDialog(dialog, IDCANCEL);
+      CloseMainDialog(dialog, ui, IDCANCEL);
       return true;
     case kMemoryCardHeightCommand:
       ClampLengthToCards(dialog, ui);
@@ -257,6 +269,17 @@ bool OnMainCommand(HWND dialog, UiData* ui, WPARAM wparam) {
     default:
       return false;
   }
+}
+
+// The number of the selected item of a list combo; `old` when nothing is selected or the list
+// has no number there (a definition without the list), so the setting keeps its value.
+std::int32_t SelectedListValue(HWND dialog, const UiData* ui, int control, int string_constant,
+                               std::int32_t old) {
+  std::int32_t values[kListSlots];
+  ReadNumberList(ui->definition, string_constant, values);
+  const LRESULT selection = SendDlgItemMessageW(dialog, control, CB_GETCURSEL, 0, 0);
+  if (selection < 0 || selection >= kListSlots || values[selection] == kChoiceListEnd) return old;
+  return values[selection];
 }
 
 // The text of a darkness item: the printer's own setting, a named value or the number.
@@ -314,6 +337,10 @@ INT_PTR MainPageProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_COMMAND:
       if (!ui || ui->magic != kUiDataMagic) return FALSE;
       return OnMainCommand(dialog, ui, wparam) ? TRUE : FALSE;
+    case WM_SYSCOMMAND:
+      if ((wparam & 0xFFF0) != SC_CLOSE) return FALSE;
+      CloseMainDialog(dialog, ui, IDCANCEL);
+      return TRUE;
     default:
       return FALSE;
   }
@@ -375,8 +402,10 @@ void ValidateLabelSize(HWND dialog, UiData* ui) {
   DistributeMargins(dialog, devmode, definition, kWidthField);
   ui->page_width = ReadSettingMeasurement(dialog, devmode, kWidthField, kParamPageWidth);
   ui->page_height = ReadSettingMeasurement(dialog, devmode, kLengthField, kParamPageHeight);
-  ui->speed = ReadComboListValue(dialog, ui, kSpeedCombo, -1, kParamSpeedLimits);
-  ui->darkness = ReadComboListValue(dialog, ui, kDarknessCombo, -1, kParamDarknessLimits);
+  ui->speed = SelectedListValue(dialog, ui, kSpeedCombo, kParamSpeedLimits,
+                                GetDevModeSetting(devmode, kParamSpeed));
+  ui->darkness = SelectedListValue(dialog, ui, kDarknessCombo, kParamDarknessLimits,
+                                   GetDevModeSetting(devmode, kParamDarkness));
 }
 
 int ApplyMainPage(HWND dialog, UiData* ui, void* devmode, const PrinterDefinition* definition) {
@@ -400,19 +429,18 @@ int ApplyMainPage(HWND dialog, UiData* ui, void* devmode, const PrinterDefinitio
       (Checked(dialog, kLandscapeRadio) ? 1 : 0) + (Checked(dialog, kRotateCheck) ? 2 : 0);
   SetDevModeSetting(devmode, kParamOrientation, ui->orientation);
   ui->unit = GetDevModeSetting(devmode, kParamUnitMM);
+  SaveStocksToRegistry(definition, &ui->stocks);
   ApplyStockPosition(&ui->stocks, devmode, ui->stock_index);
   return 1;
 }
 
 std::int32_t ReadComboListValue(HWND dialog, const UiData* ui, int control, int setting,
                                 int string_constant) {
-  std::int32_t values[kListSlots];
-  ReadNumberList(ui->definition, string_constant, values);
-  LRESULT selection = SendDlgItemMessageW(dialog, control, CB_GETCURSEL, 0, 0);
-  if (selection < 0 || selection >= kListSlots) selection = 0;
-  const std::int32_t value = values[selection];
-  if (setting >= 0)
-    SetDevModeSetting(const_cast<std::uint8_t*>(ui->working_devmode), setting, value);
+  auto* devmode = const_cast<std::uint8_t*>(ui->working_devmode);
+  const std::int32_t value =
+      SelectedListValue(dialog, ui, control, string_constant,
+                        setting >= 0 ? GetDevModeSetting(devmode, setting) : kChoiceListEnd);
+  if (setting >= 0) SetDevModeSetting(devmode, setting, value);
   return value;
 }
 

@@ -62,8 +62,9 @@ void ShowSizeAndSpeedControls(HWND dialog, UiData* ui, int position, bool lock);
 // dialog) for stock `position`.
 void ShowMediaSensingControls(HWND window, UiData* ui, int position, bool lock);
 void FillDarknessAndSpeedLists(HWND dialog, UiData* ui);
-// The number of the selected item (item 0 when none) in the string constant's number list;
-// stored into the setting when it is 0 or above.
+// The number of the selected item in the string constant's number list, stored into the
+// setting when it is 0 or above. With no selection, or no number there, the setting keeps its
+// value (the result; the list's end marker without a setting).
 std::int32_t ReadComboListValue(HWND dialog, const UiData* ui, int control, int setting,
                                 int string_constant);
 // Selects the last item whose number equals the value, else item 0.

@@ -179,6 +179,10 @@ bool CheckJobSettings(const PrinterDefinition* d, const JobFile& job, std::strin
 void BuildJobDevMode(const PrinterDefinition* definition, const std::u16string& device_name,
                      const JobFile& job, DriverDevmode* devmode) {
   BuildDefaultDevMode(devmode->bytes, device_name.c_str(), definition);
+  ApplyJobSettings(job, devmode);
+}
+
+void ApplyJobSettings(const JobFile& job, DriverDevmode* devmode) {
   for (const auto& [name, value] : job.settings)
     SetDevModeSetting(devmode->bytes, ParameterIdByName(name.c_str()), value);
   // Stock paper n has the paper code 256 + n; the driver takes its size from the paper.

@@ -19,6 +19,8 @@ namespace pella::host {
 // stock paper the printer has. False with a message naming the setting and the range.
 bool CheckJobSettings(const PrinterDefinition* definition, const JobFile& job, std::string* error);
 
+// The job's settings and its stock paper written over a device mode, which is stamped again.
+void ApplyJobSettings(const JobFile& job, DriverDevmode* devmode);
 // The job's device mode: the definition's defaults with the job's settings and its stock paper.
 void BuildJobDevMode(const PrinterDefinition* definition, const std::u16string& device_name,
                      const JobFile& job, DriverDevmode* devmode);

@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,7 +41,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: pellahost print JOB.json (--model NAME | --printer NAME) --out FILE "
-    "[--page-png PREFIX] [--driver PATH]";
+    "[--devmode FILE] [--page-png PREFIX] [--driver PATH]";
 constexpr MIX kCopyPen = R2_COPYPEN << 8 | R2_COPYPEN;
 constexpr ROP4 kSourceCopy = 0xCCCC;
 constexpr ROP4 kInvertTarget = 0x5555;  // DSTINVERT
@@ -53,6 +55,7 @@ struct Options {
   std::string out;
   std::string printer;
   std::string page_png;
+  std::string devmode;  // a device mode the job starts from, as a property sheet wrote it
   std::string driver = PELLA_DRIVER_PATH;
 };
 
@@ -65,6 +68,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
                          : arg == "--out"      ? &options->out
                          : arg == "--printer"  ? &options->printer
                          : arg == "--page-png" ? &options->page_png
+                         : arg == "--devmode"  ? &options->devmode
                          : arg == "--driver"   ? &options->driver
                                                : nullptr;
     if (value) {
@@ -581,10 +585,26 @@ int OpenJobPrinter(Options* options, JobPrinter* printer) {
   return 0;
 }
 
+// A whole driver device mode from a file; false with the reason.
+bool ReadDevModeFile(const std::string& path, std::string* bytes, std::string* error) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    *error = "cannot read " + path;
+    return false;
+  }
+  bytes->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  if (bytes->size() != static_cast<std::size_t>(kDriverDevModeSize) ||
+      !DevModeFitsBuffer(bytes->data(), bytes->size()) || !IsDriverDevMode(bytes->data())) {
+    *error = path + " is not a device mode of this driver";
+    return false;
+  }
+  return true;
+}
+
 // Loads the printer's definition as the driver will, checks the job's settings against it and
 // builds the job's device mode. Returns 0, or the exit status with the message written.
-int PrepareJobDevMode(const JobPrinter& printer, const JobFile& job, DriverDevmode* devmode,
-                      bool* has_devmode) {
+int PrepareJobDevMode(const JobPrinter& printer, const JobFile& job, const std::string& given,
+                      DriverDevmode* devmode, bool* has_devmode) {
   DefinitionLoadError load_error{};
   std::u16string data_file = platform::Utf8ToWide(printer.data_file);
   PrinterDefinition* definition =
@@ -598,8 +618,19 @@ int PrepareJobDevMode(const JobPrinter& printer, const JobFile& job, DriverDevmo
   std::string error;
   bool ok = CheckJobSettings(definition, job, &error);
   // Job settings travel in the job's device mode, as an application's would.
-  *has_devmode = ok && (!job.settings.empty() || job.paper > 0);
-  if (*has_devmode) BuildJobDevMode(definition, platform::Utf8ToWide(printer.name), job, devmode);
+  if (ok && !given.empty()) {
+    // The given device mode, with the job's settings over it.
+    std::string bytes;
+    ok = ReadDevModeFile(given, &bytes, &error);
+    if (ok) {
+      std::memcpy(devmode->bytes, bytes.data(), bytes.size());
+      ApplyJobSettings(job, devmode);
+      *has_devmode = true;
+    }
+  } else {
+    *has_devmode = ok && (!job.settings.empty() || job.paper > 0);
+    if (*has_devmode) BuildJobDevMode(definition, platform::Utf8ToWide(printer.name), job, devmode);
+  }
   FreePrinterDefinition(definition);
   if (ok) return 0;
   std::fprintf(stderr, "pellahost: %s\n", error.c_str());
@@ -631,7 +662,8 @@ int RunPrint(const std::vector<std::string>& args) {
   if (int status = OpenJobPrinter(&options, &printer)) return status;
   alignas(std::max_align_t) DriverDevmode devmode{};
   bool has_devmode = false;
-  if (int status = PrepareJobDevMode(printer, job, &devmode, &has_devmode)) return status;
+  if (int status = PrepareJobDevMode(printer, job, options.devmode, &devmode, &has_devmode))
+    return status;
   OutputFile output;
   if (!output.Open(options.out, &error) ||
       !platform::SetJobOutputFile(printer.handle, output.write_path())) {

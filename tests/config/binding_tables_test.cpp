@@ -2,12 +2,14 @@
 
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "common/definitions/device_mode.h"
+#include "common/definitions/printer_definition.h"
 #include "common/definitions/vocabulary.h"
 #include "tests/config/config_fixture.h"
 #include "win/profile.h"
@@ -184,6 +186,75 @@ TEST_F(BindingEngine, TemplateWithoutRowsChangesNothing) {
   ReadPageControls(page, 999, devmode_, nullptr);
   EXPECT_EQ(std::memcmp(before, devmode_, sizeof before), 0);
   DestroyWindow(page);
+}
+
+UiData* g_switched_ui = nullptr;
+
+INT_PTR SwitchedPageProc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
+  if (message == WM_INITDIALOG) return TRUE;
+  if (message != WM_COMMAND || !g_switched_ui) return FALSE;
+  OnPageCommand(g_switched_ui, dialog, 211, LoWord(wparam), wparam);
+  return TRUE;
+}
+
+TEST_F(BindingEngine, SwitchedListFollowsItsButtonsAndShowsTheChoicesDetails) {
+  std::string path = platform::ToWindowsPath(test::FixturePath("config/SWITCHED.ini"));
+  DefinitionLoadError error{};
+  PrinterDefinition* definition =
+      LoadPrinterDefinitionFromText(nullptr, path.c_str(), nullptr, 0, &error);
+  ASSERT_NE(definition, nullptr) << error.reason;
+  ASSERT_TRUE(IsTemplate211Or216(definition));
+  auto ui = std::make_unique<UiData>();
+  ui->magic = kUiDataMagic;
+  ui->definition = definition;
+  std::memcpy(ui->working_devmode, devmode_, kDriverDevModeSize);
+  SetDevModeSetting(ui->working_devmode, kParamMediaType, 3);
+  SetDevModeSetting(ui->working_devmode, kParamSwitch7, 0);
+  SetDevModeSetting(ui->working_devmode, kParamPrintMode, 1);  // checks button 113: rolls
+  g_switched_ui = ui.get();
+  HWND page = CreateDialogParamW(pack_, MakeIntResourceW(211), nullptr, SwitchedPageProc, 0);
+  ASSERT_NE(page, nullptr);
+  FillPageControls(page, 211, ui->working_devmode, definition);
+  EXPECT_EQ(platform::ControlItems(page, 111),
+            (std::vector<std::u16string>{u"None", u"Own", u"Roll 2", u"Roll 3"}));
+  EXPECT_EQ(SendDlgItemMessageW(page, 111, CB_GETCURSEL, 0, 0), 3);  // MediaType
+  auto text = [&](int control) {
+    char buffer[32] = {};
+    GetDlgItemTextA(page, control, buffer, sizeof buffer);
+    return std::string(buffer);
+  };
+  struct Step {
+    int choice;
+    bool shown, enabled;
+    const char* first;
+    const char* second;
+  };
+  const Step kSteps[] = {{0, false, false, "", ""},  // no details
+                         {1, true, true, "", ""},    // typed by the user
+                         {2, true, false, "R2a", "R2b"}};
+  for (const Step& step : kSteps) {
+    SCOPED_TRACE(step.choice);
+    SetDlgItemTextA(page, 115, "");
+    SetDlgItemTextA(page, 116, "");
+    ASSERT_TRUE(platform::UserSelect(page, 111, step.choice));
+    for (int control : {115, 116, 138, 137}) {
+      EXPECT_EQ(IsWindowVisible(GetDlgItem(page, control)) != FALSE, step.shown) << control;
+      EXPECT_EQ(IsWindowEnabled(GetDlgItem(page, control)) != FALSE, step.enabled) << control;
+    }
+    EXPECT_EQ(text(115), step.first);
+    EXPECT_EQ(text(116), step.second);
+  }
+  // The other button switches the list (and PrintMode); with Switch7 0 this family starts on
+  // item 5.
+  ASSERT_TRUE(platform::UserClick(page, 114));
+  EXPECT_EQ(GetDevModeSetting(ui->working_devmode, kParamPrintMode), 0);
+  EXPECT_EQ(platform::ControlItems(page, 111).size(), 6u);
+  EXPECT_EQ(SendDlgItemMessageW(page, 111, CB_GETCURSEL, 0, 0), 5);
+  EXPECT_EQ(text(115), "F5a");
+  EXPECT_EQ(text(116), "F5b");
+  DestroyWindow(page);
+  g_switched_ui = nullptr;
+  FreePrinterDefinition(definition);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "config/main_page.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "common/definitions/display_values.h"
 #include "common/definitions/record_fields.h"
 #include "common/definitions/vocabulary.h"
+#include "config/config_library.h"
 #include "config/device_mode_checks.h"
 #include "config/label_size.h"
 #include "config/label_stocks.h"
@@ -200,6 +202,104 @@ TEST_F(MainPage, DarknessOfOneFamilyIsShiftedOnce) {
   EXPECT_EQ(again.Text(kDarknessCombo), "30");
   again.Ok();
   EXPECT_EQ(again.Committed(kParamDarkness), 30);
+}
+
+TEST_F(MainPage, WithoutDarknessAndSpeedListsTheSettingsKeepTheirValues) {
+  ConfigPrinter printer("NOLISTS.ini", "config/NOLISTS.ini");
+  std::vector<std::uint8_t> input = Input(printer, kUnitCentimetre);
+  SetDevModeSetting(input.data(), kParamDarkness, 17);
+  SetDevModeSetting(input.data(), kParamSpeed, 5);
+  DocumentSheet sheet(printer, input);
+  EXPECT_FALSE(IsWindowVisible(GetDlgItem(sheet.page(), kDarknessCombo)));
+  EXPECT_FALSE(IsWindowVisible(GetDlgItem(sheet.page(), kSpeedCombo)));
+  sheet.Ok();
+  EXPECT_EQ(sheet.Committed(kParamDarkness), 17);
+  EXPECT_EQ(sheet.Committed(kParamSpeed), 5);
+}
+
+TEST_F(MainPage, SpeedItemsFollowTheUnitAndStoreTheDefinitionsNumbers) {
+  ConfigPrinter printer("MMSPEED.ini", "config/MMSPEED.ini");
+  std::vector<std::uint8_t> input = Input(printer, kUnitCentimetre);
+  SetDevModeSetting(input.data(), kParamSpeed, 100);
+  DocumentSheet sheet(printer, input);
+  HWND page = sheet.page();
+  EXPECT_EQ(platform::ControlItems(page, kSpeedCombo), (std::vector<std::u16string>{u"10", u"11"}));
+  EXPECT_EQ(sheet.Text(kSpeedUnitText), "cm/s");
+  ASSERT_TRUE(platform::UserClick(page, kInchRadio));
+  // Metric speeds in inches per second, rounded to quarters.
+  EXPECT_EQ(platform::ControlItems(page, kSpeedCombo),
+            (std::vector<std::u16string>{u"4", u"4.25"}));
+  EXPECT_EQ(sheet.Text(kSpeedUnitText), "\"/s");
+  EXPECT_EQ(sheet.Text(kSpeedCombo), "4");
+  ASSERT_TRUE(platform::UserSelect(page, kSpeedCombo, 1));
+  sheet.Ok();
+  EXPECT_EQ(sheet.Committed(kParamSpeed), 110);
+}
+
+TEST_F(MainPage, MediaSensingControlsShowTheStockOrTheSettings) {
+  ConfigPrinter printer("SENSING.ini", "config/SENSING.ini");  // AdvancedDlg 236
+  StockPaper old = test::MakePaper("Old", 500, 300);
+  old.size = 0;  // saved before stocks had their sensing values
+  StockPaper marked = test::MakePaper("Marked", 500, 300);
+  marked.paper_type = 1;
+  marked.gap = 40;
+  printer.AddPapers({old, marked});
+  PrinterDefinition* definition = LoadPrinterDefinitionForPrinter(printer.handle());
+  ASSERT_NE(definition, nullptr);
+  auto ui = std::make_unique<UiData>();
+  ui->magic = kUiDataMagic;
+  ui->definition = definition;
+  std::vector<std::uint8_t> devmode = Input(printer, kUnitCentimetre);
+  SetDevModeSetting(devmode.data(), kParamGapLen, 30);
+  SetDevModeSetting(devmode.data(), kParamUnit1, 70);
+  std::memcpy(ui->working_devmode, devmode.data(), kDriverDevModeSize);
+  StockPaperListInit(&ui->stocks);
+  ASSERT_EQ(LoadStockPapers(definition, &ui->stocks, nullptr), 1);
+  ASSERT_EQ(ui->stocks.paper_count, 2);
+  std::string pack_path = platform::ToWindowsPath(test::FixturePath("config/binding_pack.res"));
+  HMODULE pack = LoadLibraryA(pack_path.c_str());
+  ASSERT_NE(pack, nullptr);
+  struct Case {
+    int position, print_mode;
+    bool lock;
+    int checked;      // the radio checked
+    bool extra;       // 151, 150, 141 enabled
+    bool shared;      // the radios, fields and labels enabled
+    const char* gap;  // field 106, centimetres
+  };
+  const Case kCases[] = {
+      {0, 2, true, 152, false, true, "0.30"},  // the settings: PrintMode 2 is continuous
+      {0, 1, true, 130, true, true, "0.30"},
+      {1, 3, true, 107, false, false, "0.30"},  // completed from the settings, then fixed
+      {2, 0, false, 130, true, true, "0.40"},   // the stock's own sensing
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.position * 10 + c.print_mode);
+    SetDevModeSetting(ui->working_devmode, kParamPrintMode, c.print_mode);
+    HWND window = CreateDialogParamW(
+        pack, MakeIntResourceW(236), nullptr,
+        [](HWND, UINT message, WPARAM, LPARAM) -> INT_PTR { return message == WM_INITDIALOG; }, 0);
+    ASSERT_NE(window, nullptr);
+    ShowMediaSensingControls(window, ui.get(), c.position, c.lock);
+    for (int radio : {153, 130, 107, 152})
+      EXPECT_EQ(IsDlgButtonChecked(window, radio), radio == c.checked ? BST_CHECKED : BST_UNCHECKED)
+          << radio;
+    for (int id : {151, 150, 141})
+      EXPECT_EQ(IsWindowEnabled(GetDlgItem(window, id)) != FALSE, c.extra) << id;
+    for (int id : {153, 106, 131, 154, 118})
+      EXPECT_EQ(IsWindowEnabled(GetDlgItem(window, id)) != FALSE, c.shared) << id;
+    char gap[16] = {};
+    GetDlgItemTextA(window, 106, gap, sizeof gap);
+    EXPECT_STREQ(gap, c.gap);
+    DestroyWindow(window);
+  }
+  // The old stock was completed from the settings.
+  EXPECT_EQ(ui->stocks.papers[0].size, kStockPaperSize);
+  EXPECT_EQ(ui->stocks.papers[0].gap, 30);
+  EXPECT_EQ(ui->stocks.papers[0].reg_offset, 70);
+  StockPaperListFree(&ui->stocks);
+  FreePrinterDefinition(definition);
+  FreeLibrary(pack);
 }
 
 // A modal copy of the main page that takes the page's window slot and changes the copies.

@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -136,6 +137,88 @@ TEST_F(ConfigCommandTest, DeviceSheetPlaysAScriptAndPrintsWhatItCommitted) {
   std::string bad = dir.Write("bad.txt", "dialog 113\nok\n");
   EXPECT_EQ(Host("sheet device --printer Spare --script " + bad, &out), 2);
   EXPECT_NE(out.find("bad.txt line 2: dialog without end"), std::string::npos) << out;
+}
+
+// The lines a document sheet printed for its committed settings (and any printer data).
+std::vector<std::string> CommittedLines(const std::string& out) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < out.size()) {
+    std::size_t end = out.find('\n', start);
+    if (end == std::string::npos) end = out.size();
+    std::string line = out.substr(start, end - start);
+    if (line.rfind("setting ", 0) == 0 || line.rfind("data ", 0) == 0) lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+TEST_F(ConfigCommandTest, DocumentSheetCommitsTheMainPageAndAJobPrintsWithIt) {
+  TempDir dir;
+  std::string out;
+  std::string job =
+      dir.Write("box.json",
+                "{ \"document\": \"box\", \"pages\": [ { \"draw\": [\n"
+                "  { \"rect\": [5, 4, 24, 14], \"width\": 0.5, \"fill\": false } ] } ] }\n");
+  // A width in centimetres and two copies.
+  std::string width = dir.Write("width.txt",
+                                "press 138\n"
+                                "type 108 8.00\n"
+                                "type 100 2\n"
+                                "ok\n");
+  const std::string width_dm = Path("width.dm");
+  ASSERT_EQ(Host("sheet document --printer Spare --script " + width + " --out " + width_dm, &out),
+            0)
+      << out;
+  // The main page and the stocks page.
+  EXPECT_EQ(out.rfind("pages 2\nresult ok\n", 0), 0u) << out;
+  for (const char* line : {"setting PageWidth=800", "setting PageHeight=1524", "setting Quantity=2",
+                           "setting UnitMM=1", "setting RightMargin=0"})
+    EXPECT_NE(out.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << out;
+  // The document sheet writes no printer data; the printer's first use imported its (no) papers.
+  EXPECT_EQ(out.find("data "), out.find("data PrinterDriverData\\Papers\\StockNum=0\n")) << out;
+  EXPECT_EQ(out.find("data ", out.find("data ") + 1), std::string::npos) << out;
+  ASSERT_EQ(Host("print " + job + " --printer Spare --devmode " + width_dm + " --out " +
+                     Path("width.prn"),
+                 &out),
+            0)
+      << out;
+  std::string stream = pella::test::ReadFileBytes(Path("width.prn"));
+  // 80 mm at 203 dpi is 639 dots; the label is 6 inches long (1218 dots); two copies.
+  EXPECT_NE(stream.find("^PW639^LL1218^"), std::string::npos) << stream;
+  EXPECT_NE(stream.find("^PQ2,"), std::string::npos) << stream;
+
+  // Lengths typed in millimetres that inches cannot show exactly, shown in inches on OK; then
+  // OK without edits: nothing changes.
+  std::string inch = dir.Write("inch.txt",
+                               "press 140\n"
+                               "type 108 50.30\n"
+                               "type 142 1.30\n"
+                               "press 139\n"
+                               "ok\n");
+  const std::string inch_dm = Path("inch.dm");
+  ASSERT_EQ(Host("sheet document --printer Spare --script " + inch + " --out " + inch_dm, &out), 0)
+      << out;
+  for (const char* line : {"setting PageWidth=503", "setting LeftMargin=13", "setting UnitMM=0"})
+    EXPECT_NE(out.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << out;
+  const std::vector<std::string> first = CommittedLines(out);
+  for (const std::string& line : first) EXPECT_EQ(line.rfind("setting ", 0), 0u) << line;
+  std::string ok = dir.Write("ok.txt", "ok\n");
+  const std::string again_dm = Path("again.dm");
+  ASSERT_EQ(Host("sheet document --printer Spare --devmode " + inch_dm + " --script " + ok +
+                     " --out " + again_dm,
+                 &out),
+            0)
+      << out;
+  EXPECT_EQ(CommittedLines(out), first);
+  ASSERT_EQ(Host("print " + job + " --printer Spare --devmode " + again_dm + " --out " +
+                     Path("again.prn"),
+                 &out),
+            0)
+      << out;
+  stream = pella::test::ReadFileBytes(Path("again.prn"));
+  // A 50.3 mm label with a 1.3 mm left margin: 49.0 mm printable (392 dots) after 10 dots.
+  EXPECT_NE(stream.find("^PW402^LL1218^LH10,0^"), std::string::npos) << stream;
 }
 
 }  // namespace

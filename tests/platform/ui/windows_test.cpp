@@ -114,6 +114,22 @@ TEST_F(DialogManager, UserActsMoveFocusAndNotify) {
   EXPECT_EQ(SendDlgItemMessageW(dialog, 13, CB_GETCURSEL, 0, 0), 1);
 }
 
+TEST_F(DialogManager, ClickedRadioButtonClearsTheOthersOfItsGroupOnly) {
+  HWND dialog = Open(70);
+  struct Step {
+    int clicked;
+    const char* checked;  // the states of 21-26 afterwards
+  };
+  const Step kSteps[] = {{21, "100000"}, {23, "001000"}, {24, "001100"},
+                         {26, "001101"}, {25, "001011"}, {22, "010011"}};
+  for (const Step& step : kSteps) {
+    ASSERT_TRUE(UserClick(dialog, step.clicked));
+    std::string states;
+    for (int id = 21; id <= 26; ++id) states += IsDlgButtonChecked(dialog, id) ? '1' : '0';
+    EXPECT_EQ(states, step.checked) << step.clicked;
+  }
+}
+
 TEST_F(DialogManager, DestroyedAndMissingWindowsAnswerNothing) {
   HWND dialog = Open(50);
   HWND edit = GetDlgItem(dialog, 10);
