@@ -250,6 +250,36 @@ TEST_F(LabelStocks, AddEditAndDeleteReachThePrinterData) {
   EXPECT_EQ(play.runs, 2);
 }
 
+// Clicks the mark-sensing radio, types a gap and presses OK.
+void PlaySensing(HWND dialog, void*) {
+  EXPECT_TRUE(platform::UserClick(dialog, 107));
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, 150)));  // the registration offset is offered
+  EXPECT_TRUE(platform::UserType(dialog, 106, u"0.50"));
+  EXPECT_TRUE(platform::UserClick(dialog, IDOK));
+}
+
+TEST_F(LabelStocks, PrintersThatSenseTheMediaStoreTheStocksSensing) {
+  ConfigPrinter printer("SENSING.ini", "config/SENSING.ini");  // AdvancedDlg 236
+  StockPaper gap = MakePaper("Gap", 500, 300);
+  gap.paper_type = 1;
+  gap.gap = 30;
+  gap.gap_offset = 254;
+  gap.reg_offset = 127;
+  printer.AddPapers({gap});
+  platform::SetModalScript(kDefineStockSensingTemplate, PlaySensing, nullptr);
+  {
+    DeviceSheet sheet(printer);
+    ASSERT_TRUE(platform::UserClick(sheet.page(), kEditStockCommand));
+    ASSERT_TRUE(sheet.Ok());
+  }
+  StoredPapers stored = ReadStoredPapers(printer.handle(), 1);
+  ASSERT_EQ(stored.count, 1u);
+  EXPECT_EQ(stored.papers[0].paper_type, 2);  // mark
+  EXPECT_EQ(stored.papers[0].gap, 127);
+  EXPECT_EQ(stored.papers[0].gap_offset, 254);
+  EXPECT_EQ(stored.papers[0].reg_offset, 127);
+}
+
 TEST_F(LabelStocks, WithoutWriteAccessTheStocksCanOnlyBeViewed) {
   ConfigPrinter printer("PLZ203.DAT");
   printer.AddPapers({MakePaper("A", 500, 300)});
