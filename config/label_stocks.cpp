@@ -24,7 +24,6 @@ namespace pella::config {
 namespace {
 
 constexpr char kPapersKeyNoSlash[] = "PrinterDriverData\\Papers";
-constexpr int kReloadCommand = 1004;  // sent by the settings-file import to every open page
 constexpr char kProbeKey[] = "dummy";
 constexpr char kProbeValue[] = "dummyData";
 constexpr int kTypedNameChars = 100;
@@ -176,7 +175,24 @@ void ShowStockNameAndMargins(HWND dialog, UiData* ui, bool fill) {
   SetDlgItemTextA(dialog, kSensorText, "");
 }
 
+// The size and margin settings of the working device mode are the dialog's working fields (the
+// stocks page puts them back afterwards); they start as the selected stock's, so that a length
+// left as it is shown keeps its exact value.
+void TakeStockIntoSettings(UiData* ui) {
+  int current = ui->current_stock;
+  if (current < 0 || current >= PaperCount(&ui->stocks)) return;
+  const StockPaper& paper = ui->stocks.papers[current];
+  void* devmode = ui->working_devmode;
+  SetDevModeSetting(devmode, kParamPageWidth, paper.width);
+  SetDevModeSetting(devmode, kParamPageHeight, paper.height);
+  SetDevModeSetting(devmode, kParamLeftMargin, paper.margin_left);
+  SetDevModeSetting(devmode, kParamRightMargin, paper.margin_right);
+  SetDevModeSetting(devmode, kParamTopMargin, paper.margin_top);
+  SetDevModeSetting(devmode, kParamBottomMargin, paper.margin_bottom);
+}
+
 void InitDefineStockDialog(HWND dialog, UiData* ui) {
+  TakeStockIntoSettings(ui);
   FillDarknessAndSpeedLists(dialog, ui);
   ShowSizeAndSpeedControls(dialog, ui, ui->current_stock + 1, false);
   ShowUnitName(dialog, kWidthUnitName, ui->working_devmode);
@@ -207,6 +223,11 @@ std::int32_t SelectedItemData(HWND dialog, int control) {
 
 std::int16_t FieldLength(HWND dialog, const UiData* ui, int control) {
   return static_cast<std::int16_t>(ParseMeasurement(dialog, ui->working_devmode, control));
+}
+
+std::int16_t MarginLength(HWND dialog, const UiData* ui, int control, int setting) {
+  return static_cast<std::int16_t>(
+      ReadSettingMeasurement(dialog, ui->working_devmode, control, setting));
 }
 
 void OnDefineStockOk(HWND dialog, UiData* ui) {
@@ -483,10 +504,10 @@ BOOL WriteStockFromDialog(HWND dialog, UiData* ui, int index) {
   paper.height = static_cast<std::int16_t>(ui->page_height);
   paper.sensor = static_cast<std::int16_t>(SelectedItemData(dialog, kSensorCombo));
   paper.unit = 0;
-  paper.margin_left = FieldLength(dialog, ui, kLeftMarginEdit);
-  paper.margin_top = FieldLength(dialog, ui, kTopMarginEdit);
-  paper.margin_right = FieldLength(dialog, ui, kRightMarginEdit);
-  paper.margin_bottom = FieldLength(dialog, ui, kBottomMarginEdit);
+  paper.margin_left = MarginLength(dialog, ui, kLeftMarginEdit, kParamLeftMargin);
+  paper.margin_top = MarginLength(dialog, ui, kTopMarginEdit, kParamTopMargin);
+  paper.margin_right = MarginLength(dialog, ui, kRightMarginEdit, kParamRightMargin);
+  paper.margin_bottom = MarginLength(dialog, ui, kBottomMarginEdit, kParamBottomMargin);
   if (HasSensingControls(ui)) {
     paper.gap = FieldLength(dialog, ui, kStockGapField);
     paper.gap_offset = FieldLength(dialog, ui, kStockOffsetField);
@@ -510,13 +531,8 @@ INT_PTR OpenStocksDialog(HMODULE owner, HWND parent, UiData* ui) {
   if (!ui) return -1;
   ResetStockSelection(ui);
   ui->stocks_owner = owner;
-  // The dialog takes the page's window slot while it runs; the live page gets it back and
-  // shows the list as the dialog left it.
-  HWND live = ui->page_windows[kStocksPageWindow];
-  INT_PTR result = ShowSubDialog(kStocksPageTemplate, parent, StocksDialogProc, ui);
-  ui->page_windows[kStocksPageWindow] = live;
-  if (IsWindow(live)) ShowFirstStock(ui, live);
-  return result;
+  // A live stocks page gets its window slot back afterwards and shows the list again.
+  return ShowSubDialog(kStocksPageTemplate, parent, StocksDialogProc, ui);
 }
 
 INT_PTR StocksDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -571,7 +587,7 @@ INT_PTR StocksDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam
       if (ui->stocks_changed) SaveStocksToRegistry(ui->definition, &ui->stocks);
       ApplyStockToMainPage(ui);
       return TRUE;
-    case kReloadCommand:
+    case kRefreshPageCommand:  // after a settings-file import or a modal copy of the page
       ResetStockSelection(ui);
       ShowFirstStock(ui, dialog);
       ui->stocks_changed = 1;

@@ -82,11 +82,17 @@ int SelectStockInList(UiData* ui, HWND dialog, int index);
 // New and edit show the define-stock dialog (its result: 1 for OK); delete removes the current
 // stock. 1 when the list changed, else 2.
 int EditStock(HMODULE owner, HWND dialog, UiData* ui, int command);
-// Whether the name in the dialog may be used by stock `own` (0-based; -1 for a new stock); a
-// refusal is shown in a message box.
+// Whether the name in the dialog may be used by stock `own` (0-based; -1 for a new stock). The
+// name is taken as it would be stored (trailing blanks removed, 31 characters) and compared,
+// ignoring case, with the other stocks' names and the spooler's first 119 forms; the form named
+// like the stock itself (the spooler keeps one for each stock) is no clash. A refusal is shown
+// in a message box.
 BOOL CheckStockName(HWND dialog, UiData* ui, int own);
 // The 0-based index of a new zeroed stock at the end of the list, -1 when it cannot be had.
 int AppendNewStock(UiData* ui);
+// Writes the dialog into stock `index` (0-based): its stored name, the size, speed and darkness
+// the label-size check leaves in the UiData, the margins and (two printer families) the
+// sensing. TRUE.
 BOOL WriteStockFromDialog(HWND dialog, UiData* ui, int index);
 // Applies the UiData's stock position to the working device mode and, when the main page is
 // open, refills its stock combo with the position found again.

@@ -222,3 +222,65 @@ TEST_F(ConfigCommandTest, DocumentSheetCommitsTheMainPageAndAJobPrintsWithIt) {
 }
 
 }  // namespace
+
+// The stored paper record of the sheet's output line "data ...\Papers\<n>\Data=<hex>".
+std::string PaperRecordBytes(const std::string& out, int n) {
+  const std::string prefix = "data PrinterDriverData\\Papers\\" + std::to_string(n) + "\\Data=";
+  std::size_t at = out.find(prefix);
+  if (at == std::string::npos) return "";
+  std::string hex = out.substr(at + prefix.size(), out.find('\n', at) - at - prefix.size());
+  std::string bytes;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  return bytes;
+}
+
+int Word(const std::string& bytes, std::size_t at) {
+  return static_cast<std::int16_t>(static_cast<unsigned char>(bytes[at]) |
+                                   (static_cast<unsigned char>(bytes[at + 1]) << 8));
+}
+
+TEST_F(ConfigCommandTest, DocumentSheetDefinesAStockAndAppliesIt) {
+  TempDir dir;
+  // On the stocks page a new stock of 2 x 1 inch (typed in centimetres, its name with a trailing
+  // blank); back on the main page it is chosen; OK.
+  std::string script = dir.Write("stock.txt",
+                                 "press 138\n"
+                                 "page 1\n"
+                                 "press 101\n"
+                                 "dialog 115\n"
+                                 "type 1101 Two by one \n"
+                                 "type 108 5.08\n"
+                                 "type 109 2.54\n"
+                                 "ok\n"
+                                 "end\n"
+                                 "page 0\n"
+                                 "select 134 Two by one\n"
+                                 "ok\n");
+  std::string out;
+  ASSERT_EQ(
+      Host("sheet document --printer Spare --script " + script + " --out " + Path("dm"), &out), 0)
+      << out;
+  EXPECT_NE(out.find("result ok\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("data PrinterDriverData\\Papers\\StockNum=1\n"), std::string::npos) << out;
+  std::string record = PaperRecordBytes(out, 0);
+  ASSERT_EQ(record.size(), 236u) << out;
+  EXPECT_EQ(record.substr(0, 11), std::string("Two by one\0", 11));
+  EXPECT_EQ(Word(record, 76), 508);   // width
+  EXPECT_EQ(Word(record, 78), 254);   // height
+  EXPECT_EQ(Word(record, 232), 236);  // size
+  // The committed device mode carries the stock as its paper, read by an independent checker.
+  EXPECT_EQ(RunCommand("python3 " + kChecker + " " + Path("dm") +
+                           " 401 --paper 257 'Two by one' PageWidth=508 PageHeight=254 UnitMM=1",
+                       &out),
+            0)
+      << out;
+
+  // A job printed afterwards on the printer's first stock gets its size: 406 x 203 dots.
+  std::string job = dir.Write("job.json",
+                              "{ \"paper\": 1, \"pages\": [ { \"draw\": [ "
+                              "{ \"line\": [2, 2, 40, 2], \"width\": 0.5 } ] } ] }");
+  ASSERT_EQ(Host("print " + job + " --printer Spare --out " + Path("job.prn"), &out), 0) << out;
+  std::string stream = pella::test::ReadFileBytes(Path("job.prn"));
+  EXPECT_NE(stream.find("^PW406^LL203^"), std::string::npos) << stream.substr(0, 200);
+}
