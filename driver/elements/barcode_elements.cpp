@@ -12,6 +12,7 @@
 #include "driver/elements/barcode_records.h"
 #include "driver/elements/data_escaping.h"
 #include "driver/elements/element_placement.h"
+#include "driver/elements/linear_barcodes.h"
 
 namespace pella::driver {
 namespace {
@@ -69,7 +70,8 @@ int EmitBarcodeElement(DeviceState* state, std::int32_t left, std::int32_t top, 
   BarcodeRecord record;
   if (ReadBarcodeRecord(bytes, size, &record) != kRecordOk) return 0;
   const std::int32_t id = record.barcode_id;
-  if (record.tag == kRecordLinear || record.tag == kRecordLinearShort) return 0;
+  if (record.tag == kRecordLinear || record.tag == kRecordLinearShort)
+    return EmitLinearBarcode(state, left, top, right, bottom, record);
   const BarcodeEntry* entry = FindBarcodeById(state->definition, id);
   if (entry == nullptr && id != kBarcodeRss) return 0;
   if (id == kBarcodeRss && record.data_length < RssMinimumLength(record.model)) return 0;
@@ -181,10 +183,11 @@ int EmitBarcodeElement(DeviceState* state, std::int32_t left, std::int32_t top, 
       SetJobValue(state, kParamwidth, 0);
       SetJobValue(state, kParamheight, record.bar_height);
       SetJobValue(state, kParamFlag, record.format);
-      SetJobValue(state, kParamxThick, rect_width);
-      SetJobValue(state, kParamyThick, rect_height);
       break;
   }
+  // The rectangle's sides, with which a template can find its corners from the anchor.
+  SetJobValue(state, kParamxThick, rect_width);
+  SetJobValue(state, kParamyThick, rect_height);
   SetJobValue(state, kParamID, id);
   SetJobValue(state, kParamRot, rotation);
   SetJobValue(state, kParamx, anchor.x);

@@ -13,8 +13,8 @@ namespace pella::driver {
 // Emits the barcode of a record of `size` bytes over the page rectangle. 1 when it was queued
 // (or left out as unchanged in the store-and-update mode), 0 when refused: a record that does
 // not read within its size or has the wrong tag for its barcode id, no definition entry for the
-// barcode, out-of-limit data (PDF417 longer than the definition allows, DataBar too short), a
-// linear barcode id (not built from here), or no memory.
+// barcode, out-of-limit data (PDF417 longer than the definition allows, DataBar too short),
+// linear data the symbology does not take, or no memory.
 int EmitBarcodeElement(DeviceState* state, std::int32_t left, std::int32_t top, std::int32_t right,
                        std::int32_t bottom, const unsigned char* record, std::size_t size);
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "driver/core/device_state.h"
+#include "driver/elements/code128.h"
 
 namespace pella {
 struct PictureList;
@@ -27,9 +28,6 @@ enum VariableKind : std::int32_t {
 // Date/time sub-kinds (the record's format word).
 constexpr std::int32_t kVariableFormatDate = 6;
 constexpr std::int32_t kVariableFormatTime = 7;
-
-// FNC1 in element data.
-constexpr unsigned char kFnc1Byte = 0xBC;
 
 // ---- The label application's variable records, as the element code reads them ----
 

@@ -1,0 +1,575 @@
+// Linear barcodes: checks, shaping, placement and the driver-drawn human-readable line.
+#include "driver/elements/linear_barcodes.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/definitions/override_file.h"
+#include "common/definitions/printer_definition.h"
+#include "common/definitions/vocabulary.h"
+#include "driver/core/element_queue.h"
+#include "driver/core/job_values.h"
+#include "driver/elements/barcode_elements.h"
+#include "driver/elements/code128.h"
+#include "driver/elements/data_escaping.h"
+#include "driver/elements/date_time_fields.h"
+#include "driver/elements/element_placement.h"
+#include "driver/elements/text_elements.h"
+
+namespace pella::driver {
+namespace {
+
+constexpr std::int32_t kPageStateStoring = 7;
+constexpr std::uint32_t kStoredClass = 0x100;
+constexpr std::uint32_t kBarcodeClass = 1;
+// The entry's numbers: the bar height limit, the readable line's offset in modules and its
+// height.
+constexpr int kHeightLimit = 0, kReadableOffset = 2, kReadableHeight = 3;
+
+bool IsSatoType(std::int32_t printer_type) {
+  return (printer_type >= 1 && printer_type <= 12) || printer_type == 800 || printer_type == 801;
+}
+bool IsCoderType(std::int32_t printer_type) {
+  return printer_type >= 900 && printer_type <= 950;
+}
+
+bool IsCode128Shaped(std::int32_t id) {
+  return (id >= 7 && id <= 9) || id == 11 || id == 12 || id == 67;
+}
+
+bool TakesDigitsOnly(std::int32_t id) {
+  switch (id) {
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+    case 20:
+    case 21:
+    case 31:
+    case 32:
+    case 36:
+    case 50:
+    case 51:
+    case 60:
+    case 66:
+    case 69:
+      return true;
+    default:
+      return id >= 39 && id <= 47;
+  }
+}
+
+std::int32_t FixedLength(std::int32_t id) {
+  switch (id) {
+    case 1:
+    case 20:
+      return 13;
+    case 2:
+    case 21:
+      return 8;
+    case 3:
+      return 12;
+    case 4:
+      return 7;
+    default:
+      return 0;
+  }
+}
+
+// The readable-line font table: per PrinterType its rows {font code, cell width, cell height}.
+struct FontCellRow {
+  std::int32_t printer_type;
+  std::int32_t code;
+  std::int32_t width;
+  std::int32_t height;
+};
+// clang-format off
+constexpr FontCellRow kFontCells[] = {
+    {1, 1, 21, 24}, {1, 2, 14, 20}, {1, 3, 9, 15}, {1, 4, 6, 9},
+    {2, 1, 31, 36}, {2, 2, 14, 20}, {2, 3, 9, 15}, {2, 4, 6, 9},
+    {3, 1, 21, 24}, {3, 2, 14, 20}, {3, 3, 9, 15}, {3, 4, 6, 9},
+    {4, 1, 31, 35}, {4, 2, 14, 20}, {4, 3, 9, 15}, {4, 4, 6, 9},
+    {7, 1, 17, 24}, {7, 2, 18, 24}, {7, 3, 9, 17}, {7, 4, 10, 17},
+    {800, 1, 21, 24}, {800, 2, 17, 24}, {800, 3, 9, 17}, {800, 4, 8, 9},
+    {8, 1, 61, 72}, {8, 2, 14, 20}, {8, 3, 9, 15}, {8, 4, 6, 9},
+    {9, 1, 21, 24}, {9, 5, 17, 24}, {9, 6, 13, 17}, {9, 7, 7, 9},
+    {10, 1, 21, 24}, {10, 5, 17, 24}, {10, 6, 13, 17}, {10, 7, 7, 9},
+    {11, 1, 31, 36}, {11, 5, 17, 24}, {11, 6, 13, 17}, {11, 7, 7, 9},
+    {12, 1, 40, 48}, {12, 5, 17, 24}, {12, 6, 13, 17}, {12, 7, 7, 9},
+    {900, 8, 25, 32}, {900, 9, 21, 32},
+    {904, 12, 22, 38},
+    {1110, 13, 18, 21},
+};
+// clang-format on
+
+// Font names of the codes: the SATO name, its OKIPOS twin (or null), the PANDUIT name used
+// instead on a SATO type with ConstPar1 set (null: no font then).
+struct FontCodeNames {
+  const char* name;
+  const char* other;
+  const char* panduit;
+};
+constexpr FontCodeNames kFontCodeNames[] = {
+    {nullptr, nullptr, nullptr},         {"SATO OCR B", "OKIPOS OCR B", "PANDUIT OCR B"},
+    {"SATO M", "OKIPOS M", "PANDUIT M"}, {"SATO S", "OKIPOS S", "PANDUIT S"},
+    {"SATO U", "OKIPOS U", "PANDUIT U"}, {"SATO XM", "OKIPOS XM", nullptr},
+    {"SATO XS", "OKIPOS XS", nullptr},   {"SATO XU", "OKIPOS XU", nullptr},
+    {"OCR-A", nullptr, nullptr},         {"OCR-B", nullptr, nullptr},
+    {"OCRA_12", nullptr, nullptr},       {"OCRB_08", nullptr, nullptr},
+    {"OCRB_12", nullptr, nullptr},       {"Monarch Standard", nullptr, nullptr},
+};
+
+// The 1-based index of the first of the two names the definition has; 0 for neither.
+std::int32_t FindFontByEitherName(const DeviceState* state, const char* name, const char* other) {
+  int index = name ? FindFontIndexByName(state->definition, name) : -1;
+  if (index < 0 && other) index = FindFontIndexByName(state->definition, other);
+  return index + 1;
+}
+
+std::int32_t FontOfCode(DeviceState* state, std::int32_t code) {
+  if (code < 1 || code > 13) return 0;
+  const FontCodeNames& names = kFontCodeNames[code];
+  if (IsSatoType(GetJobValue(state, kParamPrinterType)) && GetJobValue(state, kParamConstPar1) != 0)
+    return names.panduit ? FindFontByEitherName(state, names.panduit, nullptr) : 0;
+  return FindFontByEitherName(state, names.name, names.other);
+}
+
+// One part of a readable line: bytes of the text and the offset along the bars.
+struct ReadablePart {
+  std::string text;
+  std::int32_t offset;
+  std::int32_t down = 0;  // extra offset across the bars
+};
+
+// The digits [from, to) of the data, or what of them it has.
+std::string Digits(const std::string& data, std::size_t from, std::size_t to) {
+  if (from >= data.size()) return {};
+  return data.substr(from, std::min(to, data.size()) - from);
+}
+
+struct LinearLayout {
+  Rect rect;  // printer rectangle
+  std::int32_t rotation;
+  std::int32_t module;      // m
+  std::int32_t bar_height;  // H
+  std::int32_t length;      // B: the rectangle's side along the bars
+  bool top_down;
+};
+
+// Adds the readable line of the barcode as text elements under (or over) the bars.
+void AddReadableLine(DeviceState* state, const LinearLayout& layout, const BarcodeRecord& record,
+                     const std::string& data, std::int32_t declared_length) {
+  const std::int32_t id = record.barcode_id;
+  const std::int32_t m = layout.module;
+  const std::int32_t printer_type = GetJobValue(state, kParamPrinterType);
+  std::int32_t across = layout.top_down ? 0 : layout.bar_height + 2;
+  if (IsCoderType(printer_type)) across = -50 + (IsTavoJob(state) ? 10 * m : 0);
+
+  std::int32_t width = layout.length / 2, height = 10 * m, characters = declared_length;
+  bool proportional = true;
+  std::vector<ReadablePart> parts;
+  bool ean_like = false;
+  switch (id) {
+    case 1:
+    case 20:
+    case 2:
+    case 21:
+    case 3:
+    case 4:
+      ean_like = true;
+      break;
+    case 5:
+    case 10:
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+    case 30:
+    case 69:
+      parts.push_back({data, 0});
+      break;
+    case 6:
+      parts.push_back({"*" + data + "*", 0});
+      characters = declared_length + 2;
+      proportional = false;
+      break;
+    case 7:
+    case 8:
+    case 9:
+    case 11:
+    case 12:
+    case 67: {
+      std::vector<unsigned char> text(data.size() * kCode128BytesPerValue + 1);
+      const std::int32_t n =
+          ConvertCode128Values(text.data(), reinterpret_cast<const unsigned char*>(data.data()),
+                               static_cast<std::int32_t>(data.size()), kNotationDataOnly, id);
+      if (n <= 0) return;
+      parts.push_back({std::string(text.begin(), text.begin() + n), 0});
+      characters = n;
+      proportional = false;
+      break;
+    }
+    case 17:
+    case 19:
+    case 50:
+    case 51:
+      parts.push_back({data, 0});
+      height = 6 * m;
+      if (!IsCoderType(printer_type)) across = 0;
+      break;
+    default:
+      return;
+  }
+  HumanReadableFont font{};
+  if (ean_like) {
+    const bool ean8 = id == 2 || id == 21;
+    width = (ean8 ? 25 : 39) * m;
+    characters = ean8 ? 4 : id == 3 ? 5 : 6;
+    font = ChooseHumanReadableFont(state, width, height, characters, layout.rotation, true);
+    const std::int32_t o = font.remaining / 2;
+    // Hand-fitted cells of three SATO heads: the later parts a few dots closer.
+    const std::int32_t less = printer_type == 1 && m == 2 ? (ean8 ? 2 : 5) : 0;
+    if (ean8) {
+      parts = {{Digits(data, 0, 4), 5 * m + o - less}, {Digits(data, 4, 8), 37 * m + o - less}};
+    } else if (id == 3) {
+      parts = {{Digits(data, 0, 1), 0},
+               {Digits(data, 1, 6), 11 * m + o - less},
+               {Digits(data, 6, 11), 57 * m + o - less},
+               {Digits(data, 11, 12), 103 * m + o - less}};
+    } else if (id == 4) {
+      parts = {{"0", 0},
+               {Digits(data, 0, 6), 11 * m + o - less},
+               {Digits(data, 6, 7), 59 * m + o - less}};
+    } else {
+      parts = {{Digits(data, 0, 1), 0},
+               {Digits(data, 1, 7), 11 * m + o - less},
+               {Digits(data, 7, 13), 57 * m + o - less}};
+      if (printer_type == 2 && m == 7) {
+        parts[0].offset -= 5;
+        parts[1].offset -= 10;
+        parts[2].offset -= 10;
+      } else if (printer_type == 8 && m == 6) {
+        parts[1].offset -= 6;
+        parts[1].down = 4;
+      }
+    }
+  } else {
+    font = ChooseHumanReadableFont(state, width, height, characters, layout.rotation, proportional);
+    parts[0].offset = layout.length / 4;
+  }
+  if (font.font_index == 0) return;
+  for (const ReadablePart& part : parts) {
+    if (part.text.empty()) continue;
+    const Point at = AnchorToPrinter(layout.rect, {part.offset, across + part.down},
+                                     layout.rotation, layout.top_down);
+    AddTextElement(state, at.x, at.y, 0, 0, font.font_index, font.x_mag, font.y_mag, font.spacing,
+                   layout.rotation, part.text.data(), static_cast<std::int32_t>(part.text.size()),
+                   0, 0, 0, 1);
+  }
+}
+
+// Replaces the first occurrence of `from` in the data.
+void ReplaceFirst(std::string* data, std::string_view from, std::string_view to) {
+  const std::size_t at = data->find(from);
+  if (at != std::string::npos) data->replace(at, from.size(), to);
+}
+
+}  // namespace
+
+bool IsAllDigits(const unsigned char* text, std::int32_t length) {
+  for (std::int32_t i = 0; i < length; ++i)
+    if (text[i] < '0' || text[i] > '9') return false;
+  return true;
+}
+
+LinearDataCheck CheckLinearData(std::int32_t barcode_id, const unsigned char* data,
+                                std::int32_t length, bool exporting_variable,
+                                std::int32_t printer_type) {
+  const std::int32_t fixed = FixedLength(barcode_id);
+  if (fixed != 0 && length != fixed && !exporting_variable && printer_type != 700)
+    return kLinearDataWrongLength;
+  if (TakesDigitsOnly(barcode_id) && !exporting_variable && !IsAllDigits(data, length))
+    return kLinearDataNotDigits;
+  return kLinearDataOk;
+}
+
+LinearRatio ComputeLinearRatio(std::int32_t preset, const std::uint8_t ratio[4]) {
+  LinearRatio given{0, 0};
+  switch (preset) {
+    case 1:
+      given = {1, 3};
+      break;
+    case 2:
+      given = {1, 2};
+      break;
+    case 3:
+      given = {2, 5};
+      break;
+    case 9:
+      given = {3, 7};
+      break;
+    default:
+      break;
+  }
+  const bool none = given.narrow == 0;
+  if (!none && !(ratio[0] == given.narrow && ratio[1] == given.wide)) return given;
+  LinearRatio r{ratio[0], ratio[1]};
+  if (ratio[2] != ratio[0]) r.narrow += 256 * ratio[2];
+  if (ratio[3] != ratio[1]) r.wide += 256 * ratio[3];
+  return r;
+}
+
+std::int32_t LinearBarcodeFlag(const BarcodeRecord& record, std::int32_t text_kind) {
+  std::int32_t flag = record.readable;
+  switch (text_kind) {
+    case 1:
+      flag |= 0x200;
+      break;
+    case 2:
+      flag |= 0x400;
+      break;
+    case 3:
+      flag |= 0x40;
+      break;
+    case 4:
+    case 5:
+      flag |= 0x80;
+      break;
+    default:
+      break;
+  }
+  if (record.check_word == 0) flag |= 4;
+  constexpr std::int32_t kOptionFlags[5] = {0x100, 0x800, 0x1000, 0x2000, 0x4000};
+  for (int bit = 0; bit < 5; ++bit)
+    if (record.option_bits & (1 << bit)) flag |= kOptionFlags[bit];
+  return flag;
+}
+
+std::int32_t LinearBarHeight(std::int32_t height, std::int32_t limit, std::int32_t rotation,
+                             std::int32_t hdpi_ratio) {
+  if (height > limit) height = limit;
+  height = rotation % 2 ? height - 16 * (hdpi_ratio - 1) : height + 7 * (hdpi_ratio - 1);
+  return height < 1 ? 1 : height;
+}
+
+HumanReadableFont ChooseHumanReadableFont(DeviceState* state, std::int32_t width,
+                                          std::int32_t height, std::int32_t characters,
+                                          std::int32_t rotation, bool proportional) {
+  HumanReadableFont result{0, 0, 0, 1, 1};
+  const std::int32_t printer_type = GetJobValue(state, kParamPrinterType);
+  if (width == 0 || characters == 0) {
+    result.font_index = GetJobValue(state, kParamConstPar1) != 0
+                            ? FindFontByEitherName(state, "PANDUIT U", nullptr)
+                            : FindFontByEitherName(state, "SATO U", "OKIPOS U");
+    return result;
+  }
+  std::int32_t hdpi_ratio = GetJobValue(state, kParamHDPIRatio);
+  if (hdpi_ratio < 1) hdpi_ratio = 1;
+  if (rotation % 2 == 0) width /= hdpi_ratio;
+  std::int64_t best = 5LL * width;
+  const FontCellRow* chosen = nullptr;
+  for (const FontCellRow& row : kFontCells) {
+    if (row.printer_type != printer_type) continue;
+    if (proportional || (row.code != 1 && row.code != 11)) {
+      for (std::int64_t k = 1; k <= 7; ++k) {
+        const std::int64_t w = k * characters * row.width;
+        const std::int64_t cost = w > width ? w : width - w;
+        if (cost <= best && cost > 0) best = cost, chosen = &row;
+      }
+    }
+    if (best < width) best /= 3;
+  }
+  if (chosen == nullptr || chosen->width < 1) chosen = &kFontCells[0];
+  const std::int64_t w = static_cast<std::int64_t>(characters) * chosen->width;
+  const std::int64_t cell_height = static_cast<std::int64_t>(chosen->height) * hdpi_ratio;
+  const std::int64_t x_mag = w < width && !IsCoderType(printer_type) ? width / w : 1;
+  std::int64_t y_mag = 1;
+  if (cell_height > 0)
+    for (std::int64_t j = 2; j * cell_height <= height; ++j) y_mag = j;
+  // The widest spacing s with ((n - 1) s + w) x_mag below the width.
+  std::int64_t spacing = 0;
+  if (characters > 1) {
+    const std::int64_t room = (width + x_mag - 1) / x_mag - 1 - w;
+    spacing = room > 0 ? room / (characters - 1) : 0;
+  }
+  result.x_mag = static_cast<std::int32_t>(x_mag);
+  result.y_mag = static_cast<std::int32_t>(y_mag);
+  result.spacing = static_cast<std::int32_t>(spacing);
+  result.remaining = static_cast<std::int32_t>(width - ((characters - 1) * spacing + w) * x_mag);
+  result.font_index = FontOfCode(state, chosen->code);
+  return result;
+}
+
+int EmitLinearBarcode(DeviceState* state, std::int32_t left, std::int32_t top, std::int32_t right,
+                      std::int32_t bottom, const BarcodeRecord& record) {
+  if (!CheckDeviceState(state)) return 0;
+  if (record.tag != kRecordLinear && record.tag != kRecordLinearShort) return 0;
+  const std::int32_t id = record.barcode_id;
+  std::string data(reinterpret_cast<const char*>(record.data),
+                   static_cast<std::size_t>(record.data_length));
+  // GS1-128 streams carry the FNC1 after the start value, which the printer adds itself.
+  if (id == 26 && data.size() >= 2) data.erase(1, 1);
+  const std::int32_t declared_length = static_cast<std::int32_t>(data.size());
+  const std::int32_t rotation = (EffectiveOrientation(state) + record.rotation) % 4;
+  const BarcodeEntry* entry = FindBarcodeById(state->definition, id);
+  if (entry == nullptr || entry->kind != 0) return 0;
+  const std::int32_t printer_type = GetJobValue(state, kParamPrinterType);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+  if (CheckLinearData(id, bytes, declared_length, false, printer_type) != kLinearDataOk) return 0;
+  const LinearRatio ratio = ComputeLinearRatio(entry->ratio_preset, record.ratio);
+
+  Rect rect{left, top, right, bottom};
+  PageRectToPrinter(state, &rect);
+  const std::int32_t rect_width = rect.right - rect.left;
+  const std::int32_t rect_height = rect.bottom - rect.top;
+  const bool top_down = GetJobValue(state, kParamTopDown) != 0;
+  const std::int32_t m = record.module_width;
+  const bool readable = record.readable != 0;
+  const std::int32_t offset_modules = entry->numbers[kReadableOffset];
+  const std::int32_t readable_height = entry->numbers[kReadableHeight];
+  Point offset{0, 0};
+  const std::int32_t bar_top = GetJobValue(state, kParamBarTopPos);
+  if (bar_top == 2) {
+    offset.x = m * offset_modules;
+  } else if (printer_type != 990) {
+    if ((readable && offset_modules > 0) || (!readable && offset_modules < 0))
+      offset.x = m * offset_modules;
+  }
+  std::int32_t bar_height = record.bar_height;
+  if (readable && readable_height > 0)
+    bar_height += top_down ? -readable_height : readable_height;
+  else if (!readable && readable_height < 0)
+    bar_height += readable_height;
+  if (bar_top == 1) offset.y = bar_height;
+  const std::int32_t length = rotation % 2 ? rect_height : rect_width;
+
+  // Shaping for the printer family.
+  const bool sato = IsSatoType(printer_type);
+  std::int32_t notation = -1;  // the Code 128 notation the value stream is written in
+  if (sato) {
+    if (id == 1 || id == 20 || id == 3 || id == 4) offset.x = 6 * m;
+    if (id == 3) data.insert(data.begin(), '0');
+    if (id == 4 || (id >= 13 && id <= 16) || id == 69) {
+      if (!data.empty()) data.pop_back();
+    }
+    if (id == 6 || id == 33) data = "*" + data + "*";
+    if (IsCode128Shaped(id)) notation = 0;
+    if ((id == 17 || id == 19 || id == 50 || id == 51) && printer_type < 800 && readable)
+      offset.y = 7 * m;
+  } else if ((entry->flags & 1) != 0 && (record.option_bits & 1) == 0) {
+    notation = GetJobValue(state, kParamBarEnabled);
+  }
+  if (notation >= 0) {
+    std::int32_t count = static_cast<std::int32_t>(data.size());
+    if (id == 67 && !sato && count > 0) --count;
+    std::vector<unsigned char> text(static_cast<std::size_t>(count) * kCode128BytesPerValue + 1);
+    const std::int32_t n = ConvertCode128Values(
+        text.data(), reinterpret_cast<const unsigned char*>(data.data()), count, notation, id);
+    // A stream no code set encodes, or one without a start value, has nothing to send.
+    if (n <= 0) return 0;
+    data.assign(text.begin(), text.begin() + n);
+  }
+  if (IsCoderType(printer_type) && readable && IsTavoJob(state)) offset.y += 10 * m;
+
+  Point anchor = AnchorToPrinter(rect, offset, rotation, top_down);
+  if (printer_type == 960) anchor = {rect.left, rect.top};
+  if (!readable && top_down) {
+    if (rotation % 2 == 0 && bar_height < rect_height)
+      anchor.y += rotation == 0 ? rect_height - bar_height : -(rect_height - bar_height);
+    if (rotation % 2 == 1 && bar_height < rect_width)
+      anchor.x += rotation == 3 ? rect_width - bar_height : -(rect_width - bar_height);
+  }
+
+  ResetElementParameters(state);
+  const bool send =
+      ElementNeedsResend(state, rect, data.data(), static_cast<std::int32_t>(data.size()),
+                         state->barcode_element_count);
+  if (send) {
+    ++state->barcode_element_count;
+    SetJobValue(state, kParamx, anchor.x);
+    SetJobValue(state, kParamy, anchor.y);
+    SetJobValue(state, kParamRot, rotation);
+    SetJobValue(state, kParamID, id);
+    SetJobValue(state, kParamxExp, m);
+    SetJobValue(state, kParamyExp, m);
+    SetJobValue(state, kParamloRat, ratio.narrow);
+    SetJobValue(state, kParamhiRat, ratio.wide);
+    SetJobValue(state, kParamCountStart, 0);
+    SetJobValue(state, kParamCountStep, state->element_descriptor.counter_step);
+    SetJobValue(state, kParamCountNum, state->element_descriptor.counter_count);
+    SetElementColorAndSide(state);
+    SetJobValue(state, kParamDateTimeOffset1, state->element_descriptor.date_offsets[0]);
+    SetJobValue(state, kParamDateTimeOffset2, state->element_descriptor.date_offsets[1]);
+    SetJobValue(state, kParamDateTimeOffset3, state->element_descriptor.date_offsets[2]);
+    SetJobValue(state, kParamheight,
+                LinearBarHeight(bar_height, entry->numbers[kHeightLimit], rotation,
+                                GetJobValue(state, kParamHDPIRatio)));
+    SetJobValue(state, kParamxThick, rect_width);
+    SetJobValue(state, kParamyThick, rect_height);
+
+    BarcodeRecord flagged = record;
+    if (sato && id >= 1 && id <= 3 && readable) flagged.check_word = 1;
+    std::int32_t flag = LinearBarcodeFlag(flagged, state->element_descriptor.text_kind);
+    SetJobValue(state, kParamRFIDElementFormat, state->element_descriptor.rfid_format);
+    SetJobValue(state, kParamRFIDElementStartByte, state->element_descriptor.rfid_start);
+    SetJobValue(state, kParamRFIDElementLen, state->element_descriptor.rfid_length);
+    SetJobValue(state, kParamRFIDFieldType, state->element_descriptor.rfid_field_type);
+    SetJobValue(state, kParamwidth, length);
+
+    if (id == 11) {
+      const std::int32_t advanced = GetJobValue(state, kParamAdvancedDlg);
+      if (advanced == 202)
+        ReplaceFirst(&data, "8008000000000000", std::string("8008\x02TTUEFPQVWZagh"));
+      else if (advanced == 213)
+        ReplaceFirst(&data, "8008000000000000", "8008[YY][MONTH02][DAY02][H024][MIN][SEC]");
+    }
+    const auto* sent = reinterpret_cast<const unsigned char*>(data.data());
+    const std::int32_t sent_length = static_cast<std::int32_t>(data.size());
+    std::vector<unsigned char> escaped(
+        static_cast<std::size_t>(std::max<std::int64_t>(EscapeCapacityFor(sent_length), 1)));
+    std::int32_t n = sent_length;
+    std::memcpy(escaped.data(), sent, static_cast<std::size_t>(sent_length));
+    if (!IsExportTagData(state, sent, sent_length)) {
+      n = EscapeElementData(state, escaped.data(), sent_length,
+                            static_cast<std::int32_t>(escaped.size()), nullptr, id);
+      if (n == kEscapeRefused) return 0;
+    }
+    std::int32_t clock_length = n;
+    escaped.resize(escaped.size() + 256);
+    if (ReplaceClockReferences(state, reinterpret_cast<char*>(escaped.data()), &clock_length,
+                               static_cast<std::int32_t>(escaped.size()), false)) {
+      flag |= 0x600;
+      n = clock_length;
+    }
+    SetJobValue(state, kParamFlag, flag);
+    state->element_data = reinterpret_cast<const char*>(escaped.data());
+    state->element_data_length = n;
+    const std::uint32_t flags =
+        (state->page_state == kPageStateStoring ? kStoredClass : 0) | kBarcodeClass;
+    QueueCommand(state, kTemplateBarcode, flags, nullptr);
+    QueueCommand(state, kTemplateBarcode2, flags, nullptr);
+    state->element_data = nullptr;
+    state->element_data_length = 0;
+  }
+
+  // The readable line, when the printer does not print this barcode's own.
+  const std::int32_t human = GetJobValue(state, kParamHumanBC);
+  const bool printer_labels = human == 1 || (human == 2 && id >= 1 && id <= 3) ||
+                              (human == 3 && ((id >= 1 && id <= 4) || (id >= 39 && id <= 46)));
+  if (printer_labels || !readable) return 1;
+  std::string shown(reinterpret_cast<const char*>(record.data),
+                    static_cast<std::size_t>(record.data_length));
+  if (id == 26 && shown.size() >= 2) shown.erase(1, 1);
+  const LinearLayout layout{rect, rotation, m, bar_height, length, top_down};
+  AddReadableLine(state, layout, record, shown, declared_length);
+  return 1;
+}
+
+}  // namespace pella::driver

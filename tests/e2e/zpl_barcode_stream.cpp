@@ -1,0 +1,170 @@
+// Writes one ZPL label per barcode symbology of a model, each made by the driver's own barcode
+// element code and the model's templates from a barcode element record, for barcode_decode.py to
+// render and read back. Run with PELLA_BARCODE_MODEL (a compiled-in ZPL model) and
+// PELLA_BARCODE_OUT (a folder); without them the test is skipped.
+//
+// The folder gets <model>.prn, one label per case, and <model>.json: per label the barcode id,
+// the rotation and the text a reader must decode (the data with the check digit the driver
+// computes, for the symbologies that carry one).
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/definitions/vocabulary.h"
+#include "driver/core/element_queue.h"
+#include "driver/elements/barcode_check_digits.h"
+#include "driver/elements/barcode_elements.h"
+#include "driver/elements/code128.h"
+#include "tests/driver/support/device_state_fixture.h"
+#include "tests/driver/support/test_printer.h"
+#include "tests/support/test_support.h"
+
+namespace pella::driver {
+namespace {
+
+constexpr int kLabelWidth = 800, kLabelHeight = 800;
+// The barcode's rectangle on the label.
+constexpr int kLeft = 100, kTop = 100, kRight = 700, kBottom = 300;
+
+struct Case {
+  std::vector<unsigned char> record;
+  std::string expected;  // what a reader decodes
+  int id;
+  int rotation;
+};
+
+void PutWord(std::vector<unsigned char>* r, std::size_t at, int value) {
+  (*r)[at] = static_cast<unsigned char>(value & 0xFF);
+  (*r)[at + 1] = static_cast<unsigned char>(value >> 8 & 0xFF);
+}
+
+// A long linear record: height, ratio 1:3, module width, rotation, readable line below.
+std::vector<unsigned char> Linear(int id, int module, int rotation, const std::string& data) {
+  std::vector<unsigned char> r(29, 0);
+  PutWord(&r, 0, 30);
+  PutWord(&r, 2, id);
+  PutWord(&r, 4, 100);
+  r[6] = r[8] = 1;
+  r[7] = r[9] = 3;
+  r[10] = static_cast<unsigned char>(module);
+  r[11] = static_cast<unsigned char>(rotation);
+  r[12] = 1;
+  PutWord(&r, 27, static_cast<int>(data.size()));
+  r.insert(r.end(), data.begin(), data.end());
+  return r;
+}
+
+// Code 128 symbol values of a text in a set, as the label application sends them.
+std::string Values(const std::string& text, std::int32_t set) {
+  std::vector<unsigned char> values(text.size() * 2 + 2);
+  const std::int32_t n = BuildCode128Values(reinterpret_cast<const unsigned char*>(text.data()),
+                                            static_cast<std::int32_t>(text.size()), values.data(),
+                                            static_cast<std::int32_t>(values.size()), set);
+  EXPECT_GT(n, 0) << text;
+  return std::string(values.begin(), values.begin() + (n > 0 ? n : 0));
+}
+
+// The text with the driver's check digit for the barcode id.
+std::string WithCheckDigit(int id, const std::string& text) {
+  std::vector<unsigned char> buffer(text.begin(), text.end());
+  buffer.resize(text.size() + 4);
+  const std::int32_t n = AddCheckDigit(id, buffer.data(), static_cast<std::int32_t>(text.size()),
+                                       static_cast<std::int32_t>(buffer.size()));
+  return std::string(buffer.begin(), buffer.begin() + n);
+}
+
+std::vector<unsigned char> Qr(const std::string& data) {
+  std::vector<unsigned char> r(16, 0);
+  PutWord(&r, 0, 17);
+  PutWord(&r, 2, 28);
+  PutWord(&r, 4, 5);
+  PutWord(&r, 8, 2);
+  PutWord(&r, 10, 'M');
+  PutWord(&r, 12, '0');
+  PutWord(&r, 14, static_cast<int>(data.size()));
+  r.insert(r.end(), data.begin(), data.end());
+  return r;
+}
+
+std::vector<Case> Cases() {
+  std::vector<Case> cases;
+  for (int rotation = 0; rotation < 4; ++rotation) {
+    cases.push_back(
+        {Linear(8, 2, rotation, Values("Pella-128b", kCode128SetB)), "Pella-128b", 8, rotation});
+  }
+  cases.push_back({Linear(7, 2, 0, Values("ABC-123", kCode128SetA)), "ABC-123", 7, 0});
+  cases.push_back({Linear(9, 2, 0, Values("12345678", kCode128SetC)), "12345678", 9, 0});
+  cases.push_back({Linear(11, 2, 0, Values("AB1234cd>^~", kCode128SetAuto)), "AB1234cd>^~", 11, 0});
+  cases.push_back({Linear(12, 2, 0,
+                          Values("\xBC"
+                                 "0100012345678905",
+                                 kCode128SetAuto)),
+                   "]C10100012345678905", 12, 0});
+  cases.push_back({Linear(26, 2, 0,
+                          Values("\xBC"
+                                 "10ABC123",
+                                 kCode128SetAuto)),
+                   "]C110ABC123", 26, 0});
+  cases.push_back({Linear(29, 2, 0, "123456789012345678"), "]C100123456789012345678", 29, 0});
+  cases.push_back({Linear(66, 2, 0, "376104250021234569"), "]C100376104250021234569", 66, 0});
+  cases.push_back({Linear(34, 2, 0, "10012345678902"), "]C10110012345678902", 34, 0});
+  cases.push_back({Qr("Pella QR 28"), "Pella QR 28", 28, 0});
+  return cases;
+}
+
+TEST(ZplBarcodeStream, EveryListedSymbology) {
+  const char* model = std::getenv("PELLA_BARCODE_MODEL");
+  const char* out = std::getenv("PELLA_BARCODE_OUT");
+  if (!model || !out) GTEST_SKIP() << "PELLA_BARCODE_MODEL and PELLA_BARCODE_OUT not set";
+  test::TempDir root;
+  PlatformSetRoot(root.path().c_str());
+  std::string stream, manifest = "[";
+  {
+    test::TestPrinter printer(std::string("C:\\Printers\\") + model + ".DAT");
+    int label = 0;
+    for (const Case& c : Cases()) {
+      test::TestDeviceState state(test::MakeTestDeviceState(model));
+      ASSERT_TRUE(state) << model;
+      state->printer = printer.handle();
+      state->page_state = 8;
+      state->job_flags |= kJobInDocument;
+      SetDevModeSetting(state->devmode, kParamOrientation, 0);
+      const std::size_t before = [&] {
+        platform::JobOutputLog log;
+        GetJobOutput(printer.handle(), &log);
+        return log.bytes.size();
+      }();
+      EXPECT_EQ(EmitBarcodeElement(state.get(), kLeft, kTop, kRight, kBottom, c.record.data(),
+                                   c.record.size()),
+                1)
+          << "barcode " << c.id;
+      FlushCommandQueue(state.get(), 0xFF, false);
+      platform::JobOutputLog log;
+      GetJobOutput(printer.handle(), &log);
+      const std::string fields(log.bytes.begin() + static_cast<std::ptrdiff_t>(before),
+                               log.bytes.end());
+      stream += "^XA^PW" + std::to_string(kLabelWidth) + "^LL" + std::to_string(kLabelHeight) +
+                "^LH0,0^CI27\n" + fields + "^XZ\n";
+      std::string expected;
+      for (unsigned char ch : c.expected) {
+        if (ch == '"' || ch == '\\') expected += '\\';
+        expected += static_cast<char>(ch);
+      }
+      manifest += std::string(label++ ? "," : "") + "\n {\"id\": " + std::to_string(c.id) +
+                  ", \"rotation\": " + std::to_string(c.rotation) + ", \"expected\": \"" +
+                  expected + "\", \"rect\": [" + std::to_string(kLeft) + ", " +
+                  std::to_string(kTop) + ", " + std::to_string(kRight) + ", " +
+                  std::to_string(kBottom) + "]}";
+    }
+  }
+  PlatformSetRoot(nullptr);
+  manifest += "\n]\n";
+  std::ofstream(std::string(out) + "/" + model + ".prn", std::ios::binary) << stream;
+  std::ofstream(std::string(out) + "/" + model + ".json", std::ios::binary) << manifest;
+}
+
+}  // namespace
+}  // namespace pella::driver
