@@ -84,6 +84,7 @@ bool StoreJobBarcodeFonts(HANDLE printer, const std::vector<JobBarcodeFont>& fon
         "the printer's barcode fonts cannot be replaced (error " + std::to_string(status) + ")";
     return false;
   }
+  status = ERROR_SUCCESS;
   for (std::size_t n = 0; n < fonts.size() && status == ERROR_SUCCESS; ++n) {
     const std::string key = std::string(kBarcodeFontsKey) + "\\" + std::to_string(n);
     const std::u16string wide_key = platform::Utf8ToWide(key);
