@@ -38,6 +38,8 @@ CASES = [
      "12345678", "12345678", "Code128"),
     ("Code 128 turned", {"Kind": 0, "ID": 11, "Height": 80, "Expansion": 2, "Flags": QUARTER},
      "TURNED", "TURNED", "Code128"),
+    ("Code 128 as tall as its text", {"Kind": 0, "ID": 11, "UseHeight": 1, "Expansion": 2},
+     "TALL", "TALL", "Code128"),
     ("Code 128 subset B", {"Kind": 0, "ID": 8, "Height": 80, "Expansion": 2},
      "Mixed Case", "Mixed Case", "Code128"),
     ("GS1-128", {"Kind": 0, "ID": 12, "Height": 80, "Expansion": 2},
