@@ -101,7 +101,12 @@ std::int32_t FlagsOffset(std::int32_t barcode_id) {
     case kBarcodeQr:
     case kBarcodeMicroQr:
       return kQrFlags;
-    default:  // PDF417, MicroPDF417, linear and RSS
+    case kBarcodePdf417:
+    case kBarcodeMicroPdf:
+      return kPdfFlags;
+    case kBarcodeRss:
+      return kRssFlags;
+    default:
       return kLinearFlags;
   }
 }
