@@ -6,6 +6,7 @@
 // The folder gets <model>.prn, one label per case, and <model>.json: per label the barcode id,
 // the rotation and the text a reader must decode (the data with the check digit the driver
 // computes, for the symbologies that carry one).
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -34,6 +35,10 @@ struct Case {
   std::string expected;  // what a reader decodes
   int id;
   int rotation;
+  std::string fields = {};  // what the command's fields encode, when not the decoded text
+  // Why the label is checked by its fields only (the renderer or the reader lacks it); empty
+  // when it is decoded.
+  std::string fields_only = {};
 };
 
 void PutWord(std::vector<unsigned char>* r, std::size_t at, int value) {
@@ -89,6 +94,57 @@ std::vector<unsigned char> Qr(const std::string& data) {
   return r;
 }
 
+// A JSON string of bytes (each byte one character).
+std::string Quoted(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char ch : text) {
+    if (ch == '"' || ch == '\\') {
+      out += '\\';
+      out += static_cast<char>(ch);
+    } else if (ch < 0x20 || ch >= 0x7F) {
+      char buffer[8];
+      std::snprintf(buffer, sizeof buffer, "\\u%04x", ch);
+      out += buffer;
+    } else {
+      out += static_cast<char>(ch);
+    }
+  }
+  return out + "\"";
+}
+
+// A record: words at their offsets, then the data with its length word at length_at.
+std::vector<unsigned char> Record(std::size_t header,
+                                  std::vector<std::pair<std::size_t, int>> words,
+                                  std::size_t length_at, const std::string& data) {
+  std::vector<unsigned char> r(header, 0);
+  words.push_back({length_at, static_cast<int>(data.size())});
+  for (const auto& [at, value] : words) PutWord(&r, at, value);
+  r.insert(r.end(), data.begin(), data.end());
+  return r;
+}
+
+std::vector<unsigned char> MaxiCode(int mode, const std::string& message) {
+  std::vector<unsigned char> r(26, 0);
+  PutWord(&r, 0, 165);
+  PutWord(&r, 2, 25);
+  PutWord(&r, 6, mode);
+  r.insert(r.end(), message.begin(), message.end());
+  r.push_back(0);
+  return r;
+}
+
+std::vector<unsigned char> DataBar(int type, const std::string& data) {
+  std::vector<unsigned char> r(14, 0);
+  PutWord(&r, 0, 15);
+  PutWord(&r, 2, 49);
+  PutWord(&r, 4, 60);
+  PutWord(&r, 6, 2);
+  r[9] = static_cast<unsigned char>(type);
+  PutWord(&r, 12, static_cast<int>(data.size()));
+  r.insert(r.end(), data.begin(), data.end());
+  return r;
+}
+
 std::vector<Case> Cases() {
   std::vector<Case> cases;
   for (int rotation = 0; rotation < 4; ++rotation) {
@@ -97,21 +153,72 @@ std::vector<Case> Cases() {
   }
   cases.push_back({Linear(7, 2, 0, Values("ABC-123", kCode128SetA)), "ABC-123", 7, 0});
   cases.push_back({Linear(9, 2, 0, Values("12345678", kCode128SetC)), "12345678", 9, 0});
-  cases.push_back({Linear(11, 2, 0, Values("AB1234cd>^~", kCode128SetAuto)), "AB1234cd>^~", 11, 0});
+  cases.push_back({Linear(11, 2, 0, Values("AB1234cd>^~", kCode128SetAuto)), "AB1234cd>^~", 11, 0,
+                   "", "the renderer takes >5 (CODE C in sets A and B) for another character"});
   cases.push_back({Linear(12, 2, 0,
                           Values("\xBC"
                                  "0100012345678905",
                                  kCode128SetAuto)),
-                   "]C10100012345678905", 12, 0});
+                   "0100012345678905", 12, 0, "]C10100012345678905"});
   cases.push_back({Linear(26, 2, 0,
                           Values("\xBC"
                                  "10ABC123",
                                  kCode128SetAuto)),
-                   "]C110ABC123", 26, 0});
-  cases.push_back({Linear(29, 2, 0, "123456789012345678"), "]C100123456789012345678", 29, 0});
-  cases.push_back({Linear(66, 2, 0, "376104250021234569"), "]C100376104250021234569", 66, 0});
-  cases.push_back({Linear(34, 2, 0, "10012345678902"), "]C10110012345678902", 34, 0});
+                   "10ABC123", 26, 0, "]C110ABC123"});
+  cases.push_back({Linear(29, 2, 0, "123456789012345678"), "00123456789012345678", 29, 0,
+                   "]C100123456789012345678"});
+  cases.push_back({Linear(66, 2, 0, "376104250021234569"), "00376104250021234569", 66, 0,
+                   "]C100376104250021234569"});
+  cases.push_back(
+      {Linear(34, 2, 0, "10012345678902"), "0110012345678902", 34, 0, "]C10110012345678902"});
   cases.push_back({Qr("Pella QR 28"), "Pella QR 28", 28, 0});
+  const std::string no_renderer = "the renderer does not draw this command";
+  const std::string no_reader = "ZXingReader does not read this symbology";
+  for (int id : {1, 20, 17}) {
+    const std::string ean = WithCheckDigit(1, "590123412345");
+    cases.push_back({Linear(id, 3, 0, ean), ean, id, 0});
+  }
+  for (int id : {2, 21}) {
+    const std::string ean8 = WithCheckDigit(2, "9638507");
+    cases.push_back({Linear(id, 3, 0, ean8), ean8, id, 0, "", no_renderer});
+  }
+  const std::string upca = WithCheckDigit(3, "03600029145");
+  cases.push_back({Linear(3, 3, 0, upca), upca, 3, 0, "", no_renderer});
+  const std::string upce = WithCheckDigit(4, "123456");
+  cases.push_back({Linear(4, 3, 0, upce), upce, 4, 0, "", no_renderer});
+  for (int id : {5, 36, 47, 60, 61}) {
+    const std::string itf = WithCheckDigit(5, "1234567");
+    cases.push_back({Linear(id, 2, 0, itf), itf, id, 0});
+  }
+  const std::string code39 = WithCheckDigit(6, "PELLA-39");
+  cases.push_back({Linear(6, 2, 0, code39), code39, 6, 0});
+  cases.push_back({Linear(33, 2, 0, "PELLA 33"), "PELLA 33", 33, 0});
+  const std::string codabar = WithCheckDigit(10, "A40156B");
+  cases.push_back({Linear(10, 2, 0, codabar), codabar, 10, 0, "", no_renderer});
+  cases.push_back({Linear(19, 2, 0, "CODE-93"), "CODE-93", 19, 0, "", no_renderer});
+  cases.push_back(
+      {Linear(30, 2, 0, "123456"), "123456", 30, 0, "", no_renderer + ", " + no_reader});
+  cases.push_back({Linear(54, 2, 0, "12AB"), "12AB", 54, 0, "", no_renderer + ", " + no_reader});
+  for (int id : {13, 14, 15, 16, 69}) {
+    const std::string zip = WithCheckDigit(13, "12345");
+    cases.push_back({Linear(id, 2, 0, zip), zip, id, 0, "", no_renderer + ", " + no_reader});
+  }
+  cases.push_back(
+      {Linear(65, 2, 0, "12345678901"), "12345678901", 65, 0, "", no_renderer + ", " + no_reader});
+  for (int id : {68, 70})
+    cases.push_back({Linear(id, 2, 0, "01234567094987654321"), "01234567094987654321", id, 0, "",
+                     no_renderer + ", " + no_reader});
+  cases.push_back({Linear(27, 4, 0, "Pella Aztec 27"), "Pella Aztec 27", 27, 0});
+  cases.push_back({DataBar(1, "0001234567890"), "0001234567890", 49, 0, "", no_renderer});
+  cases.push_back(
+      {Record(84, {{0, 85}, {2, 22}, {4, 2}, {6, 4}, {8, 2}, {10, 4}}, 82, "Pella PDF417 22"),
+       "Pella PDF417 22", 22, 0});
+  cases.push_back({Record(18, {{0, 19}, {2, 48}, {4, 2}, {6, 3}, {8, 6}}, 16, "MICRO 48"),
+                   "MICRO 48", 48, 0, "", no_renderer});
+  cases.push_back({Record(28, {{0, 29}, {2, 24}, {4, 6}, {6, 6}, {16, 200}}, 26, "Pella DM 24"),
+                   "Pella DM 24", 24, 0});
+  cases.push_back({MaxiCode(4, "PELLA MAXICODE 25"), "PELLA MAXICODE 25", 25, 0, "",
+                   "the renderer refuses MaxiCode field data in the manual's forms"});
   return cases;
 }
 
@@ -148,16 +255,11 @@ TEST(ZplBarcodeStream, EveryListedSymbology) {
                                log.bytes.end());
       stream += "^XA^PW" + std::to_string(kLabelWidth) + "^LL" + std::to_string(kLabelHeight) +
                 "^LH0,0^CI27\n" + fields + "^XZ\n";
-      std::string expected;
-      for (unsigned char ch : c.expected) {
-        if (ch == '"' || ch == '\\') expected += '\\';
-        expected += static_cast<char>(ch);
-      }
       manifest += std::string(label++ ? "," : "") + "\n {\"id\": " + std::to_string(c.id) +
-                  ", \"rotation\": " + std::to_string(c.rotation) + ", \"expected\": \"" +
-                  expected + "\", \"rect\": [" + std::to_string(kLeft) + ", " +
-                  std::to_string(kTop) + ", " + std::to_string(kRight) + ", " +
-                  std::to_string(kBottom) + "]}";
+                  ", \"rotation\": " + std::to_string(c.rotation) +
+                  ", \"expected\": " + Quoted(c.expected) + ", \"fields\": " + Quoted(c.fields) +
+                  ", \"decode\": " + (c.fields_only.empty() ? "true" : "false") +
+                  ", \"why\": " + Quoted(c.fields_only) + "}";
     }
   }
   PlatformSetRoot(nullptr);
