@@ -7,21 +7,29 @@ driver adds.
 
     barcode_fonts.py --host PELLAHOST --model PLZ203 --work DIR
 
-One label per case. A case whose barcode id the model does not list is left out and named. Exit
-0 when every listed case decodes, 1 on a failure, 77 (skipped) without node, the renderer or
-ZXingReader.
+One label per case. A case whose barcode id the model does not list is left out and named. Where
+the renderer or ZXingReader lacks a symbology (or the renderer departs from the public ZPL
+guide), the command's fields are checked against the guide instead (zpl_barcode_fields.py, which
+knows nothing of the driver's definitions), and the output says so; every label's fields are
+checked that way too. Exit 0 when every listed case passes, 1 on a failure, 77 (skipped) without
+node, the renderer or ZXingReader.
 
 Where the renderer differs from a printer: it draws a Code 128 field from its start code to its
 end in one code set, ignoring the code-set changes (>5, >6, >7) inside the data, so the Code 128
 texts here each stay in one set (all letters, or an even run of digits after an FNC1); the
-driver's choice of sets for mixed text is checked by its unit tests.
+driver's choice of sets for mixed text is checked by its unit tests and by the fields check.
 """
 import argparse
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
+
+from PIL import Image
+
+import zpl_barcode_fields
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DOTS_PER_MM = {203: 8, 300: 12, 600: 24}
@@ -30,45 +38,59 @@ DOTS_PER_MM = {203: 8, 300: 12, 600: 24}
 CHECK = 0x800
 QUARTER = 0x20
 
-# (name, font fields, text drawn, what a reader decodes, ZXing format)
+# Why a case is checked by its command's fields (zpl_barcode_fields.py, written from the public
+# ZPL guide) rather than read back.
+NO_RENDERER = "the renderer does not draw this command"
+NO_READER = "ZXingReader does not read this symbology"
+NO_MAXICODE = "the renderer refuses MaxiCode field data in the guide's forms"
+
+# A linear font: bar height 80 dots, module width 2, and the fields given.
+def linear(barcode_id, **fields):
+    return dict({"Kind": 0, "ID": barcode_id, "Height": 80, "Expansion": 2}, **fields)
+
+
+# (name, font fields, text drawn, what it encodes, ZXing format or None, why only its fields
+# are checked, what the fields check reads when it differs from what a reader decodes)
 CASES = [
-    ("Code 128 letters", {"Kind": 0, "ID": 11, "Height": 80, "Expansion": 2},
-     "LABEL", "LABEL", "Code128"),
-    ("Code 128 digits", {"Kind": 0, "ID": 11, "Height": 80, "Expansion": 2},
-     "12345678", "12345678", "Code128"),
-    ("Code 128 turned", {"Kind": 0, "ID": 11, "Height": 80, "Expansion": 2, "Flags": QUARTER},
-     "TURNED", "TURNED", "Code128"),
-    ("Code 128 as tall as its text", {"Kind": 0, "ID": 11, "UseHeight": 1, "Expansion": 2},
-     "TALL", "TALL", "Code128"),
-    ("Code 128 subset B", {"Kind": 0, "ID": 8, "Height": 80, "Expansion": 2},
-     "Mixed Case", "Mixed Case", "Code128"),
-    ("GS1-128", {"Kind": 0, "ID": 12, "Height": 80, "Expansion": 2},
-     "0112345678901231", "0112345678901231", "Code128"),
-    ("EAN-13", {"Kind": 0, "ID": 1, "Height": 80, "Expansion": 2, "Flags": CHECK},
-     "400638133393", "4006381333931", "EAN-13"),
-    ("EAN-8", {"Kind": 0, "ID": 2, "Height": 80, "Expansion": 2, "Flags": CHECK},
-     "9638507", "96385074", "EAN-8"),
-    ("UPC-A", {"Kind": 0, "ID": 3, "Height": 80, "Expansion": 2, "Flags": CHECK},
-     "03600029145", "036000291452", "UPC-A"),
-    ("Interleaved 2 of 5", {"Kind": 0, "ID": 5, "Height": 80, "Expansion": 2,
-                            "Ratio": 0x01030000, "Flags": CHECK},
-     "1234", "012348", "ITF"),
-    ("Code 39", {"Kind": 0, "ID": 6, "Height": 80, "Expansion": 2, "Ratio": 0x01030000,
-                 "Flags": CHECK},
-     "*CODE39*", "CODE39W", "Code39"),
-    ("Code 93", {"Kind": 0, "ID": 19, "Height": 80, "Expansion": 2}, "CODE93", "CODE93", "Code93"),
-    ("Codabar", {"Kind": 0, "ID": 10, "Height": 80, "Expansion": 2, "Ratio": 0x01030000},
-     "A1234B", "A1234B", "Codabar"),
+    ("Code 128 letters", linear(11), "LABEL", "LABEL", "Code128", None, None),
+    ("Code 128 digits", linear(11), "12345678", "12345678", "Code128", None, None),
+    ("Code 128 turned", linear(11, Flags=QUARTER), "TURNED", "TURNED", "Code128", None, None),
+    ("Code 128 as tall as its text", linear(11, UseHeight=1), "TALL", "TALL", "Code128", None,
+     None),
+    ("Code 128 subset A", linear(7), "SET A-1", "SET A-1", "Code128", None, None),
+    ("Code 128 subset B", linear(8), "Mixed Case", "Mixed Case", "Code128", None, None),
+    ("Code 128 subset C", linear(9), "123456", "123456", "Code128", None, None),
+    ("GS1-128", linear(12), "0112345678901231", "0112345678901231", "Code128", None,
+     "]C10112345678901231"),
+    ("EAN-13", linear(1, Flags=CHECK), "400638133393", "4006381333931", "EAN-13", None, None),
+    ("EAN-8", linear(2, Flags=CHECK), "9638507", "96385074", "EAN-8", NO_RENDERER, None),
+    ("UPC-A", linear(3, Flags=CHECK), "03600029145", "036000291452", "UPC-A", NO_RENDERER, None),
+    ("UPC-E", linear(4, Flags=CHECK), "123456", "1234565", "UPC-E", NO_RENDERER, None),
+    ("Interleaved 2 of 5", linear(5, Flags=CHECK), "1234567", "12345670", "ITF", None, None),
+    ("Code 39", linear(6, Flags=CHECK), "*CODE39*", "CODE39W", "Code39", None, None),
+    ("Code 39 full ASCII", linear(33), "EXT 39", "EXT 39", "Code39", None, None),
+    ("Codabar", linear(10), "A1234B", "A1234B", "Codabar", NO_RENDERER, None),
+    ("Code 93", linear(19), "CODE93", "CODE93", "Code93", NO_RENDERER, None),
+    ("MSI", linear(30), "123456", "123456", None, NO_RENDERER + ", " + NO_READER, None),
+    ("Plessey", linear(54), "12AB", "12AB", None, NO_RENDERER + ", " + NO_READER, None),
+    ("POSTNET", linear(13, Flags=CHECK), "12345", "123455", None,
+     NO_RENDERER + ", " + NO_READER, None),
+    ("Aztec", linear(27, Expansion=4), "AZTEC TEXT", "AZTEC TEXT", "Aztec", None, None),
     ("QR", {"Kind": 4, "ID": 28, "Model": 2, "Correction": "M", "Mask": "0", "Expansion": 4},
-     "HELLO QR", "HELLO QR", "QRCode"),
+     "HELLO QR", "HELLO QR", "QRCode", None, None),
     ("QR of 300 bytes", {"Kind": 4, "ID": 28, "Model": 2, "Correction": "L", "Mask": "0",
                          "Expansion": 2},
-     "Q" * 300, "Q" * 300, "QRCode"),
+     "Q" * 300, "Q" * 300, "QRCode", None, None),
     ("PDF417", {"Kind": 1, "ID": 22, "Height": 6, "Width": 2, "Security": 2, "Columns": 4},
-     "PDF 417 TEXT", "PDF 417 TEXT", "PDF417"),
+     "PDF 417 TEXT", "PDF 417 TEXT", "PDF417", None, None),
+    ("MicroPDF417", {"Kind": 1, "ID": 48, "Height": 4, "Width": 2, "Columns": 8, "Rows": 2},
+     "MICRO 48", "MICRO 48", None, NO_RENDERER, None),
     ("Data Matrix", {"Kind": 3, "ID": 24, "Width": 5, "Height": 5, "ECC": 200},
-     "DATA MATRIX", "DATA MATRIX", "DataMatrix"),
-    ("MaxiCode", {"Kind": 2, "ID": 25, "Mode": 4}, "MAXICODE TEXT", "MAXICODE TEXT", "MaxiCode"),
+     "DATA MATRIX", "DATA MATRIX", "DataMatrix", None, None),
+    ("DataBar", {"Kind": 5, "ID": 49, "RSSType": 1, "Height": 60, "Expansion": 2},
+     "0001234567890", "0001234567890", None, NO_RENDERER, None),
+    ("MaxiCode", {"Kind": 2, "ID": 25, "Mode": 4}, "MAXICODE TEXT", "MAXICODE TEXT", None,
+     NO_MAXICODE, None),
 ]
 
 
@@ -88,7 +110,18 @@ def listed_barcodes(host, model, env):
 
 
 def decode(png, fmt):
-    result = subprocess.run(["ZXingReader", "-1", "-escape", "-format", fmt, png],
+    """The texts ZXingReader reads in the label, from the ink's box with a white margin (small
+    two-dimensional symbols on a large white label are found more reliably so)."""
+    image = Image.open(png).convert("L")
+    box = Image.eval(image, lambda v: 255 - v).getbbox()
+    if box is None:
+        return []
+    margin = 40
+    crop = image.crop((max(0, box[0] - margin), max(0, box[1] - margin),
+                       min(image.width, box[2] + margin), min(image.height, box[3] + margin)))
+    path = png[:-4] + "-crop.png"
+    crop.save(path)
+    result = subprocess.run(["ZXingReader", "-1", "-escape", "-format", fmt, path],
                             capture_output=True, text=True)
     # One line a symbol: the file, the format, then the text in quotes.
     texts = []
@@ -113,18 +146,18 @@ def main():
     env = dict(os.environ, PELLA_ROOT=os.path.join(args.work, "root"))
     listed = listed_barcodes(args.host, args.model, env)
     cases = [c for c in CASES if c[1]["ID"] in listed]
-    for name, fields, _, _, _ in CASES:
-        if fields["ID"] not in listed:
-            print("not listed by %s: %s (barcode id %d)" % (args.model, name, fields["ID"]))
+    for case in CASES:
+        if case[1]["ID"] not in listed:
+            print("not listed by %s: %s (barcode id %d)" % (args.model, case[0], case[1]["ID"]))
     if not cases:
         print("FAIL: %s lists none of the barcodes" % args.model)
         return 1
     # One font and one label per case, the text at 10 mm from the label's corner.
-    fonts = [dict(fields, Name="Barcode %d" % i) for i, (_, fields, _, _, _) in enumerate(cases)]
+    fonts = [dict(case[1], Name="Barcode %d" % i) for i, case in enumerate(cases)]
     job = {"document": "Barcode fonts", "barcode_fonts": fonts,
-           "pages": [{"draw": [{"text": text, "x": 10, "y": 10, "font": "Barcode %d" % i,
+           "pages": [{"draw": [{"text": case[2], "x": 10, "y": 10, "font": "Barcode %d" % i,
                                 "height": 5}]}
-                     for i, (_, _, text, _, _) in enumerate(cases)]}
+                     for i, case in enumerate(cases)]}
     job_path = os.path.join(args.work, "job.json")
     with open(job_path, "w") as out:
         json.dump(job, out)
@@ -133,20 +166,41 @@ def main():
                    check=True, env=env)
     stream = open(prn, "rb").read().decode("latin-1")
     failures = []
-    if "^GF" in stream or "~DG" in stream:
-        failures.append("the stream holds a graphic")
+    for graphic in ("^GF", "~DG", "^XG"):
+        if graphic in stream:
+            failures.append("the stream holds a graphic (%s)" % graphic)
+    labels = re.findall(r"\^XA.*?\^XZ", stream, re.S)
+    if len(labels) != len(cases):
+        failures.append("%d labels for %d cases" % (len(labels), len(cases)))
+        labels = []
+    # Only the labels to be read are rendered: the renderer refuses a whole file for one field it
+    # cannot draw.
+    read = [i for i, case in enumerate(cases) if case[5] is None]
+    render_prn = os.path.join(args.work, "read.prn")
+    with open(render_prn, "w", encoding="latin-1") as out:
+        out.write("\n".join(labels[i] for i in read if i < len(labels)) + "\n")
     dpi = int(subprocess.run([args.host, "lookup", args.model, "Defaults", "HDPI"],
                              capture_output=True, text=True, env=env, check=True).stdout)
     rendered = subprocess.run(["node", os.path.join(HERE, "render_zpl.mjs"),
-                               str(DOTS_PER_MM[dpi]), prn, os.path.join(args.work, "label")],
-                              capture_output=True, text=True, check=True)
-    labels = json.loads(rendered.stdout.splitlines()[0])["labels"]
-    if len(labels) != len(cases):
-        failures.append("%d labels rendered for %d cases" % (len(labels), len(cases)))
-    for (name, _, text, expected, fmt), label in zip(cases, labels):
-        read = decode(label["png"], fmt)
-        if read != [expected]:
-            failures.append("%s: %r decoded as %r" % (name, expected, read))
+                               str(DOTS_PER_MM[dpi]), render_prn,
+                               os.path.join(args.work, "label")],
+                              capture_output=True, text=True)
+    report = json.loads(rendered.stdout.splitlines()[0]) if rendered.stdout else {}
+    pngs = [label["png"] for label in report.get("labels", [])]
+    if report.get("error") or len(pngs) != len(read):
+        failures.append("the renderer failed: %s" % report.get("error"))
+    png_of = dict(zip(read, pngs))
+    for i, (case, label) in enumerate(zip(cases, labels)):
+        name, _, _, expected, fmt, why, fields_text = case
+        wrong = zpl_barcode_fields.check_label(label, fields_text or expected)
+        if wrong:
+            failures.append("%s: %s" % (name, wrong))
+        if why:
+            print("%s: %s checked by its fields only (%s)" % (args.model, name, why))
+        elif i in png_of:
+            texts = decode(png_of[i], fmt)
+            if texts != [expected]:
+                failures.append("%s: %r decoded as %r" % (name, expected, texts))
     for failure in failures:
         print("FAIL: " + failure)
     print("%s: %d cases, %d failures" % (args.model, len(cases), len(failures)))
