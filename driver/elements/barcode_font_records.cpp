@@ -399,7 +399,10 @@ bool BuildLinearBarcodeRecord(std::int32_t printer_type, const unsigned char* te
   Put16(record, 23, 0);
   Put16(record, 27, n);
 
-  const std::int64_t modules = LinearModules(id, n, ratio >> 24, ratio >> 16 & 0xFF);
+  // A ratio left unset prints as the printer's 1:2; it must not make the estimate 0.
+  const std::int64_t narrow = std::max<std::uint32_t>(ratio >> 24, 1);
+  const std::int64_t wide = (ratio >> 16 & 0xFF) ? (ratio >> 16 & 0xFF) : 2 * narrow;
+  const std::int64_t modules = LinearModules(id, n, narrow, wide);
   *size = BarcodeSize{Clamp16(modules * (expansion & 0xFFFF)), height};
   return true;
 }

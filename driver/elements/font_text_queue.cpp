@@ -16,7 +16,6 @@
 #include "driver/core/job_values.h"
 #include "driver/elements/barcode_elements.h"
 #include "driver/elements/barcode_font_records.h"
-#include "driver/elements/element_placement.h"
 #include "driver/templates/template_interpreter.h"
 
 namespace pella::driver {
@@ -232,10 +231,11 @@ int EmitQueuedFontText(DeviceState* state, std::int32_t row, const unsigned char
   if (!BuildBarcodeFontRecord(GetJobValue(state, kParamPrinterType), barcode, text, length, rot,
                               piece.y_exp, &record, &size))
     return -1;
+  // The barcode code places a page rectangle itself (turned with the page's orientation), so the
+  // fragment's page position goes as it is; DrvTextOut queues page positions only.
   const bool turned = rot % 2 != 0;
-  Rect rect{piece.x, piece.y, piece.x + (turned ? size.height : size.width),
-            piece.y + (turned ? size.width : size.height)};
-  if (piece.in_page) PageRectToPrinter(state, &rect);
+  const Rect rect{piece.x, piece.y, piece.x + (turned ? size.height : size.width),
+                  piece.y + (turned ? size.width : size.height)};
   return EmitBarcodeElement(state, rect.left, rect.top, rect.right, rect.bottom, record.data(),
                             record.size())
              ? 1

@@ -32,7 +32,7 @@ struct FontTextPiece {
   std::int32_t x_exp;    // horizontal size of the drawn text
   std::int32_t y_exp;    // vertical size of the drawn text
   std::int32_t rot;      // rotation of the drawn text, quarter turns
-  std::int32_t in_page;  // x, y are page coordinates (converted to the printer's when sent)
+  std::int32_t in_page;  // x, y are page coordinates (the only ones barcodes are placed by)
   std::int32_t length;   // text bytes; kFontTextEmitted once sent or joined
   std::int32_t phase;    // 0 with the page's elements, 1 before EndPage, 2 after it
   unsigned char text[kFontTextPieceBytes];

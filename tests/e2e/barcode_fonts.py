@@ -93,6 +93,13 @@ CASES = [
      NO_MAXICODE, None),
 ]
 
+# The cases printed on the turned pages too: the linear ones read back. A two-dimensional
+# symbol's size is not known to the driver (its element rectangle is a point), so on a turned
+# page it is placed from the text's corner without room for its turned size, and may run off
+# the label.
+TURNED_PAGE_CASES = ("Code 128 letters", "Code 128 turned", "EAN-13", "Code 39",
+                     "Interleaved 2 of 5")
+
 
 def skip(message):
     print("skipped: " + message)
@@ -132,6 +139,61 @@ def decode(png, fmt):
     return texts
 
 
+def print_job(args, env, cases, orientation, dpi):
+    """Prints the cases on one label each at the page orientation; the failures."""
+    work = os.path.join(args.work, "o%d" % orientation)
+    os.makedirs(work, exist_ok=True)
+    # One font and one label per case, the text at 10 mm from the page's corner.
+    fonts = [dict(case[1], Name="Barcode %d" % i) for i, case in enumerate(cases)]
+    job = {"document": "Barcode fonts", "settings": {"Orientation": orientation},
+           "barcode_fonts": fonts,
+           "pages": [{"draw": [{"text": case[2], "x": 10, "y": 10, "font": "Barcode %d" % i,
+                                "height": 5}]}
+                     for i, case in enumerate(cases)]}
+    job_path = os.path.join(work, "job.json")
+    with open(job_path, "w") as out:
+        json.dump(job, out)
+    prn = os.path.join(work, "job.prn")
+    subprocess.run([args.host, "print", job_path, "--model", args.model, "--out", prn],
+                   check=True, env=env)
+    stream = open(prn, "rb").read().decode("latin-1")
+    failures = []
+    for graphic in ("^GF", "~DG", "^XG"):
+        if graphic in stream:
+            failures.append("the stream holds a graphic (%s)" % graphic)
+    labels = re.findall(r"\^XA.*?\^XZ", stream, re.S)
+    if len(labels) != len(cases):
+        failures.append("%d labels for %d cases" % (len(labels), len(cases)))
+        labels = []
+    # Only the labels to be read are rendered: the renderer refuses a whole file for one field it
+    # cannot draw.
+    read = [i for i, case in enumerate(cases) if case[5] is None]
+    render_prn = os.path.join(work, "read.prn")
+    with open(render_prn, "w", encoding="latin-1") as out:
+        out.write("\n".join(labels[i] for i in read if i < len(labels)) + "\n")
+    rendered = subprocess.run(["node", os.path.join(HERE, "render_zpl.mjs"),
+                               str(DOTS_PER_MM[dpi]), render_prn, os.path.join(work, "label")],
+                              capture_output=True, text=True)
+    report = json.loads(rendered.stdout.splitlines()[0]) if rendered.stdout else {}
+    pngs = [label["png"] for label in report.get("labels", [])]
+    if report.get("error") or len(pngs) != len(read):
+        failures.append("the renderer failed: %s" % report.get("error"))
+    png_of = dict(zip(read, pngs))
+    for i, (case, label) in enumerate(zip(cases, labels)):
+        name, _, _, expected, fmt, why, fields_text = case
+        wrong = zpl_barcode_fields.check_label(label, fields_text or expected)
+        if wrong:
+            failures.append("%s: %s" % (name, wrong))
+        if why:
+            if orientation == 0:
+                print("%s: %s checked by its fields only (%s)" % (args.model, name, why))
+        elif i in png_of:
+            texts = decode(png_of[i], fmt)
+            if texts != [expected]:
+                failures.append("%s: %r decoded as %r" % (name, expected, texts))
+    return ["orientation %d: %s" % (orientation, f) for f in failures]
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--host", required=True)
@@ -152,58 +214,18 @@ def main():
     if not cases:
         print("FAIL: %s lists none of the barcodes" % args.model)
         return 1
-    # One font and one label per case, the text at 10 mm from the label's corner.
-    fonts = [dict(case[1], Name="Barcode %d" % i) for i, case in enumerate(cases)]
-    job = {"document": "Barcode fonts", "barcode_fonts": fonts,
-           "pages": [{"draw": [{"text": case[2], "x": 10, "y": 10, "font": "Barcode %d" % i,
-                                "height": 5}]}
-                     for i, case in enumerate(cases)]}
-    job_path = os.path.join(args.work, "job.json")
-    with open(job_path, "w") as out:
-        json.dump(job, out)
-    prn = os.path.join(args.work, "job.prn")
-    subprocess.run([args.host, "print", job_path, "--model", args.model, "--out", prn],
-                   check=True, env=env)
-    stream = open(prn, "rb").read().decode("latin-1")
-    failures = []
-    for graphic in ("^GF", "~DG", "^XG"):
-        if graphic in stream:
-            failures.append("the stream holds a graphic (%s)" % graphic)
-    labels = re.findall(r"\^XA.*?\^XZ", stream, re.S)
-    if len(labels) != len(cases):
-        failures.append("%d labels for %d cases" % (len(labels), len(cases)))
-        labels = []
-    # Only the labels to be read are rendered: the renderer refuses a whole file for one field it
-    # cannot draw.
-    read = [i for i, case in enumerate(cases) if case[5] is None]
-    render_prn = os.path.join(args.work, "read.prn")
-    with open(render_prn, "w", encoding="latin-1") as out:
-        out.write("\n".join(labels[i] for i in read if i < len(labels)) + "\n")
     dpi = int(subprocess.run([args.host, "lookup", args.model, "Defaults", "HDPI"],
                              capture_output=True, text=True, env=env, check=True).stdout)
-    rendered = subprocess.run(["node", os.path.join(HERE, "render_zpl.mjs"),
-                               str(DOTS_PER_MM[dpi]), render_prn,
-                               os.path.join(args.work, "label")],
-                              capture_output=True, text=True)
-    report = json.loads(rendered.stdout.splitlines()[0]) if rendered.stdout else {}
-    pngs = [label["png"] for label in report.get("labels", [])]
-    if report.get("error") or len(pngs) != len(read):
-        failures.append("the renderer failed: %s" % report.get("error"))
-    png_of = dict(zip(read, pngs))
-    for i, (case, label) in enumerate(zip(cases, labels)):
-        name, _, _, expected, fmt, why, fields_text = case
-        wrong = zpl_barcode_fields.check_label(label, fields_text or expected)
-        if wrong:
-            failures.append("%s: %s" % (name, wrong))
-        if why:
-            print("%s: %s checked by its fields only (%s)" % (args.model, name, why))
-        elif i in png_of:
-            texts = decode(png_of[i], fmt)
-            if texts != [expected]:
-                failures.append("%s: %r decoded as %r" % (name, expected, texts))
+    # Every case upright; linear symbologies also on the turned pages, where the barcode turns
+    # with the page and must stay on the label.
+    failures = print_job(args, env, cases, 0, dpi)
+    turned = [c for c in cases if c[0] in TURNED_PAGE_CASES]
+    for orientation in (1, 2, 3):
+        failures += print_job(args, env, turned, orientation, dpi)
     for failure in failures:
         print("FAIL: " + failure)
-    print("%s: %d cases, %d failures" % (args.model, len(cases), len(failures)))
+    print("%s: %d cases upright, %d on each turned page, %d failures" %
+          (args.model, len(cases), len(turned), len(failures)))
     return 1 if failures else 0
 
 

@@ -298,6 +298,9 @@ TEST(BarcodeFontRecords, LinearFieldsHeightAndSize) {
     EXPECT_EQ(h.read.bar_height, c.height);
     EXPECT_EQ(h.size.height, c.height);
   }
+  // A ratio left unset counts as 1:2, so the barcode still has a width: Code 39 of one
+  // character is 1 (7 + 13) + 2 (3 + 6) modules.
+  EXPECT_EQ(Build(Linear(6, 0, 80, 0, 2), "A").size.width, (20 + 2 * 9) * 2);
   // Code 128 of four values (start, two digits in set B, check): 11 n + 24 modules.
   EXPECT_EQ(Build(Linear(11), "12").size.width, (11 * 4 + 24) * 2);
 }

@@ -179,6 +179,16 @@ TEST(FontTextQueue, QrFragmentsOfThePageBecomeOneSymbol) {
   EXPECT_EQ(job.Flushed(), "<B28 30,20 4 m2 77/48|HELLOWORLD>");
 }
 
+// A fragment's place is a page position: on a page turned by half a turn the barcode is
+// anchored at the printer's far corner, turned with the page.
+TEST(FontTextQueue, BarcodesTurnWithThePage) {
+  QueueJob job;
+  job.Setting(kParamOrientation, 2);
+  QueuePseudoFontText(job.state(), kQr, 30, 20, 1, 1, 0, 1, "TURN", 4);
+  FlushFontTextQueue(job.state(), 0);
+  EXPECT_EQ(job.Flushed(), "<B28 370,580 4 m2 77/48|TURN>");
+}
+
 TEST(FontTextQueue, LongQrTextPrintsEveryByte) {
   QueueJob job;
   const std::string text(300, 'Q');
