@@ -3,20 +3,29 @@
 // written in every notation; and a check digit added for every barcode id. Checks that a read
 // record's data and texts lie within the payload, that built values are Code 128 values whose
 // check value is right, that no notation writes past the room it is given, and that a check
-// digit adds at most two bytes and never passes the capacity.
+// digit adds at most two bytes and never passes the capacity. The record is then emitted as a
+// barcode element on a printer of the compiled-in ZPL model (its barcode list and templates),
+// under the printer family byte 0 chooses: refused or queued, never read or written outside.
 //
-// Input: byte 0 the barcode id for the check digit; the rest is the record and the text.
+// Input: byte 0 the barcode id for the check digit and the printer family (bit 0: a SATO type,
+// bit 1: the printer labels no barcode itself, so the driver adds the readable line); the rest
+// is the record and the text.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
+#include "common/definitions/vocabulary.h"
+#include "driver/core/element_queue.h"
 #include "driver/elements/barcode_check_digits.h"
+#include "driver/elements/barcode_elements.h"
 #include "driver/elements/barcode_records.h"
 #include "driver/elements/code128.h"
+#include "fuzz/fuzz_device_state.h"
 
 namespace {
 
+using namespace pella;
 using namespace pella::driver;
 
 void Check(bool condition) {
@@ -77,6 +86,33 @@ void FuzzCheckDigit(std::int32_t barcode_id, const std::uint8_t* text, std::size
   }
 }
 
+// A printer of the compiled-in ZPL model with a 400 x 600 portrait page in a document.
+driver::DeviceState* ZplState() {
+  static driver::DeviceState* state = [] {
+    PlatformSetRoot(pella::fuzz::ScratchFolder().c_str());
+    driver::DeviceState* made = pella::test::MakeTestDeviceState("PLZ203");
+    if (made) {
+      pella::fuzz::Setting(made, kParamPageWidth, 400);
+      pella::fuzz::Setting(made, kParamPageHeight, 600);
+      made->page_state = 8;
+      made->job_flags |= driver::kJobInDocument;
+    }
+    return made;
+  }();
+  return state;
+}
+
+void FuzzEmit(std::uint8_t family, const std::uint8_t* data, std::size_t size) {
+  driver::DeviceState* state = ZplState();
+  if (!state) std::abort();
+  pella::fuzz::Constant(state, kParamPrinterType, family & 1 ? 2 : 200);
+  pella::fuzz::Constant(state, kParamHumanBC, family & 2 ? 0 : 1);
+  std::vector<std::uint8_t> exact(data, data + size);
+  const int result = EmitBarcodeElement(state, 10, 20, 210, 120, exact.data(), exact.size());
+  Check(result == 0 || result == 1);
+  driver::DropQueuedCommands(state, true);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -84,5 +120,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzRecord(data + 1, size - 1);
   FuzzCode128(data + 1, size - 1);
   FuzzCheckDigit(data[0], data + 1, size - 1);
+  FuzzEmit(data[0], data + 1, size - 1);
   return 0;
 }

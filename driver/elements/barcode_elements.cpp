@@ -197,12 +197,17 @@ int EmitBarcodeElement(DeviceState* state, std::int32_t left, std::int32_t top, 
   SetJobValue(state, kParamCountNum, state->element_descriptor.counter_count);
   SetElementColorAndSide(state);
 
+  // QR and DataBar data go as they are, except to a printer that reads hex escapes in field
+  // data: there a reserved byte of the data would end the field and start a command.
+  const bool pdf_template = escape_id != 0;
+  if (!pdf_template && GetJobValue(state, kParamEscapingType) == kEscapingHexBackslash)
+    escape_id = id;
   if (!PrepareData(state, source, source_length, escape_id, &data)) return 0;
   state->element_data = reinterpret_cast<const char*>(data.bytes);
   state->element_data_length = data.length;
   const std::uint32_t flags =
       (state->page_state == kPageStateStoring ? kStoredClass : 0) | kBarcodeClass;
-  if (escape_id != 0) {
+  if (pdf_template) {
     QueueCommand(state, kTemplatePDF417, flags, nullptr);
   } else {
     QueueCommand(state, kTemplateBarcode, flags, nullptr);

@@ -74,6 +74,9 @@ struct Output {
 };
 
 // ---- The Code 39 and Code 93 full-ASCII table ----
+//
+// The pairs of the symbologies' full-ASCII tables: a reader in full-ASCII mode turns each pair
+// back into its character (the grave accent is %W and the colon /Z there).
 
 struct FullAsciiRow {
   char character;
@@ -90,13 +93,13 @@ constexpr FullAsciiRow kFullAsciiTable[] = {
     {'}',    'R',    '%',     '\''},
     {'~',    'S',    '%',     '\''},
     {'@',    'V',    '%',     '\''},
-    {'\'',   'W',    '%',     '\''},
+    {'`',    'W',    '%',     '\''},
     {'[',    'K',    '%',     '\''},
     {'\\',   'L',    '%',     '\''},
     {']',    'M',    '%',     '\''},
     {'^',    'N',    '%',     '\''},
     {'_',    'O',    '%',     '\''},
-    {':',    'Z',    '%',     '('},
+    {':',    'Z',    '/',     '('},
     {';',    'F',    '%',     '\''},
     {'<',    'G',    '%',     '\''},
     {'=',    'H',    '%',     '\''},
@@ -112,6 +115,10 @@ constexpr FullAsciiRow kFullAsciiTable[] = {
     {')',    'I',    '/',     '('},
     {'*',    'J',    '/',     '('},
     {',',    'L',    '/',     '('},
+    // The shift characters' own pairs, and the apostrophe, which plain Code 39 cannot encode.
+    {'\'',   'G',    '/',     '('},
+    {'+',    'K',    '/',     '('},
+    {'/',    'O',    '/',     '('},
 };
 // clang-format on
 constexpr char kLowerShiftCode39 = '+';
@@ -243,8 +250,12 @@ void EscapeByteText(DeviceState* state, std::int32_t type, const unsigned char* 
         if (IsFullAsciiBarcode(barcode_id)) {
           PutFullAscii(out, b, barcode_id == kBarcodeCode93);
         } else if (barcode_id == kBarcodeDataMatrix && b == kDataMatrixFnc1) {
-          out->Put("~1");
-        } else if (b == '^' || b == '~' || b < 32 || b >= 128) {
+          // The Data Matrix escape sequence ~1, its tilde hex-escaped too: a bare tilde in
+          // field data starts a printer command.
+          out->Put("\\7E1");
+        } else if (b == '^' || b == '~' || b == '\\' || b < 32 || b >= 128) {
+          // A backslash too, or the printer would read it and the two bytes after it as a
+          // hex escape.
           out->Put('\\');
           out->PutHex(b, 2);
         } else {
@@ -392,7 +403,8 @@ void EscapeUnicodeText(std::int32_t type, std::int32_t form, const std::vector<c
   }
   const bool big_endian = form == kFormUtf16Big;
   for (char16_t unit : units) {
-    if (type == kEscapingHexBackslash && (unit == '^' || unit == '~' || unit < 32)) {
+    if (type == kEscapingHexBackslash &&
+        (unit == '^' || unit == '~' || unit == '\\' || unit < 32)) {
       char16_t hex[2];
       WriteHexDigitsWide(hex, unit, 2);
       out->PutUnit(u'\\', big_endian);

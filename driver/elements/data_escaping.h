@@ -17,7 +17,7 @@ namespace pella::driver {
 // The printer languages' escaping rules (printer constant EscapingType).
 enum EscapingType : std::int32_t {
   kEscapingNone = 0,            // bytes unchanged; Unicode text in the font's form
-  kEscapingHexBackslash = 1,    // ^ ~ and control bytes as \hh; full ASCII for Code 93/39
+  kEscapingHexBackslash = 1,    // ^ ~ \ and control bytes as \hh; full ASCII for Code 93/39
   kEscapingDoubleHash = 2,      // # doubled
   kEscapingUnchanged = 3,       // bytes unchanged
   kEscapingUtf8 = 4,            // code page to UTF-8, the euro sign as [U:$20AC]

@@ -275,6 +275,38 @@ void AddReadableLine(DeviceState* state, const LinearLayout& layout, const Barco
   }
 }
 
+// The row of the variable the element is bound to, or null.
+const unsigned char* BoundVariable(const DeviceState* state) {
+  const std::int32_t id = state->element_descriptor.variable_id;
+  if (id <= 0) return nullptr;
+  return VariableRow(state, FindFirstVariableRow(state, id));
+}
+
+std::int32_t VariableKindOf(const unsigned char* row) {
+  return static_cast<std::int16_t>(row[kVariableRowKind] | row[kVariableRowKind + 1] << 8);
+}
+
+bool StartsWithExportTag(const std::string& data) {
+  return data.size() > 2 && data[0] == '\x1B' && data[1] == '\x1B' && data[2] == '#';
+}
+
+// The data and Flag the barcode command takes for the element's text kind: a time or date
+// picture (the bound variable's default value, else the data) becomes the printer's code for it.
+std::int32_t PrepareBarcodeData(DeviceState* state, std::string* data,
+                                const BarcodeRecord& record) {
+  std::int32_t flag = LinearBarcodeFlag(record, state->element_descriptor.text_kind);
+  const unsigned char* variable = BoundVariable(state);
+  if (variable && VariableKindOf(variable) == kVariableExpression) flag |= 0x8000;
+  const std::int32_t kind = state->element_descriptor.text_kind;
+  if (kind == 1 || kind == 2) {
+    const std::string source = variable ? std::string(VariableSlotText(variable, 1)) : *data;
+    const PictureList& pictures =
+        kind == 1 ? state->definition->time_pictures : state->definition->date_pictures;
+    *data = std::string(MapDateTimePicture(pictures, source, false));
+  }
+  return flag;
+}
+
 // Replaces the first occurrence of `from` in the data.
 void ReplaceFirst(std::string* data, std::string_view from, std::string_view to) {
   const std::size_t at = data->find(from);
@@ -414,8 +446,16 @@ int EmitLinearBarcode(DeviceState* state, std::int32_t left, std::int32_t top, s
   const std::int32_t id = record.barcode_id;
   std::string data(reinterpret_cast<const char*>(record.data),
                    static_cast<std::size_t>(record.data_length));
+  // A bound variable with a value (or an expression) gives the data.
+  if (const unsigned char* variable = BoundVariable(state)) {
+    const std::string_view value = VariableSlotText(variable, 1);
+    if ((!StartsWithExportTag(data) && !value.empty()) ||
+        VariableKindOf(variable) == kVariableExpression)
+      data.assign(value);
+  }
   // GS1-128 streams carry the FNC1 after the start value, which the printer adds itself.
   if (id == 26 && data.size() >= 2) data.erase(1, 1);
+  const std::string unshaped = data;  // what the readable line shows
   const std::int32_t declared_length = static_cast<std::int32_t>(data.size());
   const std::int32_t rotation = (EffectiveOrientation(state) + record.rotation) % 4;
   const BarcodeEntry* entry = FindBarcodeById(state->definition, id);
@@ -516,7 +556,7 @@ int EmitLinearBarcode(DeviceState* state, std::int32_t left, std::int32_t top, s
 
     BarcodeRecord flagged = record;
     if (sato && id >= 1 && id <= 3 && readable) flagged.check_word = 1;
-    std::int32_t flag = LinearBarcodeFlag(flagged, state->element_descriptor.text_kind);
+    std::int32_t flag = PrepareBarcodeData(state, &data, flagged);
     SetJobValue(state, kParamRFIDElementFormat, state->element_descriptor.rfid_format);
     SetJobValue(state, kParamRFIDElementStartByte, state->element_descriptor.rfid_start);
     SetJobValue(state, kParamRFIDElementLen, state->element_descriptor.rfid_length);
@@ -564,11 +604,8 @@ int EmitLinearBarcode(DeviceState* state, std::int32_t left, std::int32_t top, s
   const bool printer_labels = human == 1 || (human == 2 && id >= 1 && id <= 3) ||
                               (human == 3 && ((id >= 1 && id <= 4) || (id >= 39 && id <= 46)));
   if (printer_labels || !readable) return 1;
-  std::string shown(reinterpret_cast<const char*>(record.data),
-                    static_cast<std::size_t>(record.data_length));
-  if (id == 26 && shown.size() >= 2) shown.erase(1, 1);
   const LinearLayout layout{rect, rotation, m, bar_height, length, top_down};
-  AddReadableLine(state, layout, record, shown, declared_length);
+  AddReadableLine(state, layout, record, unshaped, declared_length);
   return 1;
 }
 

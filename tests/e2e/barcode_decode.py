@@ -89,6 +89,8 @@ def check_model(stream_program, model, dpmm, work):
             notes.append("%s: checked by its fields only (%s)" % (name, case.get("why", "")))
             continue
         texts = decode(png_of[i], work)
+        if case.get("full_ascii"):
+            texts = [zpl_barcode_fields.full_ascii(text) for text in texts]
         if case["expected"] not in texts:
             faults.append("%s: read %r, expected %r" % (name, texts, case["expected"]))
     return faults, notes

@@ -21,7 +21,7 @@ def unhex(data):
 def code128_text(data):
     """The text a Code 128 field encodes, read by the invocation codes; FNC1 first is ]C1."""
     out, subset, i, first = "", "B", 0, True
-    shift = None
+    shift, fnc4 = None, 0
     while i < len(data):
         current = shift or subset
         shift = None
@@ -51,16 +51,55 @@ def code128_text(data):
                 shift = "A" if current == "B" else "B"
             elif current == "A" and value == 100 or current == "B" and value == 101:
                 subset = "B" if current == "A" else "A"
+            elif current == "A" and value == 101 or current == "B" and value == 100:
+                fnc4 = 128  # FNC4: the next character from the upper half
             continue
         first = False
         if current == "C" or current == "A":
             pair = data[i:i + 2]
             if not re.fullmatch(r"\d\d", pair):
                 return None
-            out += pair if current == "C" else chr(int(pair) + 32 if int(pair) < 64 else int(pair) - 64)
+            out += pair if current == "C" else chr(
+                (int(pair) + 32 if int(pair) < 64 else int(pair) - 64) + fnc4)
             i += 2
         else:
-            out += data[i]
+            out += chr(ord(data[i]) + fnc4)
+            i += 1
+        fnc4 = 0
+    return out
+
+
+# Full-ASCII pairs (the Code 39 standard's table): shift character, letter -> character.
+def _full_ascii_table():
+    table = {}
+    for i, letter in enumerate("ABCDEFGHIJKLMNOPQRSTUVWXYZ"):
+        table[("$", letter)] = chr(i + 1)
+        table[("+", letter)] = chr(ord("a") + i)
+    for letter, char in zip("ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+                            "\x1b\x1c\x1d\x1e\x1f;<=>?[\\]^_{|}~\x7f\x00@`\x7f\x7f\x7f"):
+        table[("%", letter)] = char
+    for i, letter in enumerate("ABCDEFGHIJKLMNO"):
+        table[("/", letter)] = chr(0x21 + i)
+    table[("/", "Z")] = ":"
+    return table
+
+
+FULL_ASCII = _full_ascii_table()
+# ^BA writes the four shift characters of Code 93 as &, ', ( and ).
+CODE93_SHIFTS = {"&": "$", "'": "%", "(": "/", ")": "+"}
+
+
+def full_ascii(text, code93=False):
+    """The characters full-ASCII pairs stand for (Code 39, or ^BA's Code 93 shifts)."""
+    out, i = "", 0
+    while i < len(text):
+        shift = CODE93_SHIFTS.get(text[i]) if code93 else text[i]
+        pair = (shift, text[i + 1]) if i + 1 < len(text) else None
+        if pair in FULL_ASCII:
+            out += FULL_ASCII[pair]
+            i += 2
+        else:
+            out += text[i]
             i += 1
     return out
 
@@ -93,7 +132,18 @@ def number(text, low, high, blank=False):
 
 def check_label(label, expected):
     """'' when the label's barcode command and data are what the guide allows and encode the
-    expected text, else what is wrong."""
+    expected text, else what is wrong. A UPC/EAN extension (^BS, a field of its own after the
+    main symbol) holds the last 2 or 5 digits."""
+    addon = re.search(r"\^BS([^\^]*)\^FD([^\^]*)\^FS", label)
+    if addon:
+        params, digits = addon.group(1).strip().split(",") + [""] * 4, addon.group(2)
+        if (params[0] not in ORIENTATIONS or not number(params[1], 1, 32000) or
+                params[2] not in YES_NO or params[3] not in YES_NO):
+            return "^BS parameters %r" % params[:4]
+        if len(digits) not in (2, 5) or not digits.isdigit() or not expected.endswith(digits):
+            return "^BS data %r for %r" % (digits, expected)
+        label = label[:addon.start()]
+        expected = expected[:-len(digits)]
     # ^BY sets the module width and ratio; the barcode command is the other ^B.
     command = re.search(r"\^(B[0-9A-XZ])([^\^]*)", label)
     data = re.search(r"\^FD(.*?)\^FS", label, re.S)
@@ -137,7 +187,7 @@ def check_label(label, expected):
             shown = params[5] + text + params[6]
         if name == "BM" and params[1] != "A":
             return "^BM check digit selection %r" % params[1]
-        if shown != expected:
+        if shown != expected and full_ascii(shown, name == "BA") != expected:
             return "^%s data %r, expected %r" % (name, shown, expected)
     elif name == "BQ":
         if params[0] != "N" or params[1] not in ("1", "2") or not number(params[2], 1, 10):
@@ -149,6 +199,8 @@ def check_label(label, expected):
         if not (number(params[1], 1, 32000) and number(params[2], 0, 8) and
                 number(params[3], 1, 30, True) and number(params[4], 3, 90, True) and flags(5)):
             return "^B7 parameters %r" % params[:6]
+        if params[3] and params[4] and int(params[3]) * int(params[4]) >= 928:
+            return "^B7 grid of %s x %s code words prints no symbol" % (params[3], params[4])
         if text != expected:
             return "^B7 data %r" % text
     elif name == "BF":

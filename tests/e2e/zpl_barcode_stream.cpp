@@ -39,6 +39,7 @@ struct Case {
   // Why the label is checked by its fields only (the renderer or the reader lacks it); empty
   // when it is decoded.
   std::string fields_only = {};
+  bool full_ascii = false;  // the reader gives full-ASCII pairs, which stand for the text
 };
 
 void PutWord(std::vector<unsigned char>* r, std::size_t at, int value) {
@@ -152,6 +153,8 @@ std::vector<Case> Cases() {
         {Linear(8, 2, rotation, Values("Pella-128b", kCode128SetB)), "Pella-128b", 8, rotation});
   }
   cases.push_back({Linear(7, 2, 0, Values("ABC-123", kCode128SetA)), "ABC-123", 7, 0});
+  // The printer's reserved characters and the hex escape's backslash as data.
+  cases.push_back({Linear(8, 2, 0, Values("a\\41^~>", kCode128SetB)), "a\\41^~>", 8, 0});
   cases.push_back({Linear(9, 2, 0, Values("12345678", kCode128SetC)), "12345678", 9, 0});
   cases.push_back({Linear(11, 2, 0, Values("AB1234cd>^~", kCode128SetAuto)), "AB1234cd>^~", 11, 0,
                    "", "the renderer takes >5 (CODE C in sets A and B) for another character"});
@@ -172,6 +175,7 @@ std::vector<Case> Cases() {
   cases.push_back(
       {Linear(34, 2, 0, "10012345678902"), "0110012345678902", 34, 0, "]C10110012345678902"});
   cases.push_back({Qr("Pella QR 28"), "Pella QR 28", 28, 0});
+  cases.push_back({Qr("QR ^XZ~JA \\41"), "QR ^XZ~JA \\41", 28, 0});
   const std::string no_renderer = "the renderer does not draw this command";
   const std::string no_reader = "ZXingReader does not read this symbology";
   for (int id : {1, 20, 17}) {
@@ -181,6 +185,24 @@ std::vector<Case> Cases() {
   for (int id : {2, 21}) {
     const std::string ean8 = WithCheckDigit(2, "9638507");
     cases.push_back({Linear(id, 3, 0, ean8), ean8, id, 0, "", no_renderer});
+  }
+  // Add-ons: the main symbol's digits with its check digit, then the add-on's. The renderer
+  // draws no add-on (^BS), so the reader sees the main symbol alone.
+  struct AddOn {
+    int id;
+    const char* digits;
+    std::size_t main;
+    bool main_drawn;
+  };
+  for (const AddOn& a :
+       {AddOn{39, "59012341234512", 13, true}, AddOn{40, "59012341234512345", 13, true},
+        AddOn{50, "978030640615790000", 13, true}, AddOn{51, "978030640615712", 13, true},
+        AddOn{41, "963850712", 8, false}, AddOn{42, "963850712345", 8, false},
+        AddOn{43, "0360002914512", 12, false}, AddOn{44, "0360002914512345", 12, false},
+        AddOn{45, "12345612", 7, false}, AddOn{46, "12345612345", 7, false}}) {
+    const std::string full = WithCheckDigit(a.id, a.digits);
+    cases.push_back({Linear(a.id, 3, 0, full), a.main_drawn ? full.substr(0, a.main) : full, a.id,
+                     0, full, a.main_drawn ? "" : no_renderer});
   }
   const std::string upca = WithCheckDigit(3, "03600029145");
   cases.push_back({Linear(3, 3, 0, upca), upca, 3, 0, "", no_renderer});
@@ -192,10 +214,10 @@ std::vector<Case> Cases() {
   }
   const std::string code39 = WithCheckDigit(6, "PELLA-39");
   cases.push_back({Linear(6, 2, 0, code39), code39, 6, 0});
-  cases.push_back({Linear(33, 2, 0, "PELLA 33"), "PELLA 33", 33, 0});
+  cases.push_back({Linear(33, 1, 0, "Pella: 33'+/"), "Pella: 33'+/", 33, 0, "", "", true});
   const std::string codabar = WithCheckDigit(10, "A40156B");
   cases.push_back({Linear(10, 2, 0, codabar), codabar, 10, 0, "", no_renderer});
-  cases.push_back({Linear(19, 2, 0, "CODE-93"), "CODE-93", 19, 0, "", no_renderer});
+  cases.push_back({Linear(19, 2, 0, "Code-93: 'x'"), "Code-93: 'x'", 19, 0, "", no_renderer});
   cases.push_back(
       {Linear(30, 2, 0, "123456"), "123456", 30, 0, "", no_renderer + ", " + no_reader});
   cases.push_back({Linear(54, 2, 0, "12AB"), "12AB", 54, 0, "", no_renderer + ", " + no_reader});
@@ -213,12 +235,36 @@ std::vector<Case> Cases() {
   cases.push_back(
       {Record(84, {{0, 85}, {2, 22}, {4, 2}, {6, 4}, {8, 2}, {10, 4}}, 82, "Pella PDF417 22"),
        "Pella PDF417 22", 22, 0});
+  // 12 columns by 80 rows is more than the 928 code words a symbol holds: the printer chooses
+  // the rows rather than print nothing.
+  const std::string grid =
+      "Pella PDF417: twelve columns by eighty rows would need 960 code words, more than a symbol "
+      "holds, so the rows are left to the printer.";
+  cases.push_back(
+      {Record(84, {{0, 85}, {2, 22}, {4, 2}, {6, 4}, {8, 2}, {10, 12}, {12, 80}}, 82, grid), grid,
+       22, 0});
   cases.push_back({Record(18, {{0, 19}, {2, 48}, {4, 2}, {6, 3}, {8, 6}}, 16, "MICRO 48"),
                    "MICRO 48", 48, 0, "", no_renderer});
   cases.push_back({Record(28, {{0, 29}, {2, 24}, {4, 6}, {6, 6}, {16, 200}}, 26, "Pella DM 24"),
                    "Pella DM 24", 24, 0});
   cases.push_back({MaxiCode(4, "PELLA MAXICODE 25"), "PELLA MAXICODE 25", 25, 0, "",
                    "the renderer refuses MaxiCode field data in the manual's forms"});
+  // The other quarter turns: the field stays on the rectangle whichever way the symbol reads.
+  for (int rotation = 1; rotation < 4; ++rotation) {
+    const std::string ean = WithCheckDigit(1, "590123412345");
+    cases.push_back({Linear(1, 3, rotation, ean), ean, 1, rotation});
+    cases.push_back({Linear(6, 2, rotation, code39), code39, 6, rotation});
+    cases.push_back({Linear(27, 4, rotation, "Pella Aztec 27"), "Pella Aztec 27", 27, rotation});
+    std::vector<unsigned char> qr = Qr("Pella QR 28");
+    PutWord(&qr, 6, rotation);
+    cases.push_back({qr, "Pella QR 28", 28, rotation});
+    cases.push_back({Record(84, {{0, 85}, {2, 22}, {4, 2}, {6, 4}, {8, 2}, {10, 4}, {14, rotation}},
+                            82, "Pella PDF417 22"),
+                     "Pella PDF417 22", 22, rotation});
+    cases.push_back({Record(28, {{0, 29}, {2, 24}, {4, 6}, {6, 6}, {12, rotation}, {16, 200}}, 26,
+                            "Pella DM 24"),
+                     "Pella DM 24", 24, rotation});
+  }
   return cases;
 }
 
@@ -259,7 +305,8 @@ TEST(ZplBarcodeStream, EveryListedSymbology) {
                   ", \"rotation\": " + std::to_string(c.rotation) +
                   ", \"expected\": " + Quoted(c.expected) + ", \"fields\": " + Quoted(c.fields) +
                   ", \"decode\": " + (c.fields_only.empty() ? "true" : "false") +
-                  ", \"why\": " + Quoted(c.fields_only) + "}";
+                  ", \"why\": " + Quoted(c.fields_only) +
+                  ", \"full_ascii\": " + (c.full_ascii ? "true" : "false") + "}";
     }
   }
   PlatformSetRoot(nullptr);

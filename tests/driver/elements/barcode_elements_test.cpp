@@ -123,6 +123,20 @@ TEST(EmitBarcodeElement, QrAnchoredAtTheBottomWhenBarTopPosIsZero) {
   EXPECT_EQ(job.Flushed(), "<B28 10,120 5 m2 77/49|[QR]>");
 }
 
+TEST(EmitBarcodeElement, QrDataEscapedOnlyForAPrinterThatReadsHexEscapes) {
+  const std::vector<unsigned char> qr =
+      Record(16, {{0, 17}, {2, 28}, {4, 5}, {8, 2}, {10, 'M'}, {12, '1'}}, 14, "a^b");
+  BarcodeJob plain({{"ConstParams", "PrinterType", "100"}, {"TavoInfo", "BarTopPos", "1"}});
+  EXPECT_EQ(plain.Emit(qr), 1);
+  EXPECT_EQ(plain.Flushed(), "<B28 10,20 5 m2 77/49|[a^b]>");
+  // A bare caret would end the field and start a command.
+  BarcodeJob hex({{"ConstParams", "PrinterType", "100"},
+                  {"ConstParams", "EscapingType", "1"},
+                  {"TavoInfo", "BarTopPos", "1"}});
+  EXPECT_EQ(hex.Emit(qr), 1);
+  EXPECT_EQ(hex.Flushed(), "<B28 10,20 5 m2 77/49|[a\\5Eb]>");
+}
+
 TEST(EmitBarcodeElement, DataMatrixModuleSizeSwappedForPrinterType970) {
   BarcodeJob job({{"ConstParams", "PrinterType", "970"}});
   EXPECT_EQ(

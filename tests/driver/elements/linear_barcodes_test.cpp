@@ -2,6 +2,7 @@
 // the printer family as the barcode template receives it.
 #include "driver/elements/linear_barcodes.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "common/definitions/vocabulary.h"
 #include "driver/core/element_queue.h"
 #include "driver/elements/barcode_elements.h"
+#include "driver/elements/date_time_fields.h"
 #include "tests/driver/support/test_job.h"
 
 namespace pella::driver {
@@ -69,34 +71,42 @@ TEST(LinearBarHeight, LimitAndResolutionRatio) {
   EXPECT_EQ(LinearBarHeight(10, 100, 3, 2), 1);
 }
 
-// A 400 x 600 page whose barcode templates print the data as the printer gets it.
-struct LinearJob : test::TestJob {
-  explicit LinearJob(const char* printer_type)
-      : TestJob({{"Codes", "BarcodeNum", "4"},
-                 {"Codes", "Barcode0", "1,0,EAN,0,1,500,0,0,1,10,0"},
-                 {"Codes", "Barcode1", "3,0,UPCA,0,1,500,0,0,1,10,0"},
-                 {"Codes", "Barcode2", "6,0,C39,0,1,500,0,0,1,10,0"},
-                 {"Codes", "Barcode3", "8,0,C128,2,1,500,0,0,1,10,1"},
-                 {"ConstParams", "PrinterType", printer_type},
-                 {"TavoInfo", "BarEnabled", "3"},
-                 {"Escapes", "Barcode", "<{ID} {loRat}:{hiRat} f{Flag}"},
-                 {"Escapes", "Barcode2", "|[{Data}]>"}}) {
+// A 400 x 600 page with the given definition changes, on which linear records are emitted.
+struct BarcodePageJob : test::TestJob {
+  explicit BarcodePageJob(const std::vector<test::IniKey>& keys) : TestJob(keys) {
     Setting(kParamPageWidth, 400);
     Setting(kParamPageHeight, 600);
     Setting(kParamOrientation, 0);
     state()->page_state = 8;
     state()->job_flags |= kJobInDocument;
   }
-  std::string Emit(int id, const std::string& data, int check_word = 1) {
+  // A long record (bar height 80, ratio bytes 1:3, module 2) over 10,20-210,120; what the
+  // printer got, or "refused".
+  std::string Emit(int id, const std::string& data, int check_word = 1, int readable = 0) {
     std::vector<unsigned char> r(29, 0);
     r[0] = 30, r[2] = static_cast<unsigned char>(id), r[4] = 80;
-    r[6] = r[8] = 1, r[7] = r[9] = 3, r[10] = 2, r[13] = static_cast<unsigned char>(check_word);
+    r[6] = r[8] = 1, r[7] = r[9] = 3, r[10] = 2, r[12] = static_cast<unsigned char>(readable);
+    r[13] = static_cast<unsigned char>(check_word);
     r[27] = static_cast<unsigned char>(data.size());
     r.insert(r.end(), data.begin(), data.end());
     if (EmitBarcodeElement(state(), 10, 20, 210, 120, r.data(), r.size()) != 1) return "refused";
     FlushCommandQueue(state(), 0xFF, false);
     return Output();
   }
+};
+
+// Barcode templates that print the data as the printer gets it.
+struct LinearJob : BarcodePageJob {
+  explicit LinearJob(const char* printer_type)
+      : BarcodePageJob({{"Codes", "BarcodeNum", "4"},
+                        {"Codes", "Barcode0", "1,0,EAN,0,1,500,0,0,1,10,0"},
+                        {"Codes", "Barcode1", "3,0,UPCA,0,1,500,0,0,1,10,0"},
+                        {"Codes", "Barcode2", "6,0,C39,0,1,500,0,0,1,10,0"},
+                        {"Codes", "Barcode3", "8,0,C128,2,1,500,0,0,1,10,1"},
+                        {"ConstParams", "PrinterType", printer_type},
+                        {"TavoInfo", "BarEnabled", "3"},
+                        {"Escapes", "Barcode", "<{ID} {loRat}:{hiRat} f{Flag}"},
+                        {"Escapes", "Barcode2", "|[{Data}]>"}}) {}
 };
 
 TEST(EmitLinearBarcode, ShapedForThePrinterFamily) {
@@ -123,6 +133,68 @@ TEST(EmitLinearBarcode, ShapedForThePrinterFamily) {
   }
   LinearJob job("200");
   EXPECT_EQ(job.Emit(6, "ABC", 0), "<6 1:3 f4|[ABC]>");  // no check digit asked: Flag bit 2
+}
+
+TEST(EmitLinearBarcode, BoundVariableGivesTheData) {
+  // Row: kind at 4, id at 9, default value (the current one) at 43.
+  std::vector<unsigned char> row(kVariableRowSize, 0);
+  row[kVariableRowKind] = kVariablePrompted & 0xFF;
+  row[kVariableRowKind + 1] = kVariablePrompted >> 8;
+  row[kVariableRowId] = 7;
+  std::memcpy(row.data() + kVariableRowDefault, "XYZ", 3);
+  LinearJob job("200");
+  job.state()->variables.block = row.data();
+  job.state()->variables.rows = 1;
+  job.state()->element_descriptor.variable_id = 7;
+  EXPECT_EQ(job.Emit(6, "ABC"), "<6 1:3 f0|[XYZ]>");
+  // Without a value the record's data stays.
+  std::memset(row.data() + kVariableRowDefault, 0, 3);
+  LinearJob empty("200");
+  empty.state()->variables.block = row.data();
+  empty.state()->variables.rows = 1;
+  empty.state()->element_descriptor.variable_id = 7;
+  EXPECT_EQ(empty.Emit(6, "ABC"), "<6 1:3 f0|[ABC]>");
+  empty.state()->variables.block = nullptr;
+  empty.state()->variables.rows = 0;
+  job.state()->variables.block = nullptr;
+  job.state()->variables.rows = 0;
+}
+
+// A printer whose readable-line font is its "Monarch Standard" (cells 18 x 21) and which labels
+// only EAN and UPC-A itself (HumanBC 2).
+struct ReadableLineJob : BarcodePageJob {
+  ReadableLineJob()
+      : BarcodePageJob({{"Codes", "BarcodeNum", "2"},
+                        {"Codes", "Barcode0", "1,0,EAN,0,1,500,0,0,1,10,0"},
+                        {"Codes", "Barcode1", "8,0,C128,2,1,500,0,0,1,10,1"},
+                        {"Face", "Family", "Monarch Standard"},
+                        {"ConstParams", "PrinterType", "1110"},
+                        {"ConstParams", "HumanBC", "2"},
+                        {"TavoInfo", "BarEnabled", "1"},
+                        {"Escapes", "Barcode", "<B{ID}>"},
+                        {"Escapes", "Text", "<T{xExp},{yExp}:{Data}>"}}) {}
+};
+
+TEST(EmitLinearBarcode, ReadableLineOnlyWhereThePrinterDrawsNone) {
+  // The printer labels EAN-13: the barcode alone.
+  EXPECT_EQ(ReadableLineJob().Emit(1, "5901234123457", 1, 1), "<B1>");
+  // Code 128 (start B, "AB", check): the data characters under the bars, in the font whose
+  // cells fill half the barcode's 200 dots best (two 18-dot cells twice as wide).
+  EXPECT_EQ(ReadableLineJob().Emit(8, std::string("\x68\x21\x22\x0C", 4), 1, 1), "<B8><T2,1:AB>");
+}
+
+TEST(ChooseHumanReadableFont, FillsTheWidthWithCellsAndSpacing) {
+  ReadableLineJob job;
+  const HumanReadableFont font = ChooseHumanReadableFont(job.state(), 100, 20, 2, 0, true);
+  EXPECT_EQ(font.font_index, 1);
+  EXPECT_EQ(font.x_mag, 2);     // 2 x 18 dots fit 100 twice
+  EXPECT_EQ(font.y_mag, 1);     // a 21-dot cell does not fit 20 twice
+  EXPECT_EQ(font.spacing, 13);  // (13 + 36) x 2 = 98 < 100
+  EXPECT_EQ(font.remaining, 2);
+  // Nothing to show: the printer's smallest font, no spacing.
+  const HumanReadableFont none = ChooseHumanReadableFont(job.state(), 0, 20, 2, 0, true);
+  EXPECT_EQ(none.spacing, 0);
+  EXPECT_EQ(none.x_mag, 1);
 }
 
 }  // namespace
