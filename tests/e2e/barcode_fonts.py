@@ -93,6 +93,10 @@ CASES = [
      NO_MAXICODE, None),
 ]
 
+# The label's width and height in 0.1 mm: small, so that the renderer has few dots to draw at
+# 600 dpi, and large enough for every case's barcode in either direction.
+LABEL = (600, 600)
+
 # The cases printed on the turned pages too: the linear ones read back. A two-dimensional
 # symbol's size is not known to the driver (its element rectangle is a point), so on a turned
 # page it is placed from the text's corner without room for its turned size, and may run off
@@ -145,7 +149,8 @@ def print_job(args, env, cases, orientation, dpi):
     os.makedirs(work, exist_ok=True)
     # One font and one label per case, the text at 10 mm from the page's corner.
     fonts = [dict(case[1], Name="Barcode %d" % i) for i, case in enumerate(cases)]
-    job = {"document": "Barcode fonts", "settings": {"Orientation": orientation},
+    job = {"document": "Barcode fonts",
+           "settings": {"Orientation": orientation, "PageWidth": LABEL[0], "PageHeight": LABEL[1]},
            "barcode_fonts": fonts,
            "pages": [{"draw": [{"text": case[2], "x": 10, "y": 10, "font": "Barcode %d" % i,
                                 "height": 5}]}

@@ -336,7 +336,7 @@ TEST(PrintZpl, JobBarcodeFontsAreStoredAndPrintAsBarcodes) {
   std::string stream = ReadFileBytes(dir.path() + "/fonts.prn");
   // The QR texts of the page make one symbol, top to bottom (the font keeps trailing spaces);
   // the Code 128 font turns its barcode a quarter (flags 0x20).
-  EXPECT_NE(stream.find("^BQN,2,4\n^FDMA,HELLO WORLD^FS"), std::string::npos) << stream;
+  EXPECT_NE(stream.find("^BQN,2,4\n^FH\\^FDMA,HELLO WORLD^FS"), std::string::npos) << stream;
   EXPECT_NE(stream.find("^BCB,80,N,N,N,N\n^FH\\^FD>:LABEL^FS"), std::string::npos) << stream;
   EXPECT_EQ(stream.find("^GF"), std::string::npos) << stream;
 
