@@ -245,6 +245,41 @@ bool ParseItem(const Json& value, const std::string& where, Checker& check, Draw
   return false;
 }
 
+// The fields a barcode font may give: the record's header, then every kind's own.
+constexpr const char* kBarcodeFontKeys[] = {
+    "Name",    "Kind",    "ID",        "UseHeight", "JoinMode",   "StripTrailingSpaces",
+    "Height",  "Width",   "Ratio",     "Expansion", "Flags",      "Security",
+    "Columns", "Rows",    "Mode",      "FormatID",  "ECC",        "Border",
+    "Mirror",  "Inverse", "QuietZone", "Model",     "Correction", "Mask",
+    "RSSType", nullptr};
+
+bool ParseBarcodeFont(const Json& value, const std::string& where, Checker& check,
+                      JobBarcodeFont* font) {
+  if (!value.is_object()) return check.Fail(where, "must be an object");
+  if (!check.OnlyKeys(value, where, kBarcodeFontKeys)) return false;
+  font->where = where;
+  if (!check.Text(value, "Name", where, kMaxBarcodeFontName * 4, false, &font->name)) return false;
+  if (CountCodePoints(font->name) > kMaxBarcodeFontName)
+    return check.Fail(Checker::Join(where, "Name"),
+                      "is longer than " + std::to_string(kMaxBarcodeFontName) + " characters");
+  for (const char* required : {"Kind", "ID"})
+    if (!value.contains(required)) return check.Fail(Checker::Join(where, required), "missing");
+  for (const auto& field : value.items()) {
+    if (field.key() == "Name") continue;
+    const std::string at = Checker::Join(where, field.key());
+    std::int64_t number = 0;
+    if (field.value().is_string()) {
+      const std::string& text = field.value().get_ref<const std::string&>();
+      if (text.size() != 1) return check.Fail(at, "must be a number or one character");
+      number = static_cast<unsigned char>(text[0]);
+    } else if (!check.Integer(field.value(), at, INT32_MIN, UINT32_MAX, &number)) {
+      return false;
+    }
+    font->fields.push_back({field.key(), number});
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ParseJobFile(std::string_view text, JobFile* job, std::string* error) {
@@ -259,7 +294,8 @@ bool ParseJobFile(std::string_view text, JobFile* job, std::string* error) {
     return check.Fail("job file", std::string("is not valid JSON (") + e.what() + ")");
   }
   if (!root.is_object()) return check.Fail("job file", "must be a JSON object");
-  static const char* const kTopKeys[] = {"document", "paper", "settings", "pages", nullptr};
+  static const char* const kTopKeys[] = {"document", "paper",         "settings",
+                                         "pages",    "barcode_fonts", nullptr};
   if (!check.OnlyKeys(root, "", kTopKeys)) return false;
   if (root.contains("document") && !check.Text(root, "document", "", 1024, true, &job->document))
     return false;
@@ -279,6 +315,19 @@ bool ParseJobFile(std::string_view text, JobFile* job, std::string* error) {
       std::int64_t value = 0;
       if (!check.Integer(setting.value(), at, INT32_MIN, INT32_MAX, &value)) return false;
       job->settings.push_back({setting.key(), static_cast<std::int32_t>(value)});
+    }
+  }
+  if (root.contains("barcode_fonts")) {
+    const Json& fonts = root["barcode_fonts"];
+    if (!fonts.is_array()) return check.Fail("barcode_fonts", "must be an array of fonts");
+    if (fonts.size() > kMaxBarcodeFonts)
+      return check.Fail("barcode_fonts",
+                        "has more than " + std::to_string(kMaxBarcodeFonts) + " fonts");
+    for (std::size_t i = 0; i < fonts.size(); ++i) {
+      JobBarcodeFont font;
+      if (!ParseBarcodeFont(fonts[i], "barcode_fonts[" + std::to_string(i) + "]", check, &font))
+        return false;
+      job->barcode_fonts.push_back(std::move(font));
     }
   }
   if (!root.contains("pages")) return check.Fail("pages", "missing");

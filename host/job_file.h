@@ -12,7 +12,9 @@
 //         { "invert": [5, 30, 40, 8] },
 //         { "image": "logo.png", "x": 5, "y": 60, "w": 30, "h": 30 },
 //         { "passthrough": "^FO10,10^FDraw^FS" },
-//         { "command": { "code": 6097, "payload": "0a00..." } } ] } ] }
+//         { "command": { "code": 6097, "payload": "0a00..." } } ] } ],
+//     "barcode_fonts": [ { "Name": "Label QR", "Kind": 4, "ID": 28, "Model": 2,
+//                          "Correction": "M", "Expansion": 4 } ] }
 //
 // The file comes from outside: every key is checked, and an unknown key or a bad value is an
 // error that names it ("pages[0].draw[2].width: ...").
@@ -50,6 +52,16 @@ struct JobPage {
   std::vector<DrawItem> items;
 };
 
+// A barcode font the printer has: its face name and the fields of its stored record, named as
+// in a [BARFONT<n>] section (Kind, ID, UseHeight, JoinMode, StripTrailingSpaces and the fields
+// of its kind, such as Height, Ratio, Flags or Correction). A field given as a one-character
+// string holds that character's code ("M" for 77).
+struct JobBarcodeFont {
+  std::string where;  // its place in the file ("barcode_fonts[1]")
+  std::string name;
+  std::vector<std::pair<std::string, std::int64_t>> fields;  // in the file's order
+};
+
 struct JobFile {
   std::string document;  // the document name
   // The printer's stock paper the job prints on (1 for the first), 0 for none: the label then
@@ -57,6 +69,8 @@ struct JobFile {
   std::int32_t paper = 0;
   std::vector<std::pair<std::string, std::int32_t>> settings;  // job settings by name, in order
   std::vector<JobPage> pages;
+  // Barcode fonts stored in the printer's data before the job (none: its data is left alone).
+  std::vector<JobBarcodeFont> barcode_fonts;
 };
 
 // Limits of what a job file may hold.
@@ -68,6 +82,8 @@ constexpr std::size_t kMaxPassthroughBytes = 65535;    // the escape's 16-bit co
 constexpr std::size_t kMaxCommandPayload = 65535 - 6;  // a record's 16-bit size less its header
 constexpr double kMaxCoordinate = 10000;               // millimetres either way
 constexpr std::int64_t kMaxStockPaper = 1000;          // a printer keeps at most 1000 papers
+constexpr std::size_t kMaxBarcodeFonts = 256;          // barcode fonts a job may list
+constexpr std::size_t kMaxBarcodeFontName = 38;        // characters of a barcode font's name
 
 // Parses a job file's text; false with a message naming the key at fault.
 bool ParseJobFile(std::string_view text, JobFile* job, std::string* error);

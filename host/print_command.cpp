@@ -28,6 +28,7 @@
 #include "host/engine_host.h"
 #include "host/host_commands.h"
 #include "host/host_support.h"
+#include "host/job_barcode_fonts.h"
 #include "host/job_file.h"
 #include "host/job_settings.h"
 #include "host/temporary_printer.h"
@@ -660,6 +661,10 @@ int RunPrint(const std::vector<std::string>& args) {
   }
   JobPrinter printer;
   if (int status = OpenJobPrinter(&options, &printer)) return status;
+  if (!StoreJobBarcodeFonts(printer.handle, job.barcode_fonts, &error)) {
+    std::fprintf(stderr, "pellahost: %s\n", error.c_str());
+    return 1;
+  }
   alignas(std::max_align_t) DriverDevmode devmode{};
   bool has_devmode = false;
   if (int status = PrepareJobDevMode(printer, job, options.devmode, &devmode, &has_devmode))

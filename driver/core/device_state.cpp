@@ -170,6 +170,8 @@ void FreeDeviceState(DeviceState* state) {
   if (state->pending_fragments) GlobalFree(state->pending_fragments);
   state->marker_text = nullptr;
   state->pending_fragments = nullptr;
+  if (state->font_text_queue.rows) GlobalFree(state->font_text_queue.rows);
+  state->font_text_queue = FontTextQueue{};
   if (state->capture.data) GlobalFree(state->capture.data);
   state->capture = CaptureBuffer{};
   if (state->palette) EngDeletePalette(state->palette);

@@ -121,6 +121,15 @@ struct CollectedGraphics {
   CollectedGraphic rows[kCollectedGraphicsRows];
 };
 
+struct FontTextPiece;
+// Barcode-font and command-font text waiting for its point of the page (the font-text queue of
+// the element code owns the rows and their layout).
+struct FontTextQueue {
+  FontTextPiece* rows;    // global block of `capacity` rows, or null
+  std::int32_t capacity;  // rows allocated
+  std::int32_t count;     // rows queued
+};
+
 struct DeviceState {
   std::uint32_t tag;         // kDeviceStateTag while alive
   HANDLE heap;               // private heap holding this block and its owned data
@@ -146,7 +155,7 @@ struct DeviceState {
   std::int32_t memory_cleared_this_page;  // ClearPrinter went out for this page
   ElementDescriptor element_descriptor;
   ObjectNumberTable object_numbers;
-  std::int32_t font_text_queue[4];  // queued barcode-font and command-font text
+  FontTextQueue font_text_queue;  // queued barcode-font and command-font text
   VariableTable variables;
   LastTextRecord last_text;
   char document_name_ansi[32];                 // first 31 characters of the document name, ANSI
@@ -248,9 +257,10 @@ void FreeCollectedGraphics(DeviceState* state);
 // The element descriptor as a new device has it: no element, no variable, download flag set.
 void InitElementDescriptor(DeviceState* state);
 
-// Releases a DeviceState and everything it owns: the pass-through-marker blocks, the capture,
-// the object numbers, the collected graphics, the palette, a page surface still there, the element
-// queue, the PrinterDefinition, and last the private heap with the block itself. Null does nothing.
+// Releases a DeviceState and everything it owns: the pass-through-marker blocks, the font-text
+// queue, the capture, the object numbers, the collected graphics, the palette, a page surface
+// still there, the element queue, the PrinterDefinition, and last the private heap with the block
+// itself. Null does nothing.
 void FreeDeviceState(DeviceState* state);
 
 }  // namespace pella::driver

@@ -15,6 +15,7 @@
 #include "driver/core/job_values.h"
 #include "driver/ddi/ddi_hooks.h"
 #include "driver/elements/element_placement.h"
+#include "driver/elements/font_text_queue.h"
 #include "driver/elements/page_element_outputs.h"
 #include "driver/elements/text_elements.h"
 #include "driver/graphics/collected_graphics.h"

@@ -3,8 +3,6 @@
 
 namespace pella::driver {
 
-void FlushFontTextQueue(DeviceState* /*state*/, int /*phase*/) {}
-
 void EmitRfidEncoding(DeviceState* /*state*/) {}
 
 void EmitRfidReadBack(DeviceState* /*state*/) {}

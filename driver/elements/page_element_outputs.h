@@ -1,8 +1,7 @@
-// The element outputs the page machine drives at fixed points of a page: barcode-font and
-// command-font text, the RFID encoding and its read-back, the EPC fields and font downloads. This
-// driver sends none of them yet: every entry sends nothing, finds no RFID tag type and no EPC
-// partition, and reports no download running. An output that gains its own file takes its entry
-// from here and declares it in that file's header.
+// The element outputs the page machine drives at fixed points of a page: the RFID encoding and
+// its read-back, the EPC fields and font downloads. This driver sends none of them yet: every entry
+// sends nothing, finds no RFID tag type and no EPC partition, and reports no download running. An
+// output that gains its own file takes its entry from here and declares it in that file's header.
 #pragma once
 
 #include <cstdint>
@@ -10,10 +9,6 @@
 namespace pella::driver {
 
 struct DeviceState;
-
-// Barcode-font and command-font text: emits every pending fragment of phase 0, 1 or 2; phase 2
-// then frees the queue.
-void FlushFontTextQueue(DeviceState* state, int phase);
 
 // RFID: the whole encoding of a page pass, the read-back commands, and RFIDInfo from the tag
 // type of an id (false when the definition has no such type).

@@ -16,6 +16,7 @@
 #include "driver/core/job_values.h"
 #include "driver/elements/data_escaping.h"
 #include "driver/elements/date_time_fields.h"
+#include "driver/elements/font_text_queue.h"
 #include "driver/templates/template_export.h"
 
 namespace pella::driver {
@@ -189,9 +190,10 @@ std::int32_t AddTextElement(DeviceState* state, std::int32_t x, std::int32_t y, 
   const FontRecord* record = GetFontRecordAt(state->definition, font_index - 1);
   if (!record) return kTextDropped;
   const FontRecord& font = *record;
-  // Barcode-font and command-font text goes to the font-text queue, which this driver does not
-  // keep: such text is not printed as an element.
-  if (font.barcode_font_number >= 0 || font.command_font_number >= 0) return kTextDropped;
+  // Barcode-font and command-font text waits in the font-text queue for its point of the page.
+  if (font.barcode_font_number >= 0 || font.command_font_number >= 0)
+    return QueuePseudoFontText(state, font_index, x, y, x_exp, y_exp, rotation, page_coordinates,
+                               text, length);
   if (!text || length < 0) length = 0;
   // A magnification left unset is 1.
   if (x_exp <= 0) x_exp = 1;

@@ -55,6 +55,25 @@ TEST(ParseJobFile, ReadsEveryDrawingKind) {
   EXPECT_EQ(items[6].payload, (std::vector<std::uint8_t>{0x0A, 0x00, 0xFF}));
 }
 
+TEST(ParseJobFile, ReadsBarcodeFontsWithTheirFieldsInOrder) {
+  JobFile job;
+  std::string error;
+  ASSERT_TRUE(ParseJobFile(R"({ "pages": [], "barcode_fonts": [
+      { "Name": "Label QR", "Kind": 4, "ID": 28, "Correction": "M", "Expansion": 4 },
+      { "Name": "Code", "Kind": 0, "ID": 11, "Ratio": 4294967295, "Height": -1 } ] })",
+                           &job, &error))
+      << error;
+  ASSERT_EQ(job.barcode_fonts.size(), 2u);
+  EXPECT_EQ(job.barcode_fonts[0].name, "Label QR");
+  EXPECT_EQ(job.barcode_fonts[0].where, "barcode_fonts[0]");
+  using Fields = std::vector<std::pair<std::string, std::int64_t>>;
+  // A one-character text is that character's code.
+  EXPECT_EQ(job.barcode_fonts[0].fields,
+            (Fields{{"Kind", 4}, {"ID", 28}, {"Correction", 'M'}, {"Expansion", 4}}));
+  EXPECT_EQ(job.barcode_fonts[1].fields,
+            (Fields{{"Kind", 0}, {"ID", 11}, {"Ratio", 4294967295}, {"Height", -1}}));
+}
+
 TEST(ParseJobFile, RefusesBadInputNamingTheKey) {
   struct Case {
     const char* text;
@@ -127,6 +146,20 @@ TEST(ParseJobFile, RefusesBadInputNamingTheKey) {
        "pages[0].draw[0].invert[2]: must be above 0"},
       {R"({"pages": [{"draw": [{"invert": [0,0,5,5], "fill": true}]}]})",
        "pages[0].draw[0].fill: unknown key"},
+      {R"({"pages": [], "barcode_fonts": {}})", "barcode_fonts: must be an array"},
+      {R"({"pages": [], "barcode_fonts": [{"Kind": 4, "ID": 28}]})",
+       "barcode_fonts[0].Name: missing"},
+      {R"({"pages": [], "barcode_fonts": [{"Name": "Q", "ID": 28}]})",
+       "barcode_fonts[0].Kind: missing"},
+      {R"({"pages": [], "barcode_fonts": [{"Name": "Q", "Kind": 4, "ID": 28, "Colour": 1}]})",
+       "barcode_fonts[0].Colour: unknown key"},
+      {R"({"pages": [], "barcode_fonts": [{"Name": "Q", "Kind": 4, "ID": 28, "Mask": "07"}]})",
+       "barcode_fonts[0].Mask: must be a number or one character"},
+      {R"({"pages": [], "barcode_fonts": [{"Name": "Q", "Kind": 4, "ID": 2.5}]})",
+       "barcode_fonts[0].ID: must be a whole number"},
+      {R"({"pages": [], "barcode_fonts": [{"Name": "A name longer than thirty-eight characters",
+                                            "Kind": 4, "ID": 28}]})",
+       "barcode_fonts[0].Name: is longer than 38 characters"},
       {R"([1, 2])", "job file: must be a JSON object"},
       {R"({"pages": [)", "job file: is not valid JSON"},
       {"", "job file: is not valid JSON"},
@@ -145,7 +178,9 @@ TEST(ParseJobFile, AcceptsWhatLiesJustInsideTheRules) {
       // A line may end above and left of the page: only a box's size must be positive.
       R"({"pages": [{"draw": [{"line": [10, 10, -5, -5]}]}]})",
       // Brackets inside a string, after an escaped quote, are text and do not nest.
-      R"({"pages": [{"draw": [{"passthrough": "a\")" "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[" R"("}]}]})",
+      R"({"pages": [{"draw": [{"passthrough": "a\")"
+      "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
+      R"("}]}]})",
   };
   for (const char* text : kCases) {
     SCOPED_TRACE(text);

@@ -283,3 +283,84 @@ TEST(PrintZpl, DeviceTextPrintsAsTextFields) {
 
 }  // namespace
 }  // namespace pella::host
+
+namespace pella::host {
+namespace {
+
+// The hex text of a stored barcode-font record (108 bytes): the header and one block, each
+// field little-endian at its offset.
+std::string StoredFont(std::vector<std::pair<int, std::uint32_t>> words16,
+                       std::vector<std::pair<int, std::uint32_t>> words32) {
+  std::vector<unsigned char> record(108, 0);
+  for (auto [at, value] : words16)
+    for (int i = 0; i < 2; ++i) record[at + i] = static_cast<unsigned char>(value >> (8 * i));
+  for (auto [at, value] : words32)
+    for (int i = 0; i < 4; ++i) record[at + i] = static_cast<unsigned char>(value >> (8 * i));
+  static const char kHex[] = "0123456789abcdef";
+  std::string text;
+  for (unsigned char b : record) text += {kHex[b >> 4], kHex[b & 15]};
+  return text;
+}
+
+// Barcode fonts of a job file replace the printer's in its data, as the configuration library
+// writes them, and text in their faces prints as the printer's barcodes.
+TEST(PrintZpl, JobBarcodeFontsAreStoredAndPrintAsBarcodes) {
+  TempDir dir;
+  std::string host = std::string(PELLA_HOST_PATH) + " --root " + dir.path() + "/root ";
+  std::string output;
+  ASSERT_EQ(RunCommand(host + "printer add Fonts --model PLZ203", &output), 0) << output;
+  std::string job = dir.Write("job.json", R"({
+      "barcode_fonts": [
+        { "Name": "Label QR", "Kind": 4, "ID": 28, "Model": 2, "Correction": "M",
+          "Mask": "0", "Expansion": 4, "JoinMode": 0 },
+        { "Name": "Label 128", "Kind": 0, "ID": 11, "Height": 80, "Expansion": 2,
+          "Ratio": 33751040, "Flags": 32, "StripTrailingSpaces": 1 } ],
+      "pages": [ { "draw": [
+        { "text": "HELLO ", "x": 10, "y": 10, "font": "Label QR", "height": 5 },
+        { "text": "LABEL", "x": 10, "y": 60, "font": "Label 128", "height": 5 },
+        { "text": "WORLD", "x": 10, "y": 30, "font": "Label QR", "height": 5 } ] } ] })");
+  ASSERT_EQ(
+      RunCommand(host + "print " + job + " --printer Fonts --out " + dir.path() + "/fonts.prn 2>&1",
+                 &output),
+      0)
+      << output;
+  ASSERT_EQ(RunCommand(host + "printer data Fonts", &output), 0) << output;
+  const std::string qr = StoredFont({{4, 28}, {80, 2}, {82, 'M'}, {84, '0'}, {86, 4}}, {{0, 4}});
+  const std::string code =
+      StoredFont({{4, 11}, {12, 1}, {24, 2}}, {{16, 80}, {20, 33751040}, {28, 32}});
+  for (const std::string& line : {std::string("BarcodeFonts\\BarcodeFontNum\tREG_DWORD\t2\n"),
+                                  std::string("BarcodeFonts\\0\\Name\tREG_SZ\tLabel QR\n"),
+                                  "BarcodeFonts\\0\\Data\tREG_BINARY\t" + qr + "\n",
+                                  "BarcodeFonts\\1\\Data\tREG_BINARY\t" + code + "\n"})
+    EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
+  std::string stream = ReadFileBytes(dir.path() + "/fonts.prn");
+  // The QR texts of the page make one symbol, top to bottom (the font keeps trailing spaces);
+  // the Code 128 font turns its barcode a quarter (flags 0x20).
+  EXPECT_NE(stream.find("^BQN,2,4\n^FH\\^FDMA,HELLO WORLD^FS"), std::string::npos) << stream;
+  EXPECT_NE(stream.find("^BCB,80,N,N,N,N\n^FH\\^FD>:LABEL^FS"), std::string::npos) << stream;
+  EXPECT_EQ(stream.find("^GF"), std::string::npos) << stream;
+
+  // A second job's list replaces the first whole; a field of another kind is refused by name.
+  std::string one = dir.Write("one.json", R"({
+      "barcode_fonts": [ { "Name": "Only", "Kind": 4, "ID": 28 } ], "pages": [ {} ] })");
+  ASSERT_EQ(
+      RunCommand(host + "print " + one + " --printer Fonts --out " + dir.path() + "/one.prn 2>&1",
+                 &output),
+      0)
+      << output;
+  ASSERT_EQ(RunCommand(host + "printer data Fonts", &output), 0) << output;
+  EXPECT_NE(output.find("BarcodeFontNum\tREG_DWORD\t1\n"), std::string::npos) << output;
+  EXPECT_EQ(output.find("BarcodeFonts\\1\\"), std::string::npos) << output;
+  std::string bad = dir.Write("bad.json", R"({
+      "barcode_fonts": [ { "Name": "Odd", "Kind": 4, "ID": 28, "Ratio": 5 } ], "pages": [ {} ] })");
+  EXPECT_EQ(
+      RunCommand(host + "print " + bad + " --printer Fonts --out " + dir.path() + "/bad.prn 2>&1",
+                 &output),
+      1);
+  EXPECT_NE(output.find("barcode_fonts[0].Ratio: is not a field of a kind-4 barcode font"),
+            std::string::npos)
+      << output;
+}
+
+}  // namespace
+}  // namespace pella::host

@@ -78,6 +78,10 @@ class TextDefinitionFile {
  public:
   explicit TextDefinitionFile(const std::string& text, const char* name = "model.ini")
       : path_(platform::ToWindowsPath(dir_.Write(name, text))) {}
+  // Writes a companion file (a .BAR or .CMF beside the definition) before it is loaded.
+  void WriteCompanion(const std::string& name, const std::string& text) const {
+    dir_.Write(name, text);
+  }
   const char* path() const { return path_.c_str(); }
   PrinterDefinition* Load(DefinitionLoadError* error = nullptr, int full_load = 1,
                           const void* devmode = nullptr) const {

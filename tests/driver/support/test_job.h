@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -25,8 +26,11 @@ namespace pella::test {
 class TestJob {
  public:
   // `bidirectional`: the printer's port has bidirectional support (the monitor filter is on).
-  explicit TestJob(const std::vector<IniKey>& changes = {}, bool bidirectional = false)
+  // `companions`: files written beside the definition before it loads (name, text).
+  explicit TestJob(const std::vector<IniKey>& changes = {}, bool bidirectional = false,
+                   const std::vector<std::pair<std::string, std::string>>& companions = {})
       : file_(TextDefinition(changes)) {
+    for (const auto& [name, text] : companions) file_.WriteCompanion(name, text);
     PlatformSetRoot(root_.path().c_str());
     platform::PrinterSetup setup;
     setup.name = "Job test " + std::to_string(getpid());
