@@ -28,6 +28,7 @@
 #include <tuple>
 
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "engine_objects.h"
@@ -231,15 +232,33 @@ FcFontSet* ReadFaceRecord(const std::string& record_path) {
   return set;
 }
 
-// Writes the record of the faces fontconfig listed; a record that cannot be written is left out.
-void WriteFaceRecord(const std::string& record_path, const FcFontSet* set) {
+// Whether the path changed at or after `since` (ns), with a margin for the file system's coarse
+// clock: such a change may have come after fontconfig looked, so the record is not trusted to
+// it.
+bool ChangedSince(const std::string& path, std::int64_t since) {
+  constexpr std::int64_t kMargin = 50'000'000;  // ns
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return false;
+  auto ns = [](const timespec& t) { return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; };
+  return ns(info.st_mtim) >= since - kMargin || ns(info.st_ctim) >= since - kMargin;
+}
+
+std::int64_t NowNs() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+// Writes the record of the faces fontconfig listed from what it read at `listed_at` (ns); a
+// record that cannot be written, or that something changed since, is left out.
+void WriteFaceRecord(const std::string& record_path, const FcFontSet* set, std::int64_t listed_at) {
   std::string text = std::string(kFaceRecordMagic) + "\n";
   for (const std::string& line : VariableLines()) {
     if (line.find('\n') != std::string::npos) return;
     text += line + "\n";
   }
   for (const std::string& path : WatchedPaths()) {
-    if (path.find_first_of("\t\n") != std::string::npos) return;
+    if (path.find_first_of("\t\n") != std::string::npos || ChangedSince(path, listed_at)) return;
     text += PathStamp(path) + "\n";
   }
   text += "faces\n";
@@ -268,11 +287,12 @@ void WriteFaceRecord(const std::string& record_path, const FcFontSet* set) {
 // then writes the record. Called with g_font_lock held.
 bool StartFontconfig() {
   if (g_cache.scalable) return true;
-  g_cache.list_config = FcConfigCreate();
+  if (!g_cache.list_config) g_cache.list_config = FcConfigCreate();
   if (!g_cache.list_config) return false;
   const std::string record_path = FaceRecordPath();
   if (!record_path.empty()) g_cache.scalable = ReadFaceRecord(record_path);
   if (g_cache.scalable) return true;
+  const std::int64_t listed_at = NowNs();
   if (!FcInit()) return false;
   g_cache.fontconfig_started = true;
   for (const std::string& folder : ExtraFontFolders())
@@ -285,7 +305,7 @@ bool StartFontconfig() {
   if (pattern) FcPatternDestroy(pattern);
   if (objects) FcObjectSetDestroy(objects);
   if (!g_cache.scalable) return false;
-  if (!record_path.empty()) WriteFaceRecord(record_path, g_cache.scalable);
+  if (!record_path.empty()) WriteFaceRecord(record_path, g_cache.scalable, listed_at);
   return true;
 }
 

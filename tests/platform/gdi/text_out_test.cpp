@@ -1,5 +1,6 @@
 // Engine fonts and EngTextOut: a TrueType face found by name draws its glyphs where the layout
 // put them; device fonts draw nothing of their own.
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -7,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "tests/support/test_support.h"
 #include "win/standin.h"
@@ -114,7 +116,10 @@ class FaceRecord : public testing::Test {
     setenv("XDG_CONFIG_HOME", (dir_.path() + "/xdg").c_str(), 1);
     unsetenv("PELLA_FONT_DIRS");
     PlatformSetRoot((dir_.path() + "/root").c_str());
-    platform::ForgetTrueTypeFaceList();
+    // fontconfig's first look writes its caches (and marks the font folder): a listing that
+    // saw something change as it looked is not recorded, so the tests start after that one.
+    ASSERT_TRUE(Found("DejaVu Sans"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
   }
   void TearDown() override {
     platform::ForgetTrueTypeFaceList();
@@ -191,10 +196,25 @@ TEST_F(FaceRecord, AnyChangeTheFacesWereFoundFromListsThemAgain) {
     MarkRecord();
     ASSERT_TRUE(Found("Recorded Only"));
     c.apply();
+    // A change newer than the margin the record keeps from the file system's clock is not
+    // recorded (it may have come after fontconfig looked): let it age first.
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
     EXPECT_FALSE(Found("Recorded Only"));
     EXPECT_TRUE(Found(c.then_found));
   }
   EXPECT_FALSE(Found("DejaVu Sans Bold"));  // the bold face was removed again
+}
+
+TEST_F(FaceRecord, AChangeWhileListingIsNotRecorded) {
+  ASSERT_TRUE(Found("DejaVu Sans"));
+  std::filesystem::remove(record_);
+  std::filesystem::copy_file(kFontFolder + std::string("DejaVuSans-Bold.ttf"),
+                             dir_.path() + "/fonts/b.ttf");
+  EXPECT_TRUE(Found("DejaVu Sans Bold"));
+  EXPECT_FALSE(std::filesystem::exists(record_));  // the change may have come after the listing
+  std::this_thread::sleep_for(std::chrono::milliseconds(120));
+  EXPECT_TRUE(Found("DejaVu Sans Bold"));
+  EXPECT_TRUE(std::filesystem::exists(record_));
 }
 
 TEST_F(FaceRecord, ARecordThatCannotBeReadIsListedAgain) {
