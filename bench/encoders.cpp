@@ -237,9 +237,12 @@ void RunLzWorstCase(benchmark::State& state, int kind) {
       case 2:
         input[i] = static_cast<unsigned char>(random() % 2);
         break;  // two byte values
-      default:
+      case 3:
         input[i] = static_cast<unsigned char>(random());
         break;  // incompressible
+      default:
+        input[i] = i % 7 == 6 ? static_cast<unsigned char>(random() % 4) : 0xFF;
+        break;  // 0xFF with every seventh byte 0-3: long runs of equal contexts
     }
   }
   std::vector<unsigned char> coded(LzCompressBound(size));
@@ -262,8 +265,8 @@ int RegisterAll() {
                                      static_cast<Content>(content), dpi)
             ->Unit(benchmark::kMillisecond);
       }
-  const char* const worst[] = {"zeros", "period2", "two_values", "random"};
-  for (int kind = 0; kind < 4; ++kind)
+  const char* const worst[] = {"zeros", "period2", "two_values", "random", "ff_seventh_0to3"};
+  for (int kind = 0; kind < 5; ++kind)
     benchmark::RegisterBenchmark((std::string("lz_worst/") + worst[kind] + "/1MB").c_str(),
                                  RunLzWorstCase, kind)
         ->Unit(benchmark::kMillisecond);

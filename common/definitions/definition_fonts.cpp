@@ -259,10 +259,13 @@ bool LoadTemplatePool(PrinterDefinition* d, DefinitionLoadError* error) {
   std::string pool(1, '\0');  // offset 0 stands for a missing template
   std::int32_t offsets[kTemplateCount] = {};
   std::string text(kTemplateReadSize, '\0');
+  static const DefinitionKeyNames names(kTemplateCount,
+                                        [](int i) { return TemplateName(kTemplateFirst + i); });
+  const DefinitionSectionValues escapes("Escapes", d->source, names);
   for (int id = kFirstCommandTemplate; id <= kTemplateLast; ++id) {
     bool cut = false;
-    int length = ReadDefinitionText("Escapes", TemplateName(id), text.data(), kTemplateReadSize,
-                                    d->source, &cut);
+    int length =
+        ReadDefinitionText(escapes, id - kTemplateFirst, text.data(), kTemplateReadSize, &cut);
     if (cut) {
       SetDefinitionLoadError(error, DefinitionLoadStatus::kBadValue,
                              "[Escapes] %s is longer than %d characters", TemplateName(id),
@@ -406,9 +409,13 @@ int CountCsvFields(const char* line) {
 
 bool ReadFontFields(const char* face, DefinitionSource source, FontFields* fields,
                     DefinitionLoadError* error) {
+  // The packed line's key "font" after the field keys.
+  static const DefinitionKeyNames keys(
+      kFontFieldCount + 1, [](int i) { return i < kFontFieldCount ? kFontKeys[i] : "font"; });
+  const DefinitionSectionValues values(face, source, keys);
   char packed[kPackedFontLineSize];
   bool cut = false;
-  int length = ReadDefinitionText(face, "font", packed, sizeof packed, source, &cut);
+  int length = ReadDefinitionText(values, kFontFieldCount, packed, sizeof packed, &cut);
   if (length >= 0) {
     int count = CountCsvFields(packed);
     char field[kCsvFieldSize];
@@ -429,7 +436,7 @@ bool ReadFontFields(const char* face, DefinitionSource source, FontFields* field
   }
   for (int i = 0; i < kFontFieldCount; ++i) {
     char value[kFontValueSize];
-    if (ReadDefinitionText(face, kFontKeys[i], value, sizeof value, source) < 0) continue;
+    if (ReadDefinitionText(values, i, value, sizeof value) < 0) continue;
     fields->text[i] = value;
     fields->present[i] = true;
   }

@@ -80,34 +80,35 @@ int FindKey(const CompiledDefinition* entry, const SectionIndex& section, const 
   return -1;
 }
 
-// Copies the value of key index k into the buffer; returns the bytes copied + 1.
-int CopyValue(const CompiledDefinition* entry, int k, char* buffer, std::uint16_t buffer_length) {
+// Where the value of key index k lies in the pool.
+DefinitionSectionValues::Found ValueOf(const CompiledDefinition* entry, std::uint32_t k) {
   std::uint32_t start = entry->key_offsets[k];
   std::uint32_t next = entry->key_offsets[k + 1];
-  auto key_length = static_cast<std::int64_t>(std::strlen(PoolText(entry, start)));
-  std::int64_t n = static_cast<std::int64_t>(next) - start - (key_length + 1);
+  const char* key = PoolText(entry, start);
+  auto key_length = static_cast<std::int64_t>(std::strlen(key));
+  return {key + key_length + 1, static_cast<std::int64_t>(next) - start - (key_length + 1)};
+}
+
+// Copies a compiled value into the buffer; returns the bytes copied + 1.
+int CopyFound(const DefinitionSectionValues::Found& value, char* buffer,
+              std::uint16_t buffer_length) {
+  std::int64_t n = value.bytes;
   if (n < 0) n = 0;
   if (n > buffer_length) n = buffer_length;
   if (n > 0) {
-    std::memcpy(buffer, PoolText(entry, start) + key_length + 1, static_cast<std::size_t>(n));
+    std::memcpy(buffer, value.text, static_cast<std::size_t>(n));
     buffer[n - 1] = '\0';  // a cut value loses its last byte to the terminator
   }
   return static_cast<int>(n) + 1;
 }
 
-int LookupInEntry(const CompiledDefinition* const* table, int count, int index, const char* section,
-                  const char* key, char* buffer, std::uint16_t buffer_length, int depth) {
-  if (index < 0 || index >= count || !table[index]) return 0;
-  const CompiledDefinition* entry = table[index];
-  if (!entry->pool || entry->section_count <= 0) return 0;
-  int s = FindSection(entry, section);
-  if (s < 0) return 0;
-  const SectionIndex& record = entry->sections[s];
-  int k = FindKey(entry, record, key);
-  if (k >= 0) return CopyValue(entry, k, buffer, buffer_length);
-  if (depth >= kMaxIncludeDepth) return 0;
-  // Includes: keys of this section whose names begin with '#' name another model entry. They
-  // sort together, from the first name not before "#" on.
+// Calls `follow(m)` for each '#' include of the section `record` of `entry`, in key order, with m
+// the first model entry of the name the include gives, until `follow` returns true. Includes are
+// keys of the section whose names begin with '#'; they sort together, from the first name not
+// before "#" on.
+template <typename Follow>
+bool FollowIncludes(const CompiledDefinition* const* table, int count,
+                    const CompiledDefinition* entry, const SectionIndex& record, Follow follow) {
   std::uint32_t first = record.first_key;
   for (std::uint32_t end = record.end_key; first < end;) {
     const std::uint32_t mid = first + (end - first) / 2;
@@ -122,12 +123,67 @@ int LookupInEntry(const CompiledDefinition* const* table, int count, int index, 
     const char* target = include_key + std::strlen(include_key) + 1;
     for (int m = 0; m < count - 1; ++m) {
       if (!table[m] || !table[m]->name || std::strcmp(table[m]->name, target) != 0) continue;
-      int result = LookupInEntry(table, count, m, section, key, buffer, buffer_length, depth + 1);
-      if (result) return result;
+      if (follow(m)) return true;
       break;
     }
   }
-  return 0;
+  return false;
+}
+
+// The section `section` of table entry `index`, or null when the entry or the section is missing.
+const SectionIndex* EntrySection(const CompiledDefinition* const* table, int count, int index,
+                                 const char* section) {
+  if (index < 0 || index >= count || !table[index]) return nullptr;
+  const CompiledDefinition* entry = table[index];
+  if (!entry->pool || entry->section_count <= 0) return nullptr;
+  int s = FindSection(entry, section);
+  return s < 0 ? nullptr : &entry->sections[s];
+}
+
+int LookupInEntry(const CompiledDefinition* const* table, int count, int index, const char* section,
+                  const char* key, char* buffer, std::uint16_t buffer_length, int depth) {
+  const SectionIndex* record = EntrySection(table, count, index, section);
+  if (!record) return 0;
+  const CompiledDefinition* entry = table[index];
+  int k = FindKey(entry, *record, key);
+  if (k >= 0)
+    return CopyFound(ValueOf(entry, static_cast<std::uint32_t>(k)), buffer, buffer_length);
+  if (depth >= kMaxIncludeDepth) return 0;
+  int result = 0;
+  FollowIncludes(table, count, entry, *record, [&](int m) {
+    result = LookupInEntry(table, count, m, section, key, buffer, buffer_length, depth + 1);
+    return result != 0;
+  });
+  return result;
+}
+
+// Gives each name of `names` that one entry's section holds and no entry walked before gave its
+// value there, then walks the entry's '#' includes: the entries are walked in the order
+// LookupInEntry searches them, so each name gets the value a lookup finds. The section's keys
+// and the names are both in CompareDefinitionNames order, so one pass over both finds them all.
+void WalkEntry(const CompiledDefinition* const* table, int count, int index, const char* section,
+               const DefinitionKeyNames& names, DefinitionSectionValues::Found* found, int depth) {
+  const SectionIndex* record = EntrySection(table, count, index, section);
+  if (!record) return;
+  const CompiledDefinition* entry = table[index];
+  const std::vector<int>& sorted = names.Sorted();
+  std::size_t at = 0;
+  for (std::uint32_t k = record->first_key; k < record->end_key && at < sorted.size(); ++k) {
+    const char* key = PoolText(entry, entry->key_offsets[k]);
+    int cmp = -1;
+    while (at < sorted.size() && (cmp = CompareDefinitionNames(names.Name(sorted[at]), key)) < 0)
+      ++at;
+    for (std::size_t i = at; cmp == 0 && i < sorted.size(); ++i) {
+      if (i > at && CompareDefinitionNames(names.Name(sorted[i]), key) != 0) break;
+      DefinitionSectionValues::Found& value = found[sorted[i]];
+      if (!value.text) value = ValueOf(entry, k);
+    }
+  }
+  if (depth >= kMaxIncludeDepth) return;
+  FollowIncludes(table, count, entry, *record, [&](int m) {
+    WalkEntry(table, count, m, section, names, found, depth + 1);
+    return false;
+  });
 }
 
 // ---- INI file cache ----
@@ -450,6 +506,48 @@ int LookupCompiledDefinition(const char* section, const char* key, char* buffer,
     default:
       return 0;
   }
+}
+
+// ---- Many keys of one section ----
+
+void DefinitionKeyNames::Sort() {
+  sorted_.resize(names_.size());
+  for (std::size_t i = 0; i < sorted_.size(); ++i) sorted_[i] = static_cast<int>(i);
+  std::stable_sort(sorted_.begin(), sorted_.end(),
+                   [this](int a, int b) { return CompareDefinitionNames(Name(a), Name(b)) < 0; });
+}
+
+DefinitionSectionValues::DefinitionSectionValues(const char* section, DefinitionSource source,
+                                                 const DefinitionKeyNames& names)
+    : section_(section), source_(source), names_(names) {
+  // An INI file, no source and a missing section name go through the lookup by name.
+  if (source == 0 || IsFileSource(source) || !section) return;
+  for (int i = 0; i < names.Count(); ++i)
+    if (!names.Name(i)) return;
+  const CompiledDefinition* const* table = nullptr;
+  int count = 0;
+  GetDefinitionTable(&table, &count);
+  walked_ = true;
+  found_.resize(static_cast<std::size_t>(names.Count()));
+  if (!table || count <= 0) return;
+  // As LookupCompiledDefinition's mode 2: the override entry first, then the source's model.
+  WalkEntry(table, count, count - 1, section, names, found_.data(), 0);
+  if (static_cast<int>(source) <= count - 1)
+    WalkEntry(table, count, static_cast<int>(source) - 1, section, names, found_.data(), 0);
+}
+
+int DefinitionSectionValues::GetString(int i, char* buffer, std::uint16_t buffer_length) const {
+  if (!walked_)
+    return GetDefinitionString(section_, names_.Name(i), buffer, buffer_length, source_);
+  const Found& value = found_[static_cast<std::size_t>(i)];
+  if (!buffer || buffer_length == 0 || !value.text) return 0;
+  return CopyFound(value, buffer, buffer_length);
+}
+
+std::int32_t DefinitionSectionValues::GetInt(int i, std::int32_t fallback) const {
+  char value[32] = {};
+  if (GetString(i, value, sizeof value) == 0) return fallback;
+  return ParseDecimal(value);
 }
 
 int GetDefinitionString(const char* section, const char* key, char* buffer,

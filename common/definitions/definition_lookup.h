@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "win/base.h"
 
@@ -41,7 +42,9 @@ constexpr DefinitionSource kMaxDefinitionIndex = 0xFFFF;
 inline DefinitionSource SourceFromPath(const char* path) {
   return reinterpret_cast<DefinitionSource>(path);
 }
-inline bool IsFileSource(DefinitionSource source) { return source > kMaxDefinitionIndex; }
+inline bool IsFileSource(DefinitionSource source) {
+  return source > kMaxDefinitionIndex;
+}
 
 // Supplied by whichever library links this code: the graphics driver its compiled definitions
 // and build values, the configuration library its fallbacks, tests their fixtures.
@@ -77,6 +80,58 @@ std::int32_t GetDefinitionInt(const char* section, const char* key, std::int32_t
 // first then the source's entry, 3 the entry named by the source.
 int LookupCompiledDefinition(const char* section, const char* key, char* buffer,
                              std::uint16_t buffer_length, int mode, std::uintptr_t entry);
+
+// ---- Many keys of one section ----
+
+// A fixed list of key names a load asks one section for, with their order under
+// CompareDefinitionNames worked out once (keep it in a static: building it sorts the names).
+class DefinitionKeyNames {
+ public:
+  // The names are `name(0)` ... `name(count - 1)`; they must outlive the list.
+  template <typename NameOf>
+  DefinitionKeyNames(int count, NameOf name) {
+    names_.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) names_.push_back(name(i));
+    Sort();
+  }
+  int Count() const { return static_cast<int>(names_.size()); }
+  const char* Name(int i) const { return names_[static_cast<std::size_t>(i)]; }
+  // Indexes of the names in CompareDefinitionNames order (equal names side by side).
+  const std::vector<int>& Sorted() const { return sorted_; }
+
+ private:
+  void Sort();
+  std::vector<const char*> names_;
+  std::vector<int> sorted_;
+};
+
+// The values of a list of keys in one section of a definition source. From a compiled source all
+// of them are found in one walk of the section's keys (in the override entry, the model and its
+// '#' includes, as the lookup searches them) instead of a search per name; from an INI file each
+// is looked up by name when asked for. Either way each value is the one GetDefinitionString gives.
+class DefinitionSectionValues {
+ public:
+  DefinitionSectionValues(const char* section, DefinitionSource source,
+                          const DefinitionKeyNames& names);
+  // GetDefinitionString(section, names.Name(i), buffer, buffer_length, source).
+  int GetString(int i, char* buffer, std::uint16_t buffer_length) const;
+  // GetDefinitionInt(section, names.Name(i), fallback, source).
+  std::int32_t GetInt(int i, std::int32_t fallback) const;
+
+  // Where a compiled value lies: its bytes in the pool (its NUL included when whole), or null
+  // when the lookup finds no such key.
+  struct Found {
+    const char* text = nullptr;
+    std::int64_t bytes = 0;
+  };
+
+ private:
+  const char* section_;
+  DefinitionSource source_;
+  const DefinitionKeyNames& names_;
+  bool walked_ = false;       // a compiled source: found_ holds every name's value
+  std::vector<Found> found_;  // by name index
+};
 
 int DefinitionIndexByName(const char* model_name);
 int DefinitionIndexFromPath(const char* path);

@@ -11,10 +11,9 @@ namespace {
 
 constexpr std::size_t kLargestBinaryValue = 4096;
 
-}  // namespace
-
-int ReadDefinitionText(const char* section, const char* key, char* out, std::size_t out_size,
-                       DefinitionSource source, bool* cut) {
+// The text read of ReadDefinitionText with `fetch(scratch, asked)` as the lookup.
+template <typename Fetch>
+int ReadText(Fetch fetch, char* out, std::size_t out_size, bool* cut) {
   if (cut) *cut = false;
   if (!out || out_size == 0) return -1;
   out[0] = '\0';
@@ -23,8 +22,7 @@ int ReadDefinitionText(const char* section, const char* key, char* out, std::siz
   // (a compiled lookup keeps back one), so that a longer value is noticed instead of cut.
   char scratch[kLargestDefinitionText + 2];
   std::size_t asked = out_size + 2;
-  int result =
-      GetDefinitionString(section, key, scratch, static_cast<std::uint16_t>(asked), source);
+  int result = fetch(scratch, static_cast<std::uint16_t>(asked));
   if (result == 0) return -1;
   std::size_t length = strnlen(scratch, asked);
   if (length > out_size - 1) {
@@ -34,6 +32,24 @@ int ReadDefinitionText(const char* section, const char* key, char* out, std::siz
   std::memcpy(out, scratch, length);
   out[length] = '\0';
   return static_cast<int>(length);
+}
+
+}  // namespace
+
+int ReadDefinitionText(const char* section, const char* key, char* out, std::size_t out_size,
+                       DefinitionSource source, bool* cut) {
+  return ReadText(
+      [&](char* scratch, std::uint16_t asked) {
+        return GetDefinitionString(section, key, scratch, asked, source);
+      },
+      out, out_size, cut);
+}
+
+int ReadDefinitionText(const DefinitionSectionValues& values, int i, char* out,
+                       std::size_t out_size, bool* cut) {
+  return ReadText(
+      [&](char* scratch, std::uint16_t asked) { return values.GetString(i, scratch, asked); }, out,
+      out_size, cut);
 }
 
 int ReadDefinitionBinary(const char* section, const char* key, std::uint8_t* out,

@@ -19,6 +19,9 @@ constexpr std::size_t kLargestDefinitionText = 5400;
 // was longer than out holds.
 int ReadDefinitionText(const char* section, const char* key, char* out, std::size_t out_size,
                        DefinitionSource source, bool* cut = nullptr);
+// The same for the value of names.Name(i) among the values of one section.
+int ReadDefinitionText(const DefinitionSectionValues& values, int i, char* out,
+                       std::size_t out_size, bool* cut = nullptr);
 // Reads a binary ("_bin") value of a compiled source into out (out_size at most 4096); returns
 // its byte count, out_size + 1 for a longer value, or -1 when it is missing or the source is an
 // INI file (which holds no binary values).

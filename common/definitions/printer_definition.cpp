@@ -245,21 +245,31 @@ void LoadExportDescription(const DeviceLoad& load) {
 
 // ---- Numbered values ----
 
+// Each range of numbered values is read from its section in one walk of the section's keys.
 void LoadNumberedValues(const DeviceLoad& load) {
+  static const DefinitionKeyNames capabilities(
+      kCapabilityCount, [](int i) { return ParameterName(kCapabilityFirst + i); });
+  static const DefinitionKeyNames string_constants(
+      kStringConstantCount, [](int i) { return StringConstantName(kStringConstantFirst + i); });
+  static const DefinitionKeyNames printer_constants(
+      kPrinterConstantCount, [](int i) { return ParameterName(kPrinterConstantFirst + i); });
+  static const DefinitionKeyNames job_settings(
+      kJobSettingCount, [](int i) { return ParameterName(kJobSettingFirst + i); });
   ResolutionRecord& r = load.definition->resolution;
-  for (int i = 0; i < kCapabilityCount; ++i)
-    r.capabilities[i] = load.Int("TavoInfo", ParameterName(kCapabilityFirst + i), 0);
+  const DefinitionSectionValues tavo("TavoInfo", load.source, capabilities);
+  for (int i = 0; i < kCapabilityCount; ++i) r.capabilities[i] = tavo.GetInt(i, 0);
+  const DefinitionSectionValues texts("ConstParams", load.source, string_constants);
   for (int i = 0; i < kStringConstantCount; ++i)
-    ReadDefinitionText("ConstParams", StringConstantName(kStringConstantFirst + i),
-                       r.string_constants[i], kStringConstantSize, load.source);
+    ReadDefinitionText(texts, i, r.string_constants[i], kStringConstantSize);
+  const DefinitionSectionValues constants("ConstParams", load.source, printer_constants);
   for (int i = 0; i < kPrinterConstantCount; ++i) {
     int id = kPrinterConstantFirst + i;
     // The definition's version stands in for constant 850, which ConstParams does not set.
-    r.printer_constants[i] = id == kParamVersion ? load.definition->version
-                                                 : load.Int("ConstParams", ParameterName(id), 0);
+    r.printer_constants[i] =
+        id == kParamVersion ? load.definition->version : constants.GetInt(i, 0);
   }
-  for (int i = 0; i < kJobSettingCount; ++i)
-    r.default_settings[i] = load.Int("Defaults", ParameterName(kJobSettingFirst + i), 0);
+  const DefinitionSectionValues defaults("Defaults", load.source, job_settings);
+  for (int i = 0; i < kJobSettingCount; ++i) r.default_settings[i] = defaults.GetInt(i, 0);
 }
 
 void ApplyPrinterDataOverrides(PrinterDefinition* d, const PrinterDataOverrides& overrides) {

@@ -16,14 +16,23 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <set>
+#include <sstream>
 #include <string>
 #include <tuple>
 
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
 #include "engine_objects.h"
+#include "win/standin.h"
 
 namespace pella::platform::gdi {
 
@@ -68,12 +77,23 @@ struct FontFile {
 struct FontCache {
   std::map<std::string, FontFile> files_by_name;  // by lower-case face name
   std::map<std::pair<std::string, FT_Long>, std::unique_ptr<OpenFace>> faces;
-  bool fontconfig_ready = false;
+  FcFontSet* scalable = nullptr;    // the machine's scalable faces, listed once
+  FcConfig* list_config = nullptr;  // an empty configuration to list them with
+  bool fontconfig_started = false;  // FcInit ran (the faces were not read from the record)
+  void ForgetFaceList() {
+    files_by_name.clear();
+    if (scalable) FcFontSetDestroy(scalable);
+    if (list_config) FcConfigDestroy(list_config);
+    if (fontconfig_started) FcFini();
+    scalable = nullptr;
+    list_config = nullptr;
+    fontconfig_started = false;
+  }
   ~FontCache() {
     faces.clear();
     if (g_library) FT_Done_FreeType(g_library);
     g_library = nullptr;
-    if (fontconfig_ready) FcFini();
+    ForgetFaceList();
   }
 };
 FontCache g_cache;
@@ -91,24 +111,201 @@ std::string LowerCase(std::string_view text) {
   return lower;
 }
 
-// Starts fontconfig once, with the folders of $PELLA_FONT_DIRS (separated by ':') added to the
-// machine's configuration; called with g_font_lock held.
-bool StartFontconfig() {
-  if (g_cache.fontconfig_ready) return true;
-  if (!FcInit()) return false;
-  if (const char* extra = std::getenv("PELLA_FONT_DIRS")) {
-    std::string list = extra;
-    for (std::size_t start = 0; start <= list.size();) {
-      std::size_t end = list.find(':', start);
-      if (end == std::string::npos) end = list.size();
-      if (end > start) {
-        std::string folder = list.substr(start, end - start);
-        FcConfigAppFontAddDir(nullptr, reinterpret_cast<const FcChar8*>(folder.c_str()));
-      }
-      start = end + 1;
+// ---- The machine's scalable faces, kept from one run to the next ----
+//
+// Starting fontconfig (reading its XML configuration, some sixty files) costs more instructions
+// than the rest of a one-page print. The scalable faces it lists are therefore kept in the file
+// `fontconfig-faces` of the root folder, with what they were found from: the environment that
+// chooses the configuration, every configuration file and its folder, the places a user's
+// configuration goes, and every font folder, each with its times, size and inode. A start whose
+// record still matches all of them reads the faces from it; any change (a font added to or
+// removed from a folder changes the folder's times, as does a configuration file added; an
+// edited file changes its own) and fontconfig starts and lists them again, and the record is
+// written anew. fontconfig keeps its own caches right by the same folder times.
+
+constexpr char kFaceRecordName[] = "fontconfig-faces";
+constexpr char kFaceRecordMagic[] = "pella fontconfig faces 1";
+constexpr const char* kFaceRecordVariables[] = {
+    "FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT", "HOME",
+    "XDG_CONFIG_HOME", "XDG_DATA_HOME",   "PELLA_FONT_DIRS",
+};
+
+std::string FaceRecordPath() {
+  const char* root = ::PlatformRoot();
+  return root && root[0] ? std::string(root) + "/" + kFaceRecordName : std::string();
+}
+
+// The folders of $PELLA_FONT_DIRS (separated by ':').
+std::vector<std::string> ExtraFontFolders() {
+  std::vector<std::string> folders;
+  const char* extra = std::getenv("PELLA_FONT_DIRS");
+  if (!extra) return folders;
+  std::string list = extra;
+  for (std::size_t start = 0; start <= list.size();) {
+    std::size_t end = list.find(':', start);
+    if (end == std::string::npos) end = list.size();
+    if (end > start) folders.push_back(list.substr(start, end - start));
+    start = end + 1;
+  }
+  return folders;
+}
+
+// One line of the record for a path: its modification and change times, size and inode (or
+// that it is missing), a tab, and the path.
+std::string PathStamp(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return "missing\t" + path;
+  std::ostringstream line;
+  line << info.st_mtim.tv_sec << '.' << info.st_mtim.tv_nsec << ' ' << info.st_ctim.tv_sec << '.'
+       << info.st_ctim.tv_nsec << ' ' << info.st_size << ' ' << info.st_ino << '\t' << path;
+  return line.str();
+}
+
+std::vector<std::string> VariableLines() {
+  std::vector<std::string> lines;
+  for (const char* name : kFaceRecordVariables) {
+    const char* value = std::getenv(name);
+    lines.push_back(value ? std::string("env ") + name + "=" + value
+                          : std::string("unset ") + name);
+  }
+  return lines;
+}
+
+// Every path whose change may change the faces fontconfig lists (after FcInit).
+std::set<std::string> WatchedPaths() {
+  std::set<std::string> paths;
+  auto add = [&](FcStrList* list, bool with_folder) {
+    if (!list) return;
+    while (FcChar8* entry = FcStrListNext(list)) {
+      std::string path = reinterpret_cast<const char*>(entry);
+      paths.insert(path);
+      if (with_folder) paths.insert(std::filesystem::path(path).parent_path().string());
+    }
+    FcStrListDone(list);
+  };
+  add(FcConfigGetConfigFiles(nullptr), true);
+  add(FcConfigGetConfigDirs(nullptr), false);
+  add(FcConfigGetFontDirs(nullptr), false);
+  const char* home = std::getenv("HOME");
+  const char* config_home = std::getenv("XDG_CONFIG_HOME");
+  std::string user = config_home && config_home[0] ? config_home
+                     : home                        ? std::string(home) + "/.config"
+                                                   : std::string();
+  if (!user.empty())
+    for (const char* place : {"", "/fonts.conf", "/conf.d"})
+      paths.insert(user + "/fontconfig" + place);
+  if (home)
+    for (const char* place : {"/.fonts.conf", "/.fonts.conf.d"})
+      paths.insert(home + std::string(place));
+  for (const std::string& folder : ExtraFontFolders()) {
+    paths.insert(folder);
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error))
+      if (it->is_directory(error)) paths.insert(it->path().string());
+  }
+  return paths;
+}
+
+// The faces of a record whose every line still holds; null otherwise.
+FcFontSet* ReadFaceRecord(const std::string& record_path) {
+  std::ifstream record(record_path);
+  std::string line;
+  if (!std::getline(record, line) || line != kFaceRecordMagic) return nullptr;
+  std::vector<std::string> variables = VariableLines();
+  for (const std::string& expected : variables)
+    if (!std::getline(record, line) || line != expected) return nullptr;
+  while (std::getline(record, line) && line != "faces") {
+    const std::size_t tab = line.find('\t');
+    if (tab == std::string::npos || PathStamp(line.substr(tab + 1)) != line) return nullptr;
+  }
+  if (line != "faces") return nullptr;
+  FcFontSet* set = FcFontSetCreate();
+  while (set && std::getline(record, line)) {
+    FcPattern* face = FcNameParse(reinterpret_cast<const FcChar8*>(line.c_str()));
+    if (!face || !FcFontSetAdd(set, face)) {
+      if (face) FcPatternDestroy(face);
+      FcFontSetDestroy(set);
+      return nullptr;
     }
   }
-  g_cache.fontconfig_ready = true;
+  return set;
+}
+
+// Whether the path changed at or after `since` (ns), with a margin for the file system's coarse
+// clock: such a change may have come after fontconfig looked, so the record is not trusted to
+// it.
+bool ChangedSince(const std::string& path, std::int64_t since) {
+  constexpr std::int64_t kMargin = 50'000'000;  // ns
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return false;
+  auto ns = [](const timespec& t) { return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; };
+  return ns(info.st_mtim) >= since - kMargin || ns(info.st_ctim) >= since - kMargin;
+}
+
+std::int64_t NowNs() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+// Writes the record of the faces fontconfig listed from what it read at `listed_at` (ns); a
+// record that cannot be written, or that something changed since, is left out.
+void WriteFaceRecord(const std::string& record_path, const FcFontSet* set, std::int64_t listed_at) {
+  std::string text = std::string(kFaceRecordMagic) + "\n";
+  for (const std::string& line : VariableLines()) {
+    if (line.find('\n') != std::string::npos) return;
+    text += line + "\n";
+  }
+  for (const std::string& path : WatchedPaths()) {
+    if (path.find_first_of("\t\n") != std::string::npos || ChangedSince(path, listed_at)) return;
+    text += PathStamp(path) + "\n";
+  }
+  text += "faces\n";
+  for (int i = 0; i < set->nfont; ++i) {
+    FcChar8* name = FcNameUnparse(set->fonts[i]);
+    if (!name) return;
+    std::string line = reinterpret_cast<const char*>(name);
+    FcStrFree(name);
+    if (line.find('\n') != std::string::npos) return;
+    text += line + "\n";
+  }
+  const std::string partial = record_path + ".new." + std::to_string(::getpid());
+  {
+    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+    if (!(out << text) || !out.flush()) {
+      out.close();
+      std::remove(partial.c_str());
+      return;
+    }
+  }
+  if (std::rename(partial.c_str(), record_path.c_str()) != 0) std::remove(partial.c_str());
+}
+
+// Lists the machine's scalable faces once: from the record when it still holds, else through
+// fontconfig (with the folders of $PELLA_FONT_DIRS added to the machine's configuration), which
+// then writes the record. Called with g_font_lock held.
+bool StartFontconfig() {
+  if (g_cache.scalable) return true;
+  if (!g_cache.list_config) g_cache.list_config = FcConfigCreate();
+  if (!g_cache.list_config) return false;
+  const std::string record_path = FaceRecordPath();
+  if (!record_path.empty()) g_cache.scalable = ReadFaceRecord(record_path);
+  if (g_cache.scalable) return true;
+  const std::int64_t listed_at = NowNs();
+  if (!FcInit()) return false;
+  g_cache.fontconfig_started = true;
+  for (const std::string& folder : ExtraFontFolders())
+    FcConfigAppFontAddDir(nullptr, reinterpret_cast<const FcChar8*>(folder.c_str()));
+  FcPattern* pattern = FcPatternCreate();
+  FcObjectSet* objects =
+      FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_FILE, FC_INDEX, FC_FONTFORMAT, FC_SCALABLE, nullptr);
+  if (pattern && objects && FcPatternAddBool(pattern, FC_SCALABLE, FcTrue))
+    g_cache.scalable = FcFontList(nullptr, pattern, objects);
+  if (pattern) FcPatternDestroy(pattern);
+  if (objects) FcObjectSetDestroy(objects);
+  if (!g_cache.scalable) return false;
+  if (!record_path.empty()) WriteFaceRecord(record_path, g_cache.scalable, listed_at);
   return true;
 }
 
@@ -135,7 +332,7 @@ std::vector<ListedFace> ListFaces(const std::string& family, const std::string* 
   if (style)
     FcPatternAddString(pattern, FC_STYLE, reinterpret_cast<const FcChar8*>(style->c_str()));
   FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-  if (FcFontSet* set = FcFontList(nullptr, pattern, objects)) {
+  if (FcFontSet* set = FcFontSetList(g_cache.list_config, &g_cache.scalable, 1, pattern, objects)) {
     for (int i = 0; i < set->nfont; ++i) {
       FcChar8 *name = nullptr, *face_style = nullptr, *file = nullptr, *format = nullptr;
       int index = 0;
@@ -511,6 +708,11 @@ void ReleaseTrueTypeFaces() {
   std::lock_guard<std::mutex> guard(gdi::g_font_lock);
   for (auto it = gdi::g_cache.faces.begin(); it != gdi::g_cache.faces.end();)
     it = it->second->users == 0 ? gdi::g_cache.faces.erase(it) : std::next(it);
+}
+
+void ForgetTrueTypeFaceList() {
+  std::lock_guard<std::mutex> guard(gdi::g_font_lock);
+  gdi::g_cache.ForgetFaceList();
 }
 
 bool LayoutTrueTypeText(FONTOBJ* object, std::u16string_view text, POINTL top_left,

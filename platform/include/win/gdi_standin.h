@@ -67,6 +67,10 @@ PELLA_PLATFORM_API void DeleteFont(FONTOBJ* font);
 // open from one font to the next (a job's text items mostly share a few faces); a host calls
 // this when it is done drawing. Whatever is still open is closed when the process ends.
 PELLA_PLATFORM_API void ReleaseTrueTypeFaces();
+// Forgets the faces listed and the names found, so that the next font is looked for as by a new
+// process: from the record of the machine's faces in the root folder when it still holds, else
+// through fontconfig.
+PELLA_PLATFORM_API void ForgetTrueTypeFaceList();
 // Lays a text out in an engine font from the top-left corner of its first character cell:
 // glyph handles and baseline positions, and the text's box. False for a device font.
 PELLA_PLATFORM_API bool LayoutTrueTypeText(FONTOBJ* font, std::u16string_view text, POINTL top_left,

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,60 @@ TEST(CompiledLookup, Cases) {
     }
     EXPECT_EQ(buffer[c.buffer_length], '#') << "wrote past the buffer";
   }
+}
+
+// The values of a section read in one walk match the lookup of each name alone: every case of
+// the table read among all the keys its section is asked for (in no sorted order, one twice),
+// whether the value is the model's, the override entry's or an include's.
+TEST(SectionValues, GiveWhatEachLookupGives) {
+  for (const auto& c : kCompiledCases) {
+    SCOPED_TRACE(testing::Message() << c.model << " [" << c.section << "] " << c.key);
+    std::vector<const char*> keys = {"Zzz", c.key, "Missing", "#Base",    "\xC4Key",
+                                     c.key, "Ten", "",        "MaxWidth", "Empty"};
+    DefinitionKeyNames names(static_cast<int>(keys.size()),
+                             [&](int i) { return keys[static_cast<std::size_t>(i)]; });
+    DefinitionSectionValues values(c.section, Model(c.model), names);
+    for (int i : {1, 5}) {
+      char buffer[64];
+      std::memset(buffer, '#', sizeof buffer);
+      EXPECT_EQ(values.GetString(i, buffer, static_cast<std::uint16_t>(c.buffer_length)),
+                c.expected_result);
+      if (c.expected_result) {
+        EXPECT_STREQ(buffer, c.expected);
+      }
+      EXPECT_EQ(buffer[c.buffer_length], '#') << "wrote past the buffer";
+    }
+    EXPECT_EQ(values.GetInt(2, -7), -7);  // "Missing"
+  }
+}
+
+TEST(SectionValues, IntegersAndAZeroLengthBuffer) {
+  const char* keys[] = {"MaxWidth", "Empty", "Missing"};
+  DefinitionKeyNames names(3, [&](int i) { return keys[i]; });
+  DefinitionSectionValues values("ConstParams", Model("ALPHA"), names);
+  EXPECT_EQ(values.GetInt(0, -1), 1040);
+  EXPECT_EQ(values.GetInt(1, -1), 0);
+  EXPECT_EQ(values.GetInt(2, -1), -1);
+  char buffer[4] = {'x', 'x', 'x', 'x'};
+  EXPECT_EQ(values.GetString(0, buffer, 0), 0);
+  EXPECT_EQ(buffer[0], 'x');
+  DefinitionSectionValues none("ConstParams", DefinitionSource{0}, names);
+  EXPECT_EQ(none.GetInt(0, -1), -1);
+}
+
+TEST(SectionValues, AnIncludeCycleEndsAtTheDepthLimit) {
+  HMODULE module = LoadLibraryA(PELLA_INCLUDE_CYCLE_TABLE_PATH);
+  ASSERT_NE(module, nullptr);
+  BindDefinitionModule(module);
+  const char* keys[] = {"Missing", "Deep"};
+  DefinitionKeyNames names(2, [&](int i) { return keys[i]; });
+  DefinitionSectionValues values("S", DefinitionSource{1}, names);
+  char buffer[16] = {};
+  EXPECT_EQ(values.GetString(1, buffer, sizeof buffer), 7);
+  EXPECT_STREQ(buffer, "found");
+  EXPECT_EQ(values.GetString(0, buffer, sizeof buffer), 0);
+  BindDefinitionModule(nullptr);
+  FreeLibrary(module);
 }
 
 TEST(CompiledLookup, BinaryValuesAreReadByTheirCount) {
@@ -211,7 +266,14 @@ TEST_F(IniFile, DefinitionLookupsThroughAFileSource) {
   EXPECT_EQ(GetDefinitionString("Section", "Padded", buffer, sizeof buffer, source), 3);
   EXPECT_EQ(GetDefinitionInt("Section", "Empty", 77, source), 77);  // empty is missing here
   EXPECT_EQ(GetIniString("Section", "Padded", nullptr, 0, path_.c_str()), 3);  // length only
+  // Section values of a file are looked up by name, with the file's rules (no case).
+  const char* keys[] = {"Empty", "padded"};
+  DefinitionKeyNames names(2, [&](int i) { return keys[i]; });
+  DefinitionSectionValues values("Section", source, names);
+  EXPECT_EQ(values.GetInt(0, 77), 77);
+  EXPECT_EQ(values.GetString(1, buffer, sizeof buffer), 3);
 }
+
 
 TEST_F(IniFile, TheCacheKeepsTheFileUntilReleased) {
   char buffer[32];

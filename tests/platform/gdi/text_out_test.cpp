@@ -1,6 +1,17 @@
 // Engine fonts and EngTextOut: a TrueType face found by name draws its glyphs where the layout
 // put them; device fonts draw nothing of their own.
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "tests/support/test_support.h"
+#include "win/standin.h"
 
 #include "tests/platform/gdi/surface_fixture.h"
 
@@ -79,6 +90,140 @@ TEST(TrueTypeFont, FontsOfOneFileKeepTheirOwnSizesAndOutliveARelease) {
   platform::ReleaseTrueTypeFaces();
   FontPtr again = DejaVu(12);
   EXPECT_EQ(LaidOutW(again.get()).Ink(), small_alone);
+}
+
+// The machine's faces kept in the root folder between runs: a configuration of its own (one font
+// folder holding DejaVu Sans) under a root of its own. A start finds the faces through
+// fontconfig and records them; a start after that takes them from the record, until something
+// they were found from changes.
+class FaceRecord : public testing::Test {
+ protected:
+  static constexpr const char* kVariables[] = {"FONTCONFIG_FILE", "XDG_CONFIG_HOME",
+                                               "PELLA_FONT_DIRS"};
+  void SetUp() override {
+    if (!std::filesystem::exists(kFontFolder + std::string("DejaVuSans.ttf")))
+      GTEST_SKIP() << "DejaVu Sans is not installed";
+    for (const char* name : kVariables) {
+      const char* value = std::getenv(name);
+      saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    std::filesystem::create_directories(dir_.path() + "/fonts");
+    std::filesystem::create_directories(dir_.path() + "/root");
+    std::filesystem::copy_file(kFontFolder + std::string("DejaVuSans.ttf"),
+                               dir_.path() + "/fonts/a.ttf");
+    WriteConfiguration("");
+    setenv("FONTCONFIG_FILE", config_.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (dir_.path() + "/xdg").c_str(), 1);
+    unsetenv("PELLA_FONT_DIRS");
+    PlatformSetRoot((dir_.path() + "/root").c_str());
+    // fontconfig's first look writes its caches (and marks the font folder): a listing that
+    // saw something change as it looked is not recorded, so the tests start after that one.
+    ASSERT_TRUE(Found("DejaVu Sans"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+  }
+  void TearDown() override {
+    platform::ForgetTrueTypeFaceList();
+    PlatformSetRoot(nullptr);
+    for (const auto& [name, value] : saved_)
+      value ? setenv(name, value->c_str(), 1) : unsetenv(name);
+    platform::ForgetTrueTypeFaceList();
+  }
+  void WriteConfiguration(const std::string& comment) {
+    std::ofstream(config_) << "<?xml version=\"1.0\"?>\n<fontconfig>" << comment << "<dir>"
+                           << dir_.path() << "/fonts</dir><cachedir>" << dir_.path()
+                           << "/cache</cachedir></fontconfig>\n";
+  }
+  // Whether a face of that name is found, as by a new process.
+  bool Found(const char* name) {
+    platform::ForgetTrueTypeFaceList();
+    FontPtr font(platform::CreateTrueTypeFont(name, 20, {203, 203}, nullptr));
+    return font != nullptr;
+  }
+  // Renames DejaVu Sans in the record's faces, so that a start that reads the record finds
+  // "Recorded Only" and one that asks fontconfig does not.
+  void MarkRecord() {
+    std::string text = ReadFileBytes(record_);
+    const std::size_t faces = text.find("\nfaces\n");
+    ASSERT_NE(faces, std::string::npos);
+    const std::size_t at = text.find("\nDejaVu Sans:", faces);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at + 1, 11, "Recorded Only");
+    std::ofstream(record_, std::ios::binary | std::ios::trunc) << text;
+  }
+
+  static constexpr const char* kFontFolder = "/usr/share/fonts/truetype/dejavu/";
+  TempDir dir_;
+  std::string config_ = dir_.path() + "/fonts.conf";
+  std::string record_ = dir_.path() + "/root/fontconfig-faces";
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+TEST_F(FaceRecord, ALaterStartTakesTheFacesFromTheRecord) {
+  EXPECT_TRUE(Found("DejaVu Sans"));
+  ASSERT_TRUE(std::filesystem::exists(record_));
+  MarkRecord();
+  EXPECT_TRUE(Found("Recorded Only"));
+  EXPECT_FALSE(Found("DejaVu Sans"));
+}
+
+// Each change makes the next start ask fontconfig again, which finds what the change made, and
+// write the record anew.
+TEST_F(FaceRecord, AnyChangeTheFacesWereFoundFromListsThemAgain) {
+  const struct {
+    const char* change;
+    std::function<void()> apply;
+    const char* then_found;
+  } kCases[] = {
+      {"a font added to a font folder",
+       [&] {
+         std::filesystem::copy_file(kFontFolder + std::string("DejaVuSans-Bold.ttf"),
+                                    dir_.path() + "/fonts/b.ttf");
+       },
+       "DejaVu Sans Bold"},
+      {"a font removed", [&] { std::filesystem::remove(dir_.path() + "/fonts/b.ttf"); },
+       "DejaVu Sans"},
+      {"the configuration file edited", [&] { WriteConfiguration("<!-- edited -->"); },
+       "DejaVu Sans"},
+      {"a user configuration made",
+       [&] { dir_.Write("xdg/fontconfig/fonts.conf", "<fontconfig/>\n"); },
+       "DejaVu Sans"},
+      {"another configuration chosen",
+       [&] { setenv("XDG_CONFIG_HOME", (dir_.path() + "/other").c_str(), 1); }, "DejaVu Sans"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.change);
+    ASSERT_TRUE(Found("DejaVu Sans"));
+    MarkRecord();
+    ASSERT_TRUE(Found("Recorded Only"));
+    c.apply();
+    // A change newer than the margin the record keeps from the file system's clock is not
+    // recorded (it may have come after fontconfig looked): let it age first.
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    EXPECT_FALSE(Found("Recorded Only"));
+    EXPECT_TRUE(Found(c.then_found));
+  }
+  EXPECT_FALSE(Found("DejaVu Sans Bold"));  // the bold face was removed again
+}
+
+TEST_F(FaceRecord, AChangeWhileListingIsNotRecorded) {
+  ASSERT_TRUE(Found("DejaVu Sans"));
+  std::filesystem::remove(record_);
+  std::filesystem::copy_file(kFontFolder + std::string("DejaVuSans-Bold.ttf"),
+                             dir_.path() + "/fonts/b.ttf");
+  EXPECT_TRUE(Found("DejaVu Sans Bold"));
+  EXPECT_FALSE(std::filesystem::exists(record_));  // the change may have come after the listing
+  std::this_thread::sleep_for(std::chrono::milliseconds(120));
+  EXPECT_TRUE(Found("DejaVu Sans Bold"));
+  EXPECT_TRUE(std::filesystem::exists(record_));
+}
+
+TEST_F(FaceRecord, ARecordThatCannotBeReadIsListedAgain) {
+  ASSERT_TRUE(Found("DejaVu Sans"));
+  for (const char* text : {"", "pella fontconfig faces 1\n", "something else\nfaces\n"}) {
+    SCOPED_TRACE(text);
+    std::ofstream(record_, std::ios::binary | std::ios::trunc) << text;
+    EXPECT_TRUE(Found("DejaVu Sans"));
+  }
 }
 
 TEST(EngTextOut, GlyphOfAnEngineFontIsDrawnAtItsPosition) {
