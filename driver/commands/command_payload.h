@@ -14,6 +14,9 @@ namespace pella::driver {
 struct CommandPayload {
   std::uint8_t* bytes = nullptr;  // null when the record has no usable payload
   std::int32_t capacity = 0;      // min(length word, record size - 6); 0 without payload
+  // Bytes of the record behind its header (record size - 6), for the one payload whose first
+  // word is not a length: the barcode element record, which begins with its kind.
+  std::int32_t record_bytes = 0;
 
   // The payload is present and holds at least n bytes.
   bool Has(std::int32_t n) const { return bytes != nullptr && capacity >= n; }

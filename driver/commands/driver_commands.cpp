@@ -48,11 +48,12 @@ std::int32_t DrawBoxElement(DeviceState* state, CommandPayload& payload) {
   return EmitShapeElement(state, kShapeBox, r.left, r.top, r.right, r.bottom, &box) ? 1 : -1;
 }
 
+// The barcode record's first word is its kind, not a length: it is read within the record.
 std::int32_t DrawBarcodeElement(DeviceState* state, CommandPayload& payload) {
   if (!payload.bytes) return -1;
   const Rect& r = state->element_descriptor.rect;
   return EmitBarcodeElement(state, r.left, r.top, r.right, r.bottom, payload.bytes,
-                            static_cast<std::size_t>(payload.capacity))
+                            static_cast<std::size_t>(payload.record_bytes))
              ? 1
              : -1;
 }
@@ -152,6 +153,7 @@ CommandPayload PayloadOfRecord(std::uint8_t* record, std::int32_t size) {
   if (length < 2) return payload;  // negative or without even its own length word
   payload.bytes = record + kRecordHeaderBytes;
   payload.capacity = std::min(length, size - kRecordHeaderBytes);
+  payload.record_bytes = size - kRecordHeaderBytes;
   return payload;
 }
 
@@ -182,7 +184,7 @@ std::int32_t RunCommandRecord(DeviceState* state, std::uint32_t in_size, const v
   const auto* input = static_cast<const std::uint8_t*>(in);
   if (LoadI16(input + 2) < 0) return 1;
   const std::uint32_t size = LoadU16(input);
-  if (size < static_cast<std::uint32_t>(kRecordHeaderBytes) || size > in_size) return -1;
+  if (size > in_size) return -1;
   std::uint8_t* heap_copy = nullptr;
   if (!out) {
     heap_copy = static_cast<std::uint8_t*>(HeapAlloc(state->heap, 0, in_size));

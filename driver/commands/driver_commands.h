@@ -41,9 +41,9 @@ std::int32_t DispatchDriverCommand(DeviceState* state, std::int32_t code, Comman
 
 // PASSTHROUGH of an application job: checks the record of cjIn bytes, copies it to the output
 // buffer (or to a heap copy without one), runs it and writes the result's low 16 bits into the
-// record. -1 for a refused record (cjIn below 6, size word below 6 or above cjIn, cjOut not
-// cjIn, no memory); 1 for a negative code (nothing runs); otherwise 0 when the result is 0, else
-// the record size (0x7FFF above it).
+// record. -1 for a refused record (cjIn below 6, size word above cjIn, cjOut not cjIn, no
+// memory); a size word below 8 runs the command without payload; 1 for a negative code (nothing
+// runs); otherwise 0 when the result is 0, else the record size (0x7FFF above it).
 std::int32_t RunCommandRecord(DeviceState* state, std::uint32_t in_size, const void* in,
                               std::uint32_t out_size, void* out);
 
