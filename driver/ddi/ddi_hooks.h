@@ -49,6 +49,9 @@ BOOL DrvSendPage(SURFOBJ* surface);
 BOOL DrvEndDoc(SURFOBJ* surface, FLONG flags);
 
 // ---- Escapes ----
+// Escapes the driver answers: QUERYESCSUPPORT (8), SETCOPYCOUNT (17), PASSTHROUGH (19),
+// GETTECHNOLOGY (20).
+bool IsEscapeSupported(ULONG code);
 ULONG DrvEscape(SURFOBJ* surface, ULONG escape, ULONG in_size, PVOID in, ULONG out_size, PVOID out);
 ULONG DrvDrawEscape(SURFOBJ* surface, ULONG escape, CLIPOBJ* clip, RECTL* rect, ULONG in_size,
                     PVOID in);

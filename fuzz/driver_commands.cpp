@@ -1,0 +1,70 @@
+// Fuzzes the label application's driver commands: a record of any bytes sent through
+// PASSTHROUGH to a printer of the compiled-in ZPL model in a job the application prepared. The
+// record is refused or run, and no command reads or writes outside the record.
+//
+// Input: byte 0 the call (bit 0: no output buffer, so the driver runs a copy of its own; bit 1:
+// the output buffer one byte shorter than the input, which must be refused (a negative code is
+// answered 1 first, without running); bit 2: a page is
+// being drawn, so shapes and barcodes reach the element code); the rest is the record, in a
+// buffer of exactly its size.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "common/definitions/record_fields.h"
+#include "common/definitions/vocabulary.h"
+#include "driver/core/element_queue.h"
+#include "driver/ddi/ddi_hooks.h"
+#include "fuzz/fuzz_device_state.h"
+
+namespace {
+
+using namespace pella;
+
+// A printer of the compiled-in ZPL model with a 400 x 600 portrait page, in a job the label
+// application prepared.
+driver::DeviceState* ZplState() {
+  static driver::DeviceState* state = [] {
+    PlatformSetRoot(fuzz::ScratchFolder().c_str());
+    driver::DeviceState* made = test::MakeTestDeviceState("PLZ203");
+    if (made) {
+      fuzz::Setting(made, kParamPageWidth, 400);
+      fuzz::Setting(made, kParamPageHeight, 600);
+      StoreU16(made->devmode + driver::kDevmodeTrailerMode, 3);
+      made->job_flags |= driver::kJobInDocument;
+      made->element_descriptor.rect = {10, 20, 210, 120};
+    }
+    return made;
+  }();
+  return state;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1 || size > 4096) return 0;
+  driver::DeviceState* state = ZplState();
+  if (!state) std::abort();
+  state->page_state = data[0] & 4 ? 8 : 1;
+  state->job_flags &= ~driver::kJobOutputFailed;
+  std::vector<std::uint8_t> in(data + 1, data + size);
+  const ULONG in_size = static_cast<ULONG>(in.size());
+  SURFOBJ surface{};
+  surface.dhpdev = reinterpret_cast<DHPDEV>(state);
+  ULONG answer;
+  if (data[0] & 1) {
+    answer = driver::DrvEscape(&surface, 19, in_size, in.empty() ? nullptr : in.data(), 0, nullptr);
+  } else {
+    const ULONG out_size = data[0] & 2 && in_size > 0 ? in_size - 1 : in_size;
+    std::vector<std::uint8_t> out(out_size);
+    answer = driver::DrvEscape(&surface, 19, in_size, in.empty() ? nullptr : in.data(), out_size,
+                               out.empty() ? nullptr : out.data());
+    // A shorter output buffer is refused; only a record of negative code, which never runs, is
+    // answered 1 before the buffers are compared.
+    if (out_size != in_size && answer != 0xFFFFFFFFu && answer != 1) std::abort();
+  }
+  if (answer != 0xFFFFFFFFu && answer > 0x7FFF) std::abort();
+  driver::DropQueuedCommands(state, true);
+  return 0;
+}
