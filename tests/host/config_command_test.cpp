@@ -170,8 +170,8 @@ TEST_F(ConfigCommandTest, DocumentSheetCommitsTheMainPageAndAJobPrintsWithIt) {
   ASSERT_EQ(Host("sheet document --printer Spare --script " + width + " --out " + width_dm, &out),
             0)
       << out;
-  // The main page and the stocks page.
-  EXPECT_EQ(out.rfind("pages 2\nresult ok\n", 0), 0u) << out;
+  // The main page, the options page and the stocks page.
+  EXPECT_EQ(out.rfind("pages 3\nresult ok\n", 0), 0u) << out;
   for (const char* line : {"setting PageWidth=800", "setting PageHeight=1524", "setting Quantity=2",
                            "setting UnitMM=1", "setting RightMargin=0"})
     EXPECT_NE(out.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << out;
