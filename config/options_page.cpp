@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <initializer_list>
+#include <iterator>
 
 #include "common/definitions/definition_lookup.h"
 #include "common/definitions/device_mode.h"
@@ -163,13 +164,17 @@ void InitCutterGroup(HWND dialog, UiData* ui, int t) {
   }
   if (Setting(devmode, kParamAdvancedCut) != 0) {
     ShowNumber(dialog, kCutCountControl, 0);
-    std::initializer_list<int> cleared = {};
-    if (t == 201) cleared = {101, 102, 103, 105, 155, kCutAfterCountRadio};
-    if (t == 224) cleared = {108, 109, 110, kCutAfterCountRadio};
-    if (t == 218) cleared = {kCutAfterCountRadio, 126, 131};
+    // The print modes or sensing choices that a cut by the printer's own rule replaces.
+    static const int kCleared201[] = {101, 102, 103, 105, 155, kCutAfterCountRadio};
+    static const int kCleared224[] = {108, 109, 110, kCutAfterCountRadio};
+    static const int kCleared218[] = {kCutAfterCountRadio, 126, 131};
+    const int* cleared = t == 201 ? kCleared201 : t == 224 ? kCleared224 : kCleared218;
+    const std::size_t count = t == 201   ? std::size(kCleared201)
+                              : t == 224 ? std::size(kCleared224)
+                                         : std::size(kCleared218);
     if (OneOf(t, {201, 224, 218})) {
       SetDevModeSetting(devmode, kParamCutter, 0);
-      for (int id : cleared) Check(dialog, id, false);
+      for (std::size_t i = 0; i < count; ++i) Check(dialog, cleared[i], false);
       Enable(dialog, kCutCountControl, false);
     }
     Check(dialog, kAdvancedCutBox, true);
