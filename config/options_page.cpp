@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <iterator>
+#include <string>
 
 #include "common/definitions/definition_lookup.h"
 #include "common/definitions/device_mode.h"
@@ -11,6 +12,7 @@
 #include "common/util/text.h"
 #include "config/binding_tables.h"
 #include "config/capabilities.h"
+#include "config/config_library.h"
 #include "config/language_resources.h"
 #include "config/main_page.h"
 #include "config/page_toolkit.h"
@@ -288,6 +290,29 @@ void InitOptionsPage(HWND dialog, UiData* ui) {
   if (t == 202 && Constant(definition, kParamFontBuffer) == 0) Show(dialog, 133, false);
 }
 
+// The text widened, at most 100 characters of it.
+std::u16string Widen(const char* text) {
+  constexpr std::size_t kMostChars = 100;
+  std::u16string wide;
+  for (std::size_t i = 0; text && text[i] && i < kMostChars; ++i)
+    wide.push_back(static_cast<char16_t>(static_cast<unsigned char>(text[i])));
+  return wide;
+}
+
+// The outside set-up program of one family, started in the folder of the driver's data file
+// with the model's name as its one argument. The name goes to the program as it is: no shell
+// and no command line read it, so blanks, quotes or shell characters in it stay its own.
+void StartSetupProgram(const UiData* ui) {
+  std::string folder = GetDriverDataFile(ui->printer);
+  const std::size_t slash = folder.rfind('\\');
+  folder.resize(slash == std::string::npos ? 0 : slash + 1);
+  const std::u16string program = Widen("CABSETUP.EXE");
+  const std::u16string model = Widen(ui->definition->model_name);
+  const std::u16string directory = Widen(folder.c_str());
+  const LPCWSTR arguments[] = {model.c_str()};
+  LaunchProgramW(program.c_str(), arguments, 1, directory.c_str());
+}
+
 void EndOptionsDialog(HWND dialog, UiData* ui, INT_PTR result) {
   if (ui->options_dialog != dialog) return;
   ui->options_dialog = nullptr;
@@ -369,6 +394,9 @@ bool OnOptionsCommand(HWND dialog, UiData* ui, WPARAM wparam) {
         for (int id : {kAdvancedCutBox, kNoCutRadio, kCutAfterCountRadio}) Check(dialog, id, false);
       }
       NotifyPageChanged(dialog);
+      return true;
+    case 127:
+      if (t == 213) StartSetupProgram(ui);
       return true;
     case 128:
       if (t != 501) return true;

@@ -101,7 +101,9 @@ TEST_F(OptionsPage, CutterGroupFollowsCutEnabledAndTheTemplate) {
     HWND page = Open(c.t);
     ASSERT_NE(page, nullptr);
     for (int id : {301, 302, 303, 312}) EXPECT_EQ(Checked(page, id), id == c.checked) << id;
-    if (c.count) EXPECT_EQ(Text(page, 304), c.count);
+    if (c.count) {
+      EXPECT_EQ(Text(page, 304), c.count);
+    }
     EXPECT_EQ(Enabled(page, 304), c.count_enabled);
     EXPECT_EQ(Setting(kParamAdvancedCut), c.advanced_after);
     DestroyWindow(page);
@@ -237,6 +239,23 @@ TEST_F(OptionsPage, ABlockThatIsNoUiDataEndsThePageUnread) {
   std::memset(block.get(), 0xAB, sizeof(UiData));
   EXPECT_EQ(ShowSubDialog(201, nullptr, OptionsPageProc, reinterpret_cast<UiData*>(block.get())),
             IDCANCEL);
+}
+
+TEST_F(OptionsPage, TheSetUpProgramGetsTheModelNameAsOneArgument) {
+  const char kName[] = "Shop \"A\" & B; x";  // blanks, quotes and shell characters
+  std::strncpy(session_->definition->model_name, kName, sizeof session_->definition->model_name);
+  HWND page = Open(213);
+  ASSERT_NE(page, nullptr);
+  platform::TakeUiEvents();
+  SendMessageW(page, WM_COMMAND, MakeWParam(127, BN_CLICKED), 0);
+  std::vector<platform::UiEvent> events = platform::TakeUiEvents();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].kind, "launch");
+  EXPECT_EQ(events[0].text, "CABSETUP.EXE");
+  EXPECT_EQ(events[0].arguments, std::vector<std::string>{kName});
+  // The folder of the printer's data file, with its last backslash.
+  EXPECT_EQ(events[0].directory, platform::ToWindowsPath(printer_->folder()) + "\\");
+  DestroyWindow(page);
 }
 
 // The ZPL family's page as a modal dialog: its buttons reach the printer at once; the dialog's
