@@ -18,6 +18,7 @@
 #include "config/binding_tables.h"
 #include "config/config_library.h"
 #include "config/language_resources.h"
+#include "config/options_page.h"
 #include "config/page_toolkit.h"
 #include "win/spooler.h"
 
@@ -325,6 +326,7 @@ int QueryMediaStatus(HWND page, UiData* ui, int fill) {
       media = GetDevModeSetting(ui->working_devmode, setting);
     }
     FillCombo(page, kMediaCombo, list, media);
+    FillPrintModeCombo(page, ui);
     return 1;
   }
   if (!read) {

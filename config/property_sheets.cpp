@@ -17,6 +17,7 @@
 #include "config/label_stocks.h"
 #include "config/language_resources.h"
 #include "config/main_page.h"
+#include "config/options_page.h"
 #include "config/page_toolkit.h"
 #include "win/spooler.h"
 
@@ -122,7 +123,7 @@ bool HasLanguagePage(const PropertySheetSession& session) {
 // The pages of the document sheet, in order; the first becomes the start page.
 const PageRow kDocumentPages[] = {
     {kMainPageTemplate, 0, MainPageProc, Always, true},
-    {0, kParamAdvancedDlg, nullptr, HasOptionsPage, true},
+    {0, kParamAdvancedDlg, OptionsPageProc, HasOptionsPage, true},
     {132, 0, nullptr, HasDitheringPage, false},
     {kStocksPageTemplate, 0, StocksDialogProc, Always, true},
     {107, 0, nullptr, HasMemoryCardPage, true},

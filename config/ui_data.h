@@ -63,6 +63,7 @@ struct UiData {
   std::int32_t setup_option;       // box 115 of the options page (templates 206 and 223)
   std::int32_t setup_adjustment1;  // scroll bar 113 of that options page
   std::int32_t setup_adjustment2;  // scroll bar 114 of that options page
+  HWND options_dialog;             // the options page while it runs as a modal dialog
 };
 
 constexpr int kMostSheetPages = 12;

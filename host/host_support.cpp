@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "common/definitions/definition_lookup.h"
 #include "host/temporary_printer.h"
 #include "win/spooler.h"
+#include "win/spooler_standin.h"
 #include "win/standin.h"
 
 namespace pella::host {
@@ -116,6 +118,20 @@ bool CheckModelAgrees(const std::string& given, const std::string& printer_name,
   *error = "--model " + given + " disagrees with printer '" + printer_name + "', which prints as " +
            model + " (--model may be left out with --printer)";
   return false;
+}
+
+std::string PrintRawJobs(HANDLE printer) {
+  platform::JobOutputLog log;
+  platform::GetJobOutput(printer, &log);
+  std::string all_bytes;
+  for (const platform::JobRecord& job : log.jobs) {
+    if (job.end_byte > log.bytes.size() || job.first_byte > job.end_byte) continue;
+    std::string bytes(log.bytes.begin() + static_cast<std::ptrdiff_t>(job.first_byte),
+                      log.bytes.begin() + static_cast<std::ptrdiff_t>(job.end_byte));
+    std::printf("job %s %s\n", job.document.c_str(), platform::EscapeBytes(bytes).c_str());
+    all_bytes += bytes;
+  }
+  return all_bytes;
 }
 
 }  // namespace pella::host

@@ -42,4 +42,8 @@ bool PrinterModel(HANDLE printer, std::string* data_file, std::string* model, st
 bool CheckModelAgrees(const std::string& given, const std::string& printer_name,
                       const std::string& model, std::string* error);
 
+// Prints each raw job the printer received ("job NAME BYTES", the bytes escaped) and returns
+// the bytes of all of them.
+std::string PrintRawJobs(HANDLE printer);
+
 }  // namespace pella::host

@@ -1,7 +1,7 @@
 // pellahost sheet: opens the document or device property sheet of a printer headlessly, plays a
 // script of user actions on it and prints what was committed: the settings of the device mode
 // the document sheet wrote back (by name), the printer data the device sheet wrote, and the
-// language file when it changed.
+// language file when it changed, then the raw jobs the pages sent the printer.
 //
 //   sheet document|device --printer P --script FILE [--devmode FILE] [--out FILE]
 //
@@ -18,8 +18,8 @@
 // A script that ends without ok or cancel is cancelled.
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <sstream>
@@ -325,6 +325,8 @@ int RunSheet(const std::vector<std::string>& args) {
   if (language_after != language_before && language_after.size() >= 4)
     std::printf("language file %d\n", static_cast<unsigned char>(language_after[2]) |
                                           (static_cast<unsigned char>(language_after[3]) << 8));
+  // The jobs the pages sent the printer at once (calibration and the like).
+  PrintRawJobs(printer);
   ClosePrinter(printer);
   return failed ? 1 : 0;
 }

@@ -260,16 +260,7 @@ int RunTool(const std::vector<std::string>& args) {
   }
   tools.close_session(session);
 
-  platform::JobOutputLog log;
-  platform::GetJobOutput(printer, &log);
-  std::string all_bytes;
-  for (const platform::JobRecord& job : log.jobs) {
-    if (job.end_byte > log.bytes.size() || job.first_byte > job.end_byte) continue;
-    std::string bytes(log.bytes.begin() + static_cast<std::ptrdiff_t>(job.first_byte),
-                      log.bytes.begin() + static_cast<std::ptrdiff_t>(job.end_byte));
-    std::printf("job %s %s\n", job.document.c_str(), platform::EscapeBytes(bytes).c_str());
-    all_bytes += bytes;
-  }
+  std::string all_bytes = PrintRawJobs(printer);
   for (const std::string& command : platform::FakePrinterCommands())
     std::printf("printer got %s\n", platform::EscapeBytes(command).c_str());
   if (!out_path.empty()) {

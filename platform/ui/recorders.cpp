@@ -111,6 +111,18 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR operation, LPCSTR file, LPCSTR parameters, 
   return reinterpret_cast<HINSTANCE>(static_cast<ULONG_PTR>(42));
 }
 
+BOOL LaunchProgramW(LPCWSTR program, const LPCWSTR* arguments, int count, LPCWSTR directory) {
+  if (!program || count < 0 || (count > 0 && !arguments)) return FALSE;
+  UiEvent event;
+  event.kind = "launch";
+  event.text = WideToUtf8(program);
+  for (int i = 0; i < count; ++i)
+    event.arguments.push_back(arguments[i] ? WideToUtf8(arguments[i]) : "");
+  if (directory) event.directory = WideToUtf8(directory);
+  ui::Record(event);
+  return TRUE;
+}
+
 }  // extern "C"
 
 namespace pella::platform {

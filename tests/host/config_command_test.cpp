@@ -153,6 +153,28 @@ std::vector<std::string> CommittedLines(const std::string& out) {
   return lines;
 }
 
+TEST_F(ConfigCommandTest, OptionsPageCalibratesAtOnceAndCommitsItsOptions) {
+  TempDir dir;
+  std::string out;
+  // The ZPL family's options page: calibrate, the rewinder, darkness and speed from the printer.
+  std::string script = dir.Write("options.txt",
+                                 "page 1\n"
+                                 "press 313\n"
+                                 "press 103\n"
+                                 "check 316 1\n"
+                                 "ok\n");
+  ASSERT_EQ(Host("sheet document --printer Spare --script " + script, &out), 0) << out;
+  EXPECT_EQ(out.rfind("pages 3\nresult ok\n", 0), 0u) << out;
+  for (const char* line : {"setting PrintMode=2", "setting Switch6=1", "setting Cutter=0",
+                           "setting CutterUsed=0", "job Calibrate ~JC\\x0a"})
+    EXPECT_NE(out.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << out;
+  // A cancelled sheet commits nothing, but the calibration was sent all the same.
+  std::string cancel = dir.Write("cancel.txt", "page 1\npress 313\ncheck 316 1\ncancel\n");
+  ASSERT_EQ(Host("sheet document --printer Spare --script " + cancel, &out), 0) << out;
+  EXPECT_EQ(out.find("setting "), std::string::npos) << out;
+  EXPECT_NE(out.find("job Calibrate ~JC\\x0a\n"), std::string::npos) << out;
+}
+
 TEST_F(ConfigCommandTest, DocumentSheetCommitsTheMainPageAndAJobPrintsWithIt) {
   TempDir dir;
   std::string out;
@@ -170,8 +192,8 @@ TEST_F(ConfigCommandTest, DocumentSheetCommitsTheMainPageAndAJobPrintsWithIt) {
   ASSERT_EQ(Host("sheet document --printer Spare --script " + width + " --out " + width_dm, &out),
             0)
       << out;
-  // The main page and the stocks page.
-  EXPECT_EQ(out.rfind("pages 2\nresult ok\n", 0), 0u) << out;
+  // The main page, the options page and the stocks page.
+  EXPECT_EQ(out.rfind("pages 3\nresult ok\n", 0), 0u) << out;
   for (const char* line : {"setting PageWidth=800", "setting PageHeight=1524", "setting Quantity=2",
                            "setting UnitMM=1", "setting RightMargin=0"})
     EXPECT_NE(out.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << out;

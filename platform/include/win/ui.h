@@ -351,6 +351,10 @@ PELLA_PLATFORM_API BOOL ChooseColorW(CHOOSECOLORW* request);
 // ---- Program launches (recorded, never executed) ----
 PELLA_PLATFORM_API HINSTANCE ShellExecuteA(HWND owner, LPCSTR operation, LPCSTR file,
                                            LPCSTR parameters, LPCSTR directory, int show);
+// Starts a program with its arguments one by one: each reaches the program as it is, no shell
+// or command line is made of them. The working folder may be null. TRUE when it started.
+PELLA_PLATFORM_API BOOL LaunchProgramW(LPCWSTR program, const LPCWSTR* arguments, int count,
+                                       LPCWSTR directory);
 
 // ---- Property sheets of the common property-sheet library ----
 // A page as the configuration library describes it.

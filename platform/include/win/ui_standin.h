@@ -111,6 +111,8 @@ struct UiEvent {
   std::string caption;  // box caption, help topic, parameters of a launch
   ULONG_PTR value = 0;  // box type, help command, colour
   ULONG_PTR data = 0;   // help data (a context id)
+  std::vector<std::string> arguments;  // a launch's arguments, one by one
+  std::string directory;               // a launch's working folder
 };
 PELLA_PLATFORM_API std::vector<UiEvent> TakeUiEvents();
 // The answers the stand-in gives: a message box's button (IDOK unless set), the path a file
