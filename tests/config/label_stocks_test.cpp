@@ -351,9 +351,9 @@ std::vector<std::uint8_t> CommitAfterDelete(ConfigPrinter& printer, int position
                                 DM_UPDATE | DM_COPY};
   platform::PropertySheetHost* sheet =
       platform::OpenPropertySheet(DrvDocumentPropertySheets, reinterpret_cast<LPARAM>(&header));
-  EXPECT_EQ(platform::SheetPageTemplate(sheet, 1), kStocksPageTemplate);
-  EXPECT_TRUE(platform::SheetSwitchPage(sheet, 1));
-  HWND page = platform::SheetPageWindow(sheet, 1);
+  EXPECT_EQ(platform::SheetPageTemplate(sheet, 2), kStocksPageTemplate);
+  EXPECT_TRUE(platform::SheetSwitchPage(sheet, 2));
+  HWND page = platform::SheetPageWindow(sheet, 2);
   EXPECT_TRUE(platform::UserSelect(page, kStockListBox, deleted));
   EXPECT_TRUE(platform::UserClick(page, kDeleteStockCommand));
   EXPECT_TRUE(platform::SheetOk(sheet));

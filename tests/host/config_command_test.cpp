@@ -268,7 +268,7 @@ TEST_F(ConfigCommandTest, DocumentSheetDefinesAStockAndAppliesIt) {
   // blank); back on the main page it is chosen; OK.
   std::string script = dir.Write("stock.txt",
                                  "press 138\n"
-                                 "page 1\n"
+                                 "page 2\n"
                                  "press 101\n"
                                  "dialog 115\n"
                                  "type 1101 Two by one \n"
