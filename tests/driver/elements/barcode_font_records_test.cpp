@@ -223,6 +223,7 @@ TEST(BarcodeFontRecords, LinearDataPrepared) {
       {"Code 39 loses its stars", 6, 0, "*ABC*", "ABC"},
       {"Code 39 check character", 6, 0x800, "ABC", "ABCX"},
       {"a lone star stays", 6, 0, "*", "*"},
+      {"a star at one end only stays", 6, 0, "*AB", "*AB"},
       {"Code 128 digits in set C", 11, 0, "12345678",
        Values({105, 12, 34, 56, 78, (105 + 12 * 1 + 34 * 2 + 56 * 3 + 78 * 4) % 103})},
       {"Code 128 short digit run in set B", 11, 0, "AB12",
@@ -275,6 +276,18 @@ TEST(BarcodeFontRecords, LinearFieldsHeightAndSize) {
   // Code 39 of two characters: N (7n + 13) + W (3n + 6) modules, times the module width.
   EXPECT_EQ(b.size.width, (2 * (7 * 2 + 13) + 5 * (3 * 2 + 6)) * 3);
   EXPECT_EQ(b.size.height, 80);
+
+  // Each option bit sets its own word and no other: bit 12 at 13, bit 9 at 15, bit 8 at 17.
+  const struct {
+    int flag;
+    int at;
+  } options[] = {{0x1000, 13}, {0x200, 15}, {0x100, 17}};
+  for (const auto& o : options) {
+    SCOPED_TRACE(o.at);
+    const Built one = Build(Linear(6, o.flag), "A");
+    ASSERT_EQ(one.error, kRecordOk);
+    for (int at : {13, 15, 17}) EXPECT_EQ(one.record[at], at == o.at ? 1 : 0) << at;
+  }
 
   // The readable line above (bit 3) wins over bit 2.
   EXPECT_EQ(Build(Linear(6, 0xC), "A").read.readable, 2);

@@ -43,6 +43,20 @@ TEST(AddTextElement, EscapesInItsOwnBufferAndLeavesTheCallersText) {
   EXPECT_EQ(text, "a^b~");
 }
 
+// In the pass-through-marker mode ("${" and "}$") a text holding a start marker is not escaped:
+// the marked part is the printer's own. Other text is escaped as usual.
+TEST(AddTextElement, TextHoldingAStartMarkerIsNotEscaped) {
+  TextElementJob job;
+  job.Constant(kParamAdvancedDlg, 201);
+  job.Setting(kParamSwitch7, 1);
+  job.Setting(kParamSwitch8, 0x247B0000);
+  job.Setting(kParamSwitch9, 0x7D240000);
+  EXPECT_EQ(job.Add("a^${b"), kTextQueued);
+  EXPECT_EQ(job.Elements(), "10,20,1,1,5:a^${b|");
+  EXPECT_EQ(job.Add("a^b"), kTextQueued);
+  EXPECT_EQ(job.Elements(), "10,20,1,1,5:a\\5Eb|");
+}
+
 // A printer code-page table for the font: an escape character in the text, which would start a
 // printer command, is sent as a space.
 TEST(AddTextElement, EscapeCharacterThroughCodePageTableIsSentAsSpace) {
