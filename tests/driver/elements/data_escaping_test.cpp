@@ -226,6 +226,8 @@ const EscapeCase kUnicodeCases[] = {
     {4, kBarcodeText, kUnicodeLE, Wide(u"\u0410"), "\xD0\x90", "type 4 takes form 2"},
     {1, kBarcodeText, kUnicodeLE, Wide(u"a^\x01\u0410"), Wide(u"a\\5E\\01\u0410"),
      "form 1, type 1"},
+    {1, kBarcodeText, kUnicodeLE, Wide(u"a\\41"), Wide(u"a\\5C41"),
+     "form 1, type 1: a backslash escaped, not read as \\41"},
     {2, kBarcodeText, kUnicodeBE, Wide(u"#\u0410"), WideBigEndian(u"##\u0410"), "form 3, type 2"},
     {1, kBarcodeText, kUnicodeBE, Wide(u"\x1B\x1B#003ab\u0410"), "\x1B\x1B#003ab\x10",
      "export tag: low bytes"},

@@ -164,16 +164,20 @@ TEST(EmitLinearBarcode, BoundVariableGivesTheData) {
 // A printer whose readable-line font is its "Monarch Standard" (cells 18 x 21) and which labels
 // only EAN and UPC-A itself (HumanBC 2).
 struct ReadableLineJob : BarcodePageJob {
-  ReadableLineJob()
-      : BarcodePageJob({{"Codes", "BarcodeNum", "2"},
-                        {"Codes", "Barcode0", "1,0,EAN,0,1,500,0,0,1,10,0"},
-                        {"Codes", "Barcode1", "8,0,C128,2,1,500,0,0,1,10,1"},
-                        {"Face", "Family", "Monarch Standard"},
-                        {"ConstParams", "PrinterType", "1110"},
-                        {"ConstParams", "HumanBC", "2"},
-                        {"TavoInfo", "BarEnabled", "1"},
-                        {"Escapes", "Barcode", "<B{ID}>"},
-                        {"Escapes", "Text", "<T{xExp},{yExp}:{Data}>"}}) {}
+  explicit ReadableLineJob(const std::vector<test::IniKey>& more = {})
+      : BarcodePageJob([&] {
+          std::vector<test::IniKey> keys = {{"Codes", "BarcodeNum", "2"},
+                                            {"Codes", "Barcode0", "1,0,EAN,0,1,500,0,0,1,10,0"},
+                                            {"Codes", "Barcode1", "8,0,C128,2,1,500,0,0,1,10,1"},
+                                            {"Face", "Family", "Monarch Standard"},
+                                            {"ConstParams", "PrinterType", "1110"},
+                                            {"ConstParams", "HumanBC", "2"},
+                                            {"TavoInfo", "BarEnabled", "1"},
+                                            {"Escapes", "Barcode", "<B{ID}>"},
+                                            {"Escapes", "Text", "<T{xExp},{yExp}:{Data}>"}};
+          keys.insert(keys.end(), more.begin(), more.end());
+          return keys;
+        }()) {}
 };
 
 TEST(EmitLinearBarcode, ReadableLineOnlyWhereThePrinterDrawsNone) {
@@ -182,6 +186,16 @@ TEST(EmitLinearBarcode, ReadableLineOnlyWhereThePrinterDrawsNone) {
   // Code 128 (start B, "AB", check): the data characters under the bars, in the font whose
   // cells fill half the barcode's 200 dots best (two 18-dot cells twice as wide).
   EXPECT_EQ(ReadableLineJob().Emit(8, std::string("\x68\x21\x22\x0C", 4), 1, 1), "<B8><T2,1:AB>");
+  // Where the parts go: 2 dots under the 80-dot bars of the barcode at 10,20; Code 128 a
+  // quarter of the 200-dot length along; the EAN-13 digit groups at 0, 11 m and 57 m, each
+  // group after the first moved by half the width left over (a 6 x 18-dot line in 39 m = 78
+  // dots leaves -30).
+  const std::vector<test::IniKey> placed = {{"ConstParams", "HumanBC", "0"},
+                                            {"Escapes", "Text", "<T{x},{y}:{Data}>"}};
+  EXPECT_EQ(ReadableLineJob(placed).Emit(8, std::string("\x68\x21\x22\x0C", 4), 1, 1),
+            "<B8><T60,102:AB>");
+  EXPECT_EQ(ReadableLineJob(placed).Emit(1, "5901234123457", 1, 1),
+            "<B1><T10,102:5><T17,102:901234><T109,102:123457>");
 }
 
 TEST(ChooseHumanReadableFont, FillsTheWidthWithCellsAndSpacing) {
