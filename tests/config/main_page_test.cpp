@@ -184,6 +184,11 @@ TEST_F(MainPage, ChosenStockIsThePaperCommitted) {
   EXPECT_EQ(LoadU16(out.data() + kDmPaperWidth), 500);
   EXPECT_EQ(LoadU16(out.data() + kDmPaperLength), 300);
   EXPECT_EQ(LoadU16(out.data() + kDmFormName), u'S');
+  // The whole form name is the stock's, with nothing left of the name it replaced.
+  std::u16string form;
+  for (int i = 0; i < kDmNameChars && LoadU16(out.data() + kDmFormName + 2 * i); ++i)
+    form += static_cast<char16_t>(LoadU16(out.data() + kDmFormName + 2 * i));
+  EXPECT_EQ(form, u"Small");
   EXPECT_EQ(sheet.Committed(kParamDarkness), 22);
   EXPECT_EQ(sheet.Committed(kParamSpeed), 6);
 }

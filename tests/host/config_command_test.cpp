@@ -243,6 +243,46 @@ TEST_F(ConfigCommandTest, DocumentSheetCommitsTheMainPageAndAJobPrintsWithIt) {
   EXPECT_NE(stream.find("^PW402^LL1218^LH10,0^"), std::string::npos) << stream;
 }
 
+TEST_F(ConfigCommandTest, PrintRefusesADevModeFileThatIsNotAWholeDriverDevMode) {
+  TempDir dir;
+  std::string out;
+  ASSERT_EQ(Host("config convert --printer Spare --mode default --out " + Path("d.dm"), &out), 0)
+      << out;
+  const std::string whole = pella::test::ReadFileBytes(Path("d.dm"));
+  std::string other_version = whole;
+  other_version[64] = static_cast<char>(other_version[64] + 1);  // dmSpecVersion
+  std::string job = dir.Write("job.json",
+                              "{ \"document\": \"dm\", \"pages\": [ { \"draw\": [\n"
+                              "  { \"rect\": [5, 4, 24, 14], \"width\": 0.5 } ] } ] }\n");
+  struct Case {
+    const char* name;
+    std::string bytes;  // the file's bytes; none written for "missing.dm"
+    const char* message;
+  };
+  const Case kCases[] = {
+      {"missing.dm", "", "cannot read "},
+      {"cut.dm", whole.substr(0, 1000), " is not a device mode of this driver"},
+      {"long.dm", whole + std::string(64, '\x7f'), " is not a device mode of this driver"},
+      {"version.dm", other_version, " is not a device mode of this driver"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string path =
+        c.bytes.empty() ? dir.path() + "/" + c.name : dir.Write(c.name, c.bytes);
+    const std::string prn = Path(std::string(c.name) + ".prn");
+    EXPECT_EQ(Host("print " + job + " --printer Spare --devmode " + path + " --out " + prn, &out),
+              1);
+    EXPECT_NE(out.find(c.message), std::string::npos) << out;
+    EXPECT_FALSE(std::filesystem::exists(prn));
+  }
+  // The whole device mode prints.
+  ASSERT_EQ(Host("print " + job + " --printer Spare --devmode " + Path("d.dm") + " --out " +
+                     Path("whole.prn"),
+                 &out),
+            0)
+      << out;
+}
+
 }  // namespace
 
 // The stored paper record of the sheet's output line "data ...\Papers\<n>\Data=<hex>".
