@@ -157,6 +157,7 @@ TEST(RegisterReplies, OnlyAWholeFrameGivesItsPayload) {
       {"~0000003\x1bZO", false, ""},                              // 11 bytes
       {"#0000004\x1bZOK", false, ""},                             // not '~'
       {"~0000005\x1bZOK", false, ""},                             // the length does not match
+      {"~0000004\x1bZOK123", false, ""},                          // bytes past the declared length
       {"~ 000004\x1bZOK", false, ""},                             // a blank inside the length field
       {"~000004\x1b\x1bZOK", false, ""},                          // six digits
       {"~0000004abcd", false, ""},                                // no ESC ZOK
