@@ -289,7 +289,11 @@ int LoadMediaList(const UiData* ui, char* buffer, int size) {
 bool ReadMediaStatus(const UiData* ui, MediaStatus* status) {
   *status = MediaStatus{};
   unsigned char answer[kMediaStatusSize] = {};
-  if (GetPrinterValue(ui, kMediaStatusMessage, answer, sizeof answer) != ERROR_SUCCESS)
+  DWORD count = 0;
+  // The flag (byte 1) and the media choice (byte 4) must both have arrived.
+  if (GetPrinterDataA(ui->printer, kMediaStatusMessage, nullptr, answer, sizeof answer, &count) !=
+          ERROR_SUCCESS ||
+      count < 5 || count > sizeof answer)
     return false;
   int media = static_cast<signed char>(answer[4]);
   char list[kMediaListChars + 1] = {};

@@ -1,6 +1,9 @@
 // Loading the configuration library as the spooler does.
 #include "host/config_library.h"
 
+#include <cstdio>
+
+#include "win/spooler.h"
 #include "win/standin.h"
 
 namespace pella::host {
@@ -38,6 +41,23 @@ bool ConfigLibrary::Load(const std::string& path, std::string* error) {
     return false;
   initialize_(module_, kProcessAttach, nullptr);
   return true;
+}
+
+HANDLE OpenPrinterWithLibrary(const std::string& printer_name, const std::string& library_path,
+                              ConfigLibrary* library) {
+  std::u16string wide_name = platform::Utf8ToWide(printer_name);
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW(wide_name.c_str(), &printer, nullptr)) {
+    std::fprintf(stderr, "pellahost: no printer named '%s'\n", printer_name.c_str());
+    return nullptr;
+  }
+  std::string error;
+  if (!library->Load(library_path, &error)) {
+    std::fprintf(stderr, "pellahost: %s\n", error.c_str());
+    ClosePrinter(printer);
+    return nullptr;
+  }
+  return printer;
 }
 
 }  // namespace pella::host

@@ -34,4 +34,9 @@ class ConfigLibrary {
   BOOL (*initialize_)(HINSTANCE, DWORD, LPVOID) = nullptr;
 };
 
+// Opens the named printer and loads the configuration library at `library_path` into `library`.
+// The printer's handle, or null with the reason written to stderr (nothing left open).
+HANDLE OpenPrinterWithLibrary(const std::string& printer_name, const std::string& library_path,
+                              ConfigLibrary* library);
+
 }  // namespace pella::host

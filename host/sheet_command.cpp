@@ -229,19 +229,10 @@ int RunSheet(const std::vector<std::string>& args) {
   }
   Script script;
   if (!ParseScript(script_path, &script)) return 2;
-  std::u16string wide_name = platform::Utf8ToWide(printer_name);
-  HANDLE printer = nullptr;
-  if (!OpenPrinterW(wide_name.c_str(), &printer, nullptr)) {
-    std::fprintf(stderr, "pellahost: no printer named '%s'\n", printer_name.c_str());
-    return 1;
-  }
   ConfigLibrary library;
-  std::string error;
-  if (!library.Load(PELLA_CONFIG_PATH, &error)) {
-    std::fprintf(stderr, "pellahost: %s\n", error.c_str());
-    ClosePrinter(printer);
-    return 1;
-  }
+  HANDLE printer = OpenPrinterWithLibrary(printer_name, PELLA_CONFIG_PATH, &library);
+  if (!printer) return 1;
+  std::u16string wide_name = platform::Utf8ToWide(printer_name);
   for (auto& [template_id, actions] : script.dialogs)
     platform::SetModalScript(template_id, PlayModalDialog, &actions);
 

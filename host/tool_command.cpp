@@ -216,20 +216,10 @@ int RunTool(const std::vector<std::string>& args) {
       return 2;
     }
   }
-  std::u16string wide_name = platform::Utf8ToWide(printer_name);
-  HANDLE printer = nullptr;
-  if (!OpenPrinterW(wide_name.c_str(), &printer, nullptr)) {
-    std::fprintf(stderr, "pellahost: no printer named '%s'\n", printer_name.c_str());
-    return 1;
-  }
   ConfigLibrary library;
+  HANDLE printer = OpenPrinterWithLibrary(printer_name, PELLA_CONFIG_PATH, &library);
+  if (!printer) return 1;
   ToolEntries tools;
-  std::string error;
-  if (!library.Load(PELLA_CONFIG_PATH, &error)) {
-    std::fprintf(stderr, "pellahost: %s\n", error.c_str());
-    ClosePrinter(printer);
-    return 1;
-  }
   void* session = BindTools(library.module(), &tools) ? tools.open_session(printer) : nullptr;
   if (!session) {
     std::fprintf(stderr, "pellahost: the tools of '%s' do not open\n", printer_name.c_str());

@@ -124,7 +124,10 @@ std::string LowerCase(std::string_view text) {
 // written anew. fontconfig keeps its own caches right by the same folder times.
 
 constexpr char kFaceRecordName[] = "fontconfig-faces";
-constexpr char kFaceRecordMagic[] = "pella fontconfig faces 1";
+constexpr char kFaceRecordMagic[] = "pella fontconfig faces 2";
+constexpr char kFaceRecordEnd[] = "end";  // the last line: a record without it was cut short
+// A record larger than this is not read (and not written): the faces are listed again.
+constexpr std::uintmax_t kFaceRecordLimit = 8u << 20;
 constexpr const char* kFaceRecordVariables[] = {
     "FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT", "HOME",
     "XDG_CONFIG_HOME", "XDG_DATA_HOME",   "PELLA_FONT_DIRS",
@@ -207,9 +210,18 @@ std::set<std::string> WatchedPaths() {
   return paths;
 }
 
-// The faces of a record whose every line still holds; null otherwise.
+// The faces of a record whose every line still holds, up to its end line; null otherwise.
 FcFontSet* ReadFaceRecord(const std::string& record_path) {
-  std::ifstream record(record_path);
+  std::error_code size_error;
+  const std::uintmax_t size = std::filesystem::file_size(record_path, size_error);
+  if (size_error || size > kFaceRecordLimit) return nullptr;
+  // Read no more than the size seen (and one byte to tell that the file grew since).
+  std::ifstream file(record_path, std::ios::binary);
+  std::string bytes(static_cast<std::size_t>(size) + 1, '\0');
+  file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (static_cast<std::uintmax_t>(file.gcount()) != size) return nullptr;
+  bytes.resize(static_cast<std::size_t>(size));
+  std::istringstream record(std::move(bytes));
   std::string line;
   if (!std::getline(record, line) || line != kFaceRecordMagic) return nullptr;
   std::vector<std::string> variables = VariableLines();
@@ -222,14 +234,19 @@ FcFontSet* ReadFaceRecord(const std::string& record_path) {
   if (line != "faces") return nullptr;
   FcFontSet* set = FcFontSetCreate();
   while (set && std::getline(record, line)) {
-    FcPattern* face = FcNameParse(reinterpret_cast<const FcChar8*>(line.c_str()));
+    if (line == kFaceRecordEnd) {
+      if (record.peek() == std::char_traits<char>::eof()) return set;  // nothing may follow it
+      break;
+    }
+    FcPattern* face =
+        line.empty() ? nullptr : FcNameParse(reinterpret_cast<const FcChar8*>(line.c_str()));
     if (!face || !FcFontSetAdd(set, face)) {
       if (face) FcPatternDestroy(face);
-      FcFontSetDestroy(set);
-      return nullptr;
+      break;
     }
   }
-  return set;
+  if (set) FcFontSetDestroy(set);
+  return nullptr;
 }
 
 // Whether the path changed at or after `since` (ns), with a margin for the file system's coarse
@@ -270,6 +287,8 @@ void WriteFaceRecord(const std::string& record_path, const FcFontSet* set, std::
     if (line.find('\n') != std::string::npos) return;
     text += line + "\n";
   }
+  text += std::string(kFaceRecordEnd) + "\n";
+  if (text.size() > kFaceRecordLimit) return;
   const std::string partial = record_path + ".new." + std::to_string(::getpid());
   {
     std::ofstream out(partial, std::ios::binary | std::ios::trunc);

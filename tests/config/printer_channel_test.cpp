@@ -157,6 +157,7 @@ TEST(RegisterReplies, OnlyAWholeFrameGivesItsPayload) {
       {"~0000003\x1bZO", false, ""},                              // 11 bytes
       {"#0000004\x1bZOK", false, ""},                             // not '~'
       {"~0000005\x1bZOK", false, ""},                             // the length does not match
+      {"~0000004\x1bZOK123", false, ""},                          // bytes past the declared length
       {"~ 000004\x1bZOK", false, ""},                             // a blank inside the length field
       {"~000004\x1b\x1bZOK", false, ""},                          // six digits
       {"~0000004abcd", false, ""},                                // no ESC ZOK
@@ -194,6 +195,32 @@ TEST_F(PrinterChannel, MediaStatusIsTakenOnlyForAnEntryOfTheMediaList) {
     EXPECT_EQ(ReadMediaStatus(ui(), &status), c.read);
     EXPECT_EQ(QueryMediaStatus(nullptr, ui(), 1), 1);
     EXPECT_EQ(Setting(kParamPauseLabel), c.stored);
+  }
+}
+
+// A media answer is read only as far as it came: one too short to hold the flag and the media
+// choice is no answer.
+TEST_F(PrinterChannel, AShortMediaAnswerIsNoAnswer) {
+  static DWORD answered;
+  const DWORD kCounts[] = {0, 2, 4, 5};
+  for (DWORD count : kCounts) {
+    SCOPED_TRACE(count);
+    answered = count;
+    platform::SetPortMonitor(
+        [](void*, const char*, const char* value_name, DWORD*, BYTE* data, DWORD size,
+           DWORD* needed) -> DWORD {
+          if (std::strcmp(value_name, kMediaStatusMessage) != 0) return ERROR_FILE_NOT_FOUND;
+          *needed = answered;
+          if (answered > size) return ERROR_MORE_DATA;
+          std::memset(data, 1, answered);  // flag 1, media choice 1
+          return ERROR_SUCCESS;
+        },
+        nullptr);
+    MediaStatus status;
+    const bool read = ReadMediaStatus(ui(), &status);
+    platform::SetPortMonitor(nullptr, nullptr);
+    EXPECT_EQ(read, count == 5);
+    EXPECT_EQ(status.media, count == 5 ? 1 : -1);
   }
 }
 

@@ -185,8 +185,7 @@ TEST_F(FaceRecord, AnyChangeTheFacesWereFoundFromListsThemAgain) {
       {"the configuration file edited", [&] { WriteConfiguration("<!-- edited -->"); },
        "DejaVu Sans"},
       {"a user configuration made",
-       [&] { dir_.Write("xdg/fontconfig/fonts.conf", "<fontconfig/>\n"); },
-       "DejaVu Sans"},
+       [&] { dir_.Write("xdg/fontconfig/fonts.conf", "<fontconfig/>\n"); }, "DejaVu Sans"},
       {"another configuration chosen",
        [&] { setenv("XDG_CONFIG_HOME", (dir_.path() + "/other").c_str(), 1); }, "DejaVu Sans"},
   };
@@ -222,6 +221,36 @@ TEST_F(FaceRecord, ARecordThatCannotBeReadIsListedAgain) {
   for (const char* text : {"", "pella fontconfig faces 1\n", "something else\nfaces\n"}) {
     SCOPED_TRACE(text);
     std::ofstream(record_, std::ios::binary | std::ios::trunc) << text;
+    EXPECT_TRUE(Found("DejaVu Sans"));
+  }
+}
+
+// A record cut short, or larger than a record is read, is not taken (even one whose faces
+// parse): the faces are listed again.
+TEST_F(FaceRecord, ARecordCutShortOrTooLargeIsListedAgain) {
+  const struct {
+    const char* change;
+    std::function<std::string(const std::string&)> apply;
+  } kCases[] = {
+      {"cut after its faces line",
+       [](const std::string& text) { return text.substr(0, text.find("\nfaces\n") + 7); }},
+      {"cut before its last line",
+       [](const std::string& text) {
+         return text.substr(0, text.rfind('\n', text.size() - 2) + 1);
+       }},
+      {"grown past what is read",
+       [](const std::string& text) {
+         std::string grown = text;
+         grown.insert(text.find("\nfaces\n") + 7, "Padding:" + std::string(9u << 20, 'x') + "\n");
+         return grown;
+       }},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.change);
+    ASSERT_TRUE(Found("DejaVu Sans"));
+    MarkRecord();
+    const std::string changed = c.apply(ReadFileBytes(record_));
+    std::ofstream(record_, std::ios::binary | std::ios::trunc) << changed;
     EXPECT_TRUE(Found("DejaVu Sans"));
   }
 }
