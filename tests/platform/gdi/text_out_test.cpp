@@ -209,8 +209,15 @@ TEST_F(FaceRecord, AChangeWhileListingIsNotRecorded) {
   std::filesystem::remove(record_);
   std::filesystem::copy_file(kFontFolder + std::string("DejaVuSans-Bold.ttf"),
                              dir_.path() + "/fonts/b.ttf");
+  // The folder's change time lies after the listing's start, as when a font arrives while
+  // fontconfig lists (set explicitly, so the outcome does not depend on the machine's speed).
+  const std::string folder = dir_.path() + "/fonts";
+  const auto now = std::filesystem::file_time_type::clock::now();
+  std::filesystem::last_write_time(folder, now + std::chrono::seconds(5));
   EXPECT_TRUE(Found("DejaVu Sans Bold"));
   EXPECT_FALSE(std::filesystem::exists(record_));  // the change may have come after the listing
+  std::filesystem::last_write_time(folder, now - std::chrono::seconds(5));
+  // Its status change time moved with that; once past the margin, the next listing is recorded.
   std::this_thread::sleep_for(std::chrono::milliseconds(120));
   EXPECT_TRUE(Found("DejaVu Sans Bold"));
   EXPECT_TRUE(std::filesystem::exists(record_));
