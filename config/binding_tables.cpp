@@ -1084,10 +1084,6 @@ HWND Control(HWND dialog, int id) {
   return GetDlgItem(dialog, static_cast<int>(static_cast<std::uint16_t>(id)));
 }
 
-void EnableControl(HWND dialog, int id, bool enable) {
-  if (HWND window = Control(dialog, id)) EnableWindow(window, enable ? TRUE : FALSE);
-}
-
 std::int32_t SignedNumber(HWND dialog, int control) {
   return static_cast<std::int32_t>(GetDlgItemInt(dialog, control, nullptr, TRUE));
 }

@@ -75,14 +75,6 @@ bool CanWritePrinterData(HANDLE printer) {
   return true;
 }
 
-void EnableControl(HWND dialog, int id, bool enable) {
-  EnableWindow(GetDlgItem(dialog, id), enable ? TRUE : FALSE);
-}
-
-void ShowControl(HWND dialog, int id, bool show) {
-  ShowWindow(GetDlgItem(dialog, id), show ? SW_SHOW : SW_HIDE);
-}
-
 // ANSI text compared ignoring the case of its letters (code page 1252 folds like Latin-1).
 bool EqualIgnoringCase(const char* a, const char* b) {
   auto fold = [](unsigned char c) -> unsigned char {

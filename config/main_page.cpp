@@ -53,14 +53,6 @@ HWND Item(HWND dialog, int id) {
   return GetDlgItem(dialog, id);
 }
 
-void Enable(HWND dialog, int id, bool enable) {
-  if (HWND window = Item(dialog, id)) EnableWindow(window, enable ? TRUE : FALSE);
-}
-
-void Show(HWND dialog, int id, bool show) {
-  if (HWND window = Item(dialog, id)) ShowWindow(window, show ? SW_SHOW : SW_HIDE);
-}
-
 bool Checked(HWND dialog, int id) {
   return GetCheckBox(dialog, id) == BST_CHECKED;
 }
@@ -324,7 +316,7 @@ INT_PTR MainPageProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
       for (int i = 0; i < kDmNameChars; ++i)
         name[i] = LoadU16(ui->working_devmode + kDmDeviceName + 2 * i);
       SetWindowTextW(dialog, name);
-      if (!GetHelpFilePath(nullptr, ui, 0)) Show(dialog, kHelpButton, false);
+      if (!GetHelpFilePath(nullptr, ui, 0)) ShowControl(dialog, kHelpButton, false);
       InitMainPage(dialog, ui);
       return TRUE;
     }
@@ -375,21 +367,21 @@ void InitMainPage(HWND dialog, UiData* ui) {
       dialog, kCopiesField, EM_LIMITTEXT,
       static_cast<WPARAM>(CountDecimalDigits(Constant(definition, kParamMaxCopies))), 0);
   ShowSettingNumber(dialog, devmode, kCopiesField, kParamQuantity);
-  Show(dialog, kHiddenControl, false);
+  ShowControl(dialog, kHiddenControl, false);
   FillDarknessAndSpeedLists(dialog, ui);
   FillStockCombo(dialog, ui, true);
   const std::int32_t rotation = Constant(definition, kParamHWRotPage);
   if (!(rotation & kRotationBitPortraitLandscape)) {
-    Enable(dialog, kPortraitRadio, false);
-    Enable(dialog, kLandscapeRadio, false);
+    EnableControl(dialog, kPortraitRadio, false);
+    EnableControl(dialog, kLandscapeRadio, false);
   }
-  if (!(rotation & kRotationBitUpsideDown)) Enable(dialog, kRotateCheck, false);
-  if (Constant(definition, kParamAboutDlg) == 0) Show(dialog, kAboutButton, false);
+  if (!(rotation & kRotationBitUpsideDown)) EnableControl(dialog, kRotateCheck, false);
+  if (Constant(definition, kParamAboutDlg) == 0) ShowControl(dialog, kAboutButton, false);
   if (GetLanguageCount() < 2 || LoadI16(ui->working_devmode + kPdmTrailerMode) != 0)
-    Show(dialog, kLanguageButton, false);
+    ShowControl(dialog, kLanguageButton, false);
   if (!definition || definition->memory_card_slots[0].value == 0)
-    Show(dialog, kMemoryCardButton, false);
-  if (HasBarcodePage(ui)) Show(dialog, kBarcodeFontsButton, false);
+    ShowControl(dialog, kMemoryCardButton, false);
+  if (HasBarcodePage(ui)) ShowControl(dialog, kBarcodeFontsButton, false);
 }
 
 void ValidateLabelSize(HWND dialog, UiData* ui) {
@@ -457,8 +449,8 @@ void FillDarknessAndSpeedLists(HWND dialog, UiData* ui) {
   ReadNumberList(definition, kParamDarknessLimits, darkness);
   SendDlgItemMessageW(dialog, kDarknessCombo, CB_RESETCONTENT, 0, 0);
   const bool has_darkness = darkness[0] != kChoiceListEnd;
-  Show(dialog, kDarknessCombo, has_darkness);
-  Show(dialog, kDarknessLabel, has_darkness);
+  ShowControl(dialog, kDarknessCombo, has_darkness);
+  ShowControl(dialog, kDarknessLabel, has_darkness);
   for (int i = 0; darkness[i] != kChoiceListEnd; ++i)
     AddComboText(dialog, kDarknessCombo, DarknessLabel(darkness[i]).c_str());
 
@@ -468,7 +460,7 @@ void FillDarknessAndSpeedLists(HWND dialog, UiData* ui) {
   const bool has_speed = speeds[0] != kChoiceListEnd;
   for (int id : {static_cast<int>(kSpeedCombo), static_cast<int>(kSpeedLabel),
                  static_cast<int>(kSpeedUnitText)})
-    Show(dialog, id, has_speed);
+    ShowControl(dialog, id, has_speed);
   if (!has_speed) return;
   char unit_text[kConstantTextSize] = {};
   if (definition) GetStringConstant(definition, unit_text, sizeof unit_text, kParamSpeedUnit);
@@ -500,27 +492,27 @@ void ShowSizeAndSpeedControls(HWND dialog, UiData* ui, int position, bool lock) 
     ShowMeasurement(dialog, devmode, kBottomMarginEdit, paper.margin_bottom);
     ShowMeasurement(dialog, devmode, kTopMarginEdit, paper.margin_top);
     if (lock)
-      for (int id : size_fields) Enable(dialog, id, false);
+      for (int id : size_fields) EnableControl(dialog, id, false);
     if ((carries & kStockCarriesDarkness) && darkness[0] != kChoiceListEnd) {
       SelectComboByValue(dialog, paper.darkness, kDarknessCombo, darkness);
-      if (lock) Enable(dialog, kDarknessCombo, false);
+      if (lock) EnableControl(dialog, kDarknessCombo, false);
     }
     if ((carries & kStockCarriesSpeed) && speeds[0] != kChoiceListEnd) {
       SelectComboByValue(dialog, paper.speed, kSpeedCombo, speeds);
-      if (lock) Enable(dialog, kSpeedCombo, false);
+      if (lock) EnableControl(dialog, kSpeedCombo, false);
     }
     return;
   }
   TransferLengths(dialog, ui, devmode, false);
   if (lock)
-    for (int id : size_fields) Enable(dialog, id, true);
+    for (int id : size_fields) EnableControl(dialog, id, true);
   SelectComboByValue(dialog, GetDevModeSetting(devmode, kParamDarkness), kDarknessCombo, darkness);
   SelectComboByValue(dialog, GetDevModeSetting(devmode, kParamSpeed), kSpeedCombo, speeds);
   if (lock)
     for (int id : {static_cast<int>(kDarknessCombo), static_cast<int>(kDarknessLabel),
                    static_cast<int>(kSpeedCombo), static_cast<int>(kSpeedLabel),
                    static_cast<int>(kSpeedUnitText)})
-      Enable(dialog, id, true);
+      EnableControl(dialog, id, true);
 }
 
 void ShowMediaSensingControls(HWND window, UiData* ui, int position, bool lock) {
@@ -535,7 +527,7 @@ void ShowMediaSensingControls(HWND window, UiData* ui, int position, bool lock) 
       SetCheckBox(window, kRadios[k], k == state ? BST_CHECKED : BST_UNCHECKED);
   };
   auto enable_extra = [&](bool enable) {
-    for (int id : kExtra) Enable(window, id, enable);
+    for (int id : kExtra) EnableControl(window, id, enable);
   };
   if (position > 0 && position <= ui->stocks.paper_count && ui->stocks.papers) {
     StockPaper& paper = ui->stocks.papers[position - 1];
@@ -562,7 +554,7 @@ void ShowMediaSensingControls(HWND window, UiData* ui, int position, bool lock) 
     enable_extra(paper.paper_type != 0 && paper.paper_type != 3);
     if (!first_family && !lock) enable_extra(false);
     if (lock) {
-      for (int id : kShared) Enable(window, id, false);
+      for (int id : kShared) EnableControl(window, id, false);
       if (first_family) enable_extra(false);
     }
     return;
@@ -584,7 +576,7 @@ void ShowMediaSensingControls(HWND window, UiData* ui, int position, bool lock) 
     if (!lock) enable_extra(false);
   }
   if (lock)
-    for (int id : kShared) Enable(window, id, true);
+    for (int id : kShared) EnableControl(window, id, true);
 }
 
 int FindStockPosition(const StockPaperList* list, const void* devmode) {

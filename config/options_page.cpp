@@ -64,12 +64,6 @@ int Template(const PrinterDefinition* definition) {
 std::int32_t Setting(const void* devmode, int id) {
   return GetDevModeSetting(devmode, id);
 }
-void Enable(HWND dialog, int id, bool enable) {
-  EnableWindow(GetDlgItem(dialog, id), enable ? TRUE : FALSE);
-}
-void Show(HWND dialog, int id, bool show) {
-  ShowWindow(GetDlgItem(dialog, id), show ? SW_SHOW : SW_HIDE);
-}
 void Check(HWND dialog, int id, bool checked) {
   SetCheckBox(dialog, id, checked ? BST_CHECKED : BST_UNCHECKED);
 }
@@ -118,19 +112,19 @@ void InitCutterGroup(HWND dialog, UiData* ui, int t) {
       SetDevModeSetting(devmode, kParamAdvancedCut, 1);
     if (Setting(devmode, kParamAdvancedCut) != 0) {
       Check(dialog, kAdvancedCutBox, true);
-      Enable(dialog, kCutCountControl, false);
+      EnableControl(dialog, kCutCountControl, false);
     } else if (Setting(devmode, kParamBatchCut) != 0) {
       Check(dialog, kCutPerBatchRadio, true);
       ShowNumber(dialog, kCutCountControl, 0);
-      Enable(dialog, kCutCountControl, false);
+      EnableControl(dialog, kCutCountControl, false);
     } else if (Setting(devmode, kParamCutter) != 0) {
       ShowSettingNumber(dialog, devmode, kCutCountControl, kParamCutter);
       Check(dialog, kCutAfterCountRadio, true);
-      Enable(dialog, kCutCountControl, true);
+      EnableControl(dialog, kCutCountControl, true);
     } else {
       Check(dialog, kNoCutRadio, true);
       ShowNumber(dialog, kCutCountControl, 0);
-      Enable(dialog, kCutCountControl, false);
+      EnableControl(dialog, kCutCountControl, false);
       if (SuppressesCutCount(dialog, t)) Check(dialog, kNoCutRadio, false);
     }
     return;
@@ -141,7 +135,7 @@ void InitCutterGroup(HWND dialog, UiData* ui, int t) {
     } else {
       Check(dialog, kNoCutRadio, true);
     }
-    Enable(dialog, kCutCountControl, false);
+    EnableControl(dialog, kCutCountControl, false);
     return;
   }
   const std::int32_t cutter = Setting(devmode, kParamCutter);
@@ -156,13 +150,13 @@ void InitCutterGroup(HWND dialog, UiData* ui, int t) {
   } else if (t == 201 && cutter > 0) {
     Check(dialog, 101, false);
     Check(dialog, kCutAfterCountRadio, true);
-    Enable(dialog, kCutCountControl, true);
+    EnableControl(dialog, kCutCountControl, true);
   }
   if (t == 201 && Setting(devmode, kParamCutter) == 0 && Checked(dialog, kCutAfterCountRadio)) {
     Check(dialog, 101, true);
     SetDevModeSetting(devmode, kParamPrintMode, 0);
     Check(dialog, kCutAfterCountRadio, false);
-    Enable(dialog, kCutCountControl, false);
+    EnableControl(dialog, kCutCountControl, false);
   }
   if (Setting(devmode, kParamAdvancedCut) != 0) {
     ShowNumber(dialog, kCutCountControl, 0);
@@ -177,7 +171,7 @@ void InitCutterGroup(HWND dialog, UiData* ui, int t) {
     if (OneOf(t, {201, 224, 218})) {
       SetDevModeSetting(devmode, kParamCutter, 0);
       for (std::size_t i = 0; i < count; ++i) Check(dialog, cleared[i], false);
-      Enable(dialog, kCutCountControl, false);
+      EnableControl(dialog, kCutCountControl, false);
     }
     Check(dialog, kAdvancedCutBox, true);
     if (Exists(dialog, kNoCutRadio)) {
@@ -193,11 +187,11 @@ void InitCutterGroup(HWND dialog, UiData* ui, int t) {
       Check(dialog, kCutAfterCountRadio, true);
     } else {
       Check(dialog, kNoCutRadio, true);
-      Enable(dialog, kCutCountControl, false);
+      EnableControl(dialog, kCutCountControl, false);
     }
   } else if (t == 245) {
     Check(dialog, cuts ? kCutAfterCountRadio : kNoCutRadio, true);
-    Enable(dialog, kCutCountControl, cuts);
+    EnableControl(dialog, kCutCountControl, cuts);
   } else if (t == 224) {
     if (cuts) {
       for (int id : {108, 109, 110}) Check(dialog, id, false);
@@ -225,10 +219,10 @@ void ApplyTransferState(HWND dialog, const UiData* ui) {
   const bool selected = Setting(ui->working_devmode, kParamTCSel0) != 0;
   for (int id : {148, 144, 145, 146}) {
     if (selected) Check(dialog, id, false);
-    Enable(dialog, id, !selected);
+    EnableControl(dialog, id, !selected);
   }
   if (selected) Check(dialog, 147, true);
-  Enable(dialog, 147, !selected);
+  EnableControl(dialog, 147, !selected);
 }
 
 void InitOptionsPage(HWND dialog, UiData* ui) {
@@ -239,41 +233,41 @@ void InitOptionsPage(HWND dialog, UiData* ui) {
   if (t == 223) SetDlgItemTextA(dialog, kMediaNameControl, GetResString(kMediaUnreadText));
   const std::int32_t build = ParseDecimal(GetInstallDefine(107));
   if (t == 213 && !(build == 318 && Constant(definition, kParamConstPar1) == 1))
-    Show(dialog, 127, false);
+    ShowControl(dialog, 127, false);
   if (t == 221 && build != 319) {
-    Show(dialog, 104, false);
-    Show(dialog, 105, false);
+    ShowControl(dialog, 104, false);
+    ShowControl(dialog, 105, false);
   }
   const bool setup = (t == 223 && Constant(definition, kParamRFIDSupport) == 4) ||
                      OneOf(t, {508, 201, 244, 248}) ||
                      (t == 220 && Constant(definition, kParamUseRibbonSaver) == 5);
-  Show(dialog, kSetupButton, setup);
+  ShowControl(dialog, kSetupButton, setup);
   if (t == 206) {
     const bool expanded = (GetTavoCapability(definition, kParamExpEnabled) & 1) != 0;
-    for (int id : {171, 172, 173}) Enable(dialog, id, expanded);
+    for (int id : {171, 172, 173}) EnableControl(dialog, id, expanded);
   }
   if (Constant(definition, kParamTCSupport) != 0) {
-    Show(dialog, 149, true);
+    ShowControl(dialog, 149, true);
     ApplyTransferState(dialog, ui);
   }
   if (OneOf(t, {200, 205, 206, 217, 223, 227, 505}) && Constant(definition, kParamConstPar8) == 0)
-    Show(dialog, 181, false);
+    ShowControl(dialog, 181, false);
   if (t == 217) {
-    Show(dialog, 180, Constant(definition, kParamRFIDSupport) == 2);
+    ShowControl(dialog, 180, Constant(definition, kParamRFIDSupport) == 2);
     if (Setting(devmode, kParamCutterTime) == 1 && Constant(definition, kParamUseDrawMode) != 2) {
-      Show(dialog, 509, true);
-      Enable(dialog, 108, false);
+      ShowControl(dialog, 509, true);
+      EnableControl(dialog, 108, false);
     }
   }
   ShowHelpButton(dialog, ui);
   ui->page_windows[kOptionsPageWindow] = dialog;
   FillPageControls(dialog, t, devmode, definition);
-  Enable(dialog, kAdvancedCutBox, false);
+  EnableControl(dialog, kAdvancedCutBox, false);
   if (t == 236 || t == 238) {
     if (ui->stock_index > 0) {
       ShowMediaSensingControls(dialog, ui, ui->stock_index, true);
     } else if (t == 236 && OneOf(Setting(devmode, kParamPrintMode), {0, 2})) {
-      for (int id : {151, 150, 141}) Enable(dialog, id, false);
+      for (int id : {151, 150, 141}) EnableControl(dialog, id, false);
     }
   }
   InitCutterGroup(dialog, ui, t);
@@ -282,12 +276,13 @@ void InitOptionsPage(HWND dialog, UiData* ui) {
       const std::int32_t module = Setting(devmode, kParamDefaultModule);
       Check(dialog, module >= 0 ? module + 123 : 127, true);
     } else {
-      for (int id = 122; id <= 127; ++id) Show(dialog, id, false);
+      for (int id = 122; id <= 127; ++id) ShowControl(dialog, id, false);
     }
   }
-  if (t == 501 && Setting(devmode, kParamPrintMode) == 0) Enable(dialog, kCutCountControl, true);
-  if (!HasMoreSettingsButton(definition)) Show(dialog, kMoreSettingsButton, false);
-  if (t == 202 && Constant(definition, kParamFontBuffer) == 0) Show(dialog, 133, false);
+  if (t == 501 && Setting(devmode, kParamPrintMode) == 0)
+    EnableControl(dialog, kCutCountControl, true);
+  if (!HasMoreSettingsButton(definition)) ShowControl(dialog, kMoreSettingsButton, false);
+  if (t == 202 && Constant(definition, kParamFontBuffer) == 0) ShowControl(dialog, 133, false);
 }
 
 // The text widened, at most 100 characters of it.
@@ -324,7 +319,7 @@ void EndOptionsDialog(HWND dialog, UiData* ui, INT_PTR result) {
 void OnCutRadio(HWND dialog, int control) {
   if (!Checked(dialog, control)) return;
   const bool counts = control == kCutAfterCountRadio;
-  Enable(dialog, kCutCountControl, counts);
+  EnableControl(dialog, kCutCountControl, counts);
   ShowNumber(dialog, kCutCountControl, counts ? 1 : 0);
   Check(dialog, kAdvancedCutBox, false);
 }
@@ -370,13 +365,13 @@ bool OnOptionsCommand(HWND dialog, UiData* ui, WPARAM wparam) {
     case 107:
     case 130:
       if (t == 236)
-        for (int id : {150, 141, 151}) Enable(dialog, id, true);
+        for (int id : {150, 141, 151}) EnableControl(dialog, id, true);
       return true;
     case 108:
     case 109:
     case 110:
       if (t == 224) {
-        Enable(dialog, kCutCountControl, false);
+        EnableControl(dialog, kCutCountControl, false);
         Check(dialog, kAdvancedCutBox, false);
       }
       NotifyPageChanged(dialog);
@@ -390,7 +385,7 @@ bool OnOptionsCommand(HWND dialog, UiData* ui, WPARAM wparam) {
     case 126:
     case 131:
       if (t == 218) {
-        Enable(dialog, kCutCountControl, false);
+        EnableControl(dialog, kCutCountControl, false);
         for (int id : {kAdvancedCutBox, kNoCutRadio, kCutAfterCountRadio}) Check(dialog, id, false);
       }
       NotifyPageChanged(dialog);
@@ -434,7 +429,7 @@ bool OnOptionsCommand(HWND dialog, UiData* ui, WPARAM wparam) {
     case 152:
     case 153:
       if (t == 236)
-        for (int id : {150, 141, 151}) Enable(dialog, id, false);
+        for (int id : {150, 141, 151}) EnableControl(dialog, id, false);
       if (t == 217 && control == kMediaChoiceCombo && code == CBN_SELCHANGE)
         FillPrintModeCombo(dialog, ui);
       return true;
@@ -504,7 +499,7 @@ bool OnOptionsCommand(HWND dialog, UiData* ui, WPARAM wparam) {
       if (t == 243 && Setting(devmode, kParamCutter) == 0) {
         Check(dialog, kNoCutRadio, true);
         ShowNumber(dialog, kCutCountControl, 0);
-        Enable(dialog, kCutCountControl, false);
+        EnableControl(dialog, kCutCountControl, false);
         Check(dialog, kCutAfterCountRadio, false);
       }
       return true;
@@ -545,7 +540,7 @@ void UpdateSwitch6Controls(const UiData* ui) {
   if (!main) return;
   const bool enable = !IsSwitch6Active(ui);
   for (int id : {kDarknessCombo, kDarknessLabel, kSpeedCombo, kSpeedLabel, kSpeedUnitText})
-    Enable(main, id, enable);
+    EnableControl(main, id, enable);
 }
 
 void InitMediaCombos(HWND page, UiData* ui) {
@@ -554,8 +549,8 @@ void InitMediaCombos(HWND page, UiData* ui) {
   const int text =
       Setting(ui->working_devmode, kParamCutterTime) == 1 ? kMediaListCutterText : kMediaListText;
   LoadResString(static_cast<UINT>(text), list, sizeof list);
-  Enable(page, 156, true);
-  Enable(page, kMediaChoiceCombo, true);
+  EnableControl(page, 156, true);
+  EnableControl(page, kMediaChoiceCombo, true);
   const int setting = GetMediaSettingId(ui, nullptr);
   FillCombo(page, kMediaChoiceCombo, list, Setting(ui->working_devmode, setting));
   FillPrintModeCombo(page, ui);

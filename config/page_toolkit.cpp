@@ -494,4 +494,12 @@ HWND GetOptionsPageWindow(const UiData* ui) {
   return ui ? ui->page_windows[kOptionsPageWindow] : nullptr;
 }
 
+void EnableControl(HWND dialog, int control, bool enable) {
+  if (HWND window = GetDlgItem(dialog, control)) EnableWindow(window, enable ? TRUE : FALSE);
+}
+
+void ShowControl(HWND dialog, int control, bool show) {
+  if (HWND window = GetDlgItem(dialog, control)) ShowWindow(window, show ? SW_SHOW : SW_HIDE);
+}
+
 }  // namespace pella::config

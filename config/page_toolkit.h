@@ -70,6 +70,9 @@ std::int32_t ReadSettingMeasurement(HWND dialog, const void* devmode, int contro
 void StoreSettingMeasurement(HWND dialog, void* devmode, int control, int setting);
 void ShowSettingNumber(HWND dialog, const void* devmode, int control, int setting);
 void SetCheckBox(HWND dialog, int control, UINT state);
+// Enables or disables, shows or hides one control of a dialog; a missing control is left alone.
+void EnableControl(HWND dialog, int control, bool enable);
+void ShowControl(HWND dialog, int control, bool show);
 UINT GetCheckBox(HWND dialog, int control);
 void ShowUnitName(HWND dialog, int control, void* devmode);
 int LoadUnitName(void* devmode, char* buffer, int size);
