@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <iterator>
+#include <vector>
 
 #include "common/definitions/device_mode.h"
 #include "common/definitions/vocabulary.h"
@@ -1096,6 +1097,27 @@ std::int32_t LimitInTenthMm(std::int32_t limit, int kind, const void* devmode) {
   return static_cast<std::int32_t>(std::lround(static_cast<double>(limit) * 254.0 / dpi));
 }
 
+// Limits that one dialog gives some of its measurement fields (SetDialogMeasureLimits).
+struct DialogMeasureLimit {
+  HWND dialog;
+  std::int32_t control, minimum, maximum;
+};
+std::vector<DialogMeasureLimit>& DialogMeasureLimits() {
+  static std::vector<DialogMeasureLimit> limits;
+  return limits;
+}
+// The row's limits, or those the dialog gave the field in their place.
+void FieldLimits(HWND dialog, const MeasureFieldRow& row, std::int32_t* minimum,
+                 std::int32_t* maximum) {
+  *minimum = row.minimum;
+  *maximum = row.maximum;
+  for (const DialogMeasureLimit& limit : DialogMeasureLimits()) {
+    if (limit.dialog != dialog || limit.control != row.control) continue;
+    *minimum = limit.minimum;
+    *maximum = limit.maximum;
+  }
+}
+
 constexpr int kPageWithWideYOffset = 205;
 constexpr int kWideYOffsetControl = 174;
 constexpr std::int32_t kWideYOffsetLimit = 3003;
@@ -1339,6 +1361,21 @@ const ControlRuleRow& ControlRuleAt(int index) {
   return kControlRuleRows[index];
 }
 
+void SetDialogMeasureLimits(HWND dialog, int control, std::int32_t minimum, std::int32_t maximum) {
+  for (DialogMeasureLimit& limit : DialogMeasureLimits()) {
+    if (limit.dialog != dialog || limit.control != control) continue;
+    limit.minimum = minimum;
+    limit.maximum = maximum;
+    return;
+  }
+  DialogMeasureLimits().push_back({dialog, control, minimum, maximum});
+}
+
+void ClearDialogMeasureLimits(HWND dialog) {
+  std::erase_if(DialogMeasureLimits(),
+                [dialog](const DialogMeasureLimit& limit) { return limit.dialog == dialog; });
+}
+
 std::int32_t GetBoundParameter(const void* devmode, const PrinterDefinition* definition,
                                int parameter) {
   if (IsJobSetting(parameter)) return GetDevModeSetting(devmode, parameter);
@@ -1401,8 +1438,10 @@ void ClampPageValues(HWND dialog, int page, void* devmode, const PrinterDefiniti
     if ((control != -1 && row.control != control) || kind == 0) continue;
     if (!Control(dialog, row.control)) continue;
     StoreSettingMeasurement(dialog, devmode, row.control, row.setting);
-    std::int32_t minimum = LimitInTenthMm(row.minimum, kind, devmode);
-    std::int32_t maximum = LimitInTenthMm(row.maximum, kind, devmode);
+    std::int32_t row_minimum = 0, row_maximum = 0;
+    FieldLimits(dialog, row, &row_minimum, &row_maximum);
+    std::int32_t minimum = LimitInTenthMm(row_minimum, kind, devmode);
+    std::int32_t maximum = LimitInTenthMm(row_maximum, kind, devmode);
     if (page == kPageWithWideYOffset && row.control == kWideYOffsetControl &&
         GetDevModeSetting(devmode, kParamHDPI) < 300) {
       minimum = -kWideYOffsetLimit;

@@ -69,6 +69,12 @@ const ComboFieldRow& ComboFieldAt(int index);
 const ScrollBarRow& ScrollBarAt(int index);
 const ControlRuleRow& ControlRuleAt(int index);
 
+// Limits one dialog gives a measurement field of its template in place of the table's, in the
+// row's own unit. The table is shared by every dialog of the template and stays as it is; the
+// limits hold for that dialog until they are cleared (when it is destroyed).
+void SetDialogMeasureLimits(HWND dialog, int control, std::int32_t minimum, std::int32_t maximum);
+void ClearDialogMeasureLimits(HWND dialog);
+
 // A parameter's value: a job setting (300-406) from the device mode, else a printer constant.
 std::int32_t GetBoundParameter(const void* devmode, const PrinterDefinition* definition,
                                int parameter);

@@ -13,6 +13,7 @@
 #include "config/binding_tables.h"
 #include "config/capabilities.h"
 #include "config/config_library.h"
+#include "config/interface_commands.h"
 #include "config/language_resources.h"
 #include "config/main_page.h"
 #include "config/page_toolkit.h"
@@ -336,6 +337,38 @@ void ShowMeasurementFields(HWND dialog, int t, void* devmode, bool store) {
   }
 }
 
+// What the interface settings may have changed, shown again on the page.
+void ShowInterfaceSettings(HWND dialog, void* devmode, int t) {
+  if (t == 200 || t == 223) {
+    ShowSettingMeasurement(dialog, devmode, 118, kParamXOffset);
+    ShowSettingMeasurement(dialog, devmode, 119, kParamYOffset);
+  }
+  if (t != 227) return;
+  ShowSettingMeasurement(dialog, devmode, 174, kParamGapLen);
+  ShowSettingMeasurement(dialog, devmode, 175, kParamGapOffset);
+  ShowSettingMeasurement(dialog, devmode, 172, kParamXOffset);
+  ShowSettingMeasurement(dialog, devmode, 173, kParamYOffset);
+  ShowSettingMeasurement(dialog, devmode, 171, kParamUnit1);
+  ShowSettingNumber(dialog, devmode, 110, kParamSwitch4);
+  SendDlgItemMessageW(dialog, 115, CB_SETCURSEL,
+                      static_cast<WPARAM>(Setting(devmode, kParamSwitch5)), 0);
+  SendDlgItemMessageW(dialog, 113, CB_SETCURSEL,
+                      static_cast<WPARAM>(Setting(devmode, kParamPauseLabel)), 0);
+  Check(dialog, 118, Setting(devmode, kParamSlashedZero) != 0);
+  Check(dialog, 116, Setting(devmode, kParamCutterTime) != 0);
+}
+
+// A colour button drawn in its colour, with a wider frame while it has the focus.
+bool DrawColorButton(const UiData* ui, const DRAWITEMSTRUCT* item) {
+  if (!item || !HasColorButtons(ui->definition) ||
+      !OneOf(static_cast<int>(item->CtlID), {138, 139, 140, 141, 143}))
+    return false;
+  const int pen = (item->itemState & ODS_FOCUS) ? 2 : 1;
+  DrawColorSwatch(item->hDC, item->rcItem, pen,
+                  static_cast<COLORREF>(GetColorSetting(ui, static_cast<int>(item->CtlID))));
+  return true;
+}
+
 bool OnOptionsCommand(HWND dialog, UiData* ui, WPARAM wparam) {
   const int control = LoWord(wparam);
   const int code = HiWord(wparam);
@@ -420,6 +453,7 @@ bool OnOptionsCommand(HWND dialog, UiData* ui, WPARAM wparam) {
         if (ChooseColorW(&request))
           SetColorSetting(ui, control, static_cast<std::int32_t>(request.rgbResult));
       }
+      InvalidateRect(GetDlgItem(dialog, control), nullptr, TRUE);
       NotifyPageChanged(dialog);
       return true;
     }
@@ -433,8 +467,23 @@ bool OnOptionsCommand(HWND dialog, UiData* ui, WPARAM wparam) {
       if (t == 217 && control == kMediaChoiceCombo && code == CBN_SELCHANGE)
         FillPrintModeCombo(dialog, ui);
       return true;
+    case 178:
+      if (t == 217) {
+        ReadPageControls(dialog, t, devmode, definition);
+        OpenInterfaceSettings(dialog, ui);
+      }
+      ShowSettingMeasurement(dialog, devmode, 118, kParamXOffset);
+      ShowSettingMeasurement(dialog, devmode, 119, kParamYOffset);
+      ShowSettingMeasurement(dialog, devmode, 120, kParamPeelOff);
+      return true;
     case 180:
       if (t == 217) ShowSubDialog(kLanguageSetupTemplate, dialog, PrinterSetupDialogProc, ui);
+      return true;
+    case 181:
+      if (OneOf(t, {200, 205, 206, 217, 223, 227, 505})) {
+        OpenInterfaceSettings(dialog, ui);
+        ShowInterfaceSettings(dialog, devmode, t);
+      }
       return true;
     case kCutPerBatchRadio:
     case kNoCutRadio:
@@ -458,7 +507,7 @@ bool OnOptionsCommand(HWND dialog, UiData* ui, WPARAM wparam) {
         ui->setup_adjustment1 = GetScrollPos(GetDlgItem(dialog, 113), SB_CTL);
         ui->setup_adjustment2 = GetScrollPos(GetDlgItem(dialog, 114), SB_CTL);
       }
-      ShowSubDialog(t + kSetupDialogOffset, dialog, PrinterSetupDialogProc, ui);
+      OpenModelSetupDialog(dialog, ui);
       return true;
     case kMediaQueryButton:
       if (t == 217 || t == 223) QueryMediaStatus(dialog, ui, t == 217 ? 1 : 0);
@@ -712,6 +761,9 @@ INT_PTR OptionsPageProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam)
     case WM_COMMAND:
       if (!valid) return FALSE;
       return OnOptionsCommand(dialog, ui, wparam) ? TRUE : FALSE;
+    case WM_DRAWITEM:
+      if (!valid) return FALSE;
+      return DrawColorButton(ui, reinterpret_cast<const DRAWITEMSTRUCT*>(lparam)) ? TRUE : FALSE;
     default:
       return FALSE;
   }

@@ -4,6 +4,7 @@
 #include "common/definitions/device_mode.h"
 #include "common/definitions/printer_definition.h"
 #include "common/definitions/vocabulary.h"
+#include "config/interface_commands.h"
 #include "config/language_resources.h"
 #include "config/printer_channel.h"
 #include "config/property_sheets.h"
@@ -28,12 +29,16 @@ void PellaCloseToolSession(void* session) {
 }
 
 int PellaSetupDialogTemplate(void* session) {
-  return GetPrinterConstant(Ui(session)->definition, kParamAdvancedDlg) + kSetupDialogOffset;
+  return FindModelSetupDialog(Ui(session)->definition).template_id;
 }
 
 INT_PTR PellaShowSetupDialog(void* session, int template_id) {
-  if (template_id == 0) template_id = PellaSetupDialogTemplate(session);
-  return ShowSubDialog(template_id, nullptr, PrinterSetupDialogProc, Ui(session));
+  UiData* ui = Ui(session);
+  if (template_id == 0 || template_id == FindModelSetupDialog(ui->definition).template_id)
+    return OpenModelSetupDialog(nullptr, ui);
+  if (template_id == kInterfaceSettingsTemplate)
+    return ShowSubDialog(template_id, nullptr, InterfaceSettingsDialogProc, ui);
+  return ShowSubDialog(template_id, nullptr, PrinterSetupDialogProc, ui);
 }
 
 int PellaQueryPrinterStatus(void* session) {

@@ -11,10 +11,11 @@
 // A session for the printer, or null when its definition or information cannot be had.
 PELLA_CONFIG_EXPORT void* PellaOpenToolSession(HANDLE printer);
 PELLA_CONFIG_EXPORT void PellaCloseToolSession(void* session);
-// The model set-up dialog's template: AdvancedDlg + 50.
+// The model set-up dialog's template (AdvancedDlg + 50 for most families).
 PELLA_CONFIG_EXPORT int PellaSetupDialogTemplate(void* session);
-// Shows the printer set-up dialog modally as that template (0: the model set-up dialog,
-// AdvancedDlg + 50); the dialog's result, -1 when the template does not exist.
+// Shows a set-up dialog modally: 0 or the model set-up dialog's template opens the model's own
+// set-up dialog, 255 the interface settings, any other template the printer set-up dialog. The
+// dialog's result, -1 when the template does not exist.
 PELLA_CONFIG_EXPORT INT_PTR PellaShowSetupDialog(void* session, int template_id);
 // The status query into the session's settings; the number of settings stored.
 PELLA_CONFIG_EXPORT int PellaQueryPrinterStatus(void* session);

@@ -348,6 +348,8 @@ int AskRegister(HWND dialog, const UiData* ui, const char* name, char* text) {
 
 void ReadRegisters(HWND dialog, const UiData* ui) {
   constexpr DWORD kBracketBuffer = 1000;
+  // The registers are read one by one and the dialog waits for each.
+  HCURSOR before = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
   SendMonitorMessage(ui->printer, kOpenDocMessage, kBracketBuffer);
   char text[kStatusTextBytes];
   for (const RegisterRow& row : kRegisters)
@@ -361,6 +363,7 @@ void ReadRegisters(HWND dialog, const UiData* ui) {
   if (AskRegister(dialog, ui, kErrorDetailRegister, text) && SplitStatusReply(text, 1))
     SetDlgItemTextA(dialog, kErrorDetail, text);
   SendMonitorMessage(ui->printer, kCloseDocMessage, kBracketBuffer);
+  SetCursor(before);
 }
 
 void InitDialog(HWND dialog, UiData* ui) {

@@ -95,10 +95,32 @@ HGDIOBJ NewObject(ObjectKind kind, int width, COLORREF colour) {
   return handle;
 }
 
+bool IsOwnerDrawnButton(const Window* w) {
+  return w && w->class_name == "Button" && (w->style & 0xF) == BS_OWNERDRAW;
+}
+
 }  // namespace
 
 void RecordDrawing(std::string line) {
   Drawing().push_back(std::move(line));
+}
+
+// An owner-drawn button drawn whole by its parent, on a context that lives for the message.
+void DrawOwnerDrawnControl(HWND control) {
+  Window* w = Find(control);
+  if (!IsOwnerDrawnButton(w) || !Find(w->parent)) return;
+  DRAWITEMSTRUCT item{};
+  item.CtlType = ODT_BUTTON;
+  item.CtlID = static_cast<UINT>(w->id);
+  item.itemAction = ODA_DRAWENTIRE;
+  item.itemState =
+      (GetFocus() == control ? UINT{ODS_FOCUS} : 0u) | (w->enabled ? 0u : UINT{ODS_DISABLED});
+  item.hwndItem = control;
+  item.hDC = NewContext(control);
+  GetClientRect(control, &item.rcItem);
+  SendMessageW(w->parent, WM_DRAWITEM, static_cast<WPARAM>(item.CtlID),
+               reinterpret_cast<LPARAM>(&item));
+  Contexts().erase(item.hDC);
 }
 
 }  // namespace pella::platform::ui
@@ -226,9 +248,39 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
   return TRUE;
 }
 
+BOOL InvalidateRect(HWND window, const RECT*, BOOL) {
+  if (!Find(window)) return FALSE;
+  DrawOwnerDrawnControl(window);
+  return TRUE;
+}
+
+HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name) {
+  if (instance || !IsIntResource(name)) return nullptr;
+  return const_cast<WCHAR*>(name);
+}
+
+HCURSOR SetCursor(HCURSOR cursor) {
+  static HCURSOR shown = const_cast<WCHAR*>(IDC_ARROW);
+  HCURSOR old = shown;
+  shown = cursor;
+  pella::platform::UiEvent event;
+  event.kind = "cursor";
+  event.text = cursor == IDC_WAIT ? "wait" : cursor == IDC_ARROW ? "arrow" : "other";
+  Record(event);
+  return old;
+}
+
 }  // extern "C"
 
 namespace pella::platform {
+
+void PaintDialog(HWND dialog) {
+  Window* w = Find(dialog);
+  if (!w) return;
+  const std::vector<HWND> children = w->children;
+  for (HWND child : children)
+    if (Window* c = Find(child); c && c->visible) DrawOwnerDrawnControl(child);
+}
 
 std::vector<std::string> TakeDrawingRecord() {
   std::vector<std::string> lines;

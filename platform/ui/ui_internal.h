@@ -82,6 +82,8 @@ const std::u16string* FindString(HINSTANCE module, UINT id);
 // ---- Records ----
 void Record(UiEvent event);
 void RecordDrawing(std::string line);
+// WM_DRAWITEM to the parent of an owner-drawn button (nothing for other windows).
+void DrawOwnerDrawnControl(HWND control);
 void ResetRecords();
 void ResetSheets();
 

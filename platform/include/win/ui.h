@@ -20,6 +20,7 @@ using HFONT = HGDIOBJ;
 using HPEN = HGDIOBJ;
 using HBRUSH = HGDIOBJ;
 using HICON = void*;
+using HCURSOR = void*;
 using HPROPSHEETPAGE = void*;
 using COLORREF = DWORD;  // 0x00BBGGRR
 using WPARAM = std::uintptr_t;
@@ -68,6 +69,7 @@ enum : UINT {
   WM_CLOSE = 0x0010,
   WM_SETFONT = 0x0030,
   WM_GETFONT = 0x0031,
+  WM_DRAWITEM = 0x002B,
   WM_NOTIFY = 0x004E,
   WM_HELP = 0x0053,
   WM_INITDIALOG = 0x0110,
@@ -196,6 +198,10 @@ struct HELPINFO {
   POINT MousePos;
 };
 
+// The system's cursors (LoadCursorW with a null instance).
+inline const LPCWSTR IDC_ARROW = MakeIntResourceW(32512);
+inline const LPCWSTR IDC_WAIT = MakeIntResourceW(32514);
+
 extern "C" {
 
 // ---- Windows and dialogs ----
@@ -296,6 +302,31 @@ PELLA_PLATFORM_API BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RE
                                     LPCWSTR text, UINT length, const int* widths);
 PELLA_PLATFORM_API BOOL TextOutW(HDC dc, int x, int y, LPCWSTR text, int length);
 PELLA_PLATFORM_API BOOL Rectangle(HDC dc, int left, int top, int right, int bottom);
+// Marks the window for repainting. The stand-in has no paint cycle: an owner-drawn button is
+// repainted at once (its parent gets WM_DRAWITEM), other windows need nothing.
+PELLA_PLATFORM_API BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
+
+// WM_DRAWITEM's record (lParam) for an owner-drawn control (BS_OWNERDRAW).
+struct DRAWITEMSTRUCT {
+  UINT CtlType;  // ODT_BUTTON
+  UINT CtlID;    // the control's id (also wParam)
+  UINT itemID;
+  UINT itemAction;  // ODA_*
+  UINT itemState;   // ODS_*
+  HWND hwndItem;
+  HDC hDC;      // valid only while the message is handled
+  RECT rcItem;  // the control's client rectangle
+  ULONG_PTR itemData;
+};
+enum : UINT { ODT_BUTTON = 4 };
+enum : UINT { ODA_DRAWENTIRE = 0x0001, ODA_SELECT = 0x0002, ODA_FOCUS = 0x0004 };
+enum : UINT { ODS_SELECTED = 0x0001, ODS_DISABLED = 0x0004, ODS_FOCUS = 0x0010 };
+
+// ---- Cursors (recorded; win/ui_standin.h reads the record) ----
+// LoadCursorW(null, IDC_WAIT) and IDC_ARROW: the system's cursors by number.
+PELLA_PLATFORM_API HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name);
+// The cursor shown from now on; the one shown before.
+PELLA_PLATFORM_API HCURSOR SetCursor(HCURSOR cursor);
 
 // ---- Resources of modules (language resource libraries) ----
 // The string of that id from the module's string table; the characters copied (at most

@@ -106,7 +106,8 @@ PELLA_PLATFORM_API void CloseSheet(PropertySheetHost* sheet);
 // ---- Records ----
 // What the libraries asked for that a person would have seen or answered.
 struct UiEvent {
-  std::string kind;     // "message-box", "help", "open-file", "save-file", "colour", "launch"
+  std::string kind;     // "message-box", "help", "open-file", "save-file", "colour", "launch",
+                        // "cursor" (text "wait", "arrow" or "other": a SetCursor)
   std::string text;     // box text, help file, dialog title or initial file, program
   std::string caption;  // box caption, help topic, parameters of a launch
   ULONG_PTR value = 0;  // box type, help command, colour
@@ -126,6 +127,10 @@ PELLA_PLATFORM_API void SetColourDialogAnswer(bool chosen, COLORREF colour);
 //   text X,Y "TEXT"               text drawn (ExtTextOutW or TextOutW)
 //   rectangle L,T,R,B pen=W #RRGGBB brush=#RRGGBB
 PELLA_PLATFORM_API std::vector<std::string> TakeDrawingRecord();
+// Paints the dialog as showing it would: every visible owner-drawn button is drawn by its
+// parent (WM_DRAWITEM, the one with the focus in its focused state). InvalidateRect on such a
+// button draws it the same way at once.
+PELLA_PLATFORM_API void PaintDialog(HWND dialog);
 
 // Forgets scripts, answers, records and posted messages, and destroys every window (tests).
 PELLA_PLATFORM_API void ResetUi();
