@@ -8,11 +8,12 @@
 #include <gtest/gtest.h>
 
 #include "common/definitions/device_mode.h"
+#include "common/definitions/printer_definition.h"
 #include "common/definitions/vocabulary.h"
 #include "config/binding_tables.h"
-#include "common/definitions/printer_definition.h"
 #include "config/language_resources.h"
 #include "config/options_page.h"
+#include "config/page_toolkit.h"
 #include "config/property_sheets.h"
 #include "tests/config/config_fixture.h"
 #include "win/spooler.h"
@@ -241,6 +242,267 @@ TEST_F(InterfaceCommands, TheSendButtonSendsEachVariantsPrinterSettings) {
     ASSERT_FALSE(jobs.empty());
     EXPECT_EQ(jobs.back().name, "SET RS232");
     EXPECT_EQ(platform::EscapeBytes(jobs.back().bytes), platform::EscapeBytes(c.bytes));
+  }
+}
+
+TEST_F(InterfaceCommands, EachDialogKeepsItsOwnMeasurementLimits) {
+  // Variant 14 takes offsets of up to 396 dots and a top adjustment down to -60 dots; other
+  // variants keep the table's 299 and -99. In 0.1 mm at 203 dpi: 495, -75; 374, -124.
+  struct Case {
+    int variant;
+    std::int32_t offset, top;
+  };
+  const Case kCases[] = {{14, 495, -75}, {3, 374, -124}, {14, 495, -75}, {2, 374, -124}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.variant);
+    StartSettings();
+    SetConstant(kParamConstPar8, c.variant);
+    const std::vector<Act> acts = {Type(175, u"60.00"), Type(173, u"-50.00"),
+                                   Type(174, u"0"),  // each left for the next
+                                   [&](HWND) {
+                                     EXPECT_EQ(Setting(kParamUnit5), c.offset);
+                                     EXPECT_EQ(Setting(kParamUnit2), c.top);
+                                     return true;
+                                   }};
+    RunModal(kInterfaceSettingsTemplate, InterfaceSettingsDialogProc, acts);
+  }
+}
+
+TEST_F(InterfaceCommands, SerialSetupSendsTheChosenSpeedAndParity) {
+  auto serial = [](const std::string& command) {
+    return "\x1b"
+           "A\r\n\x1b" +
+           command + "\r\n\x1bZ\r\n";
+  };
+  auto disabled = [](int id) { return [id](HWND d) { return !platform::UserClick(d, id); }; };
+  struct Case {
+    const char* name;
+    std::vector<Act> acts;
+    std::string bytes;
+  };
+  const Case kCases[] = {
+      {"19200 with even parity",
+       {disabled(127), Choose(120, 2), disabled(127), Press(122), Press(127)},
+       serial("I12200")},
+      {"4800 with odd parity", {Press(121), Choose(120, 0), Press(127)}, serial("I10100")},
+      {"9600 without parity", {Press(119), Choose(120, 1), Press(127)}, serial("I11000")},
+      {"the fast port at 57600", {disabled(128), Choose(123, 3), Press(128)}, serial("I34000")},
+  };
+  SetConstant(kParamAdvancedDlg, 227);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    RunModal(kSerialSetupTemplate, SerialSetupDialogProc, c.acts);
+    std::vector<Job> jobs = Jobs();
+    ASSERT_FALSE(jobs.empty());
+    EXPECT_EQ(jobs.back().name, "SET RS232");
+    EXPECT_EQ(platform::EscapeBytes(jobs.back().bytes), platform::EscapeBytes(c.bytes));
+  }
+}
+
+TEST_F(InterfaceCommands, EachFamilyHasItsModelSetupDialog) {
+  struct Case {
+    int t, const_par1;
+    int dialog;
+    ModelSetupKind kind;
+  };
+  const Case kCases[] = {
+      {244, 0, 294, ModelSetupKind::kFieldCodes},    {227, 0, 277, ModelSetupKind::kSerialSetup},
+      {220, 2, 320, ModelSetupKind::kExtraSettings}, {201, 0, 251, ModelSetupKind::kExtraSettings},
+      {217, 0, 267, ModelSetupKind::kExtraSettings}, {206, 0, 256, ModelSetupKind::kPrinterSetup},
+      {246, 0, 296, ModelSetupKind::kPrinterSetup},  {502, 0, 552, ModelSetupKind::kPrinterSetup},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.t);
+    SetConstant(kParamAdvancedDlg, c.t);
+    SetConstant(kParamConstPar1, c.const_par1);
+    ModelSetupDialog setup = FindModelSetupDialog(session_->definition);
+    EXPECT_EQ(setup.template_id, c.dialog);
+    EXPECT_EQ(setup.kind, c.kind);
+  }
+  // The printer set-up families find their templates in the language library.
+  for (int t : {206, 230, 246, 502}) {
+    SCOPED_TRACE(t);
+    SetConstant(kParamAdvancedDlg, t);
+    EXPECT_EQ(OpenModelSetupDialog(nullptr, ui()), IDCANCEL);
+  }
+  SetConstant(kParamAdvancedDlg, 227);
+  EXPECT_EQ(OpenModelSetupDialog(nullptr, ui()), IDCANCEL);
+}
+
+TEST_F(InterfaceCommands, TheMediaQueryShowsOnlyAMediaTheComboHas) {
+  // Media kinds: String12 has three entries; the printer's flag 0 means printing with ribbon.
+  struct Case {
+    const char* printer;
+    int selection;
+    bool answered;
+  };
+  const Case kCases[] = {
+      {"media 0 2\n", 2, true},
+      {"media 1 0\n", 0, true},
+      {"media 0 4\n", 1, false},  // a media of the printer's list the combo does not have
+      {"", 1, false},             // no answer
+  };
+  SetConstant(kParamAdvancedDlg, 223);
+  SetConstant(kParamConstPar5, 1);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.printer);
+    StartSettings();
+    SetConstant(kParamConstPar8, 3);
+    std::string error;
+    ASSERT_TRUE(platform::InstallFakePrinter(
+        std::string(platform::kFakePrinterMagic) + "\n" + c.printer, &error))
+        << error;
+    bool flag_zero = std::string(c.printer).starts_with("media 0");
+    const std::vector<Act> acts = {
+        Press(311), [&](HWND d) {
+          EXPECT_EQ(SendDlgItemMessageW(d, 202, CB_GETCURSEL, 0, 0), c.selection);
+          EXPECT_EQ(IsWindowEnabled(GetDlgItem(d, 202)) == 0, c.answered);
+          EXPECT_EQ(IsDlgButtonChecked(d, 108) == BST_CHECKED, c.answered && flag_zero);
+          return true;
+        }};
+    platform::TakeUiEvents();
+    RunModal(kInterfaceSettingsTemplate, InterfaceSettingsDialogProc, acts);
+    std::vector<std::string> cursors;
+    for (const platform::UiEvent& event : platform::TakeUiEvents())
+      if (event.kind == "cursor") cursors.push_back(event.text);
+    EXPECT_EQ(cursors, (std::vector<std::string>{"wait", "arrow"}));
+    platform::RemoveFakePrinter();
+  }
+}
+
+TEST_F(InterfaceCommands, ColourButtonsAreDrawnInTheirColours) {
+  const std::int32_t kColours[] = {0x0000FF, 0x00FF00, 0xFF0000, 0x123456, 0, 0xABCDEF};
+  for (int i = 0; i < 6; ++i) SetSetting(kParamTCSel0 + i, kColours[i]);
+  HWND page = OpenPage(237);
+  ASSERT_NE(page, nullptr);
+  platform::TakeDrawingRecord();
+  platform::PaintDialog(page);
+  // Button c shows setting c + 218: 138-141 TCSel0-TCSel3, 143 TCSel5.
+  EXPECT_EQ(platform::TakeDrawingRecord(),
+            (std::vector<std::string>{"rectangle 0,0,20,10 pen=1 #000000 brush=#FF0000",
+                                      "rectangle 0,0,20,10 pen=1 #000000 brush=#00FF00",
+                                      "rectangle 0,0,20,10 pen=1 #000000 brush=#0000FF",
+                                      "rectangle 0,0,20,10 pen=1 #000000 brush=#563412",
+                                      "rectangle 0,0,20,10 pen=1 #000000 brush=#EFCDAB"}));
+  // A chosen colour is stored and the button, which now has the focus, drawn again in it.
+  platform::SetColourDialogAnswer(true, 0x00A0B0C0);
+  ASSERT_TRUE(platform::UserClick(page, 139));
+  EXPECT_EQ(Setting(kParamTCSel1), 0x00A0B0C0);
+  EXPECT_EQ(platform::TakeDrawingRecord(),
+            std::vector<std::string>{"rectangle 1,1,20,10 pen=2 #000000 brush=#C0B0A0"});
+  // A cancelled colour dialog keeps the colour.
+  platform::SetColourDialogAnswer(false, 0);
+  ASSERT_TRUE(platform::UserClick(page, 140));
+  EXPECT_EQ(Setting(kParamTCSel2), 0xFF0000);
+  EXPECT_EQ(platform::TakeDrawingRecord(),
+            std::vector<std::string>{"rectangle 1,1,20,10 pen=2 #000000 brush=#0000FF"});
+  // A family without colour buttons draws nothing.
+  DestroyWindow(page);
+  page = OpenPage(217);
+  ASSERT_NE(page, nullptr);
+  DRAWITEMSTRUCT item{};
+  item.CtlType = ODT_BUTTON;
+  item.CtlID = 139;
+  EXPECT_EQ(SendMessageW(page, WM_DRAWITEM, 139, reinterpret_cast<LPARAM>(&item)), 0);
+  EXPECT_TRUE(platform::TakeDrawingRecord().empty());
+  DestroyWindow(page);
+}
+
+TEST_F(InterfaceCommands, TheInterfaceButtonOfTheSerialFamilyCopiesItsEditsBack) {
+  SetConstant(kParamConstPar8, 1);
+  HWND page = OpenPage(227);
+  ASSERT_NE(page, nullptr);
+  // Variant 1 edits the gap length through Unit6 and the standalone number through Switch10.
+  const std::vector<Act> acts = {Type(174, u"2.00"), Type(110, u"12"), Press(IDOK)};
+  platform::SetModalScript(kInterfaceSettingsTemplate, PlayActs,
+                           const_cast<std::vector<Act>*>(&acts));
+  ASSERT_TRUE(platform::UserClick(page, 181));
+  platform::ClearModalScripts();
+  EXPECT_EQ(Setting(kParamGapLen), 200);
+  EXPECT_EQ(Setting(kParamSwitch4), 12);
+  char text[32] = {};
+  GetDlgItemTextA(page, 174, text, sizeof text);
+  EXPECT_STREQ(text, "2.00");
+  GetDlgItemTextA(page, 110, text, sizeof text);
+  EXPECT_STREQ(text, "12");
+  DestroyWindow(page);
+  // Without an interface variant the family has no interface button.
+  SetConstant(kParamConstPar8, 0);
+  page = OpenPage(227);
+  ASSERT_NE(page, nullptr);
+  EXPECT_FALSE(platform::UserClick(page, 181));
+  DestroyWindow(page);
+}
+
+TEST_F(InterfaceCommands, OptionsPagesSendTheirOwnPrinterSettings) {
+  // The media choice's print mode and gap offset (-30 -> -23, 0xE9) go into its bytes.
+  struct Case {
+    const char* name;
+    int t, alternative;
+    int media, mode;  // the combos' selections
+    std::vector<int> head, tail;
+  };
+  const Case kCases[] = {
+      {"template 217, media 2",
+       217,
+       0,
+       2,
+       2,
+       {0, 0, 2, 0, 2, 0, 0, 'A', 3, 1, 0, 0, 0, 0, 0},
+       {23, 0xE9, 0, 0, 0, 0, 0}},
+      {"template 223 by Switch8, media 3 without ribbon",
+       223,
+       1,
+       3,
+       1,
+       {1, 0, 2, 3, 0, 1, 0, 'A', 3, 1, 0, 0, 0, 0, 0},
+       {23, 0, 0xE9, 0, 0, 0, 0}},
+  };
+  const std::vector<int> kLabel = {0x01, 0x8F, 0x03, 0x1F, 0xFF, 0xED, 0x00, 0x27};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    StartSettings();
+    SetConstant(kParamConstPar5, c.alternative);
+    SetSetting(kParamPauseLabel, c.media);
+    SetSetting(kParamPrintMode, kPrintModeTable[c.media][c.mode]);
+    HWND page = OpenPage(c.t);
+    ASSERT_NE(page, nullptr);
+    if (c.t == 223) {
+      FillCombo(page, kMediaChoiceCombo, "Gap|Continuous|Mark|Notched|Fan", c.media);
+      FillCombo(page, kPrintModeCombo, "Tear off|Cutter", c.mode);
+    }
+    ApplyAndSendPrinterSettings(page, ui());
+    std::vector<int> data = c.head;
+    data.insert(data.end(), kLabel.begin(), kLabel.end());
+    data.insert(data.end(), c.tail.begin(), c.tail.end());
+    std::vector<Job> jobs = Jobs();
+    ASSERT_FALSE(jobs.empty());
+    EXPECT_EQ(jobs.back().name, "SET RS232");
+    EXPECT_EQ(platform::EscapeBytes(jobs.back().bytes), platform::EscapeBytes(BinaryForm(data)));
+    DestroyWindow(page);
+  }
+}
+
+TEST_F(InterfaceCommands, OkWritesBackExactlyTheOffsetsTheDialogShowed) {
+  // Every variant from 2 on shows YOffset and XOffset in 174 and 175 and gets them back on OK:
+  // an untouched field keeps its setting (not an old copy), a typed one is stored.
+  struct Case {
+    int variant;
+    const char16_t* typed;  // into 174, null for none
+    std::int32_t y_offset;
+  };
+  const Case kCases[] = {{10, nullptr, -25}, {11, u"1.00", 100}, {3, u"-0.50", -50}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.variant);
+    StartSettings();
+    SetSetting(kParamUnit6, 500);  // a copy left over from before
+    SetConstant(kParamConstPar8, c.variant);
+    std::vector<Act> acts;
+    if (c.typed) acts.push_back(Type(174, c.typed));
+    acts.push_back(Press(IDOK));
+    EXPECT_EQ(RunModal(kInterfaceSettingsTemplate, InterfaceSettingsDialogProc, acts), IDOK);
+    EXPECT_EQ(Setting(kParamYOffset), c.y_offset);
+    EXPECT_EQ(Setting(kParamXOffset), 50);
   }
 }
 
