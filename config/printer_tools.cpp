@@ -38,6 +38,8 @@ INT_PTR PellaShowSetupDialog(void* session, int template_id) {
     return OpenModelSetupDialog(nullptr, ui);
   if (template_id == kInterfaceSettingsTemplate)
     return ShowSubDialog(template_id, nullptr, InterfaceSettingsDialogProc, ui);
+  if (template_id == kSerialSetupTemplate)
+    return ShowSubDialog(template_id, nullptr, SerialSetupDialogProc, ui);
   return ShowSubDialog(template_id, nullptr, PrinterSetupDialogProc, ui);
 }
 

@@ -93,6 +93,28 @@ TEST_F(ToolCommandTest, TheSetupDialogSendsItsButtonsJobs) {
             "job AC settings2 ~1000010\\x1bX00083000\n");
 }
 
+TEST_F(ToolCommandTest, TheInterfaceDialogSendsThePrinterSettingsAsOneRawJob) {
+  ASSERT_EQ(Host("printer add Binary --data-file '" + kFixtures + "/config/SETUP255.ini'"), 0);
+  std::string script = Write("interface.txt", "press 178\nok\n");
+  std::string out;
+  ASSERT_EQ(Host("tool setup --printer Binary --template 255 --script " + script + " --out " +
+                     root_.path() + "/settings.prn",
+                 &out),
+            0)
+      << out;
+  EXPECT_EQ(out.substr(0, out.find('\n')), "result ok");
+  EXPECT_NE(out.find("job SET RS232 \\x1bA\\x0d\\x0a\\x1bPG"), std::string::npos) << out;
+  // Variant 3: the binary form of 30 data bytes, one code set (A), backfeed on.
+  std::string bytes = ReadFileBytes(root_.path() + "/settings.prn");
+  ASSERT_EQ(bytes.size(), 7u + 30u + 4u);
+  EXPECT_EQ(bytes.substr(0, 7),
+            "\x1b"
+            "A\r\n\x1bPG");
+  EXPECT_EQ(bytes[7 + 7], 'A');
+  EXPECT_EQ(bytes[7 + 10], 1);
+  EXPECT_EQ(bytes.substr(37), "\r\n\x1bZ");
+}
+
 TEST_F(ToolCommandTest, BadScriptsAndPrintersAreRefused) {
   struct Case {
     std::string arguments;
