@@ -28,6 +28,14 @@ INT_PTR RecordingProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
     if (LoWord(wparam) == IDOK || LoWord(wparam) == IDCANCEL) EndDialog(dialog, LoWord(wparam));
     return TRUE;
   }
+  if (message == WM_DRAWITEM) {
+    const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
+    g_heard->push_back("draw " + std::to_string(wparam) + " type " + std::to_string(item->CtlType) +
+                       " state " + std::to_string(item->itemState) + " rect " +
+                       std::to_string(item->rcItem.right) + "x" +
+                       std::to_string(item->rcItem.bottom) + (item->hDC ? "" : " no context"));
+    return TRUE;
+  }
   if (message == WM_USER + 1) {
     g_heard->push_back("posted " + std::to_string(wparam));
     return TRUE;
@@ -246,6 +254,40 @@ TEST_F(DialogManager, DrawingIsRecordedWithFixedMetrics) {
   EXPECT_EQ(TakeDrawingRecord(),
             (std::vector<std::string>{"fill 1,2,3,4 #FF0000", "text 5,6 \"Hi\"",
                                       "rectangle 1,1,9,9 pen=2 #000000 brush=#00FF00"}));
+}
+
+TEST_F(DialogManager, OwnerDrawnButtonsAreDrawnByTheirParent) {
+  HWND dialog = Open(80);
+  ASSERT_NE(dialog, nullptr);
+  heard_.clear();
+  // Showing the dialog draws every owner-drawn button, the disabled one in that state.
+  PaintDialog(dialog);
+  EXPECT_EQ(heard_, (std::vector<std::string>{"draw 31 type 4 state 0 rect 20x10",
+                                              "draw 32 type 4 state 4 rect 20x10"}));
+  heard_.clear();
+  // A clicked button has the focus; invalidating it draws it again at once, focused.
+  ASSERT_TRUE(UserClick(dialog, 31));
+  EXPECT_TRUE(InvalidateRect(GetDlgItem(dialog, 31), nullptr, TRUE));
+  EXPECT_TRUE(InvalidateRect(GetDlgItem(dialog, 33), nullptr, TRUE));  // drawn by the system
+  EXPECT_FALSE(InvalidateRect(nullptr, nullptr, TRUE));
+  EXPECT_EQ(heard_,
+            (std::vector<std::string>{"command 31 0", "draw 31 type 4 state 16 rect 20x10"}));
+}
+
+TEST_F(DialogManager, CursorChangesAreRecorded) {
+  HCURSOR wait = LoadCursorW(nullptr, IDC_WAIT);
+  ASSERT_NE(wait, nullptr);
+  EXPECT_EQ(LoadCursorW(pack_, IDC_WAIT), nullptr);  // only the system's cursors
+  HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
+  SetCursor(arrow);
+  TakeUiEvents();
+  HCURSOR before = SetCursor(wait);
+  EXPECT_EQ(before, arrow);
+  SetCursor(before);
+  std::vector<std::string> shown;
+  for (const UiEvent& event : TakeUiEvents())
+    if (event.kind == "cursor") shown.push_back(event.text);
+  EXPECT_EQ(shown, (std::vector<std::string>{"wait", "arrow"}));
 }
 
 TEST_F(DialogManager, StateSettersAnswerWithTheStateBefore) {
