@@ -326,9 +326,15 @@ TEST_F(SetupDialog, StatusRegistersFillTheirControlsAndTheErrorText) {
         context->seen->error = text;
       },
       &context);
+  platform::TakeUiEvents();
   ShowSubDialog(552, nullptr, PrinterSetupDialogProc, &session->ui);
   platform::ClearModalScripts();
   DestroySession(session, false);
+  // The dialog shows the wait cursor while it asks the registers, and the cursor it had after.
+  std::vector<std::string> cursors;
+  for (const platform::UiEvent& event : platform::TakeUiEvents())
+    if (event.kind == "cursor") cursors.push_back(event.text);
+  EXPECT_EQ(cursors, (std::vector<std::string>{"wait", "arrow"}));
   EXPECT_EQ(seen.r17, "150");
   EXPECT_EQ(seen.r04, "old");  // a reply without ESC ZOK changes nothing
   EXPECT_EQ(seen.error, "Parameter out of bounds");
