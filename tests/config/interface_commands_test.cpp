@@ -506,5 +506,28 @@ TEST_F(InterfaceCommands, OkWritesBackExactlyTheOffsetsTheDialogShowed) {
   }
 }
 
+TEST_F(InterfaceCommands, TheInterfaceButtonOfTemplate217SendsAndShowsTheOffsets) {
+  SetConstant(kParamConstPar8, 3);
+  HWND page = OpenPage(217);
+  ASSERT_NE(page, nullptr);
+  // The page's own offset field is stored before the dialog opens, which sends it.
+  ASSERT_TRUE(platform::UserType(page, 119, u"-0.40"));
+  const std::vector<Act> acts = {Press(178), Press(IDOK)};
+  platform::SetModalScript(kInterfaceSettingsTemplate, PlayActs,
+                           const_cast<std::vector<Act>*>(&acts));
+  ASSERT_TRUE(platform::UserClick(page, 178));
+  platform::ClearModalScripts();
+  EXPECT_EQ(Setting(kParamYOffset), -40);
+  char text[32] = {};
+  GetDlgItemTextA(page, 119, text, sizeof text);
+  EXPECT_STREQ(text, "-0.40");
+  std::vector<Job> jobs = Jobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].name, "SET RS232");
+  // Bytes 19-20: the offset typed on the page, -40 (0.1 mm) -> -31 dots.
+  EXPECT_EQ(jobs[0].bytes.substr(7 + 19, 2), "\xFF\xE1");
+  DestroyWindow(page);
+}
+
 }  // namespace
 }  // namespace pella::config
