@@ -549,6 +549,9 @@ void ClearPrinterDefinition(PrinterDefinition* definition) {
   StockPaperListFree(&d->stock_papers);
   FreeCachedItems(d);
   FreeRfidSingleSlots(d);
+  FreeRfidDataSlot(&d->epc_field_table);
+  std::memset(d->overlay_switches, 0, sizeof d->overlay_switches);
+  d->overlay_switches_kept = 0;
   if (d->rfid_tag_types) GlobalFree(d->rfid_tag_types);
   d->rfid_tag_types = nullptr;
   if (d->rfid_field_types) GlobalFree(d->rfid_field_types);

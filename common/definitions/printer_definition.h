@@ -304,6 +304,10 @@ struct PrinterDefinition {
   char inverse_off[kCustomFontTextSize];       // InvOff
   std::int32_t default_font_height;            // DefFontHeight
   RfidDataSlot rfid_single[kRfidSingleSlots];  // the single RFID blocks, by kind bits 1 ... 128
+  // Kept from the label application's commands for the life of the job:
+  std::int32_t overlay_switches[4];    // the four overlay-switch words, as sent
+  std::int32_t overlay_switches_kept;  // 1 once the switches were sent
+  RfidDataSlot epc_field_table;        // the EPC field table; empty until one is sent
 };
 
 // ---- Why a load failed ----

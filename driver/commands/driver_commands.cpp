@@ -10,6 +10,7 @@
 
 #include "common/definitions/vocabulary.h"
 #include "driver/commands/capability_queries.h"
+#include "driver/commands/job_records.h"
 #include "driver/core/job_values.h"
 #include "driver/elements/barcode_elements.h"
 #include "driver/elements/element_placement.h"
@@ -127,20 +128,30 @@ constexpr CommandEntry kCommands[] = {
     {17, 24, -1, QueryEllipseCaps},
     {6096, 6, -1, DrawBoxElement},
     {6097, 0, -1, DrawBarcodeElement},
+    {6098, 10, -1, SetCutAndBatch},
     {6117, 6, -1, QueryCopyCaps},
     {6118, 40, 0, GetParameterById},
     {6119, 40, 0, GetParameterByName},
+    {6120, 90, -1, StoreExportJob},
+    {6123, 76, 0, QueryIdentification},
+    {6124, 16, 0, StoreOverlaySwitches},
+    {6125, 58, 0, QueryRfidTagType},
+    {6126, 21, 0, StoreRfidDataBlock},
     {6128, 8, 0, SetParameterValue},
     {6129, 0, -1, DrawLineElement},
     {6130, 0, -1, DrawEllipseElement},
     {6131, 0, -1, DrawInverseElement},
     {6132, 0, 0, ListCutterOptions},
     {6133, 28, -1, QueryPrinterLanguage},
+    {6134, 644, 0, GetLabelAppInfoBlock},
     {6135, 10, 0, GetColorSelections},
     {6136, 144, 0, StoreRfidJobBlock},
     {6137, 718, 0, StoreMonitorJobBlock},
     {6138, 140, 0, StoreRfidReadBlock},
     {6139, 0, 0, QueryPdf417Support},
+    {6140, 323, 0, ReplaceDefinitionBlob},
+    {6141, 314, 0, FindRfidFieldType},
+    {6142, 517, 0, GetWebPageUrl},
     {6143, 522, 0, StoreFormJobBlock},
 };
 

@@ -54,9 +54,7 @@ BYTE* ReadSpoolerRecord(Read read) {
 
 // The port kind from the printer's port name; all flags stay 0 when it cannot be read.
 void ReadPortKind(DeviceState* state) {
-  BYTE* info = ReadSpoolerRecord([state](BYTE* buffer, DWORD size, DWORD* needed) {
-    return GetPrinterW(state->printer, 2, buffer, size, needed);
-  });
+  BYTE* info = ReadPrinterInfo(state->printer);
   if (!info) return;
   SetPortKind(state, reinterpret_cast<const PRINTER_INFO_2W*>(info)->pPortName);
   GlobalFree(info);
@@ -138,6 +136,19 @@ void SetPortKind(DeviceState* state, const WCHAR* port_name) {
 BYTE* ReadPrinterDriverInfo(HANDLE printer) {
   return ReadSpoolerRecord([printer](BYTE* buffer, DWORD size, DWORD* needed) {
     return GetPrinterDriverW(printer, nullptr, 2, buffer, size, needed);
+  });
+}
+
+BYTE* ReadPrinterInfo(HANDLE printer) {
+  return ReadSpoolerRecord([printer](BYTE* buffer, DWORD size, DWORD* needed) {
+    return GetPrinterW(printer, 2, buffer, size, needed);
+  });
+}
+
+BYTE* ReadPortList(DWORD* count) {
+  *count = 0;
+  return ReadSpoolerRecord([count](BYTE* buffer, DWORD size, DWORD* needed) {
+    return EnumPortsW(nullptr, 2, buffer, size, needed, count);
   });
 }
 

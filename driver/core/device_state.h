@@ -249,6 +249,10 @@ inline bool IsPortLan(const DeviceState* state) {
 // The spooler's driver information (level 2, a DRIVER_INFO_2W) of the printer, read into a
 // block of the global allocator that the caller frees; null when it cannot be read.
 BYTE* ReadPrinterDriverInfo(HANDLE printer);
+// The printer's information (level 2, a PRINTER_INFO_2W), the same way.
+BYTE* ReadPrinterInfo(HANDLE printer);
+// The spooler's ports (level 2, *count PORT_INFO_2W records), the same way.
+BYTE* ReadPortList(DWORD* count);
 
 // Frees every collected graphic's copy of its rows and empties the table; the entries' position
 // and size fields stay readable.

@@ -2,6 +2,8 @@
 // i16 code, i16 result, then the payload with its own u16 length word.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -19,6 +21,27 @@ inline int WordAt(const std::vector<std::uint8_t>& bytes, std::size_t at) {
 inline std::int32_t LongAt(const std::vector<std::uint8_t>& bytes, std::size_t at) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(WordAt(bytes, at) & 0xFFFF) |
                                    static_cast<std::uint32_t>(WordAt(bytes, at + 2)) << 16);
+}
+
+// The payload of a record (behind its 6-byte header).
+inline std::vector<std::uint8_t> PayloadOf(const std::vector<std::uint8_t>& record) {
+  return {record.begin() + 6, record.end()};
+}
+inline void PutLong(std::vector<std::uint8_t>& bytes, std::size_t at, std::int32_t value) {
+  PutWord(bytes, at, value & 0xFFFF);
+  PutWord(bytes, at + 2, (value >> 16) & 0xFFFF);
+}
+// Text bytes at an offset, without a terminator.
+inline void PutText(std::vector<std::uint8_t>& bytes, std::size_t at, const std::string& text) {
+  std::copy(text.begin(), text.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+}
+// The text of a field of `field` bytes: up to its first NUL.
+inline std::string TextAt(const std::vector<std::uint8_t>& bytes, std::size_t at,
+                          std::size_t field) {
+  std::string text;
+  for (std::size_t i = at; i < at + field && i < bytes.size() && bytes[i] != 0; ++i)
+    text += static_cast<char>(bytes[i]);
+  return text;
 }
 
 // A record whose payload is `payload` bytes long with that length word, the given i16 words
