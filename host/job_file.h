@@ -87,6 +87,8 @@ constexpr std::size_t kMaxBarcodeFontName = 38;        // characters of a barcod
 
 // Parses a job file's text; false with a message naming the key at fault.
 bool ParseJobFile(std::string_view text, JobFile* job, std::string* error);
+// Bytes written as pairs of hexadecimal digits (either case); false for anything else.
+bool ParseHex(const std::string& text, std::vector<std::uint8_t>* out);
 // Reads and parses a job file (at most kMaxJobFileBytes).
 bool ReadJobFile(const std::string& path, JobFile* job, std::string* error);
 

@@ -643,16 +643,8 @@ int PrepareJobDevMode(const JobPrinter& printer, const JobFile& job, const std::
 int RunPrint(const std::vector<std::string>& args) {
   Options options;
   std::string bad_option;
-  if (!ParseOptions(args, &options, &bad_option)) {
-    if (!bad_option.empty()) std::fprintf(stderr, "pellahost: %s\n", bad_option.c_str());
-    std::fprintf(stderr, "%s\n", kUsage);
-    return 2;
-  }
-  if (!options.model.empty() && DefinitionIndexByName(options.model.c_str()) == 0) {
-    std::fprintf(stderr, "pellahost: no model named '%s' (see pellahost models)\n",
-                 options.model.c_str());
-    return 2;
-  }
+  if (!ParseOptions(args, &options, &bad_option)) return ReportUsage(bad_option, kUsage);
+  if (!CheckModelKnown(options.model)) return 2;
   JobFile job;
   std::string error;
   if (!ReadJobFile(options.job_path, &job, &error) || !CheckSettingNames(job, &error)) {
