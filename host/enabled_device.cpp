@@ -1,6 +1,9 @@
 // The graphics driver enabled for a printer or a model, as for a job.
 #include "host/enabled_device.h"
 
+#include "common/definitions/printer_definition.h"
+#include "host/host_support.h"
+#include "host/job_settings.h"
 #include "win/spooler.h"
 #include "win/standin.h"
 
@@ -13,7 +16,7 @@ EnabledDevice::~EnabledDevice() {
 
 bool EnabledDevice::Enable(const std::string& model, const std::string& port,
                            const std::string& printer, const std::string& driver,
-                           std::string* error) {
+                           std::string* error, bool application) {
   printer_name_ = printer;
   if (printer_name_.empty()) {
     if (!temporary_.Install(model, port, error)) return false;
@@ -30,6 +33,23 @@ bool EnabledDevice::Enable(const std::string& model, const std::string& port,
   DeviceOptions device;
   device.device_name = wide_name;
   device.printer = printer_;
+  if (application) {
+    std::string data_file, model_name;
+    if (!PrinterModel(printer_, &data_file, &model_name, error)) return false;
+    std::u16string wide_file = platform::Utf8ToWide(data_file);
+    DefinitionLoadError load_error{};
+    PrinterDefinition* definition =
+        LoadPrinterDefinition(printer_, wide_file.c_str(), nullptr, 0, &load_error);
+    if (!definition) {
+      *error =
+          "the definition of printer '" + printer_name_ + "' does not load: " + load_error.reason;
+      return false;
+    }
+    BuildDefaultDevMode(devmode_.bytes, wide_name.c_str(), definition);
+    FreePrinterDefinition(definition);
+    MarkLabelApplicationJob(&devmode_);
+    device.devmode = reinterpret_cast<DEVMODEW*>(devmode_.bytes);
+  }
   return LoadDriver(&host_, driver, error) && EnableDevice(&host_, device, error);
 }
 

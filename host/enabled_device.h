@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "common/definitions/device_mode.h"
 #include "host/engine_host.h"
 #include "host/temporary_printer.h"
 
@@ -22,9 +23,10 @@ class EnabledDevice {
   EnabledDevice& operator=(const EnabledDevice&) = delete;
 
   // Enables the driver library at `driver` for the printer named `printer`, or, when that is
-  // empty, for `model` on a temporary printer on `port`. False with a message.
+  // empty, for `model` on a temporary printer on `port`. With `application` the job's device
+  // mode is the printer's default one marked as the label application's. False with a message.
   bool Enable(const std::string& model, const std::string& port, const std::string& printer,
-              const std::string& driver, std::string* error);
+              const std::string& driver, std::string* error, bool application = false);
 
   EngineHost& host() { return host_; }
   const std::string& printer_name() const { return printer_name_; }
@@ -35,6 +37,7 @@ class EnabledDevice {
   TemporaryPrinter temporary_;
   std::string printer_name_;
   HANDLE printer_ = nullptr;
+  DriverDevmode devmode_{};  // the job's device mode of an application job
   EngineHost host_;
 };
 

@@ -40,6 +40,9 @@ int RunSheet(const std::vector<std::string>& args);
 // `open` shows, and its dialog blocks on the dialogs opened from it. The line of the first
 // action that could not be done, 0 when all were, -1 when the script cannot be read.
 int PlayDialogScript(const std::string& path, int template_id, const std::function<void()>& open);
+// Sends one driver-command record to the driver of an application job and prints the answer
+// (command_command.cpp).
+int RunCommand(const std::vector<std::string>& args);
 // Runs the printer tools headlessly: the set-up dialog, printer queries, raw jobs, against a
 // scripted fake printer when one is given (tool_command.cpp).
 int RunTool(const std::vector<std::string>& args);

@@ -46,6 +46,18 @@ bool ParseWholeNumber(const std::string& text, std::int64_t low, std::int64_t hi
   return true;
 }
 
+int ReportUsage(const std::string& problem, const char* usage) {
+  if (!problem.empty()) std::fprintf(stderr, "pellahost: %s\n", problem.c_str());
+  std::fprintf(stderr, "%s\n", usage);
+  return 2;
+}
+
+bool CheckModelKnown(const std::string& model) {
+  if (model.empty() || DefinitionIndexByName(model.c_str()) != 0) return true;
+  std::fprintf(stderr, "pellahost: no model named '%s' (see pellahost models)\n", model.c_str());
+  return false;
+}
+
 bool CheckReadableFile(const std::string& path, std::string* error) {
   errno = 0;
   std::ifstream file(path, std::ios::binary);

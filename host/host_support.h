@@ -15,6 +15,13 @@ namespace pella::host {
 bool ParseWholeNumber(const std::string& text, std::int64_t low, std::int64_t high,
                       std::int64_t* value);
 
+// A command line that makes no command: the problem (when there is one) and the usage on
+// standard error; returns the exit status 2.
+int ReportUsage(const std::string& problem, const char* usage);
+// A --model must name a compiled-in model (an empty one is not given): false, with the message
+// on standard error, for one that does not.
+bool CheckModelKnown(const std::string& model);
+
 // True when the file can be opened for reading; else false with "cannot read PATH: <reason>".
 bool CheckReadableFile(const std::string& path, std::string* error);
 

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/job_barcode.h"
+
 namespace pella::host {
 namespace {
 
@@ -22,7 +24,7 @@ constexpr int kMaxNesting = 32;
 struct KindRow {
   const char* key;
   DrawKind kind;
-  const char* keys[7];  // allowed keys, the kind's own first; null-terminated
+  const char* keys[20];  // allowed keys, the kind's own first; null-terminated
 };
 constexpr KindRow kKinds[] = {
     {"text", DrawKind::kText, {"text", "x", "y", "font", "height", "rotation", nullptr}},
@@ -33,6 +35,10 @@ constexpr KindRow kKinds[] = {
     {"image", DrawKind::kImage, {"image", "x", "y", "w", "h", nullptr}},
     {"passthrough", DrawKind::kPassthrough, {"passthrough", nullptr}},
     {"command", DrawKind::kCommand, {"command", nullptr}},
+    {"barcode",
+     DrawKind::kBarcode,
+     {"barcode", "data", "x", "y", "w", "h", "rotation", "module", "height", "ratio", "readable",
+      "model", "correction", "columns", "rows", "security", "ecc", nullptr}},
 };
 
 // Errors carry the key's path; the first one ends the parse.
@@ -151,27 +157,79 @@ int NestingDepth(std::string_view text) {
   return deepest;
 }
 
-bool ParseHex(const std::string& text, std::vector<std::uint8_t>* out) {
-  if (text.size() % 2 != 0) return false;
-  auto digit = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  out->clear();
-  for (std::size_t i = 0; i < text.size(); i += 2) {
-    int hi = digit(text[i]), lo = digit(text[i + 1]);
-    if (hi < 0 || lo < 0) return false;
-    out->push_back(static_cast<std::uint8_t>(hi << 4 | lo));
-  }
-  return true;
-}
-
 std::size_t CountCodePoints(const std::string& utf8) {
   std::size_t n = 0;
   for (unsigned char c : utf8) n += (c & 0xC0) != 0x80;
   return n;
+}
+
+// An optional whole number within [low, high] into *out (left as it is when absent).
+bool OptionalInteger(const Json& object, const char* key, const std::string& where, Checker& check,
+                     std::int64_t low, std::int64_t high, std::int32_t* out) {
+  if (!object.contains(key)) return true;
+  std::int64_t value = 0;
+  if (!check.Integer(object[key], Checker::Join(where, key), low, high, &value)) return false;
+  *out = static_cast<std::int32_t>(value);
+  return true;
+}
+
+// A barcode: the symbology by name, its data, its rectangle and the fields of its kind.
+bool ParseBarcodeItem(const Json& value, const std::string& where, Checker& check, DrawItem* item) {
+  BarcodeFields& b = item->barcode;
+  std::string name;
+  if (!check.Text(value, "barcode", where, 64, false, &name)) return false;
+  b.id = BarcodeIdOfName(name);
+  const std::string at = Checker::Join(where, "barcode");
+  if (b.id < 0) return check.Fail(at, "names no symbology: '" + name + "'");
+  if (!IsBarcodeItemSymbology(b.id))
+    return check.Fail(at, "'" + name + "' is not offered as a barcode item (send a command item)");
+  if (!check.Text(value, "data", where, kMaxBarcodeData, false, &item->text) ||
+      !check.Number(value, "x", where, 0, kMaxCoordinate, true, &item->shape[0]) ||
+      !check.Number(value, "y", where, 0, kMaxCoordinate, true, &item->shape[1]) ||
+      !check.Number(value, "w", where, 0.01, kMaxCoordinate, true, &item->shape[2]) ||
+      !check.Number(value, "h", where, 0.01, kMaxCoordinate, true, &item->shape[3]))
+    return false;
+  std::int32_t degrees = 0;
+  if (!OptionalInteger(value, "rotation", where, check, 0, 270, &degrees)) return false;
+  if (degrees % 90 != 0)
+    return check.Fail(Checker::Join(where, "rotation"), "must be 0, 90, 180 or 270");
+  b.rotation = degrees / 90;
+  if (!OptionalInteger(value, "module", where, check, 1, 100, &b.module) ||
+      !OptionalInteger(value, "height", where, check, 1, 32000, &b.height) ||
+      !OptionalInteger(value, "model", where, check, 1, 2, &b.model) ||
+      !OptionalInteger(value, "columns", where, check, 0, 144, &b.columns) ||
+      !OptionalInteger(value, "rows", where, check, 0, 144, &b.rows) ||
+      !OptionalInteger(value, "security", where, check, 0, 8, &b.security) ||
+      !OptionalInteger(value, "ecc", where, check, 0, 200, &b.ecc))
+    return false;
+  if (value.contains("ratio")) {
+    const Json& ratio = value["ratio"];
+    const std::string ratio_at = Checker::Join(where, "ratio");
+    std::int64_t narrow = 0, wide = 0;
+    if (!ratio.is_array() || ratio.size() != 2)
+      return check.Fail(ratio_at, "must be [narrow, wide]");
+    if (!check.Integer(ratio[0], ratio_at + "[0]", 1, 20, &narrow) ||
+        !check.Integer(ratio[1], ratio_at + "[1]", 1, 20, &wide))
+      return false;
+    if (wide < narrow) return check.Fail(ratio_at, "must not have its wide bar narrower");
+    b.narrow = static_cast<std::int32_t>(narrow);
+    b.wide = static_cast<std::int32_t>(wide);
+  }
+  if (value.contains("readable")) {
+    std::string readable;
+    if (!check.Text(value, "readable", where, 8, false, &readable)) return false;
+    b.readable = readable == "none" ? 0 : readable == "below" ? 1 : readable == "above" ? 2 : -1;
+    if (b.readable < 0)
+      return check.Fail(Checker::Join(where, "readable"), "must be none, below or above");
+  }
+  if (value.contains("correction")) {
+    std::string correction;
+    if (!check.Text(value, "correction", where, 1, false, &correction)) return false;
+    if (correction != "L" && correction != "M" && correction != "Q" && correction != "H")
+      return check.Fail(Checker::Join(where, "correction"), "must be L, M, Q or H");
+    b.correction = correction[0];
+  }
+  return true;
 }
 
 bool ParseItem(const Json& value, const std::string& where, Checker& check, DrawItem* item) {
@@ -187,7 +245,8 @@ bool ParseItem(const Json& value, const std::string& where, Checker& check, Draw
   if (!row)
     return check.Fail(
         where,
-        "names no drawing (text, line, rect, ellipse, invert, image, passthrough or command)");
+        "names no drawing (text, line, rect, ellipse, invert, image, passthrough, command or "
+        "barcode)");
   if (!check.OnlyKeys(value, where, row->keys)) return false;
   item->kind = row->kind;
   item->where = where;
@@ -241,6 +300,8 @@ bool ParseItem(const Json& value, const std::string& where, Checker& check, Draw
       }
       return true;
     }
+    case DrawKind::kBarcode:
+      return ParseBarcodeItem(value, where, check, item);
   }
   return false;
 }
@@ -282,6 +343,23 @@ bool ParseBarcodeFont(const Json& value, const std::string& where, Checker& chec
 
 }  // namespace
 
+bool ParseHex(const std::string& text, std::vector<std::uint8_t>* out) {
+  if (text.size() % 2 != 0) return false;
+  auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  out->clear();
+  for (std::size_t i = 0; i < text.size(); i += 2) {
+    int hi = digit(text[i]), lo = digit(text[i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    out->push_back(static_cast<std::uint8_t>(hi << 4 | lo));
+  }
+  return true;
+}
+
 bool ParseJobFile(std::string_view text, JobFile* job, std::string* error) {
   Checker check{error};
   *job = JobFile{};
@@ -294,9 +372,10 @@ bool ParseJobFile(std::string_view text, JobFile* job, std::string* error) {
     return check.Fail("job file", std::string("is not valid JSON (") + e.what() + ")");
   }
   if (!root.is_object()) return check.Fail("job file", "must be a JSON object");
-  static const char* const kTopKeys[] = {"document", "paper",         "settings",
-                                         "pages",    "barcode_fonts", nullptr};
+  static const char* const kTopKeys[] = {"document",      "paper",       "settings", "pages",
+                                         "barcode_fonts", "application", nullptr};
   if (!check.OnlyKeys(root, "", kTopKeys)) return false;
+  if (!check.Bool(root, "application", "", &job->application)) return false;
   if (root.contains("document") && !check.Text(root, "document", "", 1024, true, &job->document))
     return false;
   if (root.contains("paper")) {
@@ -350,6 +429,10 @@ bool ParseJobFile(std::string_view text, JobFile* job, std::string* error) {
     for (std::size_t i = 0; i < draw.size(); ++i) {
       DrawItem item;
       if (!ParseItem(draw[i], draw_at + "[" + std::to_string(i) + "]", check, &item)) return false;
+      if (item.kind == DrawKind::kBarcode && !job->application)
+        return check.Fail(item.where,
+                          "a barcode item needs a label-application job "
+                          "(\"application\": true)");
       job->pages.back().items.push_back(std::move(item));
     }
   }

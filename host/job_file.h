@@ -12,7 +12,9 @@
 //         { "invert": [5, 30, 40, 8] },
 //         { "image": "logo.png", "x": 5, "y": 60, "w": 30, "h": 30 },
 //         { "passthrough": "^FO10,10^FDraw^FS" },
-//         { "command": { "code": 6097, "payload": "0a00..." } } ] } ],
+//         { "command": { "code": 6097, "payload": "0a00..." } },
+//         { "barcode": "Code 128", "data": "LABEL 1", "x": 5, "y": 5, "w": 60, "h": 15 } ] } ],
+//     "application": true,
 //     "barcode_fonts": [ { "Name": "Label QR", "Kind": 4, "ID": 28, "Model": 2,
 //                          "Correction": "M", "Expansion": 4 } ] }
 //
@@ -28,7 +30,36 @@
 
 namespace pella::host {
 
-enum class DrawKind { kText, kLine, kRect, kEllipse, kInvert, kImage, kPassthrough, kCommand };
+enum class DrawKind {
+  kText,
+  kLine,
+  kRect,
+  kEllipse,
+  kInvert,
+  kImage,
+  kPassthrough,
+  kCommand,
+  kBarcode,
+};
+
+// A barcode the printer draws itself, as the label application describes it: the symbology and
+// its sizes in the printer's dots (0: the default of the symbology). The rectangle is the
+// item's x, y, w, h.
+struct BarcodeFields {
+  std::int32_t id = 0;        // barcode id of the symbology
+  std::int32_t rotation = 0;  // quarter turns counter-clockwise
+  std::int32_t module = 0;    // module width (QR: module size)
+  std::int32_t height = 0;    // linear: bar height; PDF417: row height; Data Matrix: module height
+  std::int32_t narrow = 1;    // linear: narrow to wide bar ratio
+  std::int32_t wide = 3;      //
+  std::int32_t readable = 0;  // linear: the readable line, 0 none, 1 below, 2 above
+  std::int32_t model = 2;     // QR: model 1 or 2
+  char correction = 'M';      // QR: error correction L, M, Q or H
+  std::int32_t columns = 0;   // PDF417 and Data Matrix: 0 for the printer's choice
+  std::int32_t rows = 0;      //
+  std::int32_t security = 2;  // PDF417: security level 0-8
+  std::int32_t ecc = 200;     // Data Matrix: ECC 200 (or 0, 50, 80, 100, 140)
+};
 
 // One drawing of a page. Lengths are millimetres.
 struct DrawItem {
@@ -46,6 +77,7 @@ struct DrawItem {
   double w = 0, h = 0;    // image: drawn size, 0 for the image's own size in dots
   std::int32_t code = 0;  // command: driver-command code
   std::vector<std::uint8_t> payload;  // command: payload bytes, with its own length word
+  BarcodeFields barcode;              // barcode: the symbology (text holds the data)
 };
 
 struct JobPage {
@@ -69,6 +101,10 @@ struct JobFile {
   std::int32_t paper = 0;
   std::vector<std::pair<std::string, std::int32_t>> settings;  // job settings by name, in order
   std::vector<JobPage> pages;
+  // The job is the label application's: its device mode says so, the driver takes PASSTHROUGH
+  // records as driver commands, and the host walks each page through the application's page
+  // protocol. Barcode items need it.
+  bool application = false;
   // Barcode fonts stored in the printer's data before the job (none: its data is left alone).
   std::vector<JobBarcodeFont> barcode_fonts;
 };
@@ -84,9 +120,12 @@ constexpr double kMaxCoordinate = 10000;               // millimetres either way
 constexpr std::int64_t kMaxStockPaper = 1000;          // a printer keeps at most 1000 papers
 constexpr std::size_t kMaxBarcodeFonts = 256;          // barcode fonts a job may list
 constexpr std::size_t kMaxBarcodeFontName = 38;        // characters of a barcode font's name
+constexpr std::size_t kMaxBarcodeData = 3000;          // bytes of a barcode item's data
 
 // Parses a job file's text; false with a message naming the key at fault.
 bool ParseJobFile(std::string_view text, JobFile* job, std::string* error);
+// Bytes written as pairs of hexadecimal digits (either case); false for anything else.
+bool ParseHex(const std::string& text, std::vector<std::uint8_t>* out);
 // Reads and parses a job file (at most kMaxJobFileBytes).
 bool ReadJobFile(const std::string& path, JobFile* job, std::string* error);
 

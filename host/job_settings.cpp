@@ -182,6 +182,11 @@ void BuildJobDevMode(const PrinterDefinition* definition, const std::u16string& 
   ApplyJobSettings(job, devmode);
 }
 
+void MarkLabelApplicationJob(DriverDevmode* devmode) {
+  StoreU16(devmode->bytes + kPdmTrailerMode, static_cast<std::uint16_t>(kLabelAppModeFixed));
+  StampDevModeChecksum(devmode->bytes);
+}
+
 void ApplyJobSettings(const JobFile& job, DriverDevmode* devmode) {
   for (const auto& [name, value] : job.settings)
     SetDevModeSetting(devmode->bytes, ParameterIdByName(name.c_str()), value);

@@ -21,6 +21,9 @@ bool CheckJobSettings(const PrinterDefinition* definition, const JobFile& job, s
 
 // The job's settings and its stock paper written over a device mode, which is stamped again.
 void ApplyJobSettings(const JobFile& job, DriverDevmode* devmode);
+// Marks a device mode as one the label application prepared (its trailer's mode), so that the
+// driver takes the job's PASSTHROUGH records as driver commands; stamped again.
+void MarkLabelApplicationJob(DriverDevmode* devmode);
 // The job's device mode: the definition's defaults with the job's settings and its stock paper.
 void BuildJobDevMode(const PrinterDefinition* definition, const std::u16string& device_name,
                      const JobFile& job, DriverDevmode* devmode);

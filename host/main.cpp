@@ -26,6 +26,9 @@ constexpr Subcommand kSubcommands[] = {
      "                      [--driver PATH]"},
     {"info", pella::host::RunInfo,
      "info (--model MODEL [--port PORT] | --printer NAME) [--driver PATH]"},
+    {"command", pella::host::RunCommand,
+     "command CODE [--payload HEX] [--length N] (--model MODEL [--port PORT] |\n"
+     "                      --printer NAME) [--driver PATH]"},
     {"encode", pella::host::RunEncode, "encode --encoding N [--ink-set] [--printer-type T] IN.pbm"},
     {"printer", pella::host::RunPrinter,
      "printer add NAME (--model MODEL | --data-file PATH) [--port PORT] | list | remove NAME |\n"

@@ -24,10 +24,13 @@
 #include "common/definitions/definition_lookup.h"
 #include "common/definitions/device_mode.h"
 #include "common/definitions/printer_definition.h"
+#include "common/definitions/record_fields.h"
+#include "common/definitions/record_fields.h"
 #include "common/definitions/vocabulary.h"
 #include "host/engine_host.h"
 #include "host/host_commands.h"
 #include "host/host_support.h"
+#include "host/job_barcode.h"
 #include "host/job_barcode_fonts.h"
 #include "host/job_file.h"
 #include "host/job_settings.h"
@@ -133,6 +136,7 @@ struct PageDrawer {
   std::filesystem::path job_folder;  // images are found relative to the job file
   double dpi_x, dpi_y;               // device resolution
   RECTL page;                        // the device's page in dots
+  std::int32_t element_id = 0;       // the last element id a barcode's descriptor carried
 
   LONG DotsX(double mm) const {
     return static_cast<LONG>(std::lround(mm * dpi_x / kMillimetresPerInch));
@@ -176,6 +180,8 @@ struct PageDrawer {
         return SendPassthrough(item, error);
       case DrawKind::kCommand:
         return SendCommand(item, error);
+      case DrawKind::kBarcode:
+        return DrawBarcode(item, error);
     }
     return false;
   }
@@ -437,25 +443,92 @@ struct PageDrawer {
     return true;
   }
 
-  // A driver-command record: size, code, result (written back by the driver) and payload.
-  bool SendCommand(const DrawItem& item, std::string* error) {
-    std::size_t size = 6 + item.payload.size();
-    std::vector<BYTE> record(size), answer(size);
-    record[0] = static_cast<BYTE>(size & 0xFF);
-    record[1] = static_cast<BYTE>(size >> 8);
-    record[2] = static_cast<BYTE>(item.code & 0xFF);
-    record[3] = static_cast<BYTE>((item.code >> 8) & 0xFF);
-    std::copy(item.payload.begin(), item.payload.end(), record.begin() + 6);
-    answer = record;
+  // One driver-command record (size, code, result written back by the driver, payload) through
+  // PASSTHROUGH; the answer record in *answer. False with the reason when the driver takes no
+  // escapes or refuses the record.
+  bool SendRecord(std::int32_t code, const std::vector<std::uint8_t>& payload,
+                  std::vector<BYTE>* answer, std::string* problem) {
+    std::size_t size = 6 + payload.size();
+    std::vector<BYTE> record(size);
+    StoreU16(record.data(), static_cast<std::uint32_t>(size));
+    StoreU16(record.data() + 2, static_cast<std::uint32_t>(code));
+    std::copy(payload.begin(), payload.end(), record.begin() + 6);
+    *answer = record;
     bool offered = false;
     ULONG result = Escape(host, PASSTHROUGH, static_cast<ULONG>(size), record.data(),
-                          static_cast<ULONG>(size), answer.data(), &offered);
-    if (!offered) return Fail(item, "the driver takes no escapes", error);
-    if (result == static_cast<ULONG>(-1))
-      return Fail(item, "the driver refused the command", error);
-    auto command_result = static_cast<std::int16_t>(answer[4] | answer[5] << 8);
-    std::printf("%s: command %d result %d\n", item.where.c_str(), item.code, command_result);
+                          static_cast<ULONG>(size), answer->data(), &offered);
+    if (!offered) *problem = "the driver takes no escapes";
+    if (offered && result == static_cast<ULONG>(-1)) *problem = "the driver refused the command";
+    return offered && result != static_cast<ULONG>(-1);
+  }
+  static std::int32_t ResultOf(const std::vector<BYTE>& answer) {
+    return LoadI16(answer.data() + 4);
+  }
+
+  bool SendCommand(const DrawItem& item, std::string* error) {
+    std::vector<BYTE> answer;
+    std::string problem;
+    if (!SendRecord(item.code, item.payload, &answer, &problem)) return Fail(item, problem, error);
+    std::printf("%s: command %d result %d\n", item.where.c_str(), item.code, ResultOf(answer));
     return true;
+  }
+
+  // A barcode: its place (the element descriptor), then its record; the driver must take both.
+  bool DrawBarcode(const DrawItem& item, std::string* error) {
+    const double* s = item.shape;
+    const DotRect rect{DotsX(s[0]), DotsY(s[1]), DotsX(s[0] + s[2]), DotsY(s[1] + s[3])};
+    std::vector<BYTE> answer;
+    std::string problem;
+    if (!SendRecord(kSetElementDescriptor, BuildElementDescriptor(++element_id, rect), &answer,
+                    &problem))
+      return Fail(item, problem, error);
+    if (ResultOf(answer) != 1)
+      return Fail(item, "the driver refused the barcode's place (no page open for elements)",
+                  error);
+    if (!SendRecord(kDrawBarcodeElement, BuildBarcodeRecord(item, rect), &answer, &problem))
+      return Fail(item, problem, error);
+    if (ResultOf(answer) != 1) return Fail(item, "the driver refused the barcode", error);
+    return true;
+  }
+
+  // A label-application page: the application steps the driver's page machine (6094 without
+  // payload) and asks which element kinds it wants (6094 with room for nine entries). When the
+  // driver wants elements on an open page the page's items are drawn; once they are and it wants
+  // nothing more, the page has ended. False when the driver never opens the page for elements
+  // or never ends it.
+  bool WalkApplicationPage(const JobPage& page, bool* all_drawn, std::string* error) {
+    constexpr std::int32_t kQueryWantedElements = 6094;
+    constexpr std::size_t kWantedRoom = 27;  // nine entries of i16 kind, u8 mode
+    constexpr int kMaxSteps = 16;
+    bool drawn = false;
+    for (int step = 0; step < kMaxSteps; ++step) {
+      std::vector<BYTE> answer;
+      std::vector<std::uint8_t> room(kWantedRoom, 0);
+      StoreU16(room.data(), kWantedRoom);
+      if (!SendRecord(kQueryWantedElements, {}, &answer, error) ||
+          !SendRecord(kQueryWantedElements, room, &answer, error))
+        return false;
+      const std::int32_t wanted = std::clamp(ResultOf(answer), 0, 9);
+      bool wants_elements = false;
+      for (std::int32_t i = 0; i < wanted; ++i)
+        wants_elements =
+            wants_elements || LoadI16(answer.data() + 6 + 3 * i) == kBarcodeElementKind;
+      if (wants_elements && !drawn) {
+        for (const DrawItem& item : page.items) {
+          std::string item_error;
+          if (!Draw(item, &item_error)) {
+            std::fprintf(stderr, "pellahost: %s\n", item_error.c_str());
+            *all_drawn = false;
+          }
+        }
+        drawn = true;
+      } else if (drawn && wanted == 0) {
+        return true;
+      }
+    }
+    *error = drawn ? "the driver did not end the label-application page"
+                   : "the driver opened no label-application page for elements";
+    return false;
   }
 
   static bool Fail(const DrawItem& item, const std::string& message, std::string* error) {
@@ -629,9 +702,10 @@ int PrepareJobDevMode(const JobPrinter& printer, const JobFile& job, const std::
       *has_devmode = true;
     }
   } else {
-    *has_devmode = ok && (!job.settings.empty() || job.paper > 0);
+    *has_devmode = ok && (!job.settings.empty() || job.paper > 0 || job.application);
     if (*has_devmode) BuildJobDevMode(definition, platform::Utf8ToWide(printer.name), job, devmode);
   }
+  if (ok && job.application) MarkLabelApplicationJob(devmode);
   FreePrinterDefinition(definition);
   if (ok) return 0;
   std::fprintf(stderr, "pellahost: %s\n", error.c_str());
@@ -643,16 +717,8 @@ int PrepareJobDevMode(const JobPrinter& printer, const JobFile& job, const std::
 int RunPrint(const std::vector<std::string>& args) {
   Options options;
   std::string bad_option;
-  if (!ParseOptions(args, &options, &bad_option)) {
-    if (!bad_option.empty()) std::fprintf(stderr, "pellahost: %s\n", bad_option.c_str());
-    std::fprintf(stderr, "%s\n", kUsage);
-    return 2;
-  }
-  if (!options.model.empty() && DefinitionIndexByName(options.model.c_str()) == 0) {
-    std::fprintf(stderr, "pellahost: no model named '%s' (see pellahost models)\n",
-                 options.model.c_str());
-    return 2;
-  }
+  if (!ParseOptions(args, &options, &bad_option)) return ReportUsage(bad_option, kUsage);
+  if (!CheckModelKnown(options.model)) return 2;
   JobFile job;
   std::string error;
   if (!ReadJobFile(options.job_path, &job, &error) || !CheckSettingNames(job, &error)) {
@@ -716,11 +782,18 @@ int RunPrint(const std::vector<std::string>& args) {
         ok = false;
         break;
       }
-      for (const DrawItem& item : job.pages[p].items) {
-        std::string item_error;
-        if (!drawer.Draw(item, &item_error)) {
-          std::fprintf(stderr, "pellahost: %s\n", item_error.c_str());
-          all_drawn = false;
+      if (job.application) {
+        if (!drawer.WalkApplicationPage(job.pages[p], &all_drawn, &error)) {
+          error = "page " + std::to_string(p + 1) + ": " + error;
+          ok = false;
+        }
+      } else {
+        for (const DrawItem& item : job.pages[p].items) {
+          std::string item_error;
+          if (!drawer.Draw(item, &item_error)) {
+            std::fprintf(stderr, "pellahost: %s\n", item_error.c_str());
+            all_drawn = false;
+          }
         }
       }
       if (!options.page_png.empty()) {

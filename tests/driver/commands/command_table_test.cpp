@@ -19,32 +19,50 @@ using test::WordAt;
 
 struct MinimumCase {
   int code;
-  int min;           // minimum payload length
-  int short_result;  // below it
-  int at_min;        // result at exactly the minimum
+  int min;                // minimum payload length
+  int short_result;       // below it
+  int at_min;             // result at exactly the minimum
+  int id = 0;             // an i16 at payload offset 2 (what the command looks up), or none
+  const char* name = "";  // a name at payload offset 4
 };
 
+// The case's record with a payload of `length` bytes.
+std::vector<std::uint8_t> CaseRecord(const MinimumCase& c, int length) {
+  std::vector<std::uint8_t> record =
+      c.id != 0 ? CommandRecord(c.code, length, {{2, c.id}}) : CommandRecord(c.code, length);
+  for (std::size_t i = 0; c.name[i] && 10 + i < record.size(); ++i) record[10 + i] = c.name[i];
+  return record;
+}
+
 // Minimum lengths cover every field a command reads or writes.
+// clang-format off
 const MinimumCase kMinimums[] = {
-    {2, 12, -1, 1},    {3, 8, -1, 1},     {4, 4, -1, 1},     {6, 6, -1, 1},     {8, 8, -1, 1},
-    {10, 16, -1, 1},   {11, 14, -1, 1},   {12, 12, -1, 1},   {13, 6, -1, 1},    {17, 24, -1, 1},
-    {6096, 6, -1, -1}, {6117, 6, -1, 1},  {6118, 40, 0, 1},  {6119, 40, 0, 1},  {6128, 8, 0, 1},
-    {6133, 28, -1, 1}, {6135, 10, 0, 1},  {6136, 144, 0, 1}, {6137, 718, 0, 1}, {6138, 140, 0, 1},
-    {6143, 522, 0, 1}, {6098, 10, -1, 1}, {6120, 90, -1, 1}, {6123, 76, 0, 1},  {6124, 16, 0, 1},
-    {6125, 58, 0, 1},  {6126, 21, 0, 1},  {6134, 644, 0, 1}, {6140, 323, 0, 1}, {6141, 314, 0, 0},
-    {6142, 517, 0, 1},
+    {2, 12, -1, 1},    {3, 8, -1, 1},    {4, 4, -1, 1},     {6, 6, -1, 1},     {8, 8, -1, 1},
+    {10, 16, -1, 1},   {11, 14, -1, 1},  {12, 12, -1, 1},   {13, 6, -1, 1},    {17, 24, -1, 1},
+    {6096, 6, -1, -1}, {6117, 6, -1, 1}, {6118, 40, 0, 1},  {6119, 40, 0, 1},  {6128, 8, 0, 1},
+    {6133, 28, -1, 1}, {6135, 10, 0, 1}, {6136, 144, 0, 1}, {6137, 718, 0, 1}, {6138, 140, 0, 1},
+    {6143, 522, 0, 1},
+    {6098, 10, -1, 1}, {6120, 90, -1, 1}, {6123, 76, 0, 1},  {6124, 16, 0, 1},  {6125, 58, 0, 1},
+    {6126, 21, 0, 1},  {6134, 644, 0, 1}, {6140, 323, 0, 1}, {6141, 314, 0, 0}, {6142, 517, 0, 1},
+    {7, 68, -1, 1, 0, "Plain"},  // the test definition's font
+    {9, 152, -1, 1, 1},          // its barcode (EAN-13)
+    {14, 8, -1, 1},
+    {6099, 30, -1, 1},
+    {6112, 62, 0, 1},
+    {6127, 43, 0, 1, 308},       // darkness: a choice list into a one-byte buffer
 };
+// clang-format on
 
 TEST(CommandTable, EachCommandAtItsMinimumAndOneBelow) {
   for (const MinimumCase& c : kMinimums) {
     CommandJob job;
-    std::vector<std::uint8_t> below = CommandRecord(c.code, c.min - 1);
+    std::vector<std::uint8_t> below = CaseRecord(c, c.min - 1);
     const std::vector<std::uint8_t> sent = below;
     EXPECT_EQ(job.Result(below), c.short_result) << c.code;
     // Refused without effect: only the result word changed.
     EXPECT_TRUE(std::equal(below.begin() + 6, below.end(), sent.begin() + 6)) << c.code;
 
-    std::vector<std::uint8_t> at = CommandRecord(c.code, c.min);
+    std::vector<std::uint8_t> at = CaseRecord(c, c.min);
     EXPECT_EQ(job.Result(at), c.at_min) << c.code;
     EXPECT_EQ(WordAt(at, 6), c.min) << c.code << ": the length word is the caller's";
   }
@@ -54,7 +72,7 @@ TEST(CommandTable, EachCommandAtItsMinimumAndOneBelow) {
 TEST(CommandTable, LengthWordBeyondTheRecordIsCutToIt) {
   for (const MinimumCase& c : kMinimums) {
     CommandJob job;
-    std::vector<std::uint8_t> record = CommandRecord(c.code, c.min);
+    std::vector<std::uint8_t> record = CaseRecord(c, c.min);
     test::PutWord(record, 6, 0x7FFF);
     EXPECT_EQ(job.Result(record), c.at_min) << c.code;
   }
