@@ -263,43 +263,22 @@ class LzMatcher {
   }
 
   // Adds positions from..end - 1 to the chains of their first kBytes bytes (the key of `level`).
-  // Each key is hashed once, kPrefetchAhead positions before its insert: the heads the inserts
-  // update are spread over a table larger than the first-level cache, so each is fetched ahead
-  // and its bucket kept in a ring until then. A key of one byte repeated is only ever looked up
-  // on the first level; whether a key is one is read from the runs recorded (TrackRuns) where
-  // they have ended.
   template <std::size_t kBytes>
   void InsertRange(int level, std::size_t from, std::size_t end) {
     std::int32_t* heads = heads_ + (static_cast<std::size_t>(level) << bucket_bits_);
     std::int32_t* links = chains_ + static_cast<std::size_t>(level) * slots_;
-    const std::int32_t* run_ends = run_ends_;
-    const std::size_t open = open_run_;
-    const std::size_t mask = slots_ - 1;
     const unsigned shift = 64 - bucket_bits_;
-    const unsigned char* source = source_;
-    std::uint32_t ring[kPrefetchAhead];
-    auto fetch = [&](std::size_t i) {
-      const auto bucket = static_cast<std::uint32_t>(KeyHash<kBytes>(source + i) >> shift);
-      __builtin_prefetch(&heads[bucket], 1);
-      ring[i % kPrefetchAhead] = bucket;
-    };
-    auto insert = [&](std::size_t i) {
-      const std::uint32_t bucket = ring[i % kPrefetchAhead];
-      if constexpr (kBytes > kKeyBytes[0]) {
-        const bool one_value = i < open ? static_cast<std::size_t>(run_ends[i & mask]) - i >= kBytes
-                                        : IsOneValue<kBytes>(source + i);
-        if (one_value) return;
-      }
-      links[i & mask] = heads[bucket];
-      heads[bucket] = static_cast<std::int32_t>(i + 1);
-    };
-    const std::size_t ahead_end = end - std::min(end - from, kPrefetchAhead);
-    for (std::size_t i = from; i < std::min(end, from + kPrefetchAhead); ++i) fetch(i);
-    for (std::size_t i = from; i < ahead_end; ++i) {
-      insert(i);
-      fetch(i + kPrefetchAhead);
+    for (std::size_t i = from; i < end; ++i) {
+      // The heads a later insert will update are fetched ahead: they are spread over a table
+      // larger than the first-level cache, and the inserts would otherwise wait for each in turn.
+      if (i + kPrefetchAhead < end)
+        __builtin_prefetch(&heads[KeyHash<kBytes>(source_ + i + kPrefetchAhead) >> shift], 1);
+      // A key of one byte repeated is only ever looked up on the first level.
+      if (kBytes > kKeyBytes[0] && IsOneValue<kBytes>(source_ + i)) continue;
+      std::int32_t& head = heads[KeyHash<kBytes>(source_ + i) >> shift];
+      links[i & (slots_ - 1)] = head;
+      head = static_cast<std::int32_t>(i + 1);
     }
-    for (std::size_t i = ahead_end; i < end; ++i) insert(i);
   }
 
   // The head of the chain of position i's first kKeyBytes[level] bytes. Heads and links hold a
