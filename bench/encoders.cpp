@@ -2,7 +2,8 @@
 // logo, a dithered photo): throughput over the raw bitmap, and the bytes each encoding sends
 // ("sent" and "ratio" = sent / raw), with zlib's compress2 beside the deflate encoders. The LZ
 // coder also runs on the inputs that make match searches longest (long runs, a short period,
-// few byte values).
+// few byte values). Built with PELLA_BENCH_BASELINE_SOURCE, it runs the encoding-1 and LZ coders of
+// that earlier tree beside the current ones (rows named base/...).
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -20,9 +21,28 @@
 #include "driver/graphics/encode_runlength.h"
 #include "driver/graphics/encode_zipbmp.h"
 
+#ifdef PELLA_BENCH_BASELINE
+namespace bench_baseline {
+std::size_t BitRuns(const unsigned char* data, int row_bytes, int width, int height);
+std::size_t Lz(const unsigned char* source, unsigned char* destination, std::size_t count,
+               std::size_t capacity);
+}  // namespace bench_baseline
+#endif
+
 namespace {
 
 using namespace pella::graphics;
+
+using LzCoder = std::size_t (*)(const unsigned char* source, unsigned char* destination,
+                                std::size_t count, std::size_t capacity);
+
+template <LzCoder kCoder>
+std::size_t LzPage(const unsigned char* data, std::size_t size, ByteSink* sink) {
+  std::vector<unsigned char> coded(LzCompressBound(size));
+  const std::size_t n = kCoder(data, coded.data(), size, coded.size());
+  SinkWrite(sink, coded.data(), n);
+  return n;
+}
 
 enum Content { kBlank, kText, kLogo, kPhoto };
 const char* const kContentNames[] = {"blank", "text", "logo", "photo"};
@@ -198,13 +218,25 @@ const EncoderRow kEncoders[] = {
      }},
     {"enc20_lz",
      [](const Label& l, ByteSink* s) {
-       std::vector<unsigned char> coded(LzCompressBound(l.data.size()));
-       const std::size_t n =
-           CompressLzGraphic(l.data.data(), coded.data(), l.data.size(), coded.size());
-       SinkWrite(s, coded.data(), n);
-       return n;
+       return LzPage<CompressLzGraphic>(l.data.data(), l.data.size(), s);
      }},
 };
+
+#ifdef PELLA_BENCH_BASELINE
+const EncoderRow kBaselineEncoders[] = {
+    {"base/enc1_bitruns",
+     [](const Label& l, ByteSink* s) {
+       // The baseline counts its bytes with its own sink; the run's counting sink gets the total.
+       const std::size_t n = bench_baseline::BitRuns(l.data.data(), l.row_bytes, l.width, l.height);
+       *static_cast<std::size_t*>(s->context) += n;
+       return n;
+     }},
+    {"base/enc20_lz",
+     [](const Label& l, ByteSink* s) {
+       return LzPage<bench_baseline::Lz>(l.data.data(), l.data.size(), s);
+     }},
+};
+#endif
 
 void RunEncoder(benchmark::State& state, Encoder encoder, Content content, int dpi) {
   const Label& label = CachedLabel(content, dpi);
@@ -222,7 +254,7 @@ void RunEncoder(benchmark::State& state, Encoder encoder, Content content, int d
 }
 
 // Inputs that make the LZ coder's match search longest.
-void RunLzWorstCase(benchmark::State& state, int kind) {
+void RunLzWorstCase(benchmark::State& state, LzCoder coder, int kind) {
   const std::size_t size = 1 << 20;
   std::vector<unsigned char> input(size);
   std::mt19937 random(7);
@@ -248,28 +280,39 @@ void RunLzWorstCase(benchmark::State& state, int kind) {
   std::vector<unsigned char> coded(LzCompressBound(size));
   std::size_t n = 0;
   for (auto _ : state) {
-    n = CompressLzGraphic(input.data(), coded.data(), size, coded.size());
+    n = coder(input.data(), coded.data(), size, coded.size());
     benchmark::DoNotOptimize(n);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
   state.counters["sent"] = static_cast<double>(n);
 }
 
-int RegisterAll() {
-  for (const EncoderRow& encoder : kEncoders)
-    for (int content = kBlank; content <= kPhoto; ++content)
-      for (int dpi : kDpis) {
-        const std::string name =
-            std::string(encoder.name) + "/" + kContentNames[content] + "/" + std::to_string(dpi);
-        benchmark::RegisterBenchmark(name.c_str(), RunEncoder, encoder.run,
-                                     static_cast<Content>(content), dpi)
-            ->Unit(benchmark::kMillisecond);
-      }
+void RegisterPages(const EncoderRow& encoder) {
+  for (int content = kBlank; content <= kPhoto; ++content)
+    for (int dpi : kDpis) {
+      const std::string name =
+          std::string(encoder.name) + "/" + kContentNames[content] + "/" + std::to_string(dpi);
+      benchmark::RegisterBenchmark(name.c_str(), RunEncoder, encoder.run,
+                                   static_cast<Content>(content), dpi)
+          ->Unit(benchmark::kMillisecond);
+    }
+}
+
+void RegisterLzWorstCases(const char* prefix, LzCoder coder) {
   const char* const worst[] = {"zeros", "period2", "two_values", "random", "ff_seventh_0to3"};
   for (int kind = 0; kind < 5; ++kind)
-    benchmark::RegisterBenchmark((std::string("lz_worst/") + worst[kind] + "/1MB").c_str(),
-                                 RunLzWorstCase, kind)
+    benchmark::RegisterBenchmark((std::string(prefix) + "lz_worst/" + worst[kind] + "/1MB").c_str(),
+                                 RunLzWorstCase, coder, kind)
         ->Unit(benchmark::kMillisecond);
+}
+
+int RegisterAll() {
+  for (const EncoderRow& encoder : kEncoders) RegisterPages(encoder);
+  RegisterLzWorstCases("", CompressLzGraphic);
+#ifdef PELLA_BENCH_BASELINE
+  for (const EncoderRow& encoder : kBaselineEncoders) RegisterPages(encoder);
+  RegisterLzWorstCases("base/", bench_baseline::Lz);
+#endif
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "driver/graphics/encode_lz.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
@@ -121,6 +122,46 @@ struct Match {
   std::size_t distance;  // 0 when no match was found
 };
 
+// The matcher's tables, made once for the largest input (pages of the chain heads, links and
+// rings that a smaller input does not reach are never touched) and kept for the next call: a
+// label page reaches megabytes of them, and fresh ones cost a page fault per 4 KB touched. The
+// heads are all 0 between calls (a matcher clears the levels it used when it is done); the
+// rest is written before it is read.
+struct LzTables {
+  std::unique_ptr<std::int32_t, void (*)(void*)> heads{
+      static_cast<std::int32_t*>(
+          std::calloc(static_cast<std::size_t>(kLevels) << kMaxBucketBits, sizeof(std::int32_t))),
+      std::free};
+  std::unique_ptr<std::int32_t[]> chains{new std::int32_t[kLevels * kChainSlots]};
+  std::unique_ptr<std::int32_t[]> run_starts{new std::int32_t[kChainSlots]};
+  std::unique_ptr<std::int32_t[]> run_ends{new std::int32_t[kChainSlots]};
+  std::unique_ptr<std::uint64_t[]> prefix{new std::uint64_t[kHashSlots]};
+};
+
+// The tables kept between calls; a call takes them (or makes its own when another thread has
+// them) and puts them back when done.
+class KeptLzTables {
+ public:
+  ~KeptLzTables() { delete kept_.exchange(nullptr); }
+  std::unique_ptr<LzTables> Take() {
+    std::unique_ptr<LzTables> tables(kept_.exchange(nullptr));
+    if (!tables) {
+      tables = std::make_unique<LzTables>();
+      if (!tables->heads) throw std::bad_alloc();
+    }
+    return tables;
+  }
+  void Keep(std::unique_ptr<LzTables> tables) { delete kept_.exchange(tables.release()); }
+
+ private:
+  std::atomic<LzTables*> kept_{nullptr};
+};
+
+KeptLzTables& KeptTables() {
+  static KeptLzTables kept;
+  return kept;
+}
+
 // The index over the input: hash chains of the positions before the one searched by their first
 // 4 to 32 bytes (each level brought up to date when a search walks it), the byte runs, and
 // polynomial prefix hashes of the bytes around the current position.
@@ -133,17 +174,24 @@ class LzMatcher {
         prefix_slots_(std::min(kHashSlots, std::bit_ceil(count + 1))),
         bucket_bits_(std::clamp<unsigned>(static_cast<unsigned>(std::bit_width(count)),
                                           kMinBucketBits, kMaxBucketBits)),
-        heads_(static_cast<std::int32_t*>(std::calloc(
-                   static_cast<std::size_t>(kLevels) << bucket_bits_, sizeof(std::int32_t))),
-               std::free),
-        chains_(new std::int32_t[kLevels * slots_]),
-        run_starts_(new std::int32_t[slots_]),
-        run_ends_(new std::int32_t[slots_]),
-        prefix_(new std::uint64_t[prefix_slots_]),
+        tables_(KeptTables().Take()),
+        heads_(tables_->heads.get()),
+        chains_(tables_->chains.get()),
+        run_starts_(tables_->run_starts.get()),
+        run_ends_(tables_->run_ends.get()),
+        prefix_(tables_->prefix.get()),
         powers_{1} {
-    if (!heads_) throw std::bad_alloc();
     prefix_[0] = 0;
   }
+  ~LzMatcher() {
+    for (int level = 0; level < kLevels; ++level)
+      if (built_[level] != 0)
+        std::memset(heads_ + (static_cast<std::size_t>(level) << bucket_bits_), 0,
+                    sizeof(std::int32_t) << bucket_bits_);
+    KeptTables().Keep(std::move(tables_));
+  }
+  LzMatcher(const LzMatcher&) = delete;
+  LzMatcher& operator=(const LzMatcher&) = delete;
 
   // The best match at q, with candidates compared through hashes; the result is checked byte by
   // byte and, in the unlikely case a hash misled the search, found again by direct comparison.
@@ -217,8 +265,8 @@ class LzMatcher {
   // Adds positions from..end - 1 to the chains of their first kBytes bytes (the key of `level`).
   template <std::size_t kBytes>
   void InsertRange(int level, std::size_t from, std::size_t end) {
-    std::int32_t* heads = heads_.get() + (static_cast<std::size_t>(level) << bucket_bits_);
-    std::int32_t* links = chains_.get() + static_cast<std::size_t>(level) * slots_;
+    std::int32_t* heads = heads_ + (static_cast<std::size_t>(level) << bucket_bits_);
+    std::int32_t* links = chains_ + static_cast<std::size_t>(level) * slots_;
     const unsigned shift = 64 - bucket_bits_;
     for (std::size_t i = from; i < end; ++i) {
       // The heads a later insert will update are fetched ahead: they are spread over a table
@@ -259,7 +307,7 @@ class LzMatcher {
         break;
     }
     const std::size_t bucket = static_cast<std::size_t>(hash >> (64 - bucket_bits_));
-    return heads_.get()[(static_cast<std::size_t>(level) << bucket_bits_) | bucket];
+    return heads_[(static_cast<std::size_t>(level) << bucket_bits_) | bucket];
   }
 
   // The link from position i to the previous position of its chain on that level.
@@ -318,13 +366,14 @@ class LzMatcher {
   Match SearchFromTop(std::size_t q, bool by_hash) {
     const std::size_t left = count_ - q;
     std::size_t ceiling = left + 1;  // no candidate matches this many bytes
-    if (RunFrom(q) < kKeyBytes[0]) {
-      for (int start = kLevels - 1; start > 0; --start) {
-        if (kKeyBytes[start] > expected_ || kKeyBytes[start] > left) continue;
-        const Match match = Search(q, by_hash, start, ceiling);
-        if (match.distance != 0) return match;
-        ceiling = kKeyBytes[start];
-      }
+    const std::size_t run = RunFrom(q);
+    for (int start = kLevels - 1; start > 0; --start) {
+      // A key of one byte repeated is on no chain but the first level's.
+      if (kKeyBytes[start] > expected_ || kKeyBytes[start] > left || kKeyBytes[start] <= run)
+        continue;
+      const Match match = Search(q, by_hash, start, ceiling);
+      if (match.distance != 0) return match;
+      ceiling = kKeyBytes[start];
     }
     return Search(q, by_hash, 0, ceiling);
   }
@@ -514,18 +563,19 @@ class LzMatcher {
   std::size_t slots_;         // positions the chain and run rings hold (a power of two)
   std::size_t prefix_slots_;  // prefix hashes the hash ring holds (a power of two)
   unsigned bucket_bits_;      // each level has 2^bucket_bits_ chains
-  std::unique_ptr<std::int32_t, void (*)(void*)> heads_;  // newest position + 1 of each chain
-  std::unique_ptr<std::int32_t[]> chains_;      // previous position of the same chain, by level
-  std::unique_ptr<std::int32_t[]> run_starts_;  // start of each position's byte run
-  std::unique_ptr<std::int32_t[]> run_ends_;    // end of each position's run, once it ended
-  std::unique_ptr<std::uint64_t[]> prefix_;     // prefix hashes by length, a ring around q
-  std::vector<std::uint64_t> powers_;           // kHashBase^length, as far as needed so far
-  std::size_t built_[kLevels] = {};  // each level's chains hold the positions before this
-  std::size_t expected_ = 0;         // length of the previous search's match
-  std::size_t hashed_ = 0;           // longest prefix hashed so far
-  std::size_t tracked_ = 0;          // the runs of the positions before this are recorded
-  std::size_t open_run_ = 0;         // start of the run going on at the last position recorded
-  std::size_t scanned_start_ = 0;    // the run last scanned by RunFrom: [start, end)
+  std::unique_ptr<LzTables> tables_;
+  std::int32_t* heads_;                // newest position + 1 of each chain
+  std::int32_t* chains_;               // previous position of the same chain, by level
+  std::int32_t* run_starts_;           // start of each position's byte run
+  std::int32_t* run_ends_;             // end of each position's run, once it ended
+  std::uint64_t* prefix_;              // prefix hashes by length, a ring around q
+  std::vector<std::uint64_t> powers_;  // kHashBase^length, as far as needed so far
+  std::size_t built_[kLevels] = {};    // each level's chains hold the positions before this
+  std::size_t expected_ = 0;           // length of the previous search's match
+  std::size_t hashed_ = 0;             // longest prefix hashed so far
+  std::size_t tracked_ = 0;            // the runs of the positions before this are recorded
+  std::size_t open_run_ = 0;           // start of the run going on at the last position recorded
+  std::size_t scanned_start_ = 0;      // the run last scanned by RunFrom: [start, end)
   std::size_t scanned_end_ = 0;
 };
 

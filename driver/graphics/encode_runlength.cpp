@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -69,6 +70,19 @@ constexpr std::size_t PendingBits(unsigned add) {
   return add == 0 ? 0 : (add - kJoinedRuns) / 8;
 }
 
+// A byte with the last bit of the byte before: before * 256 + byte.
+constexpr std::size_t Window(unsigned before, unsigned byte) {
+  return before * 256 + byte;
+}
+
+// The Window of row[i] (i at least 1): the two bytes read most significant first, cut to 9 bits.
+inline unsigned WindowAt(const unsigned char* row, std::size_t i) {
+  std::uint16_t pair;
+  std::memcpy(&pair, row + i - 1, sizeof pair);
+  return static_cast<unsigned>(
+      (std::endian::native == std::endian::little ? __builtin_bswap16(pair) : pair) & 0x1FF);
+}
+
 // The bit-run code by byte (SplitByteRuns), for the common case of a run before the byte that
 // ends in it and is at most 8 bits long (`n` bits). After a 1-run the byte's first code byte is
 // that run joined with the 0-bits held back (n + their PendingAdd); after a 0-run it is the run
@@ -88,24 +102,34 @@ struct BitRunRows {
     std::uint8_t pending_add;  // PendingAdd of the 0-run held back after the inside runs
     std::uint8_t first_one;    // length of the first inside run when it is a 1-run, else 0
   } rows[512];                 // [value before * 256 + byte]
-  // The code of a byte after a run of at most kPairRun bits, by the run's RunKey (after[byte]
-  // for the run a byte ends with) + byte: the run ends in the byte (at most kPairRun + 7 bits
-  // then) and the byte's code is fixed but for the 0-bits held back before, which add to its
-  // first code byte (they are only ever held before a 1-run); or the byte carries the run on
-  // and codes nothing. Each entry packs the code bytes (the first one without what is held
-  // back) into bits 0-39, how many go out into 40-47 (kGeneral for the bytes that take the
-  // general path: a run carried on past kPairRun bits, a 1-run over 8 bits, whose held-back
-  // 0-bits go out in a byte of their own, a 0-run of a unit or more), the mask of what is held
-  // back after it into 48-55 (0xFF: the first code byte) and the PendingAdd of the 0-run held
-  // back after its inside runs into 56-63.
+  // The code of a byte after a run of at most kPairRun bits, by the run's length (RunRow) and
+  // the byte's Window (the last bit of the byte before, which is the run's value, and the
+  // byte): the run ends in the byte (at most kPairRun + 7 bits then) and the byte's code is
+  // fixed but for the 0-bits held back before, which add to its first code byte (they are only
+  // ever held before a 1-run); or the byte carries the run on and codes nothing. Each entry
+  // packs the code bytes (the first one without what is held back) into bits 0-39; what is
+  // held back after the byte into 40-47 (the PendingAdd of the 0-run after its inside runs, or
+  // the run before when it is a 0-run of at most 8 bits and the byte has no inside runs: either
+  // way fixed, as nothing is held back before a 0-run; 0 for a byte that carries the run on,
+  // which keeps what is held back); and how many code bytes go out into 56-63, or kGeneral for
+  // the bytes that take the general path (a run carried on past kPairRun bits, a 0-run of a
+  // unit or more), or the count | kHeldApart for a 1-run over 8 bits (the 0-bits held back
+  // before it cannot join it and go out first in a byte of their own).
   static constexpr unsigned kGeneral = 0xFF;
-  std::uint16_t after[256];
-  std::uint64_t pairs[2 * kPairRun * 256];
+  static constexpr unsigned kHeldApart = 0x08;  // counts are at most 5
+  static constexpr std::size_t RunRow(std::size_t length) { return 512 * (length - 1); }
+  static constexpr std::size_t RunRowLength(std::size_t run_row) { return run_row / 512 + 1; }
+  std::uint64_t pairs[kPairRun * 512];
+  // The run a byte leaves, by its Window: the RunRow of the run the byte ends with (`add`,
+  // `keep` 0), or, when the byte carries the run before on, 8 bits more (`add` 8 rows and
+  // `keep` all ones, which also keeps what is held back). Looked up by the bytes alone, so that
+  // the next run does not wait for the lookup of the code.
+  std::uint64_t keep[512];
+  std::uint64_t add[512];
+  std::uint16_t after[256];  // the RunRow of the run each byte ends with
 
-  static constexpr std::uint64_t Pair(std::uint64_t codes, unsigned count, unsigned keep,
-                                      unsigned pending_add) {
-    return codes | std::uint64_t{count} << 40 | std::uint64_t{keep} << 48 |
-           std::uint64_t{pending_add} << 56;
+  static constexpr std::uint64_t Pair(std::uint64_t codes, unsigned count, unsigned held_after) {
+    return codes | std::uint64_t{held_after} << 40 | std::uint64_t{count} << 56;
   }
 
   BitRunRows() : rows{} {
@@ -134,24 +158,41 @@ struct BitRunRows {
         if (k < split.inside_count)
           row.pending_add = static_cast<std::uint8_t>(PendingAdd(split.inside[k]));
       }
-    for (unsigned byte = 0; byte < 256; ++byte)
-      after[byte] = static_cast<std::uint16_t>(LastRunKey(byte));
+    for (unsigned byte = 0; byte < 256; ++byte) {
+      after[byte] = static_cast<std::uint16_t>(RunRow(RunKeyLength(LastRunKey(byte))));
+      for (unsigned before = 0; before < 2; ++before) {
+        const bool carries = byte == 0xFFu * before;
+        keep[Window(before, byte)] = carries ? ~std::uint64_t{0} : 0;
+        add[Window(before, byte)] = carries ? RunRow(9) : after[byte];
+      }
+    }
     for (unsigned before = 0; before < 2; ++before)
       for (unsigned length = 1; length <= kPairRun; ++length)
         for (unsigned byte = 0; byte < 256; ++byte) {
           const Row& row = rows[before * 256 + byte];
-          std::uint64_t& pair = pairs[RunKey(before, length) + byte];
-          pair = Pair(0, kGeneral, 0, 0);
+          std::uint64_t& pair = pairs[RunRow(length) + Window(before, byte)];
+          pair = Pair(0, kGeneral, 0);
           const unsigned n = length + row.head;
           if (row.head == 8) {  // carried on: nothing coded, what is held back kept
-            if (n <= kPairRun) pair = Pair(0, 0, 0xFF, 0);
+            if (n <= kPairRun) pair = Pair(0, 0, 0);
           } else if (n <= kMaxPendingZeros) {  // as the byte loop codes it
-            pair = Pair(row.codes | (((n << row.shift) + row.add) & 0xFF), row.count, row.keep,
-                        row.pending_add);
+            const unsigned first = ((n << row.shift) + row.add) & 0xFF;
+            pair = Pair(row.codes | first, row.count, (first & row.keep) | row.pending_add);
           } else if (before == 0 && n < kUnitBits) {
             // a 0-run of 9 to 31 bits: its own byte, then the byte's first inside 1-run alone
             pair = Pair((kZeroRest | n) | std::uint64_t{row.codes | row.first_one} << 8,
-                        row.count + 1u, 0, row.pending_add);
+                        row.count + 1u, row.pending_add);
+          } else if (before == 1) {
+            // a 1-run of 9 to 39 bits: a unit when it has 32, and the rest, then the inside
+            // runs (after the row's first code byte, which is left for the run)
+            std::uint64_t run_code = n % kUnitBits;
+            unsigned run_bytes = run_code != 0;
+            if (n >= kUnitBits) {
+              run_code = (kOneUnits | 1) | run_code << 8;
+              ++run_bytes;
+            }
+            pair = Pair(run_code | std::uint64_t{row.codes >> 8} << (8 * run_bytes),
+                        (row.count - 1u + run_bytes) | kHeldApart, row.pending_add);
           }
         }
   }
@@ -160,9 +201,10 @@ struct BitRunRows {
 // The bit-run code of one row of `length` bytes (at least one), a byte at a time: 0-runs of up
 // to 8 bits are held back so that they can share a byte with the 1-run that follows them; a
 // final 1-run is left out (the printer fills it). Writes through `out`, which has room for the
-// row's code and 8 bytes more; returns the end. A byte whose run before is short (most bytes of
-// a dithered picture) costs one lookup and no branch on its runs; bytes that carry a run on and
-// runs longer than 8 bits are coded one by one. The value of the run going on before a byte is
+// row's code and 8 bytes more; returns the end. A byte whose run before is at most kPairRun
+// bits long (nearly every byte of a dithered picture) costs one lookup and no branch on its
+// runs; stretches of bytes that carry a run on, 0-runs of a unit or more and runs that go on
+// past kPairRun bits are coded one by one. The value of the run going on before a byte is
 // the last bit of the byte before, which in a dithered picture cannot be predicted: it only
 // ever indexes and masks, never chooses a path (a fill byte written as `value ? 0xFF : 0x00`
 // was compiled to a branch on it and cost more than all the rest).
@@ -206,24 +248,32 @@ unsigned char* EncodeBitRunRow(unsigned char* out, const unsigned char* row, std
       continue;
     }
     // The bytes after: while the run before each is short, its code is one lookup by the run
-    // and the byte and one addition (most bytes of a dithered picture). The run a byte leaves
-    // is the one it ends with, or the run before 8 bits longer when it carries that on; either
-    // way its value is the byte's last bit.
-    std::size_t key = tables.after[row[i - 1]];
+    // and the byte's window and one addition (most bytes of a dithered picture). The run a
+    // byte leaves is the one it ends with, or the run before 8 bits longer when it carries that
+    // on; either way its value is the byte's last bit. Whether it carries the run on is a coin
+    // toss on a dithered picture: it only selects values, never a path.
+    std::size_t run_row = tables.after[row[i - 1]];
     for (; i < length; ++i) {
-      const unsigned next = row[i];
-      const std::uint64_t pair = tables.pairs[key + next];
-      const unsigned count = static_cast<unsigned>(pair >> 40) & 0xFF;
-      if (count == BitRunRows::kGeneral) break;
+      const unsigned window = WindowAt(row, i);
+      const std::uint64_t pair = tables.pairs[run_row + window];
+      unsigned count = static_cast<unsigned>(pair >> 56);
+      if (count >= BitRunRows::kHeldApart) [[unlikely]] {
+        if (count == BitRunRows::kGeneral) break;
+        // A 1-run over 8 bits (about one byte in twenty of a dithered picture): the 0-bits
+        // held back before it go out on their own first.
+        if (held != 0) *out++ = static_cast<unsigned char>(kZeroRest | PendingBits(held));
+        held = 0;
+        count &= ~BitRunRows::kHeldApart;
+      }
       const std::uint64_t codes = pair + held;  // what is held back adds to the first byte
       std::memcpy(out, &codes, sizeof codes);
       out += count;
-      held =
-          (static_cast<unsigned>(codes & (pair >> 48)) & 0xFF) | static_cast<unsigned>(pair >> 56);
-      key = NextRunKey(key, row[i - 1], next, tables.after[next]);
+      const std::uint64_t keep = tables.keep[window];
+      held = (held & static_cast<unsigned>(keep)) | static_cast<std::uint8_t>(pair >> 40);
+      run_row = (run_row & keep) + tables.add[window];
     }
     value = row[i - 1] & 1;
-    run = RunKeyLength(key);
+    run = BitRunRows::RunRowLength(run_row);
   }
   if (value == 0) {
     out = PutUnits(out, run / kUnitBits, kZeroUnits);
