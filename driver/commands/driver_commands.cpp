@@ -10,6 +10,7 @@
 
 #include "common/definitions/vocabulary.h"
 #include "driver/commands/capability_queries.h"
+#include "driver/commands/card_commands.h"
 #include "driver/core/job_values.h"
 #include "driver/elements/barcode_elements.h"
 #include "driver/elements/element_placement.h"
@@ -127,9 +128,26 @@ constexpr CommandEntry kCommands[] = {
     {17, 24, -1, QueryEllipseCaps},
     {6096, 6, -1, DrawBoxElement},
     {6097, 0, -1, DrawBarcodeElement},
+    {6100, 2322, -1, ListMemoryCards},
+    {6101, 524, -1, SetMemoryCardFile},
+    {6102, 6, 0, FormatMemoryCard},
+    {6103, 6, 0, QueryMemoryCardStatus},
+    {6104, 53, 0, BeginFontDownload},
+    {6105, 16, 0, StepFontDownload},
+    {6106, 31, 0, DownloadFontChar},
+    {6107, 6, 0, DeleteDownloadedFont},
+    {6108, 6, 0, PrintFontSample},
+    {6109, 281, 0, DownloadGraphicToCard},
+    {6110, 6, 0, DeleteStoredGraphic},
+    {6111, 6, 0, PrintStoredGraphicSample},
+    {6113, 0, 0, ListStoredGraphics},
+    {6114, 16, 0, RecallStoredGraphic},
+    {6115, 47, -1, DrawDeviceFontText},
+    {6116, 15, -1, DrawBitmapElement},
     {6117, 6, -1, QueryCopyCaps},
     {6118, 40, 0, GetParameterById},
     {6119, 40, 0, GetParameterByName},
+    {6122, 818, -1, ListMemoryCardDetails},
     {6128, 8, 0, SetParameterValue},
     {6129, 0, -1, DrawLineElement},
     {6130, 0, -1, DrawEllipseElement},
