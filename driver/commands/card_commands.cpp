@@ -617,7 +617,9 @@ std::int32_t DownloadGraphicToCard(DeviceState* state, CommandPayload& payload) 
   }
   graphics::PcxJobValues job;
   job.printer_type = Value(state, kParamPrinterType);
-  job.invert_gr = Value(state, kParamInvertGr);
+  // The record's bitmap has set bits blank, whatever polarity the printer's own graphics take:
+  // rows of ink at its bottom are part of the graphic, not blank rows to leave out.
+  job.invert_gr = 0;
   const std::size_t size =
       graphics::WritePcxImage(nullptr, bitmap, pcx_row_bytes, width, height, false, nullptr, job);
   ResetElementParameters(state);

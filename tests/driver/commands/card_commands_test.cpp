@@ -328,5 +328,24 @@ TEST(CardCommands, GraphicDownloadOnFamily223UsesTheSlotAfterTheEmptyOnes) {
   EXPECT_EQ(job.Take(), "");
 }
 
+// The record's bitmap has set bits blank: rows of ink at its bottom stay in the PCX even on a
+// printer whose own graphics take set bits as ink.
+TEST(CardCommands, GraphicDownloadKeepsInkRowsAtTheBottom) {
+  Job job({{"ConstParams", "InvertGr", "1"},
+           {"MemoryCards", "MCSlot1", "A,1,2,0"},
+           {"Escapes", "DlGrStart", "<G>"}});
+  std::vector<std::uint8_t> record =
+      CommandRecord(6109, 282, {{260, 8}, {262, 2}, {264, 1}, {266, 5}});
+  record[6 + 280] = 0xFF;  // a white row
+  record[6 + 281] = 0x00;  // a row of ink
+  EXPECT_EQ(job.Result(record), 1);
+  const std::string out = job.Take();
+  ASSERT_GE(out.size(), 3u + 128u);
+  // PCX header: Ymin at 6, Ymax at 10; two rows.
+  EXPECT_EQ(WordAt(std::vector<std::uint8_t>(out.begin() + 3, out.end()), 10) -
+                WordAt(std::vector<std::uint8_t>(out.begin() + 3, out.end()), 6) + 1,
+            2);
+}
+
 }  // namespace
 }  // namespace pella::driver
