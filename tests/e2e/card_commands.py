@@ -1,11 +1,12 @@
 """End-to-end check of the label application's memory-card, font-download and direct-drawing
-records on every ZPL model: zpl_card_stream sends them through the driver as the application does
-and writes the printer stream, which is read here by readers that know nothing of the driver.
+records on every ZPL model: zpl_card_stream prints the job card_job.json, whose items become the
+application's records, through the driver as the application does and writes the printer stream,
+which is read here by readers that know nothing of the driver, against what the job file says.
 
 - The graphic stored on a card (~DY, binary PCX) is decoded by Pillow and must hold the graphic
   sent, dot for dot.
 - The soft font (~DB) must announce as many characters as it carries, one for every code from
-  the model's lowest to its highest, in order, and the characters given glyphs must carry them.
+  the job's first to its last, in order, and the characters given glyphs must carry them.
 - The label is rendered by the independent renderer (render_zpl.mjs): the text drawn in device
   fonts must read back by OCR (tesseract) inside its box, and the bitmap drawn in place and the
   stored graphic recalled must appear dot for dot where they were put.
@@ -14,7 +15,7 @@ Where the oracle differs from a printer: the renderer has no PCX objects, so the
 the graphic it decoded from the ~DY download as a RAM graphic (~DG of the same rows) under the name
 the label recalls with .GRF in place of .PCX. What is compared is still the download's content.
 
-  card_commands.py --stream PROGRAM --models-dir DIR --work DIR
+  card_commands.py --stream PROGRAM --job card_job.json --models-dir DIR --work DIR
 
 Exits 0 when everything reads back, 1 with the faults listed, 77 (skipped) without the renderer or
 tesseract."""
@@ -121,13 +122,39 @@ def check_place(image, place, what):
     return ["%s: %d of %d dots differ" % (what, wrong, width * height)] if wrong else []
 
 
-def check_model(stream_program, model, dpmm, work):
-    env = dict(os.environ, PELLA_CARD_MODEL=model, PELLA_CARD_OUT=work)
+def ink_hex(rows):
+    """Bitmap rows of the job (0 bits are ink) as hex with set bits for ink."""
+    return "".join(bytes(b ^ 0xFF for b in bytes.fromhex(row)).hex().upper() for row in rows)
+
+
+def expectations(job):
+    """What the job draws and downloads, read from its items."""
+    downloads, label = job["pages"][0]["draw"], job["pages"][1]["draw"]
+    card = next(item for item in downloads if "card_graphic" in item)
+    font = next(item for item in downloads if "font_download" in item)["font_download"]
+    bitmap = next(item for item in label if "bitmap" in item)
+    recall = next(item for item in label if "recall_graphic" in item)
+    rows = card["card_graphic"]
+    return {
+        "texts": [{"text": item["device_text"], "box": item["box"]}
+                  for item in label if "device_text" in item],
+        "bitmap": {"x": bitmap["x"], "y": bitmap["y"], "width": bitmap["width"],
+                   "height": len(bitmap["bitmap"]), "rows": ink_hex(bitmap["bitmap"])},
+        "recall": {"x": recall["x"], "y": recall["y"], "width": card["width"],
+                   "height": len(rows), "rows": ink_hex(rows)},
+        "font": {"lower": font.get("first", 32), "upper": font.get("last", 126),
+                 "glyphs": {str(ord(char)): "".join(glyph).upper()
+                            for char, glyph in font.get("glyphs", {}).items()}},
+    }
+
+
+def check_model(stream_program, job_path, model, dpmm, work):
+    env = dict(os.environ, PELLA_CARD_MODEL=model, PELLA_CARD_JOB=job_path, PELLA_CARD_OUT=work)
     done = subprocess.run([stream_program], env=env, capture_output=True, text=True)
     if done.returncode != 0:
         return ["the stream writer failed: %s" % done.stdout[-800:]]
     stream = open(os.path.join(work, model + ".prn"), "rb").read()
-    manifest = json.load(open(os.path.join(work, model + ".json"), encoding="utf-8"))
+    manifest = expectations(json.load(open(job_path, encoding="utf-8")))
     faults = []
     download, fault = read_pcx_download(stream)
     if fault:
@@ -166,6 +193,7 @@ def check_model(stream_program, model, dpmm, work):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--stream", required=True)
+    parser.add_argument("--job", required=True)
     parser.add_argument("--models-dir", required=True)
     parser.add_argument("--work", required=True)
     args = parser.parse_args()
@@ -178,7 +206,8 @@ def main():
         work = os.path.join(args.work, model)
         shutil.rmtree(work, ignore_errors=True)
         os.makedirs(work)
-        faults += ["%s: %s" % (model, fault) for fault in check_model(args.stream, model, dpmm, work)]
+        faults += ["%s: %s" % (model, fault) for fault in check_model(args.stream, os.path.abspath(args.job), model, dpmm,
+                                                                work)]
     for fault in faults:
         print("FAULT " + fault)
     print("%d faults" % len(faults))
