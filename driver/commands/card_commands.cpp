@@ -369,6 +369,7 @@ bool RotateGlyph90(const std::uint8_t* record, std::int32_t size, std::vector<st
 
 // Names and content files of the usable cards, in slot order.
 std::int32_t ListMemoryCards(DeviceState* state, CommandPayload& payload) {
+  if (!state->definition) return 0;
   std::memset(payload.bytes + kCardNames, 0, kCardListEntries * kCardNameField);
   std::memset(payload.bytes + kCardPaths, 0, kCardListEntries * kCardPathField);
   std::int32_t entry = 0;
@@ -404,7 +405,7 @@ std::int32_t ListMemoryCardDetails(DeviceState* state, CommandPayload& payload) 
 // Names the card file of a slot in the job's device mode or in one the application carries.
 std::int32_t SetMemoryCardFile(DeviceState* state, CommandPayload& payload) {
   const std::int32_t slot = AbsoluteSlot(state, payload.I16(2));
-  if (slot < 0) return 0;
+  if (slot < 0 || !state->definition) return 0;
   const std::string name =
       CardFileNameFromPath(FieldText(payload, kCardFilePath, kCardFilePathBytes));
   const std::int32_t target = payload.I16(kCardFileTarget);
@@ -449,7 +450,7 @@ std::int32_t SetMemoryCardFile(DeviceState* state, CommandPayload& payload) {
 
 std::int32_t FormatMemoryCard(DeviceState* state, CommandPayload& payload) {
   const std::int32_t slot = AbsoluteSlot(state, payload.I16(2));
-  if (slot < 0) return 0;
+  if (slot < 0 || !state->definition) return 0;
   ResetElementParameters(state);
   Set(state, kParamMCID, slot);
   const auto& description = state->definition->resolution.memory_card_descriptions[slot];
