@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/job_barcode.h"
+#include "host/job_records.h"
 
 namespace pella::host {
 namespace {
@@ -341,6 +342,166 @@ bool ParseBarcodeFont(const Json& value, const std::string& where, Checker& chec
   return true;
 }
 
+// ---- Items the label application sends as driver-command records (job_records.h) ----
+
+constexpr const char* kRecordItemKinds[] = {"font_download", "device_text", "bitmap",
+                                            "card_graphic", "recall_graphic"};
+
+const char* RecordItemKind(const Json& value) {
+  if (!value.is_object()) return nullptr;
+  for (const char* kind : kRecordItemKinds)
+    if (value.contains(kind)) return kind;
+  return nullptr;
+}
+
+// A whole number of the object within its range; `fallback` when it is left out and not required.
+bool WholeNumber(Checker& check, const Json& object, const char* key, const std::string& where,
+                 std::int64_t low, std::int64_t high, bool required, std::int32_t fallback,
+                 std::int32_t* out) {
+  auto it = object.find(key);
+  if (it == object.end()) {
+    if (required) return check.Fail(Checker::Join(where, key), "missing");
+    *out = fallback;
+    return true;
+  }
+  std::int64_t value = 0;
+  if (!check.Integer(*it, Checker::Join(where, key), low, high, &value)) return false;
+  *out = static_cast<std::int32_t>(value);
+  return true;
+}
+
+// Rows of a bitmap as hex texts of one length, each at least as long as the width needs; their
+// bytes one after the other.
+bool HexRows(Checker& check, const Json& rows, const std::string& where, std::int32_t width,
+             std::vector<std::vector<std::uint8_t>>* out) {
+  if (!rows.is_array() || rows.empty() || rows.size() > 32000)
+    return check.Fail(where, "must be an array of 1 to 32000 rows in hex");
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::string at = where + "[" + std::to_string(i) + "]";
+    std::vector<std::uint8_t> row;
+    if (!rows[i].is_string() || !ParseHex(rows[i].get<std::string>(), &row) || row.empty())
+      return check.Fail(at, "must be a row of hexadecimal digit pairs");
+    if (!out->empty() && row.size() != out->front().size())
+      return check.Fail(at, "is not as long as the first row");
+    if (row.size() * 8 < static_cast<std::size_t>(width))
+      return check.Fail(at, "is narrower than the width");
+    out->push_back(std::move(row));
+  }
+  return true;
+}
+
+bool ParseFontDownload(Checker& check, const Json& font, const std::string& at,
+                       std::vector<DrawItem>* items) {
+  if (!font.is_object()) return check.Fail(at, "must be an object");
+  static const char* const kKeys[] = {"slot",  "number", "name",   "width",  "height",
+                                      "first", "last",   "rounds", "glyphs", nullptr};
+  if (!check.OnlyKeys(font, at, kKeys)) return false;
+  FontDownloadItem item;
+  if (!WholeNumber(check, font, "slot", at, 0, 3, false, 0, &item.slot) ||
+      !WholeNumber(check, font, "number", at, 0, 32767, true, 0, &item.number) ||
+      !check.Text(font, "name", at, 32, false, &item.name) ||
+      !WholeNumber(check, font, "width", at, 1, 255, true, 0, &item.width) ||
+      !WholeNumber(check, font, "height", at, 1, 255, true, 0, &item.height) ||
+      !WholeNumber(check, font, "first", at, 32, 255, false, 32, &item.first) ||
+      !WholeNumber(check, font, "last", at, item.first, 255, false, 126, &item.last) ||
+      !WholeNumber(check, font, "rounds", at, 1, 2, false, 1, &item.rounds))
+    return false;
+  if (font.contains("glyphs")) {
+    const Json& glyphs = font["glyphs"];
+    const std::string glyphs_at = Checker::Join(at, "glyphs");
+    if (!glyphs.is_object()) return check.Fail(glyphs_at, "must be an object of characters");
+    for (const auto& glyph : glyphs.items()) {
+      const std::string glyph_at = Checker::Join(glyphs_at, glyph.key());
+      const int code = glyph.key().size() == 1 ? static_cast<unsigned char>(glyph.key()[0]) : -1;
+      if (code < item.first || code > item.last)
+        return check.Fail(glyph_at, "must be one character from first to last");
+      std::vector<std::vector<std::uint8_t>> rows;
+      if (!HexRows(check, glyph.value(), glyph_at, 0, &rows)) return false;
+      if (rows.size() > 255 || rows.front().size() > 32)
+        return check.Fail(glyph_at, "has more than 255 rows or rows of more than 32 bytes");
+      item.glyphs.push_back({code, std::move(rows)});
+    }
+  }
+  AddFontDownload(item, at, items);
+  return true;
+}
+
+// One of the items above, appended as its records; element_id keys a drawing's printer object.
+bool ParseRecordItem(const Json& value, const std::string& where, Checker& check,
+                     std::int32_t element_id, std::vector<DrawItem>* items) {
+  const std::string kind = RecordItemKind(value);
+  const std::string at = Checker::Join(where, kind);
+  for (const char* other : kRecordItemKinds)
+    if (kind != other && value.contains(other))
+      return check.Fail(where, "has both \"" + kind + "\" and \"" + other + "\"");
+  if (kind == "font_download") {
+    static const char* const kKeys[] = {"font_download", nullptr};
+    return check.OnlyKeys(value, where, kKeys) && ParseFontDownload(check, value[kind], at, items);
+  }
+  std::int32_t x = 0, y = 0, width = 0, slot = 0, id = 0;
+  if (kind == "device_text") {
+    static const char* const kKeys[] = {"device_text", "font",     "height", "width",
+                                        "box",         "rotation", nullptr};
+    std::string text, font;
+    std::int32_t height = 0, rotation = 0;
+    if (!check.OnlyKeys(value, where, kKeys) ||
+        !check.Text(value, "device_text", where, kMaxTextLength, true, &text) ||
+        !check.Text(value, "font", where, 31, false, &font) ||
+        !WholeNumber(check, value, "height", where, -32768, 32767, true, 0, &height) ||
+        !WholeNumber(check, value, "width", where, 0, 32767, false, 0, &width) ||
+        !WholeNumber(check, value, "rotation", where, 0, 3, false, 0, &rotation))
+      return false;
+    const Json& box = value.contains("box") ? value["box"] : Json();
+    const std::string box_at = Checker::Join(where, "box");
+    if (!box.is_array() || box.size() != 4)
+      return check.Fail(box_at, "must be [left, top, right, bottom]");
+    std::int32_t sides[4];
+    for (std::size_t i = 0; i < 4; ++i) {
+      std::int64_t side = 0;
+      if (!check.Integer(box[i], box_at + "[" + std::to_string(i) + "]", 0, 32767, &side))
+        return false;
+      sides[i] = static_cast<std::int32_t>(side);
+    }
+    AddDeviceText(element_id, text, font, width, height, rotation,
+                  BoxDots{sides[0], sides[1], sides[2], sides[3]}, where, items);
+    return true;
+  }
+  if (kind == "recall_graphic") {
+    static const char* const kKeys[] = {"recall_graphic", "slot", "x", "y", nullptr};
+    if (!check.OnlyKeys(value, where, kKeys) ||
+        !WholeNumber(check, value, "recall_graphic", where, 0, 32767, true, 0, &id) ||
+        !WholeNumber(check, value, "slot", where, 0, 3, false, 0, &slot) ||
+        !WholeNumber(check, value, "x", where, 0, 32767, true, 0, &x) ||
+        !WholeNumber(check, value, "y", where, 0, 32767, true, 0, &y))
+      return false;
+    AddGraphicRecall(element_id, id, slot, x, y, where, items);
+    return true;
+  }
+  // A bitmap drawn in place or stored on a card: rows, their width, and where they go.
+  const bool card = kind == "card_graphic";
+  static const char* const kBitmapKeys[] = {"bitmap", "width", "x", "y", nullptr};
+  static const char* const kCardKeys[] = {"card_graphic", "width", "slot", "id", nullptr};
+  if (!check.OnlyKeys(value, where, card ? kCardKeys : kBitmapKeys) ||
+      !WholeNumber(check, value, "width", where, 1, 32000, true, 0, &width))
+    return false;
+  if (card ? !WholeNumber(check, value, "slot", where, 0, 3, false, 0, &slot) ||
+                 !WholeNumber(check, value, "id", where, 0, 32767, true, 0, &id)
+           : !WholeNumber(check, value, "x", where, 0, 32767, true, 0, &x) ||
+                 !WholeNumber(check, value, "y", where, 0, 32767, true, 0, &y))
+    return false;
+  std::vector<std::vector<std::uint8_t>> rows;
+  if (!HexRows(check, value[kind], at, width, &rows)) return false;
+  std::vector<std::uint8_t> bytes;
+  for (const auto& row : rows) bytes.insert(bytes.end(), row.begin(), row.end());
+  if (bytes.size() + 280 > kMaxCommandPayload || rows.front().size() > 32767)
+    return check.Fail(at, "is larger than a record holds");
+  const auto height = static_cast<std::int32_t>(rows.size());
+  if (card)
+    AddCardGraphic(bytes, width, height, slot, id, where, items);
+  else
+    AddBitmap(element_id, bytes, width, height, x, y, where, items);
+  return true;
+}
 }  // namespace
 
 bool ParseHex(const std::string& text, std::vector<std::uint8_t>* out) {
@@ -427,6 +588,12 @@ bool ParseJobFile(std::string_view text, JobFile* job, std::string* error) {
     if (!draw.is_array()) return check.Fail(draw_at, "must be an array of drawings");
     if (draw.size() > kMaxItemsPerPage) return check.Fail(draw_at, "has too many drawings");
     for (std::size_t i = 0; i < draw.size(); ++i) {
+      if (RecordItemKind(draw[i])) {
+        if (!ParseRecordItem(draw[i], draw_at + "[" + std::to_string(i) + "]", check,
+                             static_cast<std::int32_t>(i) + 1, &job->pages.back().items))
+          return false;
+        continue;
+      }
       DrawItem item;
       if (!ParseItem(draw[i], draw_at + "[" + std::to_string(i) + "]", check, &item)) return false;
       if (item.kind == DrawKind::kBarcode && !job->application)

@@ -10,6 +10,7 @@
 
 #include "common/definitions/vocabulary.h"
 #include "driver/commands/capability_queries.h"
+#include "driver/commands/card_commands.h"
 #include "driver/commands/job_records.h"
 #include "driver/core/job_values.h"
 #include "driver/elements/barcode_elements.h"
@@ -136,11 +137,28 @@ constexpr CommandEntry kCommands[] = {
     {6097, 0, -1, DrawBarcodeElement},
     {6098, 10, -1, SetCutAndBatch},
     {6099, 30, -1, QueryMemoryCardCaps},
+    {6100, 2322, -1, ListMemoryCards},
+    {6101, 524, -1, SetMemoryCardFile},
+    {6102, 6, 0, FormatMemoryCard},
+    {6103, 6, 0, QueryMemoryCardStatus},
+    {6104, 53, 0, BeginFontDownload},
+    {6105, 16, 0, StepFontDownload},
+    {6106, 31, 0, DownloadFontChar},
+    {6107, 6, 0, DeleteDownloadedFont},
+    {6108, 6, 0, PrintFontSample},
+    {6109, 281, 0, DownloadGraphicToCard},
+    {6110, 6, 0, DeleteStoredGraphic},
+    {6111, 6, 0, PrintStoredGraphicSample},
     {6112, 62, 0, QueryMemoryCardExpansions},
+    {6113, 0, 0, ListStoredGraphics},
+    {6114, 16, 0, RecallStoredGraphic},
+    {6115, 47, -1, DrawDeviceFontText},
+    {6116, 15, -1, DrawBitmapElement},
     {6117, 6, -1, QueryCopyCaps},
     {6118, 40, 0, GetParameterById},
     {6119, 40, 0, GetParameterByName},
     {6120, 90, -1, StoreExportJob},
+    {6122, 818, -1, ListMemoryCardDetails},
     {6123, 76, 0, QueryIdentification},
     {6124, 16, 0, StoreOverlaySwitches},
     {6125, 58, 0, QueryRfidTagType},

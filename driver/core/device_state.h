@@ -130,6 +130,18 @@ struct FontTextQueue {
   std::int32_t count;     // rows queued
 };
 
+// A soft-font download of the label application: a header pass, then a data pass, per
+// orientation the font is sent in.
+constexpr int kFontHeaderBytes = 53;
+struct FontDownloadState {
+  std::int32_t phase;        // 0 idle, 1 header pass, 2 data pass
+  std::int32_t font_number;  // the font number of the header
+  std::int32_t offset;       // running data offset of the characters sent
+  std::uint8_t last_code;    // the last character code sent
+  std::int32_t rotated;      // the characters are sent turned by a quarter
+  unsigned char header[kFontHeaderBytes];  // the font header as the application sent it
+};
+
 struct DeviceState {
   std::uint32_t tag;         // kDeviceStateTag while alive
   HANDLE heap;               // private heap holding this block and its owned data
@@ -181,7 +193,7 @@ struct DeviceState {
   std::uint16_t form_job_extra;                // the 16-bit word behind it
   std::int32_t recall_counter;                 // form recall pass counter
   std::int32_t last_field_offset;              // LastFieldOffset of the page
-  std::int32_t font_download[8];               // font download in progress
+  FontDownloadState font_download;             // font download in progress
   CollectedGraphics collected_graphics;
   CaptureBuffer capture;
   std::int32_t pass_index;              // PassCount (456): the pass being emitted

@@ -1,6 +1,8 @@
 // The element outputs the page machine drives, as entries that send nothing (see the header).
 #include "driver/elements/page_element_outputs.h"
 
+#include "driver/core/device_state.h"
+
 namespace pella::driver {
 
 void EmitRfidEncoding(DeviceState* /*state*/) {}
@@ -16,8 +18,8 @@ bool ReadEpcFilterPartition(const unsigned char* /*epc*/, std::int32_t* /*partit
   return false;
 }
 
-bool IsFontDownloadInProgress(const DeviceState* /*state*/) {
-  return false;
+bool IsFontDownloadInProgress(const DeviceState* state) {
+  return state != nullptr && state->font_download.phase != 0;
 }
 
 }  // namespace pella::driver

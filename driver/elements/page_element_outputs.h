@@ -1,6 +1,7 @@
 // The element outputs the page machine drives at fixed points of a page: the RFID encoding and
-// its read-back, the EPC fields and font downloads. This driver sends none of them yet: every entry
-// sends nothing, finds no RFID tag type and no EPC partition, and reports no download running. An
+// its read-back, the EPC fields and font downloads. This driver sends none of the RFID ones yet: those
+// entries send nothing and find no RFID tag type and no EPC partition; a font download is
+// reported while the label application's download runs. An
 // output that gains its own file takes its entry from here and declares it in that file's header.
 #pragma once
 

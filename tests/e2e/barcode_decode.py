@@ -26,7 +26,7 @@ import sys
 from PIL import Image
 
 import zpl_barcode_fields
-from run_e2e import zpl_models
+from run_e2e import missing_tools, zpl_models
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -103,9 +103,7 @@ def main():
     parser.add_argument("--models-dir", required=True)
     parser.add_argument("--work", required=True)
     args = parser.parse_args()
-    missing = [tool for tool in ("node", "ZXingReader") if shutil.which(tool) is None]
-    if not os.path.isdir(os.path.join(HERE, "node_modules", "zpl-renderer-js")):
-        missing.append("zpl-renderer-js (scripts/install-deps.sh)")
+    missing = missing_tools(("node", "ZXingReader"))
     if missing:
         print("skipped: missing " + ", ".join(missing))
         return 77

@@ -44,6 +44,15 @@ def zpl_models(models_dir):
     return models
 
 
+def missing_tools(tools):
+    """What a check that renders labels lacks: the given programs, and the renderer package."""
+    missing = [tool for tool in tools if shutil.which(tool) is None]
+    here = os.path.dirname(os.path.abspath(__file__))
+    if not os.path.isdir(os.path.join(here, "node_modules", "zpl-renderer-js")):
+        missing.append("zpl-renderer-js (scripts/install-deps.sh)")
+    return missing
+
+
 def write_job(source, orientation, folder):
     """A copy of a job in folder with the Orientation setting; its images are copied beside it."""
     job = json.load(open(source, encoding="utf-8"))

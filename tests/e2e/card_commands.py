@@ -1,0 +1,218 @@
+"""End-to-end check of the label application's memory-card, font-download and direct-drawing
+records on every ZPL model: zpl_card_stream prints the job card_job.json, whose items become the
+application's records, through the driver as the application does and writes the printer stream,
+which is read here by readers that know nothing of the driver, against what the job file says.
+
+- The graphic stored on a card (~DY, binary PCX) is decoded by Pillow and must hold the graphic
+  sent, dot for dot.
+- The soft font (~DB) must announce as many characters as it carries, one for every code from
+  the job's first to its last, in order, and the characters given glyphs must carry them.
+- The label is rendered by the independent renderer (render_zpl.mjs): the text drawn in device
+  fonts must read back by OCR (tesseract) inside its box, and the bitmap drawn in place and the
+  stored graphic recalled must appear dot for dot where they were put.
+
+Where the oracle differs from a printer: the renderer has no PCX objects, so the harness stores
+the graphic it decoded from the ~DY download as a RAM graphic (~DG of the same rows) under the name
+the label recalls with .GRF in place of .PCX. What is compared is still the download's content.
+
+  card_commands.py --stream PROGRAM --job card_job.json --models-dir DIR --work DIR
+
+Exits 0 when everything reads back, 1 with the faults listed, 77 (skipped) without the renderer or
+tesseract."""
+
+import argparse
+import io
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+from PIL import Image
+
+from run_e2e import missing_tools, zpl_models
+from text_ocr import ocr
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def read_pcx_download(stream):
+    """The ~DY download: (drive, name, image) with the PCX bytes the command counts."""
+    m = re.search(rb"~DY(\w):(\w+),B,X,(\d+),(\d+),", stream)
+    if not m:
+        return None, "no ~DY download"
+    total = int(m.group(3))
+    data = stream[m.end():m.end() + total]
+    if len(data) != total:
+        return None, "the ~DY download holds %d of its %d bytes" % (len(data), total)
+    try:
+        image = Image.open(io.BytesIO(data))
+        image.load()
+    except Exception as error:  # Pillow names what it could not read
+        return None, "the PCX does not decode: %s" % error
+    if image.format != "PCX":
+        return None, "the download is %s, not PCX" % image.format
+    return (m.group(1).decode(), m.group(2).decode(), image.convert("1")), None
+
+
+def ink_rows(image):
+    """Rows of a one-bit image as hex with set bits for black dots."""
+    width, height = image.size
+    row_bytes = (width + 7) // 8
+    out = []
+    for y in range(height):
+        row = bytearray(row_bytes)
+        for x in range(width):
+            if image.getpixel((x, y)) == 0:
+                row[x // 8] |= 0x80 >> (x % 8)
+        out.append(bytes(row).hex().upper())
+    return "".join(out)
+
+
+def check_font(stream, font):
+    """Faults of the ~DB download against the glyphs sent."""
+    m = re.search(rb"~DB(\w):(\w+)\.FNT,N,(\d+),(\d+),(\d+),(\d+),(\d+),([^,]*),\n", stream)
+    if not m:
+        return ["no ~DB download"]
+    count = int(m.group(7))
+    wanted = font["upper"] - font["lower"] + 1
+    faults = []
+    if count != wanted:
+        faults.append("~DB announces %d characters, the model takes %d" % (count, wanted))
+    text = stream[m.end():].decode("latin-1")
+    chars = {}
+    order = []
+    for c in re.finditer(r"#([0-9A-F]{4})\.(\d+)\.(\d+)\.(-?\d+)\.(-?\d+)\.(\d+)\.\n", text):
+        code, height, width = int(c.group(1), 16), int(c.group(2)), int(c.group(3))
+        rows = text[c.end():].split("\n")[:height]
+        if any(len(row) != (width + 7) // 8 * 2 for row in rows):
+            faults.append("character %d: rows of another width than %d dots" % (code, width))
+        chars[code] = "".join(rows).upper()
+        order.append(code)
+        if len(order) == count:
+            break
+    if order != list(range(font["lower"], font["lower"] + count)):
+        faults.append("~DB carries the codes %s..., not %d to %d in order" %
+                      (order[:5], font["lower"], font["upper"]))
+    for code, rows in font["glyphs"].items():
+        if chars.get(int(code)) != rows:
+            faults.append("character %s carries %r, sent %r" % (code, chars.get(int(code)), rows))
+    return faults
+
+
+def grf_download(name, image):
+    """The rows of an image as a RAM graphic (~DG, set bits black)."""
+    rows = ink_rows(image)
+    row_bytes = (image.size[0] + 7) // 8
+    return "~DG%s,%d,%d,%s\n" % (name, row_bytes * image.size[1], row_bytes, rows)
+
+
+def check_place(image, place, what):
+    """Faults where the rendered dots differ from the pattern at its place."""
+    x0, y0, width, height = place["x"], place["y"], place["width"], place["height"]
+    rows = bytes.fromhex(place["rows"])
+    row_bytes = (width + 7) // 8
+    wrong = 0
+    for y in range(height):
+        for x in range(width):
+            ink = rows[y * row_bytes + x // 8] & (0x80 >> (x % 8)) != 0
+            if (image.getpixel((x0 + x, y0 + y)) < 128) != ink:
+                wrong += 1
+    return ["%s: %d of %d dots differ" % (what, wrong, width * height)] if wrong else []
+
+
+def ink_hex(rows):
+    """Bitmap rows of the job (0 bits are ink) as hex with set bits for ink."""
+    return "".join(bytes(b ^ 0xFF for b in bytes.fromhex(row)).hex().upper() for row in rows)
+
+
+def expectations(job):
+    """What the job draws and downloads, read from its items."""
+    downloads, label = job["pages"][0]["draw"], job["pages"][1]["draw"]
+    card = next(item for item in downloads if "card_graphic" in item)
+    font = next(item for item in downloads if "font_download" in item)["font_download"]
+    bitmap = next(item for item in label if "bitmap" in item)
+    recall = next(item for item in label if "recall_graphic" in item)
+    rows = card["card_graphic"]
+    return {
+        "texts": [{"text": item["device_text"], "box": item["box"]}
+                  for item in label if "device_text" in item],
+        "bitmap": {"x": bitmap["x"], "y": bitmap["y"], "width": bitmap["width"],
+                   "height": len(bitmap["bitmap"]), "rows": ink_hex(bitmap["bitmap"])},
+        "recall": {"x": recall["x"], "y": recall["y"], "width": card["width"],
+                   "height": len(rows), "rows": ink_hex(rows)},
+        "font": {"lower": font.get("first", 32), "upper": font.get("last", 126),
+                 "glyphs": {str(ord(char)): "".join(glyph).upper()
+                            for char, glyph in font.get("glyphs", {}).items()}},
+    }
+
+
+def check_model(stream_program, job_path, model, dpmm, work):
+    env = dict(os.environ, PELLA_CARD_MODEL=model, PELLA_CARD_JOB=job_path, PELLA_CARD_OUT=work)
+    done = subprocess.run([stream_program], env=env, capture_output=True, text=True)
+    if done.returncode != 0:
+        return ["the stream writer failed: %s" % done.stdout[-800:]]
+    stream = open(os.path.join(work, model + ".prn"), "rb").read()
+    manifest = expectations(json.load(open(job_path, encoding="utf-8")))
+    faults = []
+    download, fault = read_pcx_download(stream)
+    if fault:
+        return [fault]
+    drive, name, graphic = download
+    if ink_rows(graphic) != manifest["recall"]["rows"]:
+        faults.append("the PCX on the card is not the graphic sent")
+    faults += check_font(stream, manifest["font"])
+
+    start = stream.rfind(b"^XA")
+    label = stream[start:].decode("latin-1")
+    recalled = "%s:%s.PCX" % (drive, name)
+    if recalled not in label:
+        return faults + ["the label does not recall %s" % recalled]
+    stored = "%s:%s.GRF" % (drive, name)
+    prn = os.path.join(work, "label.prn")
+    with open(prn, "w", encoding="latin-1") as out:
+        out.write(grf_download(stored, graphic) + label.replace(recalled, stored))
+    rendered = subprocess.run(["node", os.path.join(HERE, "render_zpl.mjs"), str(dpmm), prn,
+                               os.path.join(work, "label")], capture_output=True, text=True)
+    report = json.loads(rendered.stdout.strip().splitlines()[-1]) if rendered.stdout else {}
+    pngs = [entry.get("png") for entry in report.get("labels", [])]
+    if report.get("error") or len(pngs) != 1 or not pngs[0]:
+        return faults + ["the renderer failed: %s %s" % (report.get("error"), rendered.stderr)]
+    image = Image.open(pngs[0]).convert("L")
+    for text in manifest["texts"]:
+        left, top, right, bottom = text["box"]
+        read = ocr(image.crop((left, top, right, bottom)), work, "text-%d" % top)
+        if read.replace(" ", "") != text["text"].replace(" ", ""):
+            faults.append("text in %s reads %r, drawn %r" % (text["box"], read, text["text"]))
+    faults += check_place(image, manifest["bitmap"], "the bitmap drawn in place")
+    faults += check_place(image, manifest["recall"], "the recalled graphic")
+    return faults
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--stream", required=True)
+    parser.add_argument("--job", required=True)
+    parser.add_argument("--models-dir", required=True)
+    parser.add_argument("--work", required=True)
+    args = parser.parse_args()
+    missing = missing_tools(("node", "tesseract"))
+    if missing:
+        print("skipped: missing " + ", ".join(missing))
+        return 77
+    faults = []
+    for model, dpmm in zpl_models(args.models_dir).items():
+        work = os.path.join(args.work, model)
+        shutil.rmtree(work, ignore_errors=True)
+        os.makedirs(work)
+        faults += ["%s: %s" % (model, fault) for fault in check_model(args.stream, os.path.abspath(args.job), model, dpmm,
+                                                                work)]
+    for fault in faults:
+        print("FAULT " + fault)
+    print("%d faults" % len(faults))
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
