@@ -25,6 +25,7 @@
 #include "common/definitions/device_mode.h"
 #include "common/definitions/printer_definition.h"
 #include "common/definitions/vocabulary.h"
+#include "host/application_pages.h"
 #include "host/engine_host.h"
 #include "host/host_commands.h"
 #include "host/host_support.h"
@@ -462,6 +463,70 @@ struct PageDrawer {
     *error = item.where + ": " + message;
     return false;
   }
+
+  // One driver-command record through PASSTHROUGH: the result word and the payload as the
+  // driver left it.
+  bool SendRecord(std::int32_t code, const std::vector<std::uint8_t>& payload, std::int32_t* result,
+                  std::vector<std::uint8_t>* answer) {
+    const std::size_t size = 6 + payload.size();
+    std::vector<BYTE> record(size, 0), out(size, 0);
+    record[0] = static_cast<BYTE>(size & 0xFF);
+    record[1] = static_cast<BYTE>(size >> 8);
+    record[2] = static_cast<BYTE>(code & 0xFF);
+    record[3] = static_cast<BYTE>((code >> 8) & 0xFF);
+    std::copy(payload.begin(), payload.end(), record.begin() + 6);
+    bool offered = false;
+    ULONG sent = Escape(host, PASSTHROUGH, static_cast<ULONG>(size), record.data(),
+                        static_cast<ULONG>(size), out.data(), &offered);
+    if (!offered || sent == static_cast<ULONG>(-1)) return false;
+    *result = static_cast<std::int16_t>(out[4] | out[5] << 8);
+    if (answer) answer->assign(out.begin() + 6, out.end());
+    return true;
+  }
+
+  // An item's rectangle in dots, for the label application's element descriptor.
+  void Bounds(const DrawItem& item, std::int32_t rect[4]) const {
+    const double* s = item.shape;
+    LONG grow = static_cast<LONG>(std::ceil(PenDots(item.width) / 2));
+    switch (item.kind) {
+      case DrawKind::kText: {
+        const double length = static_cast<double>(item.text.size()) * item.height * 0.6;
+        rect[0] = DotsX(item.x);
+        rect[1] = DotsY(item.y);
+        rect[2] = DotsX(item.x + length);
+        rect[3] = DotsY(item.y + item.height);
+        break;
+      }
+      case DrawKind::kLine:
+        rect[0] = std::min(DotsX(s[0]), DotsX(s[2])) - grow;
+        rect[1] = std::min(DotsY(s[1]), DotsY(s[3])) - grow;
+        rect[2] = std::max(DotsX(s[0]), DotsX(s[2])) + std::max<LONG>(grow, 1);
+        rect[3] = std::max(DotsY(s[1]), DotsY(s[3])) + std::max<LONG>(grow, 1);
+        break;
+      default:
+        rect[0] = DotsX(s[0]);
+        rect[1] = DotsY(s[1]);
+        rect[2] = DotsX(s[0] + s[2]);
+        rect[3] = DotsY(s[1] + s[3]);
+        break;
+    }
+  }
+
+  ApplicationHost Application() {
+    ApplicationHost application;
+    application.send = [this](std::int32_t code, const std::vector<std::uint8_t>& payload,
+                              std::int32_t* result, std::vector<std::uint8_t>* answer) {
+      return SendRecord(code, payload, result, answer);
+    };
+    application.draw = [this](const DrawItem& item, std::string* error) {
+      return Draw(item, error);
+    };
+    application.bounds = [this](const DrawItem& item, std::int32_t rect[4]) { Bounds(item, rect); };
+    application.pen_dots = [this](double mm) {
+      return static_cast<std::int32_t>(std::lround(PenDots(mm)));
+    };
+    return application;
+  }
 };
 
 // Job settings are numbered parameters 300-406 named as the vocabulary names them.
@@ -629,7 +694,7 @@ int PrepareJobDevMode(const JobPrinter& printer, const JobFile& job, const std::
       *has_devmode = true;
     }
   } else {
-    *has_devmode = ok && (!job.settings.empty() || job.paper > 0);
+    *has_devmode = ok && (!job.settings.empty() || job.paper > 0 || job.application);
     if (*has_devmode) BuildJobDevMode(definition, platform::Utf8ToWide(printer.name), job, devmode);
   }
   FreePrinterDefinition(definition);
@@ -716,7 +781,15 @@ int RunPrint(const std::vector<std::string>& args) {
         ok = false;
         break;
       }
+      if (job.application) {
+        std::string page_error;
+        if (!PlayApplicationPage(drawer.Application(), job, p, &page_error)) {
+          std::fprintf(stderr, "pellahost: %s\n", page_error.c_str());
+          all_drawn = false;
+        }
+      }
       for (const DrawItem& item : job.pages[p].items) {
+        if (job.application) break;
         std::string item_error;
         if (!drawer.Draw(item, &item_error)) {
           std::fprintf(stderr, "pellahost: %s\n", item_error.c_str());

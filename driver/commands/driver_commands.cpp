@@ -10,6 +10,7 @@
 
 #include "common/definitions/vocabulary.h"
 #include "driver/commands/capability_queries.h"
+#include "driver/commands/page_protocol.h"
 #include "driver/core/job_values.h"
 #include "driver/elements/barcode_elements.h"
 #include "driver/elements/element_placement.h"
@@ -125,11 +126,14 @@ constexpr CommandEntry kCommands[] = {
     {12, 12, -1, QueryInverseCaps},
     {13, 6, -1, QueryGraphicCaps},
     {17, 24, -1, QueryEllipseCaps},
+    {6094, 0, 0, QueryWantedElements},
+    {6095, 56, 0, SetElementDescriptor},
     {6096, 6, -1, DrawBoxElement},
     {6097, 0, -1, DrawBarcodeElement},
     {6117, 6, -1, QueryCopyCaps},
     {6118, 40, 0, GetParameterById},
     {6119, 40, 0, GetParameterByName},
+    {6121, 0, 0, AddVariable},
     {6128, 8, 0, SetParameterValue},
     {6129, 0, -1, DrawLineElement},
     {6130, 0, -1, DrawEllipseElement},
@@ -142,6 +146,7 @@ constexpr CommandEntry kCommands[] = {
     {6138, 140, 0, StoreRfidReadBlock},
     {6139, 0, 0, QueryPdf417Support},
     {6143, 522, 0, StoreFormJobBlock},
+    {6144, 0, 0, SetVariableString},
 };
 
 }  // namespace

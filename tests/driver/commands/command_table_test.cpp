@@ -30,7 +30,7 @@ const MinimumCase kMinimums[] = {
     {10, 16, -1, 1},   {11, 14, -1, 1},  {12, 12, -1, 1},   {13, 6, -1, 1},    {17, 24, -1, 1},
     {6096, 6, -1, -1}, {6117, 6, -1, 1}, {6118, 40, 0, 1},  {6119, 40, 0, 1},  {6128, 8, 0, 1},
     {6133, 28, -1, 1}, {6135, 10, 0, 1}, {6136, 144, 0, 1}, {6137, 718, 0, 1}, {6138, 140, 0, 1},
-    {6143, 522, 0, 1},
+    {6143, 522, 0, 1}, {6095, 56, 0, 0},  // a descriptor of no kind describes nothing that is drawn
 };
 
 TEST(CommandTable, EachCommandAtItsMinimumAndOneBelow) {
