@@ -14,6 +14,7 @@
 #include "driver/core/job_values.h"
 #include "driver/core/variable_table.h"
 #include "driver/elements/date_time_fields.h"
+#include "driver/elements/text_elements.h"
 #include "tests/driver/commands/command_job.h"
 
 namespace pella::driver {
@@ -207,6 +208,21 @@ TEST(PageProtocol, StoredPageStoresItsElementsOnceAndRecallsThemOnEveryLabel) {
   EXPECT_EQ(Step(job), 9);
   EXPECT_EQ(Step(job), 0);
   EXPECT_EQ(job.Output().substr(first.size()), "<BG><SP><OR><EP>");
+}
+
+// A stored page of text alone is stored and recalled as one with shapes.
+TEST(PageProtocol, StoredPageOfTextAloneIsStoredAndRecalled) {
+  PageJob job(StoringPrinter({{"Escapes", "Text", "<T{Data}>"}}));
+  job.Setting(kParamMCSlotType1, 16);
+  Step(job);
+  Step(job);
+  ASSERT_EQ(job.state()->page_state, kAppPageStoredElements);
+  EXPECT_GT(AddTextElement(job.state(), 10, 10, 50, 20, 1, 1, 1, 0, 0, "FIXED", 5, 0, 0, 100, 1),
+            0);
+  Step(job);
+  Step(job);
+  Step(job);
+  EXPECT_EQ(job.Output(), "<SD><BG><OS><AG><TFIXED><OE><SP><OR><EP>");
 }
 
 TEST(PageProtocol, PlainPageGoesFromGraphicsToElementsToItsEnd) {
