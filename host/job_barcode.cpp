@@ -68,21 +68,6 @@ bool IsBarcodeItemSymbology(std::int32_t id) {
   return id > 0 && id != kBarcodeMaxiCode && id != kBarcodeMicroPdf && id != kBarcodeRss;
 }
 
-std::vector<std::uint8_t> BuildElementDescriptor(std::int32_t element_id, const DotRect& rect) {
-  std::vector<std::uint8_t> d(kElementDescriptorBytes, 0);
-  auto word = [&d](std::size_t at, std::int32_t value) {
-    StoreU16(d.data() + at, static_cast<std::uint32_t>(value));
-  };
-  word(0, kElementDescriptorBytes);
-  word(4, element_id);
-  word(8, rect.left);
-  word(10, rect.top);
-  word(12, rect.right);
-  word(14, rect.bottom);
-  word(16, kBarcodeElementKind);
-  return d;
-}
-
 std::vector<std::uint8_t> BuildBarcodeRecord(const DrawItem& item, const DotRect& rect) {
   const BarcodeFields& b = item.barcode;
   // A linear barcode's bars run across the rectangle: its height, or its width when turned.

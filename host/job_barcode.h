@@ -1,6 +1,6 @@
-// The records a job file's barcode items become, built as the label application builds them:
-// the element descriptor (driver command 6095) that places the barcode, and the barcode element
-// record (driver command 6097) that describes it, little-endian at their fixed offsets.
+// The record a job file's barcode item becomes, built as the label application builds it: the
+// barcode element record (driver command 6097) that describes the barcode the element
+// descriptor placed, little-endian at its fixed offsets.
 #pragma once
 
 #include <cstdint>
@@ -11,12 +11,11 @@
 
 namespace pella::host {
 
-// Driver commands a barcode item is sent as.
-constexpr std::int32_t kSetElementDescriptor = 6095;
+// The driver command a barcode item is sent as, after the element descriptor that places it
+// (host/application_pages.h).
 constexpr std::int32_t kDrawBarcodeElement = 6097;
 // The element kind the descriptor gives a barcode: an element drawn while the page is open.
 constexpr std::int32_t kBarcodeElementKind = 302;
-constexpr std::int32_t kElementDescriptorBytes = 56;
 
 // The barcode id of a symbology name as the definitions name them ("CODE128", "EAN13",
 // "DATAMATRIX"), compared without regard to case, blanks, '-' and '_' ("Code 128", "EAN-13",
@@ -30,8 +29,6 @@ bool IsBarcodeItemSymbology(std::int32_t barcode_id);
 struct DotRect {
   std::int32_t left, top, right, bottom;
 };
-// The 56-byte element descriptor of a barcode at `rect`, numbered `element_id`.
-std::vector<std::uint8_t> BuildElementDescriptor(std::int32_t element_id, const DotRect& rect);
 // The barcode element record of an item whose rectangle is `rect`. Sizes left at 0 take the
 // symbology's defaults: module 2 (QR 4, Data Matrix 5); bar height the rectangle's height (its
 // width for a barcode turned by a quarter),

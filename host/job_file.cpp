@@ -28,9 +28,11 @@ struct KindRow {
   const char* keys[20];  // allowed keys, the kind's own first; null-terminated
 };
 constexpr KindRow kKinds[] = {
-    {"text", DrawKind::kText, {"text", "x", "y", "font", "height", "rotation", nullptr}},
-    {"line", DrawKind::kLine, {"line", "width", nullptr}},
-    {"rect", DrawKind::kRect, {"rect", "width", "fill", nullptr}},
+    {"text",
+     DrawKind::kText,
+     {"text", "x", "y", "font", "height", "rotation", "stored", "variable", nullptr}},
+    {"line", DrawKind::kLine, {"line", "width", "stored", nullptr}},
+    {"rect", DrawKind::kRect, {"rect", "width", "fill", "stored", nullptr}},
     {"ellipse", DrawKind::kEllipse, {"ellipse", "width", "fill", nullptr}},
     {"invert", DrawKind::kInvert, {"invert", nullptr}},
     {"image", DrawKind::kImage, {"image", "x", "y", "w", "h", nullptr}},
@@ -252,6 +254,13 @@ bool ParseItem(const Json& value, const std::string& where, Checker& check, Draw
   item->kind = row->kind;
   item->where = where;
   std::string at = Checker::Join(where, row->key);
+  if (!check.Bool(value, "stored", where, &item->stored)) return false;
+  if (value.contains("variable")) {
+    std::int64_t variable = 0;
+    if (!check.Integer(value["variable"], Checker::Join(where, "variable"), 1, 32767, &variable))
+      return false;
+    item->variable = static_cast<std::int32_t>(variable);
+  }
   switch (row->kind) {
     case DrawKind::kText:
       if (!check.Text(value, "text", where, kMaxTextLength * 4, true, &item->text)) return false;
@@ -502,6 +511,27 @@ bool ParseRecordItem(const Json& value, const std::string& where, Checker& check
     AddBitmap(element_id, bytes, width, height, x, y, where, items);
   return true;
 }
+bool ParseVariable(const Json& value, const std::string& where, Checker& check,
+                   JobVariable* variable) {
+  if (!value.is_object()) return check.Fail(where, "must be an object");
+  static const char* const kVariableKeys[] = {"id", "name", "kind", "value", nullptr};
+  if (!check.OnlyKeys(value, where, kVariableKeys)) return false;
+  variable->where = where;
+  std::int64_t number = 0;
+  if (!value.contains("id")) return check.Fail(Checker::Join(where, "id"), "missing");
+  if (!check.Integer(value["id"], Checker::Join(where, "id"), 1, 32767, &number)) return false;
+  variable->id = static_cast<std::int32_t>(number);
+  if (value.contains("kind")) {
+    if (!check.Integer(value["kind"], Checker::Join(where, "kind"), 310, 321, &number))
+      return false;
+    if (number != 310 && number != 316 && number != 317 && number != 318 && number != 321)
+      return check.Fail(Checker::Join(where, "kind"), "must be 310, 316, 317, 318 or 321");
+    variable->kind = static_cast<std::int32_t>(number);
+  }
+  return check.Text(value, "name", where, kMaxVariableName, false, &variable->name) &&
+         check.Text(value, "value", where, kMaxVariableValue, true, &variable->value);
+}
+
 }  // namespace
 
 bool ParseHex(const std::string& text, std::vector<std::uint8_t>* out) {
@@ -533,10 +563,14 @@ bool ParseJobFile(std::string_view text, JobFile* job, std::string* error) {
     return check.Fail("job file", std::string("is not valid JSON (") + e.what() + ")");
   }
   if (!root.is_object()) return check.Fail("job file", "must be a JSON object");
-  static const char* const kTopKeys[] = {"document",      "paper",       "settings", "pages",
-                                         "barcode_fonts", "application", nullptr};
+  static const char* const kTopKeys[] = {"document",      "paper",       "settings",    "pages",
+                                         "barcode_fonts", "application", "recall_form", nullptr};
   if (!check.OnlyKeys(root, "", kTopKeys)) return false;
   if (!check.Bool(root, "application", "", &job->application)) return false;
+  if (root.contains("recall_form")) {
+    if (!job->application) return check.Fail("recall_form", "needs \"application\": true");
+    if (!check.Text(root, "recall_form", "", kMaxFormName, false, &job->recall_form)) return false;
+  }
   if (root.contains("document") && !check.Text(root, "document", "", 1024, true, &job->document))
     return false;
   if (root.contains("paper")) {
@@ -575,13 +609,30 @@ bool ParseJobFile(std::string_view text, JobFile* job, std::string* error) {
   if (!pages.is_array()) return check.Fail("pages", "must be an array of pages");
   if (pages.size() > kMaxPages)
     return check.Fail("pages", "has more than " + std::to_string(kMaxPages) + " pages");
-  static const char* const kPageKeys[] = {"draw", nullptr};
+  static const char* const kPageKeys[] = {"draw", "variables", nullptr};
   for (std::size_t p = 0; p < pages.size(); ++p) {
     std::string where = "pages[" + std::to_string(p) + "]";
     const Json& page = pages[p];
     if (!page.is_object()) return check.Fail(where, "must be an object");
     if (!check.OnlyKeys(page, where, kPageKeys)) return false;
     job->pages.emplace_back();
+    if (page.contains("variables")) {
+      const Json& variables = page["variables"];
+      const std::string at = where + ".variables";
+      if (!job->application) return check.Fail(at, "needs \"application\": true");
+      if (!variables.is_array()) return check.Fail(at, "must be an array of variables");
+      if (variables.size() > kMaxPageVariables)
+        return check.Fail(at, "has more than " + std::to_string(kMaxPageVariables) + " variables");
+      for (std::size_t i = 0; i < variables.size(); ++i) {
+        JobVariable variable;
+        if (!ParseVariable(variables[i], at + "[" + std::to_string(i) + "]", check, &variable))
+          return false;
+        for (const JobVariable& other : job->pages.back().variables)
+          if (other.id == variable.id)
+            return check.Fail(variable.where + ".id", "is given twice on the page");
+        job->pages.back().variables.push_back(std::move(variable));
+      }
+    }
     if (!page.contains("draw")) continue;
     const Json& draw = page["draw"];
     std::string draw_at = where + ".draw";
@@ -600,6 +651,8 @@ bool ParseJobFile(std::string_view text, JobFile* job, std::string* error) {
         return check.Fail(item.where,
                           "a barcode item needs a label-application job "
                           "(\"application\": true)");
+      if ((item.stored || item.variable != 0) && !job->application)
+        return check.Fail(item.where, "stored or variable items need \"application\": true");
       job->pages.back().items.push_back(std::move(item));
     }
   }

@@ -18,6 +18,21 @@
 //     "barcode_fonts": [ { "Name": "Label QR", "Kind": 4, "ID": 28, "Model": 2,
 //                          "Correction": "M", "Expansion": 4 } ] }
 //
+// A job of the label application ("application": true) walks each page through the driver's
+// page protocol instead of drawing it for the engine: the page's variables are declared with
+// their values, its text, line and rect items are described and drawn when the driver wants
+// their kind, "stored": true puts an item into the part of the label the printer keeps (the
+// stored form, recalled on every label), and "variable": n binds a text item to variable n,
+// whose value the printer fills in. "recall_form": "NAME" prints every page into the form NAME
+// stored in the printer, with the page's variables as its values:
+//
+//   { "application": true,
+//     "pages": [ { "variables": [ { "id": 1, "name": "ITEM", "value": "Bolts" } ],
+//                  "draw": [ { "text": "ITEM", "x": 5, "y": 5, "font": "ZPL Font 0",
+//                              "height": 4, "stored": true, "variable": 1 },
+//                            { "line": [5, 15, 95, 15], "width": 0.5, "stored": true } ] },
+//                { "variables": [ { "id": 1, "name": "ITEM", "value": "Nuts" } ] } ] }
+//
 // The file comes from outside: every key is checked, and an unknown key or a bad value is an
 // error that names it ("pages[0].draw[2].width: ...").
 #pragma once
@@ -78,10 +93,22 @@ struct DrawItem {
   std::int32_t code = 0;  // command: driver-command code
   std::vector<std::uint8_t> payload;  // command: payload bytes, with its own length word
   BarcodeFields barcode;              // barcode: the symbology (text holds the data)
+  bool stored = false;                // application pages: drawn into the part the printer keeps
+  std::int32_t variable = 0;          // application pages: the variable a text shows (0 none)
+};
+
+// A label variable of an application page: its id, name, kind and value.
+struct JobVariable {
+  std::string where;
+  std::int32_t id = 0;
+  std::string name;
+  std::int32_t kind = 310;  // 310 prompted, 316 counter, 317 date/time, 318 field, 321 expression
+  std::string value;
 };
 
 struct JobPage {
   std::vector<DrawItem> items;
+  std::vector<JobVariable> variables;  // application pages only
 };
 
 // A barcode font the printer has: its face name and the fields of its stored record, named as
@@ -103,10 +130,11 @@ struct JobFile {
   std::vector<JobPage> pages;
   // The job is the label application's: its device mode says so, the driver takes PASSTHROUGH
   // records as driver commands, and the host walks each page through the application's page
-  // protocol. Barcode items need it.
+  // protocol. Barcode, stored and variable items need it.
   bool application = false;
   // Barcode fonts stored in the printer's data before the job (none: its data is left alone).
   std::vector<JobBarcodeFont> barcode_fonts;
+  std::string recall_form;   // application jobs: the stored form every page prints into
 };
 
 // Limits of what a job file may hold.
@@ -121,6 +149,10 @@ constexpr std::int64_t kMaxStockPaper = 1000;          // a printer keeps at mos
 constexpr std::size_t kMaxBarcodeFonts = 256;          // barcode fonts a job may list
 constexpr std::size_t kMaxBarcodeFontName = 38;        // characters of a barcode font's name
 constexpr std::size_t kMaxBarcodeData = 3000;          // bytes of a barcode item's data
+constexpr std::size_t kMaxPageVariables = 999;         // variables of an application page
+constexpr std::size_t kMaxVariableName = 31;           // bytes of a variable's name
+constexpr std::size_t kMaxVariableValue = 4096;        // bytes of a variable's value
+constexpr std::size_t kMaxFormName = 255;              // bytes of a stored form's name
 
 // Parses a job file's text; false with a message naming the key at fault.
 bool ParseJobFile(std::string_view text, JobFile* job, std::string* error);

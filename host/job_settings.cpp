@@ -194,6 +194,10 @@ void ApplyJobSettings(const JobFile& job, DriverDevmode* devmode) {
   if (job.paper > 0)
     StoreU16(devmode->bytes + kDmPaperSize,
              static_cast<std::uint32_t>(kUserDefinedPaperCode + job.paper));
+  // A job of the label application carries the application's mode in the trailer.
+  if (job.application)
+    StoreU16(devmode->bytes + kDriverDevModeSize - kTrailerMode,
+             static_cast<std::uint16_t>(kLabelAppModeFixed));
   StampDevModeChecksum(devmode->bytes);
 }
 

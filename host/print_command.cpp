@@ -25,8 +25,8 @@
 #include "common/definitions/device_mode.h"
 #include "common/definitions/printer_definition.h"
 #include "common/definitions/record_fields.h"
-#include "common/definitions/record_fields.h"
 #include "common/definitions/vocabulary.h"
+#include "host/application_pages.h"
 #include "host/engine_host.h"
 #include "host/host_commands.h"
 #include "host/host_support.h"
@@ -136,7 +136,6 @@ struct PageDrawer {
   std::filesystem::path job_folder;  // images are found relative to the job file
   double dpi_x, dpi_y;               // device resolution
   RECTL page;                        // the device's page in dots
-  std::int32_t element_id = 0;       // the last element id a barcode's descriptor carried
 
   LONG DotsX(double mm) const {
     return static_cast<LONG>(std::lround(mm * dpi_x / kMillimetresPerInch));
@@ -180,8 +179,8 @@ struct PageDrawer {
         return SendPassthrough(item, error);
       case DrawKind::kCommand:
         return SendCommand(item, error);
-      case DrawKind::kBarcode:
-        return DrawBarcode(item, error);
+      case DrawKind::kBarcode:  // sent by the page player, which places it first
+        return Fail(item, "a barcode is drawn only on a label-application page", error);
     }
     return false;
   }
@@ -443,97 +442,86 @@ struct PageDrawer {
     return true;
   }
 
-  // One driver-command record (size, code, result written back by the driver, payload) through
-  // PASSTHROUGH; the answer record in *answer. False with the reason when the driver takes no
-  // escapes or refuses the record.
-  bool SendRecord(std::int32_t code, const std::vector<std::uint8_t>& payload,
-                  std::vector<BYTE>* answer, std::string* problem) {
-    std::size_t size = 6 + payload.size();
-    std::vector<BYTE> record(size);
-    StoreU16(record.data(), static_cast<std::uint32_t>(size));
-    StoreU16(record.data() + 2, static_cast<std::uint32_t>(code));
-    std::copy(payload.begin(), payload.end(), record.begin() + 6);
-    *answer = record;
-    bool offered = false;
-    ULONG result = Escape(host, PASSTHROUGH, static_cast<ULONG>(size), record.data(),
-                          static_cast<ULONG>(size), answer->data(), &offered);
-    if (!offered) *problem = "the driver takes no escapes";
-    if (offered && result == static_cast<ULONG>(-1)) *problem = "the driver refused the command";
-    return offered && result != static_cast<ULONG>(-1);
-  }
-  static std::int32_t ResultOf(const std::vector<BYTE>& answer) {
-    return LoadI16(answer.data() + 4);
-  }
-
   bool SendCommand(const DrawItem& item, std::string* error) {
-    std::vector<BYTE> answer;
+    std::int32_t result = 0;
     std::string problem;
-    if (!SendRecord(item.code, item.payload, &answer, &problem)) return Fail(item, problem, error);
-    std::printf("%s: command %d result %d\n", item.where.c_str(), item.code, ResultOf(answer));
-    return true;
-  }
-
-  // A barcode: its place (the element descriptor), then its record; the driver must take both.
-  bool DrawBarcode(const DrawItem& item, std::string* error) {
-    const double* s = item.shape;
-    const DotRect rect{DotsX(s[0]), DotsY(s[1]), DotsX(s[0] + s[2]), DotsY(s[1] + s[3])};
-    std::vector<BYTE> answer;
-    std::string problem;
-    if (!SendRecord(kSetElementDescriptor, BuildElementDescriptor(++element_id, rect), &answer,
-                    &problem))
+    if (!SendRecord(item.code, item.payload, &result, nullptr, &problem))
       return Fail(item, problem, error);
-    if (ResultOf(answer) != 1)
-      return Fail(item, "the driver refused the barcode's place (no page open for elements)",
-                  error);
-    if (!SendRecord(kDrawBarcodeElement, BuildBarcodeRecord(item, rect), &answer, &problem))
-      return Fail(item, problem, error);
-    if (ResultOf(answer) != 1) return Fail(item, "the driver refused the barcode", error);
+    std::printf("%s: command %d result %d\n", item.where.c_str(), item.code, result);
     return true;
-  }
-
-  // A label-application page: the application steps the driver's page machine (6094 without
-  // payload) and asks which element kinds it wants (6094 with room for nine entries). When the
-  // driver wants elements on an open page the page's items are drawn; once they are and it wants
-  // nothing more, the page has ended. False when the driver never opens the page for elements
-  // or never ends it.
-  bool WalkApplicationPage(const JobPage& page, bool* all_drawn, std::string* error) {
-    constexpr std::int32_t kQueryWantedElements = 6094;
-    constexpr std::size_t kWantedRoom = 27;  // nine entries of i16 kind, u8 mode
-    constexpr int kMaxSteps = 16;
-    bool drawn = false;
-    for (int step = 0; step < kMaxSteps; ++step) {
-      std::vector<BYTE> answer;
-      std::vector<std::uint8_t> room(kWantedRoom, 0);
-      StoreU16(room.data(), kWantedRoom);
-      if (!SendRecord(kQueryWantedElements, {}, &answer, error) ||
-          !SendRecord(kQueryWantedElements, room, &answer, error))
-        return false;
-      const std::int32_t wanted = std::clamp(ResultOf(answer), 0, 9);
-      bool wants_elements = false;
-      for (std::int32_t i = 0; i < wanted; ++i)
-        wants_elements =
-            wants_elements || LoadI16(answer.data() + 6 + 3 * i) == kBarcodeElementKind;
-      if (wants_elements && !drawn) {
-        for (const DrawItem& item : page.items) {
-          std::string item_error;
-          if (!Draw(item, &item_error)) {
-            std::fprintf(stderr, "pellahost: %s\n", item_error.c_str());
-            *all_drawn = false;
-          }
-        }
-        drawn = true;
-      } else if (drawn && wanted == 0) {
-        return true;
-      }
-    }
-    *error = drawn ? "the driver did not end the label-application page"
-                   : "the driver opened no label-application page for elements";
-    return false;
   }
 
   static bool Fail(const DrawItem& item, const std::string& message, std::string* error) {
     *error = item.where + ": " + message;
     return false;
+  }
+
+  // One driver-command record through PASSTHROUGH: the result word and the payload as the
+  // driver left it.
+  bool SendRecord(std::int32_t code, const std::vector<std::uint8_t>& payload, std::int32_t* result,
+                  std::vector<std::uint8_t>* answer, std::string* problem = nullptr) {
+    const std::size_t size = 6 + payload.size();
+    std::vector<BYTE> record(size, 0), out(size, 0);
+    record[0] = static_cast<BYTE>(size & 0xFF);
+    record[1] = static_cast<BYTE>(size >> 8);
+    record[2] = static_cast<BYTE>(code & 0xFF);
+    record[3] = static_cast<BYTE>((code >> 8) & 0xFF);
+    std::copy(payload.begin(), payload.end(), record.begin() + 6);
+    bool offered = false;
+    ULONG sent = Escape(host, PASSTHROUGH, static_cast<ULONG>(size), record.data(),
+                        static_cast<ULONG>(size), out.data(), &offered);
+    if (!offered || sent == static_cast<ULONG>(-1)) {
+      if (problem)
+        *problem = offered ? "the driver refused the command" : "the driver takes no escapes";
+      return false;
+    }
+    *result = static_cast<std::int16_t>(out[4] | out[5] << 8);
+    if (answer) answer->assign(out.begin() + 6, out.end());
+    return true;
+  }
+
+  // An item's rectangle in dots, for the label application's element descriptor.
+  void Bounds(const DrawItem& item, std::int32_t rect[4]) const {
+    const double* s = item.shape;
+    LONG grow = static_cast<LONG>(std::ceil(PenDots(item.width) / 2));
+    switch (item.kind) {
+      case DrawKind::kText: {
+        const double length = static_cast<double>(item.text.size()) * item.height * 0.6;
+        rect[0] = DotsX(item.x);
+        rect[1] = DotsY(item.y);
+        rect[2] = DotsX(item.x + length);
+        rect[3] = DotsY(item.y + item.height);
+        break;
+      }
+      case DrawKind::kLine:
+        rect[0] = std::min(DotsX(s[0]), DotsX(s[2])) - grow;
+        rect[1] = std::min(DotsY(s[1]), DotsY(s[3])) - grow;
+        rect[2] = std::max(DotsX(s[0]), DotsX(s[2])) + std::max<LONG>(grow, 1);
+        rect[3] = std::max(DotsY(s[1]), DotsY(s[3])) + std::max<LONG>(grow, 1);
+        break;
+      default:
+        rect[0] = DotsX(s[0]);
+        rect[1] = DotsY(s[1]);
+        rect[2] = DotsX(s[0] + s[2]);
+        rect[3] = DotsY(s[1] + s[3]);
+        break;
+    }
+  }
+
+  ApplicationHost Application() {
+    ApplicationHost application;
+    application.send = [this](std::int32_t code, const std::vector<std::uint8_t>& payload,
+                              std::int32_t* result, std::vector<std::uint8_t>* answer) {
+      return SendRecord(code, payload, result, answer);
+    };
+    application.draw = [this](const DrawItem& item, std::string* error) {
+      return Draw(item, error);
+    };
+    application.bounds = [this](const DrawItem& item, std::int32_t rect[4]) { Bounds(item, rect); };
+    application.pen_dots = [this](double mm) {
+      return static_cast<std::int32_t>(std::lround(PenDots(mm)));
+    };
+    return application;
   }
 };
 
@@ -783,17 +771,18 @@ int RunPrint(const std::vector<std::string>& args) {
         break;
       }
       if (job.application) {
-        if (!drawer.WalkApplicationPage(job.pages[p], &all_drawn, &error)) {
-          error = "page " + std::to_string(p + 1) + ": " + error;
-          ok = false;
+        std::string page_error;
+        if (!PlayApplicationPage(drawer.Application(), job, p, &page_error)) {
+          std::fprintf(stderr, "pellahost: %s\n", page_error.c_str());
+          all_drawn = false;
         }
-      } else {
-        for (const DrawItem& item : job.pages[p].items) {
-          std::string item_error;
-          if (!drawer.Draw(item, &item_error)) {
-            std::fprintf(stderr, "pellahost: %s\n", item_error.c_str());
-            all_drawn = false;
-          }
+      }
+      for (const DrawItem& item : job.pages[p].items) {
+        if (job.application) break;
+        std::string item_error;
+        if (!drawer.Draw(item, &item_error)) {
+          std::fprintf(stderr, "pellahost: %s\n", item_error.c_str());
+          all_drawn = false;
         }
       }
       if (!options.page_png.empty()) {

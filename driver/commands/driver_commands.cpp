@@ -12,6 +12,7 @@
 #include "driver/commands/capability_queries.h"
 #include "driver/commands/card_commands.h"
 #include "driver/commands/job_records.h"
+#include "driver/commands/page_protocol.h"
 #include "driver/core/job_values.h"
 #include "driver/elements/barcode_elements.h"
 #include "driver/elements/element_placement.h"
@@ -133,6 +134,8 @@ constexpr CommandEntry kCommands[] = {
     {15, 0, 0, ListTimePictures},
     {16, 0, 0, ListDatePictures},
     {17, 24, -1, QueryEllipseCaps},
+    {6094, 0, 0, QueryWantedElements},
+    {6095, 56, 0, SetElementDescriptor},
     {6096, 6, -1, DrawBoxElement},
     {6097, 0, -1, DrawBarcodeElement},
     {6098, 10, -1, SetCutAndBatch},
@@ -158,6 +161,7 @@ constexpr CommandEntry kCommands[] = {
     {6118, 40, 0, GetParameterById},
     {6119, 40, 0, GetParameterByName},
     {6120, 90, -1, StoreExportJob},
+    {6121, 0, 0, AddVariable},
     {6122, 818, -1, ListMemoryCardDetails},
     {6123, 76, 0, QueryIdentification},
     {6124, 16, 0, StoreOverlaySwitches},
@@ -180,6 +184,7 @@ constexpr CommandEntry kCommands[] = {
     {6141, 314, 0, FindRfidFieldType},
     {6142, 517, 0, GetWebPageUrl},
     {6143, 522, 0, StoreFormJobBlock},
+    {6144, 0, 0, SetVariableString},
 };
 
 }  // namespace

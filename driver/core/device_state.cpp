@@ -13,6 +13,7 @@
 #include "common/util/text.h"
 #include "driver/core/job_values.h"
 #include "driver/core/page_geometry.h"
+#include "driver/core/variable_table.h"
 #include "driver/ddi/ddi_hooks.h"
 #include "driver/ddi/device_fonts.h"
 #include "driver/ddi/driver_entry.h"
@@ -192,8 +193,8 @@ void FreeDeviceState(DeviceState* state) {
   state->page_surface = nullptr;
   if (state->definition) {
     if (state->element_queue.items) PtrArrayDestroy(&state->element_queue);
-    // The variable table and the object numbers are blocks of the private heap and go with it.
-    state->variables = VariableTable{};
+    // The object numbers are blocks of the private heap and go with it.
+    FreeVariableRecords(state);
     FreePrinterDefinition(state->definition);
     state->definition = nullptr;
   }

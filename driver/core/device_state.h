@@ -83,12 +83,21 @@ struct ObjectNumberTable {
   std::int32_t next_number;  // the object counter; also numbers stored graphics
 };
 
+// The text slots of one variable row: 0 free, 1 default value, 2 prefix, 3 suffix, 4 the
+// concatenation text. A slot shows the block the application gave it (heap, terminated, owned
+// by the table), or without one the row's own field (slots 1-3) or nothing (slots 0 and 4).
+constexpr int kVariableSlotCount = 5;
+struct VariableSlots {
+  char* text[kVariableSlotCount];
+};
+
 // The label application's VariableRecord table.
 struct VariableTable {
   unsigned char* block;        // heap block of 408-byte rows
   unsigned char* current_row;  // the row being filled
   std::int32_t announced;      // rows the application announced
   std::int32_t rows;           // rows stored
+  VariableSlots* slots;        // heap block, one entry per announced row; null without one
 };
 
 // The previous text element, with which a repeated text is recognised.
@@ -210,6 +219,8 @@ struct DeviceState {
   std::int32_t paper_width;             // dmPaperWidth of the merged device mode, 0.1 mm
   std::int32_t max_label_height;        // longest label the printer takes, in dots along the feed
                                         // (VDPI); set by ConvertPageToDots, read by BuildGdiInfo
+  std::int32_t form_job_header_sent;    // form mode: the job's header records went out
+  std::int32_t after_memory_reset;      // application pages: printer memory was just cleared
 };
 
 // Offsets in the device-mode copy that the driver core reads directly.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "common/definitions/printer_definition.h"
 #include "common/definitions/record_fields.h"
@@ -13,6 +14,7 @@
 #include "driver/core/element_queue.h"
 #include "driver/core/job_output.h"
 #include "driver/core/job_values.h"
+#include "driver/core/variable_table.h"
 #include "driver/ddi/ddi_hooks.h"
 #include "driver/elements/element_placement.h"
 #include "driver/elements/font_text_queue.h"
@@ -49,15 +51,12 @@ constexpr char kOutOfMemoryText[] = "OUT OF MEMORY!";
 // A memory-card slot that takes stored graphics.
 constexpr std::int32_t kSlotHoldsGraphics = 8;
 
-// VariableRecord rows of the label application (408 bytes each).
-constexpr int kVariableRowBytes = 408;
+// Fields of the label application's VariableRecord rows (variable_table.h).
 constexpr int kVariableSize = 2;
 constexpr int kVariableFlag = 4;
-constexpr int kVariableData = 75;
 constexpr int kVariableCountStep = 173;
 constexpr int kVariableCountNum = 175;
 constexpr int kVariableDateTimeOffsets = 307;  // three words
-constexpr int kVariableCountStart = 372;
 
 // The label application's job blocks.
 constexpr int kRfidDataSlotHeader = 20;  // bytes a filled RFID data slot must hold
@@ -115,14 +114,6 @@ void EndRasterBands(DeviceState* state, bool after_graphic = true) {
     ResetPageArea(state);
     state->page_state = kPageElements;
   }
-}
-
-// Printer memory is exhausted: the rest of the page's graphics become a text that says so.
-void ReportOutOfMemory(DeviceState* state) {
-  ResetPageArea(state);
-  state->page_state = kPageElements;
-  AddTextElement(state, 10, 10, 0, 0, 1, 4, 4, 0, 0, kOutOfMemoryText,
-                 static_cast<std::int32_t>(sizeof kOutOfMemoryText - 1), 0, 0, 100, 1);
 }
 
 // PrinterType 1010 keeps a page raster in the printer: once per job it is filled with blank
@@ -270,6 +261,13 @@ int SendUserEscape(DeviceState* state, int n) {
   }
 }
 
+void ReportOutOfMemory(DeviceState* state) {
+  ResetPageArea(state);
+  state->page_state = kPageElements;
+  AddTextElement(state, 10, 10, 0, 0, 1, 4, 4, 0, 0, kOutOfMemoryText,
+                 static_cast<std::int32_t>(sizeof kOutOfMemoryText - 1), 0, 0, 100, 1);
+}
+
 // ---- The page ----
 
 void BeginPage(DeviceState* state) {
@@ -324,21 +322,21 @@ void EmitVariableDefinitions(DeviceState* state) {
     ResetElementParameters(state);
     SetJobValue(state, kParamID, i);
     SetJobValue(state, kParamSize, LoadI16(row + kVariableSize));
-    char start[kVariableRowBytes - kVariableCountStart + 1] = {};
-    std::int32_t start_length =
-        FieldLength(row + kVariableCountStart, kVariableRowBytes - kVariableCountStart);
-    std::memcpy(start, row + kVariableCountStart, static_cast<std::size_t>(start_length));
-    SetJobValue(state, kParamCountStart, ParseDecimal(start));
-    SetJobValue(state, kParamwidth, start_length);
+    // A counter starts at its default value (a '-' before the digits makes it negative).
+    const std::string start(VariableSlotTextAt(state, i, 1));
+    const bool negative = !start.empty() && start[0] == '-';
+    const std::int32_t value = ParseDecimal(start.c_str() + (negative ? 1 : 0));
+    SetJobValue(state, kParamCountStart, negative ? -value : value);
+    SetJobValue(state, kParamwidth, static_cast<std::int32_t>(start.size()));
     SetJobValue(state, kParamCountStep, LoadI16(row + kVariableCountStep));
     SetJobValue(state, kParamCountNum, LoadI16(row + kVariableCountNum));
     SetJobValue(state, kParamDateTimeOffset1, LoadI16(row + kVariableDateTimeOffsets));
     SetJobValue(state, kParamDateTimeOffset2, LoadI16(row + kVariableDateTimeOffsets + 2));
     SetJobValue(state, kParamDateTimeOffset3, LoadI16(row + kVariableDateTimeOffsets + 4));
     SetJobValue(state, kParamFlag, LoadI16(row + kVariableFlag));
-    state->element_data = reinterpret_cast<const char*>(row + kVariableData);
-    state->element_data_length =
-        FieldLength(row + kVariableData, kVariableCountStart - kVariableData);
+    // The prompt: terminated inside its field when the row was stored.
+    state->element_data = reinterpret_cast<const char*>(row + kVariablePrompt.offset);
+    state->element_data_length = FieldLength(row + kVariablePrompt.offset, kVariablePrompt.size);
     EmitCommand(state, IsFormMode(state) ? kTemplateRecallVariable : kTemplateVariable);
   }
   ResetElementParameters(state);

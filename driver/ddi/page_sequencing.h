@@ -66,6 +66,9 @@ constexpr int kUserEscapeExpansionBytes = 300;
 void EnsureDocumentStarted(DeviceState* state);
 // ClearPrinter with the free-memory estimate; empties the element queue and the object table.
 void ClearPrinterMemory(DeviceState* state, std::int32_t reason);
+// Printer memory is exhausted: the rest of the page's graphics become a text that says so, and
+// the page goes on with its elements (PageState 8).
+void ReportOutOfMemory(DeviceState* state);
 // The document end; 1, or 0 in form mode.
 int EndDocument(DeviceState* state);
 // Sends user escape n: 1, or 0 for an unknown n or mode.

@@ -401,7 +401,9 @@ int OutputDeviceText(DeviceState* state, const FontScale& scale,
   // The descent at the face's magnification, as the height is: the baseline stays where the
   // application put it at every size.
   const auto descent = static_cast<std::int32_t>(y_size * font.descent / FontDivisor(state));
-  state->page_state = kPageStateText;
+  // The engine's page machine goes on with the elements; the label application walks its
+  // pages itself, and a text it draws into a stored page must not end that page's state.
+  if (!IsTavoJob(state)) state->page_state = kPageStateText;
   const std::int32_t unit = font.unicode ? 2 : 1;
   auto code = [&](HGLYPH glyph, char* out) {
     out[0] = static_cast<char>(glyph & 0xFF);

@@ -12,6 +12,7 @@
 #include "common/definitions/record_fields.h"
 #include "common/definitions/vocabulary.h"
 #include "driver/core/job_values.h"
+#include "driver/core/variable_table.h"
 #include "win/base.h"
 
 namespace pella::driver {
@@ -241,17 +242,11 @@ std::string_view VariableRowText(const unsigned char* row, int offset, int size)
   return {text, strnlen(text, static_cast<std::size_t>(size))};
 }
 
-std::string_view VariableSlotText(const unsigned char* row, int slot) {
-  switch (slot) {
-    case 1:
-      return VariableRowText(row, kVariableRowDefault, 32);
-    case 2:
-      return VariableRowText(row, kVariableRowPrefix, 32);
-    case 3:
-      return VariableRowText(row, kVariableRowSuffix, 34);
-    default:
-      return {};
-  }
+std::string_view VariableSlotText(const DeviceState* state, const unsigned char* row, int slot) {
+  if (!state || !row || !state->variables.block) return {};
+  const std::ptrdiff_t offset = row - state->variables.block;
+  if (offset < 0 || offset % kVariableRowSize != 0) return {};
+  return VariableSlotTextAt(state, static_cast<std::int32_t>(offset / kVariableRowSize), slot);
 }
 
 std::int32_t FindFirstVariableRow(const DeviceState* state, std::int32_t id) {
@@ -323,7 +318,7 @@ bool ReplaceClockReferences(DeviceState* state, char* text, std::int32_t* length
     const std::int32_t id = (digits[0] - '0') * 100 + (digits[1] - '0') * 10 + (digits[2] - '0');
     const std::int32_t row = FindLastVariableRow(state, id);
     if (row < 0) continue;
-    const std::string_view code = ClockCode(state, VariableSlotText(VariableRow(state, row), 1));
+    const std::string_view code = ClockCode(state, VariableSlotTextAt(state, row, 1));
     const auto code_size = static_cast<std::int32_t>(code.size());
     const std::int32_t new_length = n - reference_size + code_size;
     if (new_length >= buffer_size) break;

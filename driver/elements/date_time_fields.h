@@ -50,9 +50,8 @@ const unsigned char* VariableRow(const DeviceState* state, std::int32_t i);
 std::int32_t VariableRowIdOf(const unsigned char* row);
 // The text of a field of the row, up to its NUL or the field's end.
 std::string_view VariableRowText(const unsigned char* row, int offset, int size);
-// The current text of string slot 0-4: slot 1 the default value, 2 the prefix, 3 the suffix;
-// slots 0 and 4 are empty.
-std::string_view VariableSlotText(const unsigned char* row, int slot);
+// The current text of string slot 0-4 of a row of the state's table (variable_table.h).
+std::string_view VariableSlotText(const DeviceState* state, const unsigned char* row, int slot);
 // Index of the first or the last row with the id, -1 when none.
 std::int32_t FindFirstVariableRow(const DeviceState* state, std::int32_t id);
 std::int32_t FindLastVariableRow(const DeviceState* state, std::int32_t id);

@@ -299,7 +299,7 @@ std::int32_t PrepareBarcodeData(DeviceState* state, std::string* data,
   if (variable && VariableKindOf(variable) == kVariableExpression) flag |= 0x8000;
   const std::int32_t kind = state->element_descriptor.text_kind;
   if (kind == 1 || kind == 2) {
-    const std::string source = variable ? std::string(VariableSlotText(variable, 1)) : *data;
+    const std::string source = variable ? std::string(VariableSlotText(state, variable, 1)) : *data;
     const PictureList& pictures =
         kind == 1 ? state->definition->time_pictures : state->definition->date_pictures;
     *data = std::string(MapDateTimePicture(pictures, source, false));
@@ -448,7 +448,7 @@ int EmitLinearBarcode(DeviceState* state, std::int32_t left, std::int32_t top, s
                    static_cast<std::size_t>(record.data_length));
   // A bound variable with a value (or an expression) gives the data.
   if (const unsigned char* variable = BoundVariable(state)) {
-    const std::string_view value = VariableSlotText(variable, 1);
+    const std::string_view value = VariableSlotText(state, variable, 1);
     if ((!StartsWithExportTag(data) && !value.empty()) ||
         VariableKindOf(variable) == kVariableExpression)
       data.assign(value);

@@ -87,9 +87,31 @@ void SetPaddedNumber(TemplateCall* call, std::int32_t number, std::int32_t width
 // No label variable is bound to the command.
 constexpr std::int32_t kNoTemplateVariable = -1;
 // The variable number of the command being expanded: for the RFID block commands the element
-// data read as a decimal number, for RecallVariable the element parameter ID. Other commands
-// report kNoTemplateVariable until the label application's element descriptor is kept.
+// data read as a decimal number, for RecallVariable the element parameter ID, for any other
+// command the id of the element being emitted (kNoTemplateVariable before one is described).
 std::int32_t GetTemplateVariableId(DeviceState* state, const TemplateParser* parser);
+
+// ---- Label variables (template_variable_functions.cpp) ----
+// The length of row `index` as VarLenSato gives it.
+std::int32_t EvalVarLenSato(DeviceState* state, std::int32_t index);
+void EvalVarId(TemplateCall* call);
+void EvalVarIdParam(TemplateCall* call);
+void EvalVarCount(TemplateCall* call);
+void EvalVarLen(TemplateCall* call);
+void EvalVarLenSatoCall(TemplateCall* call);
+void EvalVarData(TemplateCall* call);
+void EvalVarPrompt(TemplateCall* call);
+void EvalVarDefault(TemplateCall* call);
+void EvalVarPrefix(TemplateCall* call);
+void EvalVarSuffix(TemplateCall* call);
+void EvalVarConcat(TemplateCall* call);
+void EvalVarType(TemplateCall* call);
+void EvalVarFlags(TemplateCall* call);
+void EvalVarFormat(TemplateCall* call);
+void EvalVarMin(TemplateCall* call);
+void EvalVarMax(TemplateCall* call);
+void EvalVarEplNdx(TemplateCall* call);
+void EvalVarEplJust(TemplateCall* call);
 
 // ---- Numbers and hexadecimal (template_number_functions.cpp) ----
 void EvalHex(TemplateCall* call);

@@ -106,7 +106,8 @@ std::int32_t GetTemplateVariableId(DeviceState* state, const TemplateParser* par
     case kTemplateRecallVariable:
       return driver::GetJobValue(state, kParamID);
     default:
-      return kNoTemplateVariable;
+      // The element being emitted: its id as the label application described it.
+      return state->element_descriptor.element_id;
   }
 }
 

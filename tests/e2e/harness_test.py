@@ -116,6 +116,58 @@ def stream_of(page, orientation, shift=0, invert=False, delete_first=False, form
     return text
 
 
+# Stored formats (^DF), their recall (^XF) and numbered fields (^FN): each stream against the
+# same label written out plainly, whose image the renderer must give again; or the error expected.
+STORED_FIELDS = "^FO20,20^GB200,10,10^FS^FT20,90^A0N,40,40^FN1^FS^FT20,150^A0N,40,40^FN2^FS"
+STORED_FORMAT_CASES = [
+    ("stored and recalled",
+     "^XA^DFR:FORM.ZPL^FS" + STORED_FIELDS + "^XZ"
+     "^XA^PW400^LL200^FN1^FH\\^FDONE^FS^FN2^FDTWO^FS^XFR:FORM.ZPL^FS^XZ",
+     "^XA^PW400^LL200^FO20,20^GB200,10,10^FS^FT20,90^A0N,40,40^FH\\^FDONE^FS"
+     "^FT20,150^A0N,40,40^FDTWO^FS^XZ"),
+    ("recalled before its data",
+     "^XA^DFFORM.ZPL^FS" + STORED_FIELDS + "^XZ"
+     "^XA^PW400^LL200^XFR:FORM.ZPL^FS^FN2^FDTWO^FS^FN1^FDONE^FS^XZ",
+     "^XA^PW400^LL200^FO20,20^GB200,10,10^FS^FT20,90^A0N,40,40^FDONE^FS"
+     "^FT20,150^A0N,40,40^FDTWO^FS^XZ"),
+    ("a format not stored", "^XA^PW400^LL200^XFR:OTHER.ZPL^FS^XZ", "which is not stored"),
+]
+
+
+def check_stored_formats(work):
+    pairs = []
+    for name, stream, _ in STORED_FORMAT_CASES:
+        stem = os.path.join(work, name.replace(" ", "-"))
+        with open(stem + ".prn", "w", encoding="latin-1") as f:
+            f.write(stream)
+        pairs.append((stem + ".prn", stem + "-label"))
+    plain = [(name, expected) for name, _, expected in STORED_FORMAT_CASES
+             if expected.startswith("^XA")]
+    plain_pairs = []
+    for name, expected in plain:
+        stem = os.path.join(work, name.replace(" ", "-") + "-plain")
+        with open(stem + ".prn", "w", encoding="latin-1") as f:
+            f.write(expected)
+        plain_pairs.append((stem + ".prn", stem + "-label"))
+    reports = zpl_check.render(DPMM, pairs)
+    plain_reports = dict(zip([n for n, _ in plain], zpl_check.render(DPMM, plain_pairs)))
+    failures = []
+    for (name, _, expected), report in zip(STORED_FORMAT_CASES, reports):
+        if not expected.startswith("^XA"):
+            if expected not in report.get("error", ""):
+                failures.append("%s: expected %s, got %s" % (name, expected, report))
+            continue
+        if "error" in report or len(report["labels"]) != 1:
+            failures.append("%s: expected one label, got %s" % (name, report))
+            continue
+        from PIL import Image, ImageChops
+        got = Image.open(report["labels"][0]["png"]).convert("L")
+        want = Image.open(plain_reports[name]["labels"][0]["png"]).convert("L")
+        if got.size != want.size or ImageChops.difference(got, want).getbbox() is not None:
+            failures.append("%s: the recalled label differs from the plain one" % name)
+    return failures
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--work", required=True)
@@ -167,10 +219,12 @@ def main():
             outcome = "differs" if faults else "match"
         if expected not in outcome:
             failures.append("%s: expected %s, got %s" % (name, expected, outcome))
-    for failure in failures:
+    stored_failures = check_stored_formats(work)
+    for failure in failures + stored_failures:
         print(failure)
-    print("%d of %d harness cases hold" % (len(cases) - len(failures), len(cases)))
-    return 1 if failures else 0
+    total = len(cases) + len(STORED_FORMAT_CASES)
+    print("%d of %d harness cases hold" % (total - len(failures) - len(stored_failures), total))
+    return 1 if failures or stored_failures else 0
 
 
 if __name__ == "__main__":

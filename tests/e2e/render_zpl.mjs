@@ -29,6 +29,14 @@
 // - Rows longer than their graphic's width run on into the next row rather than being cut, and
 //   data of an odd number of nibbles is refused: a malformed download shows up as a misplaced
 //   image or an error, which the comparison reports.
+// - It does not keep stored formats: a ^DF format is drawn as a label of its own, ^XF recalls
+//   nothing, and a text field with a field number (^FN) is not drawn at all. The harness keeps
+//   the stored formats (from a format that begins with ^DF, up to its ^XZ; such a format prints
+//   nothing), puts a recalled format's commands in place of the ^XF, and merges the numbered
+//   fields as a printer does: the data of a field that has ^FN and ^FD (^FH with it) goes to
+//   every field with the same number, a field without a place (^FO or ^FT) only carries data and
+//   is not drawn, and the ^FN commands are taken out before the renderer sees the label. A
+//   recall of a format that is not stored fails the label.
 import fs from "node:fs";
 
 // The renderer's refusal of a format that has no fields: such a label prints blank.
@@ -133,6 +141,62 @@ function storedName(text) {
   return name.includes(":") ? name : "R:" + name;
 }
 
+// The commands of a format with its recalls (^XF) replaced by the stored formats' commands and
+// its numbered fields merged (see the top of this file).
+function expandStoredFormats(commands, formats) {
+  const expanded = [];
+  for (const c of commands) {
+    if (c.slice(0, 3).toUpperCase() !== "^XF") {
+      expanded.push(c);
+      continue;
+    }
+    const name = storedName(c.slice(3));
+    if (!formats.has(name)) throw new Error(`a label recalls the format ${name}, which is not stored`);
+    expanded.push(...formats.get(name));
+  }
+  // Fields: the commands up to and including each ^FS.
+  const fields = [];
+  let field = [];
+  for (const c of expanded) {
+    field.push(c);
+    if (c.toUpperCase() === "^FS") {
+      fields.push(field);
+      field = [];
+    }
+  }
+  if (field.length > 0) fields.push(field);
+  const numberOf = (f) => {
+    const c = f.find((x) => x.slice(0, 3).toUpperCase() === "^FN");
+    return c === undefined ? undefined : Number(c.slice(3)) || 0;
+  };
+  const dataOf = (f) => f.filter((x) => /^\^F[DH]/i.test(x));
+  const placed = (f) => f.some((x) => /^\^F[OT]/i.test(x));
+  const data = new Map();
+  for (const f of fields) {
+    const n = numberOf(f);
+    if (n !== undefined && f.some((x) => /^\^FD/i.test(x))) data.set(n, dataOf(f));
+  }
+  const out = [];
+  for (const f of fields) {
+    const n = numberOf(f);
+    if (n === undefined) {
+      out.push(...f);
+      continue;
+    }
+    if (!placed(f)) {
+      // It only carries data: its field commands go, whatever came before them in the group
+      // (the format's settings) stays.
+      out.push(...f.filter((x) => !/^\^F[NHDS]/i.test(x)));
+      continue;
+    }
+    for (const c of f) {
+      if (c.slice(0, 3).toUpperCase() !== "^FN") out.push(c);
+      else if (!f.some((x) => /^\^FD/i.test(x))) out.push(...(data.get(n) ?? []));
+    }
+  }
+  return out;
+}
+
 function fieldOf(format, command) {
   const m = format.match(new RegExp("\\^" + command + "(-?\\d+)"));
   return m ? Number(m[1]) : undefined;
@@ -141,6 +205,7 @@ function fieldOf(format, command) {
 // The labels of one stream: each printing format with the downloads it recalls.
 function labelsOf(stream) {
   const memory = new Map();  // stored name -> download command text
+  const formats = new Map();  // stored format name -> its commands
   const labels = [];
   let format = null;
   for (const command of splitCommands(stream)) {
@@ -158,7 +223,13 @@ function labelsOf(stream) {
           if (patternMatches(pattern, name)) memory.delete(name);
       }
       if (deletions.length > 0) continue;
-      const text = commands.join("");
+      if (commands.length > 1 && commands[1].slice(0, 3).toUpperCase() === "^DF") {
+        const name = storedName(commands[1].slice(3));
+        const first = commands[2] && commands[2].toUpperCase() === "^FS" ? 3 : 2;
+        formats.set(name, commands.slice(first, -1));
+        continue;
+      }
+      const text = expandStoredFormats(commands, formats).join("");
       const recalls = [];
       for (const c of commands) {
         if (c.slice(0, 3).toUpperCase() !== "^XG") continue;

@@ -52,7 +52,9 @@ TEST(JobBarcode, SymbologyNamesAsAPersonWritesThem) {
 }
 
 TEST(JobBarcode, ElementDescriptorPlacesTheBarcode) {
-  EXPECT_EQ(BuildElementDescriptor(7, {40, 48, 400, 168}), Record(56, {{0, 56, 2},
+  const std::int32_t rect[4] = {40, 48, 400, 168};
+  EXPECT_EQ(DescriptorPayload(kBarcodeElementKind, 7, 0, rect), Record(56, {{0, 56, 2},
+                                                                       {2, 1, 2},
                                                                        {4, 7, 2},
                                                                        {8, 40, 2},
                                                                        {10, 48, 2},

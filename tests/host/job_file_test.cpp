@@ -220,3 +220,68 @@ TEST(ReadJobFile, MissingFileNamesIt) {
 
 }  // namespace
 }  // namespace pella::host
+
+namespace pella::host {
+namespace {
+
+TEST(ParseJobFile, ReadsAnApplicationJobWithVariablesAndStoredItems) {
+  JobFile job;
+  std::string error;
+  ASSERT_TRUE(ParseJobFile(R"({ "application": true, "recall_form": "SHIP",
+      "pages": [ { "variables": [ { "id": 3, "name": "ITEM", "value": "Bolts" },
+                                  { "id": 4, "name": "COUNT", "kind": 316, "value": "001" } ],
+                   "draw": [ { "text": "ITEM", "x": 1, "y": 2, "font": "F", "height": 3,
+                               "stored": true, "variable": 3 },
+                             { "line": [0, 0, 5, 0], "stored": true } ] } ] })",
+                           &job, &error))
+      << error;
+  EXPECT_TRUE(job.application);
+  EXPECT_EQ(job.recall_form, "SHIP");
+  ASSERT_EQ(job.pages.size(), 1u);
+  ASSERT_EQ(job.pages[0].variables.size(), 2u);
+  EXPECT_EQ(job.pages[0].variables[0].kind, 310) << "a prompted variable unless told";
+  EXPECT_EQ(job.pages[0].variables[1].kind, 316);
+  EXPECT_EQ(job.pages[0].variables[1].value, "001");
+  EXPECT_TRUE(job.pages[0].items[0].stored);
+  EXPECT_EQ(job.pages[0].items[0].variable, 3);
+  EXPECT_TRUE(job.pages[0].items[1].stored);
+  EXPECT_EQ(job.pages[0].items[1].variable, 0);
+}
+
+TEST(ParseJobFile, RefusesApplicationKeysOutsideTheirPlace) {
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case kCases[] = {
+      {R"({"pages": [{"variables": []}]})", "pages[0].variables: needs \"application\": true"},
+      {R"({"pages": [{"draw": [{"line": [0,0,1,1], "stored": true}]}]})",
+       "pages[0].draw[0]: stored or variable items need"},
+      {R"({"recall_form": "X", "pages": []})", "recall_form: needs \"application\": true"},
+      {R"({"application": true, "pages": [{"variables": [{"id": 0, "name": "A", "value": ""}]}]})",
+       "pages[0].variables[0].id: must lie between 1 and 32767"},
+      {R"({"application": true, "pages": [{"variables": [{"id": 1, "name": "A", "value": "",
+                                                          "kind": 311}]}]})",
+       "pages[0].variables[0].kind: must be 310, 316, 317, 318 or 321"},
+      {R"({"application": true, "pages": [{"variables": [{"id": 1, "name": "", "value": ""}]}]})",
+       "pages[0].variables[0].name: must not be empty"},
+      {R"({"application": true, "pages": [{"variables": [
+           {"id": 1, "name": "A", "value": ""}, {"id": 1, "name": "B", "value": ""}]}]})",
+       "pages[0].variables[1].id: is given twice on the page"},
+      {R"({"application": true, "pages": [{"variables": [
+           {"id": 1, "name": "A name of thirty-two characters!", "value": ""}]}]})",
+       "pages[0].variables[0].name: is longer than 31 bytes"},
+      {R"({"application": true, "pages": [{"draw": [{"invert": [0,0,1,1], "stored": true}]}]})",
+       "pages[0].draw[0].stored: unknown key"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    JobFile job;
+    std::string error;
+    EXPECT_FALSE(ParseJobFile(c.text, &job, &error));
+    EXPECT_EQ(error.rfind(c.message, 0), 0u) << error;
+  }
+}
+
+}  // namespace
+}  // namespace pella::host

@@ -110,8 +110,8 @@ TEST_F(TemplateFunctionsTest, CallSyntax) {
       {"{HEX()}", kTemplateErrorSyntax},  // missing operand
       {"{ONCOM()}", kTemplateOk},
       {"{MAX(1, MIN(2, 3)) + MAX(4, 5)}", kTemplateOk},
-      {"{VarCount()}", kTemplateErrorUnavailable},  // not provided in this build
-      {"{ONCOM() . \"\"}", kTemplateErrorSyntax},       // a number function's result
+      {"{DominoData()}", kTemplateErrorUnavailable},  // not provided in this build
+      {"{ONCOM() . \"\"}", kTemplateErrorSyntax},     // a number function's result
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);

@@ -1,0 +1,267 @@
+// The label application's side of the page protocol, played from a job file's page.
+#include "host/application_pages.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "host/job_barcode.h"
+
+namespace pella::host {
+namespace {
+
+// Element kinds the player draws.
+constexpr std::int16_t kKindRect = 301;
+constexpr std::int16_t kKindText = 302;
+constexpr std::int16_t kKindLine = 305;
+// Kinds that are not drawn elements: printer-memory reset and graphics.
+constexpr std::int16_t kKindMemoryReset = 300;
+constexpr std::int16_t kKindGraphic = 303;
+constexpr std::int16_t kKindGraphicElement = 307;
+// Modes of a wanted entry.
+constexpr int kModeNow = 1;
+constexpr int kModeStored = 2;
+constexpr int kModeWhole = 3;
+// Element ids of items without a variable start here, above every variable id the page uses.
+constexpr std::int32_t kFirstItemElementId = 1000;
+// The walk gives up after this many steps of one page.
+constexpr int kMaxSteps = 200;
+
+constexpr int kDescriptorBytes = 56;
+constexpr int kVariableBytes = 363;
+constexpr int kFormJobBytes = 522;
+constexpr int kBoxBytes = 16;
+
+void Put16(std::vector<std::uint8_t>& bytes, std::size_t at, std::int32_t value) {
+  bytes[at] = static_cast<std::uint8_t>(value & 0xFF);
+  bytes[at + 1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
+}
+void PutText(std::vector<std::uint8_t>& bytes, std::size_t at, const std::string& text,
+             std::size_t field) {
+  std::memcpy(bytes.data() + at, text.data(), std::min(text.size(), field - 1));
+}
+
+bool IsVariableKind(std::int32_t kind) {
+  return kind == 310 || kind == 316 || kind == 317 || kind == 318 || kind == 321;
+}
+
+std::int16_t KindOf(const DrawItem& item) {
+  switch (item.kind) {
+    case DrawKind::kText:
+      return kKindText;
+    case DrawKind::kLine:
+      return kKindLine;
+    case DrawKind::kRect:
+      return kKindRect;
+    case DrawKind::kBarcode:
+      return kBarcodeElementKind;
+    default:
+      return 0;
+  }
+}
+
+struct Entry {
+  std::int32_t kind;
+  int mode;
+};
+
+class PagePlayer {
+ public:
+  PagePlayer(const ApplicationHost& host, const JobFile& job, std::size_t page, std::string* error)
+      : host_(host), job_(job), page_(job.pages[page]), number_(page), error_(error) {
+    drawn_.assign(page_.items.size(), false);
+  }
+
+  bool Play() {
+    if (number_ == 0 && !job_.recall_form.empty() &&
+        !Send(6143, FormJobPayload(job_.recall_form), "the form to print into"))
+      return false;
+    for (std::size_t i = 0; i < page_.items.size(); ++i) {
+      const DrawItem& item = page_.items[i];
+      if (item.kind == DrawKind::kCommand || item.kind == DrawKind::kPassthrough) {
+        if (!host_.draw(item, error_)) return false;
+        drawn_[i] = true;
+      } else if (KindOf(item) == 0) {
+        return Fail(item.where + ": cannot be drawn on an application page");
+      }
+    }
+    std::int32_t wanted = 0;
+    if (!Step(&wanted)) return false;
+    for (int steps = 0; steps < kMaxSteps; ++steps) {
+      std::vector<Entry> entries;
+      if (!Wanted(&entries) || !Serve(entries)) return false;
+      if (!Step(&wanted)) return false;
+      if (wanted == 0) return true;  // the page has ended (or there is nothing to print)
+    }
+    return Fail("page " + std::to_string(number_ + 1) + ": the driver's page did not end");
+  }
+
+ private:
+  bool Fail(const std::string& message) {
+    *error_ = message;
+    return false;
+  }
+
+  bool Send(std::int32_t code, const std::vector<std::uint8_t>& payload, const std::string& what,
+            std::int32_t* result = nullptr, std::vector<std::uint8_t>* answer = nullptr) {
+    std::int32_t ignored = 0;
+    if (host_.send(code, payload, result ? result : &ignored, answer)) return true;
+    return Fail("page " + std::to_string(number_ + 1) + ": the driver refused " + what);
+  }
+
+  bool Step(std::int32_t* wanted) { return Send(6094, {}, "a page step", wanted); }
+
+  bool Wanted(std::vector<Entry>* entries) {
+    std::vector<std::uint8_t> room(27, 0);
+    Put16(room, 0, 27);
+    std::vector<std::uint8_t> answer;
+    std::int32_t count = 0;
+    if (!Send(6094, room, "the wanted list", &count, &answer)) return false;
+    for (std::int32_t i = 0; i < count && 3 * i + 3 <= static_cast<std::int32_t>(answer.size());
+         ++i)
+      entries->push_back(
+          {static_cast<std::int16_t>(answer[3 * i] | answer[3 * i + 1] << 8), answer[3 * i + 2]});
+    return true;
+  }
+
+  // One state: the variables when the driver asks for them (first announced, then given), or
+  // the items of the kinds it wants.
+  bool Serve(const std::vector<Entry>& entries) {
+    const bool variables = std::any_of(entries.begin(), entries.end(),
+                                       [](const Entry& e) { return IsVariableKind(e.kind); });
+    if (variables) return announced_ ? StoreVariables() : AnnounceVariables();
+    for (std::size_t i = 0; i < page_.items.size(); ++i) {
+      const DrawItem& item = page_.items[i];
+      if (drawn_[i]) continue;
+      for (const Entry& entry : entries) {
+        if (entry.kind != KindOf(item) || entry.kind == kKindMemoryReset ||
+            entry.kind == kKindGraphic || entry.kind == kKindGraphicElement)
+          continue;
+        const bool fits = entry.mode == kModeWhole || (entry.mode == kModeStored && item.stored) ||
+                          (entry.mode == kModeNow && !item.stored);
+        if (!fits) continue;
+        if (!DrawElement(i)) return false;
+        drawn_[i] = true;
+        break;
+      }
+    }
+    return true;
+  }
+
+  bool AnnounceVariables() {
+    announced_ = true;
+    for (const JobVariable& variable : page_.variables)
+      if (!Send(6121, {}, variable.where)) return false;
+    return true;
+  }
+
+  bool StoreVariables() {
+    if (stored_) return true;
+    stored_ = true;
+    for (const JobVariable& variable : page_.variables) {
+      std::int32_t result = 0;
+      if (!Send(6121, VariablePayload(variable), variable.where, &result)) return false;
+      if (result != 1) return Fail(variable.where + ": the driver did not take the variable");
+      if (!Send(6144, SlotTextPayload(variable.id, 1, variable.value), variable.where + ".value",
+                &result))
+        return false;
+      if (result != 1) return Fail(variable.where + ".value: the driver did not take the value");
+    }
+    return true;
+  }
+
+  bool DrawElement(std::size_t index) {
+    const DrawItem& item = page_.items[index];
+    std::int32_t rect[4];
+    host_.bounds(item, rect);
+    const std::int32_t element =
+        item.variable != 0 ? item.variable : kFirstItemElementId + static_cast<std::int32_t>(index);
+    std::int32_t result = 0;
+    if (!Send(6095, DescriptorPayload(KindOf(item), element, item.variable, rect), item.where,
+              &result))
+      return false;
+    switch (item.kind) {
+      case DrawKind::kText:
+        return result != 1 || host_.draw(item, error_);
+      case DrawKind::kRect: {
+        if (result != 1) return true;
+        std::vector<std::uint8_t> box(kBoxBytes, 0);
+        Put16(box, 0, kBoxBytes);
+        const std::int32_t pen = std::max(host_.pen_dots(item.width), 1);
+        Put16(box, 2, pen);
+        Put16(box, 4, pen);
+        return Send(6096, box, item.where);
+      }
+      case DrawKind::kBarcode: {
+        if (result != 1) return Fail(item.where + ": the driver refused the barcode's place");
+        const DotRect place{rect[0], rect[1], rect[2], rect[3]};
+        if (!Send(kDrawBarcodeElement, BuildBarcodeRecord(item, place), item.where, &result))
+          return false;
+        return result == 1 || Fail(item.where + ": the driver refused the barcode");
+      }
+      default:
+        return true;  // a line is drawn by its descriptor
+    }
+  }
+
+  const ApplicationHost& host_;
+  const JobFile& job_;
+  const JobPage& page_;
+  std::size_t number_;
+  std::string* error_;
+  std::vector<bool> drawn_;
+  bool announced_ = false;
+  bool stored_ = false;
+};
+
+}  // namespace
+
+std::vector<std::uint8_t> DescriptorPayload(std::int32_t kind, std::int32_t element,
+                                            std::int32_t variable, const std::int32_t rect[4]) {
+  std::vector<std::uint8_t> payload(kDescriptorBytes, 0);
+  Put16(payload, 0, kDescriptorBytes);
+  Put16(payload, 2, 1);  // graphics go to the printer
+  Put16(payload, 4, element);
+  Put16(payload, 6, variable);
+  for (int i = 0; i < 4; ++i) Put16(payload, 8 + 2 * i, rect[i]);
+  Put16(payload, 16, kind);
+  return payload;
+}
+
+std::vector<std::uint8_t> VariablePayload(const JobVariable& variable) {
+  std::vector<std::uint8_t> payload(kVariableBytes, 0);
+  Put16(payload, 0, kVariableBytes);
+  Put16(payload, 2, static_cast<std::int32_t>(std::min<std::size_t>(variable.value.size(), 32767)));
+  Put16(payload, 4, variable.kind);
+  Put16(payload, 9, variable.id);
+  PutText(payload, 11, variable.name, 32);
+  PutText(payload, 43, variable.value, 32);  // the default; the whole value follows with 6144
+  PutText(payload, 75, variable.name, 32);   // the prompt
+  return payload;
+}
+
+std::vector<std::uint8_t> SlotTextPayload(std::int32_t id, std::int32_t slot,
+                                          const std::string& text) {
+  std::vector<std::uint8_t> payload(12 + text.size(), 0);
+  Put16(payload, 0, static_cast<std::int32_t>(payload.size()));
+  Put16(payload, 6, id);
+  Put16(payload, 8, slot);
+  Put16(payload, 10, static_cast<std::int32_t>(text.size()));
+  std::memcpy(payload.data() + 12, text.data(), text.size());
+  return payload;
+}
+
+std::vector<std::uint8_t> FormJobPayload(const std::string& form_name) {
+  std::vector<std::uint8_t> payload(kFormJobBytes, 0);
+  Put16(payload, 0, kFormJobBytes);
+  Put16(payload, 2, 1);  // print into a stored form
+  PutText(payload, 6, form_name, 256);
+  return payload;
+}
+
+bool PlayApplicationPage(const ApplicationHost& host, const JobFile& job, std::size_t page,
+                         std::string* error) {
+  if (page >= job.pages.size()) return false;
+  return PagePlayer(host, job, page, error).Play();
+}
+
+}  // namespace pella::host

@@ -1,0 +1,128 @@
+#!/usr/bin/env python3
+"""The label application end to end: a job walked through the driver's page protocol on a ZPL
+printer that stores a label's fixed part (tests/e2e/jobs/stored-form-printer.ini). The first
+label stores its fixed part (device text, a line, and a text field bound to a variable) once as
+a stored format; both labels recall it with their own value of the variable. The stream must
+store the format once and recall it on each label; the independent renderer's labels must show
+the fixed text and the value read back by OCR (tesseract), and the line where the job drew it.
+
+    application_form.py --host PELLAHOST --work DIR
+
+Exit 0 when every check holds, 1 on a failure, 77 (skipped) without node, the renderer or
+tesseract. To add items to the job, extend FIXED (drawn into the stored format on the first
+label), PAGES (each label's variables and own items) and CHECKS (what each rendered label must
+show, as (kind, box in mm, expected)).
+"""
+import argparse
+import json
+import os
+import shutil
+import subprocess
+import sys
+
+from PIL import Image
+
+from text_ocr import ocr, skip
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PRINTER = os.path.join(HERE, "jobs", "stored-form-printer.ini")
+DOTS_PER_MM = 203 / 25.4
+# Font D: an 18-dot cell, magnified twice.
+TEXT_HEIGHT = 36 / DOTS_PER_MM + 0.001
+
+# The label's fixed part, drawn into the stored format on the first label.
+FIXED = [
+    {"text": "STOCK LABEL", "x": 5, "y": 5, "font": "ZPL Font D", "height": TEXT_HEIGHT,
+     "stored": True},
+    {"line": [5, 15, 95, 15], "width": 0.5, "stored": True},
+    {"text": "ITEM", "x": 5, "y": 20, "font": "ZPL Font D", "height": TEXT_HEIGHT,
+     "stored": True, "variable": 1},
+]
+# Each label: its variables (the value the stored field shows) and items of its own.
+PAGES = [
+    {"variables": [{"id": 1, "name": "ITEM", "value": "ALPHA"}], "draw": FIXED},
+    {"variables": [{"id": 1, "name": "ITEM", "value": "BRAVO"}], "draw": []},
+]
+# What each rendered label shows: ("text", box in mm, text read back) or ("line", box in mm).
+CHECKS = [
+    [("text", (4, 4, 60, 11), "STOCK LABEL"), ("line", (4, 14, 96, 16)),
+     ("text", (4, 19, 40, 26), "ALPHA")],
+    [("text", (4, 4, 60, 11), "STOCK LABEL"), ("line", (4, 14, 96, 16)),
+     ("text", (4, 19, 40, 26), "BRAVO")],
+]
+STORED_FORMAT = "R:PLZPAGE.ZPL"
+
+
+def dots(box):
+    return tuple(int(v * DOTS_PER_MM) for v in box)
+
+
+def check_label(label, checks, work, n):
+    failures = []
+    for i, check in enumerate(checks):
+        box = dots(check[1])
+        crop = label.crop(box)
+        ink = crop.point(lambda v: 255 if v < 128 else 0).getbbox()
+        if check[0] == "line":
+            # A line across the box: ink from near its left edge to near its right.
+            if ink is None or ink[0] > 16 or ink[2] < crop.width - 16:
+                failures.append("label %d: no line across %s (ink %s)" % (n, check[1], ink))
+        else:
+            read = ocr(crop, work, "label%d-%d" % (n, i))
+            if read.replace(" ", "") != check[2].replace(" ", ""):
+                failures.append("label %d: %r read as %r" % (n, check[2], read))
+    return failures
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--host", required=True)
+    parser.add_argument("--work", required=True)
+    args = parser.parse_args()
+    if not shutil.which("node") or not os.path.isdir(os.path.join(HERE, "node_modules")):
+        skip("node or the renderer (scripts/install-deps.sh) is missing")
+    if not shutil.which("tesseract"):
+        skip("tesseract (Debian package tesseract-ocr) is missing")
+    os.makedirs(args.work, exist_ok=True)
+    job = {"document": "Stored form", "application": True,
+           "settings": {"PageWidth": 1000, "PageHeight": 400, "MCSlotType1": 16},
+           "pages": PAGES}
+    job_path = os.path.join(args.work, "job.json")
+    with open(job_path, "w") as out:
+        json.dump(job, out)
+    prn = os.path.join(args.work, "job.prn")
+    env = dict(os.environ, PELLA_ROOT=os.path.join(args.work, "root"))
+    shutil.rmtree(env["PELLA_ROOT"], ignore_errors=True)
+    subprocess.run([args.host, "printer", "add", "Stored", "--data-file", PRINTER],
+                   check=True, env=env)
+    subprocess.run([args.host, "print", job_path, "--printer", "Stored", "--out", prn],
+                   check=True, env=env)
+    stream = open(prn, "rb").read().decode("latin-1")
+    failures = []
+    if stream.count("^DF" + STORED_FORMAT) != 1:
+        failures.append("the format is stored %d times" % stream.count("^DF" + STORED_FORMAT))
+    if stream.count("^XF" + STORED_FORMAT) != len(PAGES):
+        failures.append("%d recalls for %d labels" % (stream.count("^XF" + STORED_FORMAT),
+                                                      len(PAGES)))
+    if "^GF" in stream or "~DG" in stream:
+        failures.append("the stream holds a graphic")
+    rendered = subprocess.run(["node", os.path.join(HERE, "render_zpl.mjs"), "8", prn,
+                               os.path.join(args.work, "label")],
+                              capture_output=True, text=True)
+    report = json.loads(rendered.stdout.splitlines()[0]) if rendered.stdout else {}
+    if rendered.returncode != 0 or "error" in report:
+        failures.append("the renderer failed: %s %s" % (report.get("error"), rendered.stderr))
+        report = {"labels": []}
+    printed = [label for label in report["labels"] if label["png"]]
+    if len(printed) != len(PAGES):
+        failures.append("%d labels printed for %d pages" % (len(printed), len(PAGES)))
+    for n, (label, checks) in enumerate(zip(printed, CHECKS), 1):
+        failures += check_label(Image.open(label["png"]).convert("L"), checks, args.work, n)
+    for failure in failures:
+        print("FAIL: " + failure)
+    print("%d labels, %d failures" % (len(printed), len(failures)))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,155 @@
+// The label application as the host plays it: against a scripted driver whose page machine
+// offers given wanted lists step by step, the player announces and then gives the variables,
+// draws the stored items only where the driver wants stored elements and the others where it
+// wants this label's, and reports a page that never ends.
+#include "host/application_pages.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host/job_file.h"
+
+namespace pella::host {
+namespace {
+
+using Entries = std::vector<std::pair<int, int>>;
+
+// A driver whose page machine walks through `states` (the wanted list of each) and ends after
+// the last; every record it receives is logged in words.
+struct ScriptedDriver {
+  std::vector<Entries> states;
+  std::size_t at = 0;
+  bool started = false;
+  std::vector<std::string> log;
+
+  ApplicationHost Host() {
+    ApplicationHost host;
+    host.send = [this](std::int32_t code, const std::vector<std::uint8_t>& payload,
+                       std::int32_t* result, std::vector<std::uint8_t>* answer) {
+      *result = 1;
+      if (code == 6094 && payload.empty()) {
+        at = started ? at + 1 : 0;
+        started = true;
+        *result = at < states.size() ? static_cast<std::int32_t>(states[at].size()) : 0;
+        return true;
+      }
+      if (code == 6094) {
+        const Entries& entries = states.at(at);
+        answer->assign(payload.size(), 0);
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+          (*answer)[3 * i] = static_cast<std::uint8_t>(entries[i].first & 0xFF);
+          (*answer)[3 * i + 1] = static_cast<std::uint8_t>(entries[i].first >> 8);
+          (*answer)[3 * i + 2] = static_cast<std::uint8_t>(entries[i].second);
+        }
+        *result = static_cast<std::int32_t>(entries.size());
+        return true;
+      }
+      std::string words = std::to_string(code);
+      if (code == 6121) words += payload.empty() ? " announce" : " store";
+      if (code == 6095)
+        words += " kind " + std::to_string(payload[16] | payload[17] << 8) + " element " +
+                 std::to_string(payload[4] | payload[5] << 8);
+      if (code == 6144) words += " " + std::string(payload.begin() + 12, payload.end());
+      if (code == 6143) words += " " + std::string(reinterpret_cast<const char*>(&payload[6]));
+      log.push_back(words + " in state " + std::to_string(at));
+      return true;
+    };
+    host.draw = [this](const DrawItem& item, std::string*) {
+      log.push_back("draw " + item.text + " in state " + std::to_string(at));
+      return true;
+    };
+    host.bounds = [](const DrawItem&, std::int32_t rect[4]) {
+      rect[0] = rect[1] = 0;
+      rect[2] = rect[3] = 10;
+    };
+    host.pen_dots = [](double) { return 2; };
+    return host;
+  }
+};
+
+JobFile StoredJob() {
+  JobFile job;
+  std::string error;
+  EXPECT_TRUE(ParseJobFile(R"({ "application": true, "pages": [
+      { "variables": [ { "id": 1, "name": "ITEM", "value": "Bolts" } ],
+        "draw": [ { "text": "FIXED", "x": 1, "y": 1, "font": "F", "height": 3, "stored": true },
+                  { "text": "ITEM", "x": 1, "y": 5, "font": "F", "height": 3, "stored": true,
+                    "variable": 1 },
+                  { "line": [0, 9, 5, 9], "stored": true },
+                  { "text": "OWN", "x": 1, "y": 9, "font": "F", "height": 3 } ] } ] })",
+                           &job, &error))
+      << error;
+  return job;
+}
+
+TEST(ApplicationPages, StoredPageWalk) {
+  ScriptedDriver driver;
+  driver.states = {
+      {{310, 1}},                                // 0: variables announced
+      {{310, 1}},                                // 1: variables given
+      {{303, 2}, {307, 2}},                      // 2: stored graphics
+      {{302, 2}, {305, 2}, {301, 2}},            // 3: stored elements
+      {{303, 1}, {307, 1}},                      // 4: this label's graphics
+      {{302, 1}, {305, 1}, {301, 1}, {306, 3}},  // 5: this label's elements
+  };
+  std::string error;
+  ASSERT_TRUE(PlayApplicationPage(driver.Host(), StoredJob(), 0, &error)) << error;
+  const std::vector<std::string> expected = {
+      "6121 announce in state 0",
+      "6121 store in state 1",
+      "6144 Bolts in state 1",
+      "6095 kind 302 element 1000 in state 3",
+      "draw FIXED in state 3",
+      "6095 kind 302 element 1 in state 3",
+      "draw ITEM in state 3",
+      "6095 kind 305 element 1002 in state 3",
+      "6095 kind 302 element 1003 in state 5",
+      "draw OWN in state 5",
+  };
+  EXPECT_EQ(driver.log, expected);
+}
+
+// A label whose fixed part is already in the printer: the stored items are not drawn again.
+TEST(ApplicationPages, StoredItemsWaitForAStoringState) {
+  ScriptedDriver driver;
+  driver.states = {{{310, 1}}, {{310, 1}}, {{303, 1}}, {{302, 1}, {305, 1}}};
+  std::string error;
+  ASSERT_TRUE(PlayApplicationPage(driver.Host(), StoredJob(), 0, &error)) << error;
+  EXPECT_EQ(driver.log.back(), "draw OWN in state 3");
+  EXPECT_EQ(driver.log.size(), 5u);
+}
+
+TEST(ApplicationPages, FormToPrintIntoGoesFirst) {
+  JobFile job = StoredJob();
+  job.recall_form = "SHIP";
+  ScriptedDriver driver;
+  driver.states = {{{310, 1}}};
+  std::string error;
+  ASSERT_TRUE(PlayApplicationPage(driver.Host(), job, 0, &error)) << error;
+  EXPECT_EQ(driver.log.front(), "6143 SHIP in state 0");
+}
+
+TEST(ApplicationPages, APageThatNeverEndsIsReported) {
+  ScriptedDriver driver;
+  driver.states.assign(500, {{303, 1}});
+  std::string error;
+  EXPECT_FALSE(PlayApplicationPage(driver.Host(), StoredJob(), 0, &error));
+  EXPECT_EQ(error, "page 1: the driver's page did not end");
+}
+
+TEST(ApplicationPages, ItemsThePageCannotDrawAreNamed) {
+  JobFile job;
+  std::string error;
+  ASSERT_TRUE(ParseJobFile(R"({ "application": true,
+      "pages": [ { "draw": [ { "ellipse": [0, 0, 5, 5] } ] } ] })",
+                           &job, &error));
+  ScriptedDriver driver;
+  driver.states = {{{302, 3}}};
+  EXPECT_FALSE(PlayApplicationPage(driver.Host(), job, 0, &error));
+  EXPECT_EQ(error, "pages[0].draw[0]: cannot be drawn on an application page");
+}
+
+}  // namespace
+}  // namespace pella::host
