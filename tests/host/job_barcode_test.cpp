@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/application_pages.h"
 #include "host/job_file.h"
 
 namespace pella::host {
