@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <iterator>
+#include <vector>
 
 #include "common/definitions/device_mode.h"
 #include "common/definitions/vocabulary.h"
@@ -1156,6 +1157,22 @@ void ShowLengthPair(HWND dialog, const void* devmode, const PrinterDefinition* d
   }
 }
 
+// The limits dialogs put on their own length fields (SetDialogMeasureLimits).
+struct DialogMeasureLimit {
+  HWND dialog;
+  int control;
+  std::int32_t minimum, maximum;
+};
+std::vector<DialogMeasureLimit>& DialogMeasureLimits() {
+  static std::vector<DialogMeasureLimit> limits;
+  return limits;
+}
+const DialogMeasureLimit* FindDialogMeasureLimit(HWND dialog, int control) {
+  for (const DialogMeasureLimit& limit : DialogMeasureLimits())
+    if (limit.dialog == dialog && limit.control == control) return &limit;
+  return nullptr;
+}
+
 }  // namespace
 
 bool IsTemplate211Or216(const PrinterDefinition* definition) {
@@ -1345,6 +1362,21 @@ std::int32_t GetBoundParameter(const void* devmode, const PrinterDefinition* def
   return definition ? GetPrinterConstant(definition, parameter) : 0;
 }
 
+void SetDialogMeasureLimits(HWND dialog, int control, std::int32_t minimum, std::int32_t maximum) {
+  auto& limits = DialogMeasureLimits();
+  // Limits of dialogs that ended without clearing theirs go first.
+  std::erase_if(limits, [](const DialogMeasureLimit& limit) { return !IsWindow(limit.dialog); });
+  std::erase_if(limits, [&](const DialogMeasureLimit& limit) {
+    return limit.dialog == dialog && limit.control == control;
+  });
+  limits.push_back({dialog, control, minimum, maximum});
+}
+
+void ClearDialogMeasureLimits(HWND dialog) {
+  std::erase_if(DialogMeasureLimits(),
+                [&](const DialogMeasureLimit& limit) { return limit.dialog == dialog; });
+}
+
 void FillPageControls(HWND dialog, int page, void* devmode, const PrinterDefinition* definition) {
   char unit[32] = {};
   LoadUnitName(devmode, unit, static_cast<int>(sizeof unit));
@@ -1403,6 +1435,10 @@ void ClampPageValues(HWND dialog, int page, void* devmode, const PrinterDefiniti
     StoreSettingMeasurement(dialog, devmode, row.control, row.setting);
     std::int32_t minimum = LimitInTenthMm(row.minimum, kind, devmode);
     std::int32_t maximum = LimitInTenthMm(row.maximum, kind, devmode);
+    if (const DialogMeasureLimit* own = FindDialogMeasureLimit(dialog, row.control)) {
+      minimum = own->minimum;
+      maximum = own->maximum;
+    }
     if (page == kPageWithWideYOffset && row.control == kWideYOffsetControl &&
         GetDevModeSetting(devmode, kParamHDPI) < 300) {
       minimum = -kWideYOffsetLimit;

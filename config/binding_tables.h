@@ -73,6 +73,12 @@ const ControlRuleRow& ControlRuleAt(int index);
 std::int32_t GetBoundParameter(const void* devmode, const PrinterDefinition* definition,
                                int parameter);
 
+// Limits that one open dialog puts on a length field in place of its row's (in 0.1 mm). They
+// hold for that dialog window alone, never for the table or another dialog of the template, and
+// end with ClearDialogMeasureLimits (which the dialog calls when it is destroyed).
+void SetDialogMeasureLimits(HWND dialog, int control, std::int32_t minimum, std::int32_t maximum);
+void ClearDialogMeasureLimits(HWND dialog);
+
 void FillPageControls(HWND dialog, int page, void* devmode, const PrinterDefinition* definition);
 void ReadPageControls(HWND dialog, int page, void* devmode, const PrinterDefinition* definition);
 // Clamps one control's field, or every field of the page with control -1.
