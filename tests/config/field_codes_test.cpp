@@ -1,5 +1,6 @@
 #include "config/field_codes.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "config/language_resources.h"
 #include "config/property_sheets.h"
 #include "tests/config/config_fixture.h"
+#include "tests/config/dialog_acts.h"
 #include "win/standin.h"
 #include "win/ui_standin.h"
 
@@ -17,22 +19,10 @@ namespace {
 
 using test::ConfigPrinter;
 
-// What the user does on the builder.
-struct Act {
-  enum Kind { kKeys, kChoose, kPress } kind;
-  int id;
-  const char* text = "";  // keys typed
-  int index = 0;          // entry chosen
-};
-Act Keys(int id, const char* text) {
-  return {Act::kKeys, id, text};
-}
-Act Choose(int id, int index) {
-  return {Act::kChoose, id, "", index};
-}
-Act Press(int id) {
-  return {Act::kPress, id};
-}
+using test::Act;
+using test::Choose;
+using test::Keys;
+using test::Press;
 
 // What the builder showed when the acts were done.
 struct Seen {
@@ -49,21 +39,7 @@ struct Play {
 
 void PlayBuilder(HWND dialog, void* context) {
   auto* play = static_cast<Play*>(context);
-  for (const Act& act : *play->acts) {
-    bool done = false;
-    switch (act.kind) {
-      case Act::kKeys:
-        done = platform::UserKeys(dialog, act.id, platform::Utf8ToWide(act.text));
-        break;
-      case Act::kChoose:
-        done = platform::UserSelect(dialog, act.id, act.index);
-        break;
-      case Act::kPress:
-        done = platform::UserClick(dialog, act.id);
-        break;
-    }
-    play->seen->acts_done = play->seen->acts_done && done;
-  }
+  play->seen->acts_done = test::PlayActs(dialog, *play->acts);
   char text[256] = {};
   GetDlgItemTextA(dialog, kFieldCodeText, text, sizeof text);
   play->seen->code = text;
