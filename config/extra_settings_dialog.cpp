@@ -188,11 +188,15 @@ std::string UnpackMarker(std::int32_t value, const char* fallback) {
   return marker;
 }
 
+// The marker's first four characters, big-endian and zero-padded. Each character is taken as
+// its unsigned byte, so that a marker beyond 7-bit text comes back as it was typed when the
+// driver unpacks it.
 std::int32_t PackMarker(HWND dialog, int control) {
   char text[kMarkerChars + 1] = {};
   GetDlgItemTextA(dialog, control, text, sizeof text);
   std::uint32_t packed = 0;
-  PackChars(text, &packed, kMarkerChars);
+  for (int i = 0; i < kMarkerChars; ++i)
+    packed = (packed << 8) | static_cast<unsigned char>(text[i]);
   return static_cast<std::int32_t>(packed);
 }
 

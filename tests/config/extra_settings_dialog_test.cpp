@@ -391,8 +391,8 @@ TEST_F(ExtraDialogs, SetupButtonOfTheZplPageOpensItsExtraSettings) {
         seen->start = ControlText(dialog, 174);
         seen->end = ControlText(dialog, 175);
         seen->control_chars = platform::ControlItems(dialog, 180);
-        test::PlayActs(dialog, {Type(174, "<<"), Type(175, ">>>>>>"), Choose(180, 1), CheckBox(139),
-                                Press(IDOK)});
+        test::PlayActs(dialog, {Type(174, "<\u00a7"), Type(175, ">>>>>>"), Choose(180, 1),
+                                CheckBox(139), Press(IDOK)});
       },
       &context);
   ShowSubDialog(201, nullptr, OptionsPageProc, ui());
@@ -400,7 +400,8 @@ TEST_F(ExtraDialogs, SetupButtonOfTheZplPageOpensItsExtraSettings) {
   EXPECT_EQ(seen.start, "${");  // 0: the default markers
   EXPECT_EQ(seen.end, "[[");
   EXPECT_EQ(seen.control_chars.size(), 2u);
-  EXPECT_EQ(Setting(kParamSwitch8), ('<' << 24) | ('<' << 16));
+  // A character beyond 7 bits (0xA7 in the ANSI code page) packs as its own byte.
+  EXPECT_EQ(static_cast<std::uint32_t>(Setting(kParamSwitch8)), 0x3CA70000u);
   EXPECT_EQ(Setting(kParamSwitch9), 0x3E3E3E3E);  // four characters at the most
   EXPECT_EQ(Setting(kParamSwitch2), 1);
   EXPECT_EQ(Setting(kParamDualBuffer), 1);
