@@ -4,6 +4,8 @@
 #include "common/definitions/device_mode.h"
 #include "common/definitions/printer_definition.h"
 #include "common/definitions/vocabulary.h"
+#include "config/extra_settings_dialog.h"
+#include "config/field_codes.h"
 #include "config/language_resources.h"
 #include "config/printer_channel.h"
 #include "config/property_sheets.h"
@@ -16,6 +18,17 @@ using namespace pella::config;
 namespace {
 UiData* Ui(void* session) {
   return &static_cast<PropertySheetSession*>(session)->ui;
+}
+
+// The procedure of a dialog the tools show by its template: the RFID and field-code dialogs and
+// the family's extra settings by their own, every other template as a printer set-up dialog.
+DLGPROC ToolDialogProcedure(const UiData* ui, int template_id) {
+  if (template_id == kRfidSetupTemplate) return RfidSetupDialogProc;
+  if (template_id == kRfidOptionsTemplate) return RfidOptionsDialogProc;
+  if (template_id == kFieldCodeBuilderTemplate) return FieldCodeBuilderDialogProc;
+  if (template_id == GetPrinterConstant(ui->definition, kParamAdvancedDlg) + kExtraSettingsOffset)
+    return ExtraSettingsDialogProc;
+  return PrinterSetupDialogProc;
 }
 }  // namespace
 
@@ -33,7 +46,8 @@ int PellaSetupDialogTemplate(void* session) {
 
 INT_PTR PellaShowSetupDialog(void* session, int template_id) {
   if (template_id == 0) template_id = PellaSetupDialogTemplate(session);
-  return ShowSubDialog(template_id, nullptr, PrinterSetupDialogProc, Ui(session));
+  return ShowSubDialog(template_id, nullptr, ToolDialogProcedure(Ui(session), template_id),
+                       Ui(session));
 }
 
 int PellaQueryPrinterStatus(void* session) {

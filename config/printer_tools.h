@@ -14,7 +14,9 @@ PELLA_CONFIG_EXPORT void PellaCloseToolSession(void* session);
 // The model set-up dialog's template: AdvancedDlg + 50.
 PELLA_CONFIG_EXPORT int PellaSetupDialogTemplate(void* session);
 // Shows the printer set-up dialog modally as that template (0: the model set-up dialog,
-// AdvancedDlg + 50); the dialog's result, -1 when the template does not exist.
+// AdvancedDlg + 50), or the RFID set-up (250), RFID options (370), field-code (294) or the
+// family's extra-settings dialog (AdvancedDlg + 100); the dialog's result, -1 when the template
+// does not exist.
 PELLA_CONFIG_EXPORT INT_PTR PellaShowSetupDialog(void* session, int template_id);
 // The status query into the session's settings; the number of settings stored.
 PELLA_CONFIG_EXPORT int PellaQueryPrinterStatus(void* session);
