@@ -489,5 +489,21 @@ TEST_F(ExtraDialogs, FamilyCommandsGoOutAsTheirJobs) {
   }
 }
 
+TEST_F(ExtraDialogs, PeripheralCommandSaysWhenTheDecimalTextChanges) {
+  SetConstant(kParamConstPar8, 3);  // the list offers three peripherals
+  std::vector<std::u16string> items;
+  platform::TakeUiEvents();
+  auto jobs = Run(209, 259, ExtraSettingsDialogProc, {Press(543)},
+                  [&](HWND dialog) { items = platform::ControlItems(dialog, 142); });
+  EXPECT_EQ(items.size(), 3u);
+  EXPECT_EQ(jobs.size(), 2u);
+  std::vector<platform::UiEvent> events = platform::TakeUiEvents();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].kind, "message-box");
+  EXPECT_EQ(events[0].text, GetResString(351));
+  EXPECT_EQ(events[0].caption, GetResString(352));
+  EXPECT_EQ(events[0].value, static_cast<ULONG_PTR>(MB_ICONINFORMATION));
+}
+
 }  // namespace
 }  // namespace pella::config
