@@ -12,6 +12,8 @@
 #include "common/definitions/vocabulary.h"
 #include "common/util/text.h"
 #include "config/binding_tables.h"
+#include "config/extra_settings_dialog.h"
+#include "config/field_codes.h"
 #include "config/language_resources.h"
 #include "config/options_page.h"
 #include "config/page_toolkit.h"
@@ -19,13 +21,6 @@
 #include "config/setup_dialog.h"
 
 namespace pella::config {
-
-// The extra-settings dialog and the field-code builder are built in files of their own; a build
-// without them has no set-up dialog for those families.
-[[gnu::weak]] INT_PTR ExtraSettingsDialogProc(HWND dialog, UINT message, WPARAM wparam,
-                                              LPARAM lparam);
-[[gnu::weak]] INT_PTR FieldCodeBuilderDialogProc(HWND dialog, UINT message, WPARAM wparam,
-                                                 LPARAM lparam);
 
 namespace {
 

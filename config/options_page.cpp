@@ -13,6 +13,7 @@
 #include "config/binding_tables.h"
 #include "config/capabilities.h"
 #include "config/config_library.h"
+#include "config/extra_settings_dialog.h"
 #include "config/interface_commands.h"
 #include "config/language_resources.h"
 #include "config/main_page.h"
@@ -523,6 +524,9 @@ bool OnOptionsCommand(HWND dialog, UiData* ui, WPARAM wparam) {
       EndRawJob(ui);
       return true;
     }
+    case kSetupButton:
+      OpenOptionsSetupDialog(dialog, ui);
+      return true;
     case kStatusQueryButton:
       QueryPrinterStatus(dialog, ui);
       return true;

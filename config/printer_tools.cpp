@@ -4,6 +4,8 @@
 #include "common/definitions/device_mode.h"
 #include "common/definitions/printer_definition.h"
 #include "common/definitions/vocabulary.h"
+#include "config/extra_settings_dialog.h"
+#include "config/field_codes.h"
 #include "config/interface_commands.h"
 #include "config/language_resources.h"
 #include "config/printer_channel.h"
@@ -17,6 +19,20 @@ using namespace pella::config;
 namespace {
 UiData* Ui(void* session) {
   return &static_cast<PropertySheetSession*>(session)->ui;
+}
+
+// The procedure of a dialog the tools show by its template: the interface settings, serial
+// set-up, RFID and field-code dialogs and the family's extra settings by their own, every other
+// template as a printer set-up dialog.
+DLGPROC ToolDialogProcedure(const UiData* ui, int template_id) {
+  if (template_id == kInterfaceSettingsTemplate) return InterfaceSettingsDialogProc;
+  if (template_id == kSerialSetupTemplate) return SerialSetupDialogProc;
+  if (template_id == kRfidSetupTemplate) return RfidSetupDialogProc;
+  if (template_id == kRfidOptionsTemplate) return RfidOptionsDialogProc;
+  if (template_id == kFieldCodeBuilderTemplate) return FieldCodeBuilderDialogProc;
+  if (template_id == GetPrinterConstant(ui->definition, kParamAdvancedDlg) + kExtraSettingsOffset)
+    return ExtraSettingsDialogProc;
+  return PrinterSetupDialogProc;
 }
 }  // namespace
 
@@ -36,11 +52,7 @@ INT_PTR PellaShowSetupDialog(void* session, int template_id) {
   UiData* ui = Ui(session);
   if (template_id == 0 || template_id == FindModelSetupDialog(ui->definition).template_id)
     return OpenModelSetupDialog(nullptr, ui);
-  if (template_id == kInterfaceSettingsTemplate)
-    return ShowSubDialog(template_id, nullptr, InterfaceSettingsDialogProc, ui);
-  if (template_id == kSerialSetupTemplate)
-    return ShowSubDialog(template_id, nullptr, SerialSetupDialogProc, ui);
-  return ShowSubDialog(template_id, nullptr, PrinterSetupDialogProc, ui);
+  return ShowSubDialog(template_id, nullptr, ToolDialogProcedure(ui, template_id), ui);
 }
 
 int PellaQueryPrinterStatus(void* session) {

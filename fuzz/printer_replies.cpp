@@ -1,9 +1,10 @@
 // Fuzzes the parsers of what a printer answers: the status text's labels, a status register's
-// reply frame, the register texts the set-up dialog splits and turns into error texts, and the
-// date and time texts it sends back as clock commands. Each parser gets the input as exactly the
-// bytes that arrived (no terminator after them), so a read past the reply is caught. Checks that
-// a label's value is a digit or -1, that a frame's payload lies inside the reply, and that the
-// texts never grow past their buffers.
+// reply frame, the register texts the set-up dialog splits and turns into error texts, the date
+// and time texts it sends back as clock commands, and an RFID tag reply shown as text or bytes.
+// Each parser gets the input as exactly the bytes that arrived (no terminator after them), so a
+// read past the reply is caught. Checks that a label's value is a digit or -1, that a frame's
+// payload lies inside the reply, and that the texts never grow past their buffers; that a tag is at
+// most 24 characters or 12 bytes and an error count always two digits.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/extra_settings_dialog.h"
 #include "config/printer_channel.h"
 #include "config/setup_dialog.h"
 
@@ -36,6 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (pella::config::ParseRegisterReply(view, &payload))
     Check(payload.data() >= view.data() && payload.data() + payload.size() == view.data() + size);
 
+  Check(pella::config::FormatRfidTag(view, false).size() <= 24);
+  Check(pella::config::FormatRfidTag(view, true).size() <= 12);
+
   // The texts the dialog keeps in its 100-byte buffers, zero-terminated.
   char text[kTextBytes];
   std::size_t kept = size < kTextBytes ? size : kTextBytes - 1;
@@ -57,6 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (pella::config::BuildClockTime(text, &inner)) Check(inner.size() == 10);
   std::memcpy(text, data, kept);
   text[kept] = '\0';
+  const std::string count = pella::config::FormatRfidErrorCount(text);
+  Check(count.size() == 2 && count[0] >= '0' && count[0] <= '9' && count[1] >= '0' &&
+        count[1] <= '9');
   pella::config::ReplacePlaceholder(text, sizeof text, "peel",
                                     static_cast<std::int32_t>(size) - 50);
   Check(std::strlen(text) < sizeof text);

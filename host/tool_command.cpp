@@ -6,7 +6,9 @@
 //                         [--out FILE]
 //
 // setup plays the script (the sheet script's actions, without pages) on the printer set-up
-// dialog, template N or the model's set-up dialog. query runs one question a line:
+// dialog, template N or the model's set-up dialog; N may also name the RFID set-up (250), RFID
+// options (370), field-code (294) or the family's extra-settings dialog (AdvancedDlg + 100). query
+// runs one question a line:
 //   status            the status query; prints the settings it stored
 //   register NAME     one status register (R17, R99, ...)
 //   media             the media status

@@ -59,6 +59,13 @@ void Record(UiEvent event) {
   Events().push_back(std::move(event));
 }
 
+void RecordClipboard(const std::u16string& text) {
+  UiEvent event;
+  event.kind = "clipboard";
+  event.text = WideToUtf8(text.c_str());
+  Record(event);
+}
+
 void ResetRecords() {
   Events().clear();
   TheAnswers() = Answers{};

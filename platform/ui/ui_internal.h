@@ -33,6 +33,7 @@ struct Window {
   std::vector<Item> items;  // combo and list boxes
   int selection = -1;       // selected item, -1 none
   int text_limit = 0;       // edits: characters the user may type, 0 no limit
+  int selection_start = 0, selection_end = 0;  // edits: the selected characters (EM_SETSEL)
   int scroll_min = 0, scroll_max = 100, scroll_pos = 0;
   RECT rect{};  // position in the parent, from the template
   HFONT font = nullptr;
@@ -84,6 +85,8 @@ void Record(UiEvent event);
 void RecordDrawing(std::string line);
 // WM_DRAWITEM to the parent of an owner-drawn button (nothing for other windows).
 void DrawOwnerDrawnControl(HWND control);
+// What an edit put on the clipboard (WM_COPY), as a "clipboard" event.
+void RecordClipboard(const std::u16string& text);
 void ResetRecords();
 void ResetSheets();
 

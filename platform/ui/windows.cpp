@@ -111,6 +111,25 @@ LRESULT ButtonProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   }
 }
 
+// A character typed into an edit, as the keyboard gives it: a backspace takes the last one
+// back; any other joins the end unless the edit is full or takes only digits and it is none.
+// A change tells the parent (EN_CHANGE).
+LRESULT TypeCharacter(HWND window, char16_t character) {
+  Window* w = Find(window);
+  constexpr char16_t kBackspace = 0x08;
+  if (character == kBackspace) {
+    if (w->text.empty()) return 0;
+    w->text.pop_back();
+  } else {
+    const bool digit = character >= u'0' && character <= u'9';
+    if ((w->style & ES_NUMBER) && !digit) return 0;
+    if (w->text_limit > 0 && w->text.size() >= static_cast<std::size_t>(w->text_limit)) return 0;
+    w->text.push_back(character);
+  }
+  NotifyParent(window, EN_CHANGE);
+  return 0;
+}
+
 LRESULT EditProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   Window* w = Find(window);
   if (!w) return 0;
@@ -122,6 +141,22 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     case EM_LIMITTEXT:
       w->text_limit = static_cast<int>(wparam);
       return 0;
+    case WM_CHAR:
+      return TypeCharacter(window, static_cast<char16_t>(wparam));
+    case EM_SETSEL: {
+      const auto length = static_cast<std::intptr_t>(w->text.size());
+      auto clamp = [&](std::intptr_t at) { return at < 0 || at > length ? length : at; };
+      w->selection_start = static_cast<int>(clamp(static_cast<std::intptr_t>(wparam)));
+      w->selection_end = static_cast<int>(clamp(lparam));
+      return 0;
+    }
+    case WM_COPY: {
+      const auto length = static_cast<int>(w->text.size());
+      const int from = std::min(std::min(w->selection_start, w->selection_end), length);
+      const int to = std::min(std::max(w->selection_start, w->selection_end), length);
+      if (to > from) RecordClipboard(w->text.substr(from, to - from));
+      return 0;
+    }
     default:
       return DefWindowProcW(window, message, wparam, lparam);
   }
@@ -739,6 +774,18 @@ bool UserType(HWND dialog, int id, const std::u16string& text) {
     typed.resize(static_cast<std::size_t>(w->text_limit));
   SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(typed.c_str()));
   return true;
+}
+
+bool UserKeys(HWND dialog, int id, const std::u16string& text) {
+  HWND control = nullptr;
+  Window* w = ActiveControl(dialog, id, &control);
+  if (!w || w->class_name != "Edit") return false;
+  SetFocus(control);
+  for (char16_t character : text) {
+    if (!Find(control)) return false;
+    SendMessageW(control, WM_CHAR, character, 0);
+  }
+  return Find(control) != nullptr;
 }
 
 namespace {

@@ -346,3 +346,45 @@ TEST_F(ConfigCommandTest, DocumentSheetDefinesAStockAndAppliesIt) {
   std::string stream = pella::test::ReadFileBytes(Path("job.prn"));
   EXPECT_NE(stream.find("^PW406^LL203^"), std::string::npos) << stream.substr(0, 200);
 }
+
+TEST_F(ConfigCommandTest, PassThroughMarkersChosenOnTheSheetGovernTheJob) {
+  TempDir dir;
+  std::string out;
+  // The ZPL options page's set-up button opens its extra settings: new pass-through markers
+  // and the alternate control characters.
+  std::string script = dir.Write("markers.txt",
+                                 "page 1\n"
+                                 "press 314\n"
+                                 "dialog 301\n"
+                                 "type 174 <<\n"
+                                 "type 175 >>\n"
+                                 "choose 180 1\n"
+                                 "ok\n"
+                                 "end\n"
+                                 "ok\n");
+  const std::string devmode = Path("markers.dm");
+  ASSERT_EQ(Host("sheet document --printer Spare --script " + script + " --out " + devmode, &out),
+            0)
+      << out;
+  // '<' is 0x3C and '>' 0x3E, packed from the highest byte down.
+  for (const char* line :
+       {"setting Switch8=1010565120", "setting Switch9=1044250624", "setting Switch2=1"})
+    EXPECT_NE(out.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << out;
+
+  // With pass-through on (Switch7), device-font text between the markers reaches the printer
+  // as it is, without the markers.
+  std::string job = dir.Write("raw.json",
+                              "{ \"document\": \"raw\", \"settings\": { \"Switch7\": 1 },\n"
+                              "  \"pages\": [ { \"draw\": [\n"
+                              "  { \"text\": \"<<^FO20,20^GB100,50,3^FS>>\", \"x\": 5, \"y\": 5, "
+                              "\"font\": \"ZPL Font D\",\n"
+                              "    \"height\": 4 } ] } ] }\n");
+  ASSERT_EQ(
+      Host("print " + job + " --printer Spare --devmode " + devmode + " --out " + Path("raw.prn"),
+           &out),
+      0)
+      << out;
+  std::string stream = pella::test::ReadFileBytes(Path("raw.prn"));
+  EXPECT_NE(stream.find("^FO20,20^GB100,50,3^FS"), std::string::npos) << stream;
+  EXPECT_EQ(stream.find("<<"), std::string::npos) << stream;
+}

@@ -144,4 +144,35 @@ TEST_F(ToolCommandTest, BadScriptsAndPrintersAreRefused) {
   }
 }
 
+TEST_F(ToolCommandTest, RfidToolsReadTheTagAndSendTheirSettings) {
+  ASSERT_EQ(Host("printer add Rfid --data-file '" + kFixtures + "/config/RFID248.ini'"), 0);
+  std::string printer = Write("rfid.txt",
+                              "PELLA-FAKE-PRINTER 1\n"
+                              "on >RFR,H,4,12,S\\r\n"
+                              "reply 0 303132333435363738394142\n");
+  std::string script = Write("rfid-script.txt",
+                             "type 151 12\n"
+                             "check 155 1\n"
+                             "press 154\n"
+                             "press 158\n"
+                             "ok\n");
+  std::string out;
+  ASSERT_EQ(Host("tool setup --printer Rfid --template 348 --fake-printer " + printer +
+                     " --script " + script,
+                 &out),
+            0)
+      << out;
+  EXPECT_EQ(out,
+            "result ok\n"
+            "job RFID Send >RFS,5,3,2,0\\x0d\n"
+            "printer got >RFR,H,4,12,S\\x0d\n");
+  // The RFID set-up dialog of the same printer sends its one command.
+  std::string setup = Write("setup.txt", "check 196 1\npress 145\nok\n");
+  ASSERT_EQ(Host("tool setup --printer Rfid --template 250 --script " + setup, &out), 0) << out;
+  EXPECT_EQ(out,
+            "result ok\n"
+            "job SENDING RFID \\x02\\x1bA\\x1bIPSPs:01, Tb:0, Mr:0, Ed:0, Ec:00, Es:0, Eo:0, "
+            "Pl:1, To:026;\\x1bZ\\x03\n");
+}
+
 }  // namespace

@@ -71,6 +71,7 @@ enum : UINT {
   WM_GETFONT = 0x0031,
   WM_DRAWITEM = 0x002B,
   WM_NOTIFY = 0x004E,
+  WM_CHAR = 0x0102,  // a typed character (wparam) for the control that has the focus
   WM_HELP = 0x0053,
   WM_INITDIALOG = 0x0110,
   WM_COMMAND = 0x0111,
@@ -78,12 +79,14 @@ enum : UINT {
   WM_HSCROLL = 0x0114,
   WM_VSCROLL = 0x0115,
   WM_UPDATEUISTATE = 0x0128,
+  WM_COPY = 0x0301,  // an edit puts its selected text on the clipboard
   WM_USER = 0x0400,
   SC_CLOSE = 0xF060,  // WM_SYSCOMMAND: the window's close box
   // Buttons.
   BM_GETCHECK = 0x00F0,
   BM_SETCHECK = 0x00F1,
   // Edits.
+  EM_SETSEL = 0x00B1,  // selects characters wparam up to lparam (-1: to the end)
   EM_LIMITTEXT = 0x00C5,
   // Combo boxes.
   CB_LIMITTEXT = 0x0141,
@@ -149,6 +152,7 @@ enum : DWORD {
   BS_AUTORADIOBUTTON = 0x0009,
   BS_OWNERDRAW = 0x000B,
   BS_CENTER = 0x0300,
+  ES_NUMBER = 0x2000,  // an edit that takes only digits from the keyboard
   WS_GROUP = 0x00020000,
   WS_VISIBLE = 0x10000000,
   WS_DISABLED = 0x08000000,

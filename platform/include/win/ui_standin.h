@@ -19,6 +19,10 @@ namespace pella::platform {
 // the control does not exist, is disabled or hidden, or the act does not suit the control.
 // Typing replaces an edit's text, cut to its text limit (EN_CHANGE).
 PELLA_PLATFORM_API bool UserType(HWND dialog, int id, const std::u16string& text);
+// Types the characters one by one as keys (WM_CHAR to the edit's window procedure, so that a
+// subclass sees them): the edit keeps its limit and refuses non-digits when it takes only
+// digits; "\b" takes the last character back.
+PELLA_PLATFORM_API bool UserKeys(HWND dialog, int id, const std::u16string& text);
 // A click on a button: check boxes and radio buttons change their state first (BN_CLICKED).
 PELLA_PLATFORM_API bool UserClick(HWND dialog, int id);
 // Clicks a check box until it shows the state (nothing when it already does).
@@ -108,6 +112,7 @@ PELLA_PLATFORM_API void CloseSheet(PropertySheetHost* sheet);
 struct UiEvent {
   std::string kind;     // "message-box", "help", "open-file", "save-file", "colour", "launch",
                         // "cursor" (text "wait", "arrow" or "other": a SetCursor)
+                        // "clipboard" (text: what an edit copied, in UTF-8)
   std::string text;     // box text, help file, dialog title or initial file, program
   std::string caption;  // box caption, help topic, parameters of a launch
   ULONG_PTR value = 0;  // box type, help command, colour

@@ -122,6 +122,41 @@ TEST_F(DialogManager, UserActsMoveFocusAndNotify) {
   EXPECT_EQ(SendDlgItemMessageW(dialog, 13, CB_GETCURSEL, 0, 0), 1);
 }
 
+TEST_F(DialogManager, KeysTypeIntoAnEditWithinItsLimitAndStyle) {
+  HWND dialog = Open(50);
+  HWND edit = GetDlgItem(dialog, 10);
+  SendMessageW(edit, EM_LIMITTEXT, 4, 0);
+  SetWindowLongPtrW(edit, GWL_STYLE, GetWindowLongPtrW(edit, GWL_STYLE) | ES_NUMBER);
+  SetWindowTextA(edit, "");
+  heard_.clear();
+  // Letters are refused by a digits-only edit, the fifth digit by the limit; a backspace
+  // takes one back.
+  EXPECT_TRUE(UserKeys(dialog, 10, u"1a23\b456"));
+  char text[16];
+  GetDlgItemTextA(dialog, 10, text, sizeof text);
+  EXPECT_STREQ(text, "1245");
+  EXPECT_EQ(std::count(heard_.begin(), heard_.end(), "command 10 768"), 6);
+  SetWindowLongPtrW(edit, GWL_STYLE, GetWindowLongPtrW(edit, GWL_STYLE) & ~ES_NUMBER);
+  EXPECT_TRUE(UserKeys(dialog, 10, u"\b\bx"));
+  GetDlgItemTextA(dialog, 10, text, sizeof text);
+  EXPECT_STREQ(text, "12x");
+  EXPECT_FALSE(UserKeys(dialog, 12, u"1"));  // not an edit
+
+  // Copying puts the selection on the clipboard; the selection is bounded by the text.
+  TakeUiEvents();
+  SendMessageW(edit, EM_SETSEL, 1, -1);
+  SendMessageW(edit, WM_COPY, 0, 0);
+  SendMessageW(edit, EM_SETSEL, 2, 100);
+  SendMessageW(edit, WM_COPY, 0, 0);
+  SendMessageW(edit, EM_SETSEL, 0, 0);
+  SendMessageW(edit, WM_COPY, 0, 0);  // nothing selected: nothing copied
+  std::vector<UiEvent> events = TakeUiEvents();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].kind, "clipboard");
+  EXPECT_EQ(events[0].text, "2x");
+  EXPECT_EQ(events[1].text, "x");
+}
+
 TEST_F(DialogManager, ClickedRadioButtonClearsTheOthersOfItsGroupOnly) {
   HWND dialog = Open(70);
   struct Step {
