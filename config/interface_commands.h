@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/definitions/printer_definition.h"
+#include "config/field_codes.h"
 #include "config/ui_data.h"
 #include "win/ui.h"
 
@@ -18,7 +19,6 @@ namespace pella::config {
 
 constexpr int kInterfaceSettingsTemplate = 255;
 constexpr int kSerialSetupTemplate = 277;
-constexpr int kFieldCodeBuilderTemplate = 294;
 inline constexpr char kSettingsJobName[] = "SET RS232";
 
 // Which procedure shows a family's model set-up dialog.
