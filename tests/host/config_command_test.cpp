@@ -109,12 +109,12 @@ TEST_F(ConfigCommandTest, DeviceSheetPlaysAScriptAndPrintsWhatItCommitted) {
   TempDir dir;
   std::string script = dir.Write("language.txt",
                                  "# choose a language and press OK\n"
-                                 "page 1\n"
+                                 "page 2\n"
                                  "select 100 Slovenian\n"
                                  "ok\n");
   std::string out;
   ASSERT_EQ(Host("sheet device --printer Spare --script " + script, &out), 0) << out;
-  EXPECT_EQ(out.rfind("pages 2\nresult ok\n", 0), 0u) << out;
+  EXPECT_EQ(out.rfind("pages 3\nresult ok\n", 0), 0u) << out;
   EXPECT_NE(out.find("data PrinterDriverData\\PageWidth=1016\n"), std::string::npos) << out;
   EXPECT_NE(out.find("data PrinterDriverData\\Slot0=\"\"\n"), std::string::npos) << out;
   EXPECT_NE(out.find("language file 2\n"), std::string::npos) << out;
@@ -125,11 +125,11 @@ TEST_F(ConfigCommandTest, DeviceSheetPlaysAScriptAndPrintsWhatItCommitted) {
   // The model printer got the English pack beside its data file when it was added.
   EXPECT_TRUE(std::filesystem::exists(driver_folder + "/QLXENG50.DLL"));
 
-  std::string cancel = dir.Write("cancel.txt", "page 1\nselect 100 German\ncancel\n");
+  std::string cancel = dir.Write("cancel.txt", "page 2\nselect 100 German\ncancel\n");
   ASSERT_EQ(Host("sheet device --printer Spare --script " + cancel, &out), 0) << out;
-  EXPECT_EQ(out, "pages 2\nresult cancel\n");
+  EXPECT_EQ(out, "pages 3\nresult cancel\n");
 
-  std::string missing = dir.Write("missing.txt", "page 1\nselect 100 Klingon\nok\n");
+  std::string missing = dir.Write("missing.txt", "page 2\nselect 100 Klingon\nok\n");
   EXPECT_EQ(Host("sheet device --printer Spare --script " + missing, &out), 1);
   EXPECT_NE(out.find("missing.txt line 2: the action cannot be done"), std::string::npos) << out;
   EXPECT_NE(out.find("result cancel"), std::string::npos) << out;
@@ -164,7 +164,7 @@ TEST_F(ConfigCommandTest, OptionsPageCalibratesAtOnceAndCommitsItsOptions) {
                                  "check 316 1\n"
                                  "ok\n");
   ASSERT_EQ(Host("sheet document --printer Spare --script " + script, &out), 0) << out;
-  EXPECT_EQ(out.rfind("pages 3\nresult ok\n", 0), 0u) << out;
+  EXPECT_EQ(out.rfind("pages 5\nresult ok\n", 0), 0u) << out;
   for (const char* line : {"setting PrintMode=2", "setting Switch6=1", "setting Cutter=0",
                            "setting CutterUsed=0", "job Calibrate ~JC\\x0a"})
     EXPECT_NE(out.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << out;
@@ -192,8 +192,8 @@ TEST_F(ConfigCommandTest, DocumentSheetCommitsTheMainPageAndAJobPrintsWithIt) {
   ASSERT_EQ(Host("sheet document --printer Spare --script " + width + " --out " + width_dm, &out),
             0)
       << out;
-  // The main page, the options page and the stocks page.
-  EXPECT_EQ(out.rfind("pages 3\nresult ok\n", 0), 0u) << out;
+  // The main page, the options, dithering, stocks and custom commands pages.
+  EXPECT_EQ(out.rfind("pages 5\nresult ok\n", 0), 0u) << out;
   for (const char* line : {"setting PageWidth=800", "setting PageHeight=1524", "setting Quantity=2",
                            "setting UnitMM=1", "setting RightMargin=0"})
     EXPECT_NE(out.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << out;
@@ -308,7 +308,7 @@ TEST_F(ConfigCommandTest, DocumentSheetDefinesAStockAndAppliesIt) {
   // blank); back on the main page it is chosen; OK.
   std::string script = dir.Write("stock.txt",
                                  "press 138\n"
-                                 "page 2\n"
+                                 "page 3\n"
                                  "press 101\n"
                                  "dialog 115\n"
                                  "type 1101 Two by one \n"
