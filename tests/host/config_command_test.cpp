@@ -346,3 +346,49 @@ TEST_F(ConfigCommandTest, DocumentSheetDefinesAStockAndAppliesIt) {
   std::string stream = pella::test::ReadFileBytes(Path("job.prn"));
   EXPECT_NE(stream.find("^PW406^LL203^"), std::string::npos) << stream.substr(0, 200);
 }
+
+TEST_F(ConfigCommandTest, SecondaryPagesCommitDitheringCustomCommandsAndDriverOptions) {
+  TempDir dir;
+  std::string out;
+  // Document sheet: halftone dithering, a text command at the start of each document and one at
+  // the end of each page.
+  std::string commands = dir.Write("commands.txt",
+                                   "page 2\n"
+                                   "press 104\n"
+                                   "page 4\n"
+                                   "choose 109 2\n"
+                                   "type 100 ^XA^LH10,10^XZ\n"
+                                   "choose 102 2\n"
+                                   "choose 110 2\n"
+                                   "type 101 ^XA^FXend^FS^XZ\n"
+                                   "ok\n");
+  ASSERT_EQ(Host("sheet document --printer Spare --script " + commands + " --out " + Path("c.dm"),
+                 &out),
+            0)
+      << out;
+  EXPECT_NE(out.find("setting DitherType=3\n"), std::string::npos) << out;
+  const std::string dm = pella::test::ReadFileBytes(Path("c.dm"));
+  ASSERT_GE(dm.size(), 892u);
+  auto field = [&](std::size_t offset) { return std::string(dm.c_str() + offset); };
+  EXPECT_EQ(Word(dm, 236), 2);  // StartDocument: text
+  EXPECT_EQ(field(244), "^XA^LH10,10^XZ");
+  EXPECT_EQ(Word(dm, 242), 2);  // EndPage: text
+  EXPECT_EQ(field(484), "^XA^FXend^FS^XZ");
+  for (std::size_t offset : {238u, 240u, 564u, 566u, 568u, 570u}) EXPECT_EQ(Word(dm, offset), 0);
+
+  // A box prints as a graphic-box object until the device sheet's driver options (its first
+  // page) send lines and boxes as graphics.
+  std::string job = dir.Write("box.json",
+                              "{ \"pages\": [ { \"draw\": [ "
+                              "{ \"rect\": [5, 4, 24, 14], \"width\": 0.5, \"fill\": false } ] } ] }");
+  ASSERT_EQ(Host("print " + job + " --printer Spare --out " + Path("before.prn"), &out), 0) << out;
+  EXPECT_NE(pella::test::ReadFileBytes(Path("before.prn")).find("^GB"), std::string::npos);
+  std::string options = dir.Write("options.txt", "press 104\npress 108\nok\n");
+  ASSERT_EQ(Host("sheet device --printer Spare --script " + options, &out), 0) << out;
+  EXPECT_NE(out.find("data PrinterDriverData\\UseVectorFonts=1\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("data PrinterDriverData\\SubstituteLines=0\n"), std::string::npos) << out;
+  ASSERT_EQ(Host("print " + job + " --printer Spare --out " + Path("after.prn"), &out), 0) << out;
+  const std::string after = pella::test::ReadFileBytes(Path("after.prn"));
+  EXPECT_EQ(after.find("^GB"), std::string::npos) << after;
+  EXPECT_NE(after.find("^GF"), std::string::npos) << after;
+}
