@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const BOOL loaded = LoadDibFile(image, path.c_str());
   if (loaded) {
     const BITMAPINFOHEADER& header = image->header;
-    const std::int64_t height = header.biHeight < 0 ? -std::int64_t{header.biHeight}
-                                                    : std::int64_t{header.biHeight};
+    const std::int64_t height =
+        header.biHeight < 0 ? -std::int64_t{header.biHeight} : std::int64_t{header.biHeight};
     const std::int64_t row = (std::int64_t{header.biBitCount} * header.biWidth + 31) / 32 * 4;
     if (!image->bits || image->error != kDibNoError || header.biWidth < 1 ||
         header.biWidth > kDibMostSide || height < 1 || height > kDibMostSide ||

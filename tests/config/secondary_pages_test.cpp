@@ -12,7 +12,9 @@
 #include "common/definitions/printer_definition.h"
 #include "common/definitions/record_fields.h"
 #include "common/definitions/vocabulary.h"
+#include "config/about_page.h"
 #include "config/language_resources.h"
+#include "config/main_page.h"
 #include "config/options_page.h"
 #include "config/property_sheets.h"
 #include "tests/config/config_fixture.h"
@@ -542,6 +544,25 @@ TEST_F(SecondaryPages, DriverOptionsStoreTheirValuesAndClampTheZeros) {
   });
   ShowSubDialog(kDriverOptionsTemplate, nullptr, DriverOptionsPageProc, ui());
   EXPECT_EQ(Dword(printer_->handle(), u"NumZeros"), -12);
+}
+
+TEST_F(SecondaryPages, MainPageButtonsOpenTheirDialogs) {
+  SetConstant(kParamAboutDlg, kAboutTemplate);
+  PROPSHEETPAGEW record{};
+  record.lParam = reinterpret_cast<LPARAM>(ui());
+  HWND page = CreateDialogParamW(test::ConfigTestModule(), MakeIntResourceW(kMainPageTemplate),
+                                 nullptr, MainPageProc, reinterpret_cast<LPARAM>(&record));
+  ASSERT_NE(page, nullptr);
+  std::vector<int> opened;
+  for (int id : {kCodePagesTemplate, kCustomCommandsTemplate, kAboutTemplate})
+    OnDialog(id, [&opened, id](HWND) { opened.push_back(id); });
+  SetAboutInSheet(1);  // a sheet with an About page is open
+  for (int button : {136, 137, 112}) EXPECT_TRUE(platform::UserClick(page, button)) << button;
+  EXPECT_EQ(opened,
+            (std::vector<int>{kCodePagesTemplate, kCustomCommandsTemplate, kAboutTemplate}));
+  EXPECT_EQ(IsAboutInSheet(), 1);  // marked back after the modal About
+  SetAboutInSheet(0);
+  DestroyWindow(page);
 }
 
 TEST_F(SecondaryPages, PagesRefuseAUiDataWithoutItsMagic) {

@@ -362,9 +362,9 @@ TEST_F(ConfigCommandTest, SecondaryPagesCommitDitheringCustomCommandsAndDriverOp
                                    "choose 110 2\n"
                                    "type 101 ^XA^FXend^FS^XZ\n"
                                    "ok\n");
-  ASSERT_EQ(Host("sheet document --printer Spare --script " + commands + " --out " + Path("c.dm"),
-                 &out),
-            0)
+  ASSERT_EQ(
+      Host("sheet document --printer Spare --script " + commands + " --out " + Path("c.dm"), &out),
+      0)
       << out;
   EXPECT_NE(out.find("setting DitherType=3\n"), std::string::npos) << out;
   const std::string dm = pella::test::ReadFileBytes(Path("c.dm"));
@@ -378,9 +378,10 @@ TEST_F(ConfigCommandTest, SecondaryPagesCommitDitheringCustomCommandsAndDriverOp
 
   // A box prints as a graphic-box object until the device sheet's driver options (its first
   // page) send lines and boxes as graphics.
-  std::string job = dir.Write("box.json",
-                              "{ \"pages\": [ { \"draw\": [ "
-                              "{ \"rect\": [5, 4, 24, 14], \"width\": 0.5, \"fill\": false } ] } ] }");
+  std::string job =
+      dir.Write("box.json",
+                "{ \"pages\": [ { \"draw\": [ "
+                "{ \"rect\": [5, 4, 24, 14], \"width\": 0.5, \"fill\": false } ] } ] }");
   ASSERT_EQ(Host("print " + job + " --printer Spare --out " + Path("before.prn"), &out), 0) << out;
   EXPECT_NE(pella::test::ReadFileBytes(Path("before.prn")).find("^GB"), std::string::npos);
   std::string options = dir.Write("options.txt", "press 104\npress 108\nok\n");
