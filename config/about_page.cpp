@@ -2,11 +2,12 @@
 #include "config/about_page.h"
 
 #include <array>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
+
+#include <strings.h>
 
 #include "common/definitions/definition_lookup.h"
 #include "common/definitions/device_mode.h"
@@ -177,14 +178,10 @@ int FormatVersionLine(const char* base, std::int32_t family, const char* edition
 }
 
 void ShowPrinterTitle(HWND dialog, int, const UiData* ui) {
-  std::string name;
-  if (ui) {
-    for (int i = 0; i < kMostTitleChars; ++i) {
-      const std::uint16_t c = LoadU16(ui->working_devmode + kDmDeviceName + 2 * i);
-      if (!c) break;
-      name += c < 0x100 ? static_cast<char>(c) : '?';
-    }
-  }
+  WCHAR wide[kMostTitleChars + 1] = {};
+  for (int i = 0; ui && i < kMostTitleChars; ++i)
+    wide[i] = LoadU16(ui->working_devmode + kDmDeviceName + 2 * i);
+  std::string name = ToAnsiText(wide);
   if (name.empty()) name = kDefaultPrinterName;
   if (GetDlgItem(dialog, kPrinterTitleText)) {
     SetDlgItemTextA(dialog, kPrinterTitleText, (name + " printer").c_str());

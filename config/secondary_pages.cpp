@@ -128,6 +128,13 @@ LRESULT Send(HWND dialog, int id, UINT message, WPARAM wparam = 0, LPARAM lparam
   return SendDlgItemMessageW(dialog, id, message, wparam, lparam);
 }
 
+// Adds an ANSI text to a list box; the item's index.
+LRESULT AddListText(HWND dialog, int id, const char* text) {
+  std::u16string wide;
+  for (const char* c = text; *c; ++c) wide += static_cast<char16_t>(static_cast<unsigned char>(*c));
+  return Send(dialog, id, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+}
+
 // ---- Code pages ----
 
 enum CodePageControl : int { kCodePageList = 101, kDefaultCodePageCombo = 102 };
@@ -173,12 +180,7 @@ int TypeRadio(int type) {
 LRESULT AddTcEntry(HWND dialog, const UiData* ui, std::uint32_t value, const char* label) {
   char position[kTcTextChars] = {};
   FormatPackedPosition(ui->working_devmode, value, 0, position, sizeof position);
-  const std::string text = std::string(label) + position;
-  std::u16string wide(text.begin(), text.end());
-  for (std::size_t i = 0; i < text.size(); ++i)
-    wide[i] = static_cast<char16_t>(static_cast<unsigned char>(text[i]));
-  const LRESULT item =
-      Send(dialog, kTcList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+  const LRESULT item = AddListText(dialog, kTcList, (std::string(label) + position).c_str());
   if (item >= 0) Send(dialog, kTcList, LB_SETITEMDATA, static_cast<WPARAM>(item), value);
   return item;
 }
@@ -546,11 +548,7 @@ void ShowCodePageChoices(HWND dialog, UiData* ui) {
     const char* name = ui->definition->codepages[slot].name;
     const LRESULT combo_item = AddComboText(dialog, kDefaultCodePageCombo, name);
     Send(dialog, kDefaultCodePageCombo, CB_SETITEMDATA, static_cast<WPARAM>(combo_item), slot);
-    std::u16string wide;
-    for (const char* c = name; *c; ++c)
-      wide += static_cast<char16_t>(static_cast<unsigned char>(*c));
-    const LRESULT list_item =
-        Send(dialog, kCodePageList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+    const LRESULT list_item = AddListText(dialog, kCodePageList, name);
     Send(dialog, kCodePageList, LB_SETITEMDATA, static_cast<WPARAM>(list_item), slot);
     if (Setting(ui, kParamCPSel0 + slot) != 0)
       Send(dialog, kCodePageList, LB_SETSEL, TRUE, list_item);
