@@ -16,6 +16,8 @@
 #include "config/label_stocks.h"
 #include "config/language_resources.h"
 #include "config/page_toolkit.h"
+#include "config/about_page.h"
+#include "config/secondary_pages.h"
 
 namespace pella::config {
 namespace {
@@ -235,6 +237,15 @@ bool OnMainCommand(HWND dialog, UiData* ui, WPARAM wparam) {
       return true;
     case kLanguageButton:
       OpenLanguageDialog(dialog, ui);
+      return true;
+    case kAboutButton:
+      ShowAboutDialog(dialog, ui);
+      return true;
+    case kCodePagesButton:
+      OpenCodePageDialog(dialog, ui);
+      return true;
+    case kCustomCommandsButton:
+      OpenCustomCommandsDialog(dialog, ui);
       return true;
     case kStocksButton:
       // The stocks may have changed: the chosen one is applied again and the combo refilled.

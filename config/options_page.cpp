@@ -18,6 +18,7 @@
 #include "config/language_resources.h"
 #include "config/main_page.h"
 #include "config/page_toolkit.h"
+#include "config/secondary_pages.h"
 #include "config/printer_channel.h"
 #include "config/setup_dialog.h"
 
@@ -459,6 +460,7 @@ bool OnOptionsCommand(HWND dialog, UiData* ui, WPARAM wparam) {
       return true;
     }
     case 149:
+      OpenTcListDialog(dialog, ui);
       ApplyTransferState(dialog, ui);
       return true;
     case 152:

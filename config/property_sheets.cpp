@@ -19,6 +19,8 @@
 #include "config/main_page.h"
 #include "config/options_page.h"
 #include "config/page_toolkit.h"
+#include "config/about_page.h"
+#include "config/secondary_pages.h"
 #include "win/spooler.h"
 
 namespace pella::config {
@@ -124,26 +126,26 @@ bool HasLanguagePage(const PropertySheetSession& session) {
 const PageRow kDocumentPages[] = {
     {kMainPageTemplate, 0, MainPageProc, Always, true},
     {0, kParamAdvancedDlg, OptionsPageProc, HasOptionsPage, true},
-    {132, 0, nullptr, HasDitheringPage, false},
+    {kDitheringTemplate, 0, DitheringDialogProc, HasDitheringPage, false},
     {kStocksPageTemplate, 0, StocksDialogProc, Always, true},
     {107, 0, nullptr, HasMemoryCardPage, true},
     {108, 0, nullptr, HasBarcodeFontsPage, true},
     {145, 0, nullptr, HasFontAndCommandPages, true},
-    {131, 0, nullptr, HasCodePagesPage, true},
-    {142, 0, nullptr, HasFontAndCommandPages, true},
+    {kCodePagesTemplate, 0, CodePageDialogProc, HasCodePagesPage, true},
+    {kCustomCommandsTemplate, 0, CustomCommandsDialogProc, HasFontAndCommandPages, true},
     {133, 0, nullptr, Always, false},
     {117, 0, nullptr, HasToolsPage, true},
-    {0, kParamAboutDlg, nullptr, HasAboutPage, true},
+    {0, kParamAboutDlg, AboutDialogProc, HasAboutPage, true},
 };
 
 // The pages of the device sheet, in order.
 const PageRow kDevicePages[] = {
-    {110, 0, nullptr, Always, true},
+    {kDriverOptionsTemplate, 0, DriverOptionsPageProc, Always, true},
     {kStocksPageTemplate, 0, StocksDialogProc, Always, true},
     {kLanguagePageTemplate, 0, LanguageDialogProc, HasLanguagePage, true},
     {108, 0, nullptr, HasBarcodeFontsPage, true},
     {145, 0, nullptr, HasFontAndCommandPages, true},
-    {0, kParamAboutDlg, nullptr, HasAboutPage, true},
+    {0, kParamAboutDlg, AboutDialogProc, HasAboutPage, true},
 };
 
 // Adds the sheet's pages whose condition holds. The first page added becomes the start page,
@@ -178,7 +180,10 @@ int AddPropertyPages(PROPSHEETUI_INFO* info, bool device) {
       session->start_page = handle;
       session->callback(session->sheet, CPSFUNC_SET_HSTARTPAGE, handle, 0);
     }
-    if (row.template_constant == kParamAboutDlg) session->about_page = handle;
+    if (row.template_constant == kParamAboutDlg) {
+      session->about_page = handle;
+      SetAboutInSheet(1);
+    }
   }
   return 1;
 }

@@ -64,6 +64,7 @@ struct UiData {
   std::int32_t setup_adjustment1;  // scroll bar 113 of that options page
   std::int32_t setup_adjustment2;  // scroll bar 114 of that options page
   HWND options_dialog;             // the options page while it runs as a modal dialog
+  std::int16_t custom_command_event;  // custom commands page: the event shown, -1 before the first
 };
 
 constexpr int kMostSheetPages = 12;

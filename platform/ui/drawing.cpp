@@ -1,6 +1,7 @@
 // The drawing context of owner-drawn controls: nothing is painted, every operation is recorded
 // as a line of text, and text metrics are fixed (7 x 13 units a character) so that layouts can
-// be checked exactly.
+// be checked exactly. Also the pictures of resource packs, window positions on the screen, the
+// cursor and the mouse the stand-in's user moves.
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -26,13 +27,17 @@ struct DrawingContext {
   HGDIOBJ pen = nullptr;
   HGDIOBJ brush = nullptr;
   HGDIOBJ font = nullptr;
+  HGDIOBJ bitmap = nullptr;  // memory contexts: the picture selected into it
+  POINT position{};          // MoveToEx / LineTo
 };
 
-enum class ObjectKind { kPen, kBrush };
+enum class ObjectKind { kPen, kBrush, kBitmap };
 struct GdiObject {
   ObjectKind kind;
-  int width;
+  int width;  // pens: the width; bitmaps: the picture's width
   COLORREF colour;
+  int height = 0;  // bitmaps
+  int id = 0;      // bitmaps: the resource id
 };
 
 std::map<HDC, DrawingContext>& Contexts() {
@@ -166,7 +171,10 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
   if (!context) return nullptr;
   GdiObject* found = Object(object);
   HGDIOBJ* slot = &context->font;
-  if (found) slot = found->kind == ObjectKind::kPen ? &context->pen : &context->brush;
+  if (found)
+    slot = found->kind == ObjectKind::kPen     ? &context->pen
+           : found->kind == ObjectKind::kBrush ? &context->brush
+                                               : &context->bitmap;
   HGDIOBJ old = *slot;
   *slot = object;
   return old;
@@ -249,7 +257,9 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
 }
 
 BOOL InvalidateRect(HWND window, const RECT*, BOOL) {
-  if (!Find(window)) return FALSE;
+  Window* w = Find(window);
+  if (!w) return FALSE;
+  if (IsOwnerDrawnButton(w)) RecordDrawing("invalidate " + std::to_string(w->id));
   DrawOwnerDrawnControl(window);
   return TRUE;
 }
@@ -272,6 +282,181 @@ HCURSOR SetCursor(HCURSOR cursor) {
 
 }  // extern "C"
 
+namespace {
+
+POINT g_cursor_position{};
+HCURSOR g_cursor = nullptr;
+int g_cursor_token;  // its address is the handle of every loaded cursor
+
+// The window's top-left corner on the screen: its position moved by its parents'.
+POINT ScreenOrigin(HWND window) {
+  POINT origin{};
+  for (Window* w = Find(window); w; w = Find(w->parent)) {
+    origin.x += w->rect.left;
+    origin.y += w->rect.top;
+  }
+  return origin;
+}
+
+// The bitmap selected into a memory context.
+GdiObject* SelectedBitmap(HDC dc) {
+  DrawingContext* context = FindContext(dc);
+  GdiObject* bitmap = context ? Object(context->bitmap) : nullptr;
+  return bitmap && bitmap->kind == ObjectKind::kBitmap ? bitmap : nullptr;
+}
+
+bool RecordBitmap(HDC target, int x, int y, int width, int height, HDC source) {
+  GdiObject* bitmap = SelectedBitmap(source);
+  if (!FindContext(target) || !bitmap) return false;
+  RecordDrawing("bitmap " + std::to_string(bitmap->id) + " " + Rect(x, y, x + width, y + height) +
+                " from " + std::to_string(bitmap->width) + "," + std::to_string(bitmap->height));
+  return true;
+}
+
+bool SendMouse(HWND dialog, UINT message, int x, int y, WPARAM keys) {
+  if (!Find(dialog) || x < 0 || y < 0 || x > 0xFFFF || y > 0xFFFF) return false;
+  POINT origin = ScreenOrigin(dialog);
+  g_cursor_position = {origin.x + x, origin.y + y};
+  SendMessageW(dialog, message, keys,
+               static_cast<LPARAM>(MakeWParam(static_cast<WORD>(x), static_cast<WORD>(y))));
+  return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+BOOL GetWindowRect(HWND window, RECT* rect) {
+  Window* w = Find(window);
+  if (!w || !rect) return FALSE;
+  POINT origin = ScreenOrigin(window);
+  *rect = {origin.x, origin.y, origin.x + (w->rect.right - w->rect.left),
+           origin.y + (w->rect.bottom - w->rect.top)};
+  return TRUE;
+}
+
+int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count) {
+  if ((from && !Find(from)) || (to && !Find(to)) || (count && !points)) return 0;
+  POINT a = from ? ScreenOrigin(from) : POINT{};
+  POINT b = to ? ScreenOrigin(to) : POINT{};
+  const LONG dx = a.x - b.x, dy = a.y - b.y;
+  for (UINT i = 0; i < count; ++i) {
+    points[i].x += dx;
+    points[i].y += dy;
+  }
+  return static_cast<int>(MakeWParam(static_cast<WORD>(dx), static_cast<WORD>(dy)));
+}
+
+HGDIOBJ LoadBitmapW(HINSTANCE instance, LPCWSTR name) {
+  SIZE size{};
+  if (!name || !IsIntResource(name)) return nullptr;
+  const int id = static_cast<int>(reinterpret_cast<ULONG_PTR>(name));
+  if (!FindBitmapSize(instance, id, &size)) return nullptr;
+  HGDIOBJ handle = NewObject(ObjectKind::kBitmap, static_cast<int>(size.cx), 0);
+  Object(handle)->height = static_cast<int>(size.cy);
+  Object(handle)->id = id;
+  return handle;
+}
+
+int GetObjectW(HGDIOBJ object, int size, void* buffer) {
+  GdiObject* found = Object(object);
+  if (!found || found->kind != ObjectKind::kBitmap) return 0;
+  if (!buffer) return sizeof(BITMAP);
+  if (size < static_cast<int>(sizeof(BITMAP))) return 0;
+  BITMAP bitmap{};
+  bitmap.bmWidth = found->width;
+  bitmap.bmHeight = found->height;
+  bitmap.bmPlanes = 1;
+  bitmap.bmBitsPixel = 24;
+  bitmap.bmWidthBytes = (found->width * 3 + 3) / 4 * 4;
+  *static_cast<BITMAP*>(buffer) = bitmap;
+  return sizeof(BITMAP);
+}
+
+HDC CreateCompatibleDC(HDC) {
+  return NewContext(nullptr);
+}
+
+BOOL DeleteDC(HDC dc) {
+  return Contexts().erase(dc) ? TRUE : FALSE;
+}
+
+BOOL BitBlt(HDC target, int x, int y, int width, int height, HDC source, int, int, DWORD) {
+  return RecordBitmap(target, x, y, width, height, source) ? TRUE : FALSE;
+}
+
+BOOL StretchBlt(HDC target, int x, int y, int width, int height, HDC source, int, int, int, int,
+                DWORD) {
+  return RecordBitmap(target, x, y, width, height, source) ? TRUE : FALSE;
+}
+
+int StretchDIBits(HDC dc, int x, int y, int width, int height, int, int, int, int, const void* bits,
+                  const BITMAPINFO* info, UINT, DWORD) {
+  if (!FindContext(dc) || !bits || !info) return 0;
+  RecordDrawing("dib " + std::to_string(info->bmiHeader.biWidth) + "," +
+                std::to_string(info->bmiHeader.biHeight) + " to " +
+                Rect(x, y, x + width, y + height));
+  return height;
+}
+
+BOOL MoveToEx(HDC dc, int x, int y, POINT* old) {
+  DrawingContext* context = FindContext(dc);
+  if (!context) return FALSE;
+  if (old) *old = context->position;
+  context->position = {x, y};
+  return TRUE;
+}
+
+BOOL LineTo(HDC dc, int x, int y) {
+  DrawingContext* context = FindContext(dc);
+  if (!context) return FALSE;
+  RecordDrawing("line " + Rect(context->position.x, context->position.y, x, y));
+  context->position = {x, y};
+  return TRUE;
+}
+
+int DrawTextA(HDC dc, LPCSTR text, int length, RECT* rect, UINT format) {
+  DrawingContext* context = FindContext(dc);
+  if (!context || !text || !rect) return 0;
+  std::string ansi =
+      length < 0 ? std::string(text) : std::string(text, static_cast<size_t>(length));
+  RecordDrawing("drawtext " + Rect(rect->left, rect->top, rect->right, rect->bottom) +
+                " format=" + std::to_string(format) + " " + Colour(context->text_colour) + " \"" +
+                pella::platform::AnsiToUtf8(ansi.c_str()) + "\"");
+  return kCharHeight;
+}
+
+COLORREF GetTextColor(HDC dc) {
+  DrawingContext* context = FindContext(dc);
+  return context ? context->text_colour : 0xFFFFFFFF;
+}
+
+HCURSOR LoadCursorA(HINSTANCE, LPCSTR name) {
+  return name ? &g_cursor_token : nullptr;
+}
+
+BOOL DestroyCursor(HCURSOR cursor) {
+  return cursor == &g_cursor_token ? TRUE : FALSE;
+}
+
+HCURSOR SetCursor(HCURSOR cursor) {
+  HCURSOR old = g_cursor;
+  g_cursor = cursor;
+  return old;
+}
+
+HCURSOR GetCursor() {
+  return g_cursor;
+}
+
+BOOL GetCursorPos(POINT* point) {
+  if (!point) return FALSE;
+  *point = g_cursor_position;
+  return TRUE;
+}
+
+}  // extern "C"
+
 namespace pella::platform {
 
 void PaintDialog(HWND dialog) {
@@ -280,6 +465,14 @@ void PaintDialog(HWND dialog) {
   const std::vector<HWND> children = w->children;
   for (HWND child : children)
     if (Window* c = Find(child); c && c->visible) DrawOwnerDrawnControl(child);
+}
+
+bool UserMoveMouse(HWND dialog, int x, int y) {
+  return SendMouse(dialog, WM_MOUSEMOVE, x, y, 0);
+}
+
+bool UserPressMouse(HWND dialog, int x, int y, WPARAM keys) {
+  return SendMouse(dialog, WM_LBUTTONDOWN, x, y, keys);
 }
 
 std::vector<std::string> TakeDrawingRecord() {

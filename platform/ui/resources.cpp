@@ -22,6 +22,7 @@ namespace {
 struct ResourcePack {
   std::map<UINT, std::u16string> strings;
   std::map<int, DialogTemplate> dialogs;
+  std::map<int, SIZE> bitmaps;  // pictures by id: their size (nothing is painted)
 };
 
 // A pack loaded as a library; its address is the module handle.
@@ -137,6 +138,16 @@ bool ParsePack(const std::string& text, ResourcePack* pack, std::string* error) 
                       at(numbers[1] + numbers[3])};
       control.text = Unescape(RestAfter(line, 8));
       dialog->controls.push_back(control);
+    } else if (kind == "bitmap") {
+      std::string id_word, width_word, height_word;
+      words >> id_word >> width_word >> height_word;
+      long id = 0, width = 0, height = 0;
+      constexpr long kMostSide = 0x7FFF;
+      if (dialog || !ParseNumber(id_word, 10, &id) || id <= 0 || id > 0xFFFF ||
+          !ParseNumber(width_word, 10, &width) || !ParseNumber(height_word, 10, &height) ||
+          width <= 0 || height <= 0 || width > kMostSide || height > kMostSide)
+        return fail("bad bitmap entry");
+      pack->bitmaps[static_cast<int>(id)] = {static_cast<LONG>(width), static_cast<LONG>(height)};
     } else if (kind == "end") {
       if (!dialog) return fail("end outside a dialog");
       dialog = nullptr;
@@ -181,6 +192,15 @@ const DialogTemplate* FindDialogTemplate(HINSTANCE module, int id) {
   if (!pack) return nullptr;
   auto it = pack->dialogs.find(id);
   return it == pack->dialogs.end() ? nullptr : &it->second;
+}
+
+bool FindBitmapSize(HINSTANCE module, int id, SIZE* size) {
+  const ResourcePack* pack = FindPack(module);
+  if (!pack) return false;
+  auto it = pack->bitmaps.find(id);
+  if (it == pack->bitmaps.end()) return false;
+  *size = it->second;
+  return true;
 }
 
 const std::u16string* FindString(HINSTANCE module, UINT id) {

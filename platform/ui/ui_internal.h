@@ -16,6 +16,7 @@ namespace pella::platform::ui {
 struct Item {
   std::u16string text;
   LPARAM data = 0;
+  bool selected = false;  // multiple-selection list boxes
 };
 
 // A window: a dialog, a page, a property sheet's frame or a control.
@@ -77,6 +78,8 @@ struct DialogTemplate {
 };
 // The dialog template of a module's resources, null when it has none of that id.
 const DialogTemplate* FindDialogTemplate(HINSTANCE module, int id);
+// The size of a bitmap of a module's resources; false when it has none of that id.
+bool FindBitmapSize(HINSTANCE module, int id, SIZE* size);
 // The string of a module's string table, null when missing.
 const std::u16string* FindString(HINSTANCE module, UINT id);
 

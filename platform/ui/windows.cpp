@@ -235,6 +235,17 @@ LRESULT ItemsMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam, bo
     w->items[wparam].data = lparam;
     return TRUE;
   }
+  if (list && message == LB_SETSEL) {
+    const auto index = static_cast<std::intptr_t>(lparam);
+    if (index == -1) {
+      for (Item& item : w->items) item.selected = wparam != 0;
+      return 0;
+    }
+    if (index < 0 || !valid(static_cast<WPARAM>(index))) return kError;
+    w->items[static_cast<std::size_t>(index)].selected = wparam != 0;
+    return 0;
+  }
+  if (list && message == LB_GETSEL) return valid(wparam) ? (w->items[wparam].selected ? 1 : 0) : kError;
   if (!list && message == CB_LIMITTEXT) {
     w->text_limit = static_cast<int>(wparam);
     return TRUE;
@@ -849,7 +860,13 @@ bool UserSelect(HWND dialog, int id, int index) {
   bool list = w->class_name == "ListBox";
   if (!list && w->class_name != "ComboBox") return false;
   SetFocus(control);
-  SendMessageW(control, list ? LB_SETCURSEL : CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+  if (list && (w->style & LBS_MULTIPLESEL)) {
+    // A click on an item of a multiple-selection list toggles it.
+    const LRESULT selected = SendMessageW(control, LB_GETSEL, static_cast<WPARAM>(index), 0);
+    SendMessageW(control, LB_SETSEL, selected > 0 ? FALSE : TRUE, index);
+  } else {
+    SendMessageW(control, list ? LB_SETCURSEL : CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+  }
   ui::NotifyParent(control, list ? LBN_SELCHANGE : CBN_SELCHANGE);
   return true;
 }

@@ -162,20 +162,22 @@ TEST_F(LabelStocks, ListOperationsKeepThePapersInOrder) {
   StockPaperListFree(&list);
 }
 
-// The device sheet, its stocks page shown.
+// The device sheet, its stocks page (the second, after the driver options) shown.
 class DeviceSheet {
  public:
   explicit DeviceSheet(ConfigPrinter& printer)
       : header_{sizeof header_, 0, printer.handle(), printer.wide_name()} {
     sheet_ =
         platform::OpenPropertySheet(DrvDevicePropertySheets, reinterpret_cast<LPARAM>(&header_));
-    EXPECT_EQ(platform::SheetPageTemplate(sheet_, 0), kStocksPageTemplate);
+    EXPECT_EQ(platform::SheetPageTemplate(sheet_, kStocksPage), kStocksPageTemplate);
+    EXPECT_TRUE(platform::SheetSwitchPage(sheet_, kStocksPage));
   }
   ~DeviceSheet() { platform::CloseSheet(sheet_); }
-  HWND page() { return platform::SheetPageWindow(sheet_, 0); }
+  HWND page() { return platform::SheetPageWindow(sheet_, kStocksPage); }
   bool Ok() { return platform::SheetOk(sheet_); }
 
  private:
+  static constexpr int kStocksPage = 1;
   DEVICEPROPERTYHEADER header_;
   platform::PropertySheetHost* sheet_ = nullptr;
 };
@@ -351,9 +353,9 @@ std::vector<std::uint8_t> CommitAfterDelete(ConfigPrinter& printer, int position
                                 DM_UPDATE | DM_COPY};
   platform::PropertySheetHost* sheet =
       platform::OpenPropertySheet(DrvDocumentPropertySheets, reinterpret_cast<LPARAM>(&header));
-  EXPECT_EQ(platform::SheetPageTemplate(sheet, 2), kStocksPageTemplate);
-  EXPECT_TRUE(platform::SheetSwitchPage(sheet, 2));
-  HWND page = platform::SheetPageWindow(sheet, 2);
+  EXPECT_EQ(platform::SheetPageTemplate(sheet, 3), kStocksPageTemplate);
+  EXPECT_TRUE(platform::SheetSwitchPage(sheet, 3));
+  HWND page = platform::SheetPageWindow(sheet, 3);
   EXPECT_TRUE(platform::UserSelect(page, kStockListBox, deleted));
   EXPECT_TRUE(platform::UserClick(page, kDeleteStockCommand));
   EXPECT_TRUE(platform::SheetOk(sheet));

@@ -41,11 +41,12 @@ TEST_F(PropertySheets, DeviceSheetOkCommitsTheLanguageAndTheSettings) {
   platform::PropertySheetHost* sheet =
       platform::OpenPropertySheet(DrvDevicePropertySheets, reinterpret_cast<LPARAM>(&header));
   ASSERT_NE(sheet, nullptr);
-  ASSERT_EQ(platform::SheetPageCount(sheet), 2);
-  EXPECT_EQ(platform::SheetPageTemplate(sheet, 0), kStocksPageTemplate);
-  EXPECT_EQ(platform::SheetPageTemplate(sheet, 1), kLanguagePageTemplate);
-  ASSERT_TRUE(platform::SheetSwitchPage(sheet, 1));
-  HWND page = platform::SheetPageWindow(sheet, 1);
+  ASSERT_EQ(platform::SheetPageCount(sheet), 3);
+  EXPECT_EQ(platform::SheetPageTemplate(sheet, 0), 110);  // the driver options
+  EXPECT_EQ(platform::SheetPageTemplate(sheet, 1), kStocksPageTemplate);
+  EXPECT_EQ(platform::SheetPageTemplate(sheet, 2), kLanguagePageTemplate);
+  ASSERT_TRUE(platform::SheetSwitchPage(sheet, 2));
+  HWND page = platform::SheetPageWindow(sheet, 2);
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(platform::ControlItems(page, kLanguageCombo).size(), 20u);
   ASSERT_TRUE(platform::UserSelectText(page, kLanguageCombo, u"Slovenian"));
@@ -72,8 +73,8 @@ TEST_F(PropertySheets, CancelWritesNothing) {
   platform::PropertySheetHost* sheet =
       platform::OpenPropertySheet(DrvDevicePropertySheets, reinterpret_cast<LPARAM>(&header));
   ASSERT_NE(sheet, nullptr);
-  ASSERT_TRUE(platform::SheetSwitchPage(sheet, 1));
-  platform::UserSelectText(platform::SheetPageWindow(sheet, 1), kLanguageCombo, u"German");
+  ASSERT_TRUE(platform::SheetSwitchPage(sheet, 2));
+  platform::UserSelectText(platform::SheetPageWindow(sheet, 2), kLanguageCombo, u"German");
   EXPECT_TRUE(platform::SheetCancel(sheet));
   platform::CloseSheet(sheet);
   EXPECT_FALSE(std::filesystem::exists(printer.folder() + "/ZKLANG.DAT"));

@@ -109,12 +109,12 @@ TEST_F(ConfigCommandTest, DeviceSheetPlaysAScriptAndPrintsWhatItCommitted) {
   TempDir dir;
   std::string script = dir.Write("language.txt",
                                  "# choose a language and press OK\n"
-                                 "page 1\n"
+                                 "page 2\n"
                                  "select 100 Slovenian\n"
                                  "ok\n");
   std::string out;
   ASSERT_EQ(Host("sheet device --printer Spare --script " + script, &out), 0) << out;
-  EXPECT_EQ(out.rfind("pages 2\nresult ok\n", 0), 0u) << out;
+  EXPECT_EQ(out.rfind("pages 3\nresult ok\n", 0), 0u) << out;
   EXPECT_NE(out.find("data PrinterDriverData\\PageWidth=1016\n"), std::string::npos) << out;
   EXPECT_NE(out.find("data PrinterDriverData\\Slot0=\"\"\n"), std::string::npos) << out;
   EXPECT_NE(out.find("language file 2\n"), std::string::npos) << out;
@@ -125,11 +125,11 @@ TEST_F(ConfigCommandTest, DeviceSheetPlaysAScriptAndPrintsWhatItCommitted) {
   // The model printer got the English pack beside its data file when it was added.
   EXPECT_TRUE(std::filesystem::exists(driver_folder + "/QLXENG50.DLL"));
 
-  std::string cancel = dir.Write("cancel.txt", "page 1\nselect 100 German\ncancel\n");
+  std::string cancel = dir.Write("cancel.txt", "page 2\nselect 100 German\ncancel\n");
   ASSERT_EQ(Host("sheet device --printer Spare --script " + cancel, &out), 0) << out;
-  EXPECT_EQ(out, "pages 2\nresult cancel\n");
+  EXPECT_EQ(out, "pages 3\nresult cancel\n");
 
-  std::string missing = dir.Write("missing.txt", "page 1\nselect 100 Klingon\nok\n");
+  std::string missing = dir.Write("missing.txt", "page 2\nselect 100 Klingon\nok\n");
   EXPECT_EQ(Host("sheet device --printer Spare --script " + missing, &out), 1);
   EXPECT_NE(out.find("missing.txt line 2: the action cannot be done"), std::string::npos) << out;
   EXPECT_NE(out.find("result cancel"), std::string::npos) << out;
@@ -164,7 +164,7 @@ TEST_F(ConfigCommandTest, OptionsPageCalibratesAtOnceAndCommitsItsOptions) {
                                  "check 316 1\n"
                                  "ok\n");
   ASSERT_EQ(Host("sheet document --printer Spare --script " + script, &out), 0) << out;
-  EXPECT_EQ(out.rfind("pages 3\nresult ok\n", 0), 0u) << out;
+  EXPECT_EQ(out.rfind("pages 5\nresult ok\n", 0), 0u) << out;
   for (const char* line : {"setting PrintMode=2", "setting Switch6=1", "setting Cutter=0",
                            "setting CutterUsed=0", "job Calibrate ~JC\\x0a"})
     EXPECT_NE(out.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << out;
@@ -192,8 +192,8 @@ TEST_F(ConfigCommandTest, DocumentSheetCommitsTheMainPageAndAJobPrintsWithIt) {
   ASSERT_EQ(Host("sheet document --printer Spare --script " + width + " --out " + width_dm, &out),
             0)
       << out;
-  // The main page, the options page and the stocks page.
-  EXPECT_EQ(out.rfind("pages 3\nresult ok\n", 0), 0u) << out;
+  // The main page, the options, dithering, stocks and custom commands pages.
+  EXPECT_EQ(out.rfind("pages 5\nresult ok\n", 0), 0u) << out;
   for (const char* line : {"setting PageWidth=800", "setting PageHeight=1524", "setting Quantity=2",
                            "setting UnitMM=1", "setting RightMargin=0"})
     EXPECT_NE(out.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << out;
@@ -308,7 +308,7 @@ TEST_F(ConfigCommandTest, DocumentSheetDefinesAStockAndAppliesIt) {
   // blank); back on the main page it is chosen; OK.
   std::string script = dir.Write("stock.txt",
                                  "press 138\n"
-                                 "page 2\n"
+                                 "page 3\n"
                                  "press 101\n"
                                  "dialog 115\n"
                                  "type 1101 Two by one \n"
@@ -387,4 +387,51 @@ TEST_F(ConfigCommandTest, PassThroughMarkersChosenOnTheSheetGovernTheJob) {
   std::string stream = pella::test::ReadFileBytes(Path("raw.prn"));
   EXPECT_NE(stream.find("^FO20,20^GB100,50,3^FS"), std::string::npos) << stream;
   EXPECT_EQ(stream.find("<<"), std::string::npos) << stream;
+}
+
+TEST_F(ConfigCommandTest, SecondaryPagesCommitDitheringCustomCommandsAndDriverOptions) {
+  TempDir dir;
+  std::string out;
+  // Document sheet: halftone dithering, a text command at the start of each document and one at
+  // the end of each page.
+  std::string commands = dir.Write("commands.txt",
+                                   "page 2\n"
+                                   "press 104\n"
+                                   "page 4\n"
+                                   "choose 109 2\n"
+                                   "type 100 ^XA^LH10,10^XZ\n"
+                                   "choose 102 2\n"
+                                   "choose 110 2\n"
+                                   "type 101 ^XA^FXend^FS^XZ\n"
+                                   "ok\n");
+  ASSERT_EQ(
+      Host("sheet document --printer Spare --script " + commands + " --out " + Path("c.dm"), &out),
+      0)
+      << out;
+  EXPECT_NE(out.find("setting DitherType=3\n"), std::string::npos) << out;
+  const std::string dm = pella::test::ReadFileBytes(Path("c.dm"));
+  ASSERT_GE(dm.size(), 892u);
+  auto field = [&](std::size_t offset) { return std::string(dm.c_str() + offset); };
+  EXPECT_EQ(Word(dm, 236), 2);  // StartDocument: text
+  EXPECT_EQ(field(244), "^XA^LH10,10^XZ");
+  EXPECT_EQ(Word(dm, 242), 2);  // EndPage: text
+  EXPECT_EQ(field(484), "^XA^FXend^FS^XZ");
+  for (std::size_t offset : {238u, 240u, 564u, 566u, 568u, 570u}) EXPECT_EQ(Word(dm, offset), 0);
+
+  // A box prints as a graphic-box object until the device sheet's driver options (its first
+  // page) send lines and boxes as graphics.
+  std::string job =
+      dir.Write("box.json",
+                "{ \"pages\": [ { \"draw\": [ "
+                "{ \"rect\": [5, 4, 24, 14], \"width\": 0.5, \"fill\": false } ] } ] }");
+  ASSERT_EQ(Host("print " + job + " --printer Spare --out " + Path("before.prn"), &out), 0) << out;
+  EXPECT_NE(pella::test::ReadFileBytes(Path("before.prn")).find("^GB"), std::string::npos);
+  std::string options = dir.Write("options.txt", "press 104\npress 108\nok\n");
+  ASSERT_EQ(Host("sheet device --printer Spare --script " + options, &out), 0) << out;
+  EXPECT_NE(out.find("data PrinterDriverData\\UseVectorFonts=1\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("data PrinterDriverData\\SubstituteLines=0\n"), std::string::npos) << out;
+  ASSERT_EQ(Host("print " + job + " --printer Spare --out " + Path("after.prn"), &out), 0) << out;
+  const std::string after = pella::test::ReadFileBytes(Path("after.prn"));
+  EXPECT_EQ(after.find("^GB"), std::string::npos) << after;
+  EXPECT_NE(after.find("^GF"), std::string::npos) << after;
 }

@@ -80,6 +80,8 @@ enum : UINT {
   WM_VSCROLL = 0x0115,
   WM_UPDATEUISTATE = 0x0128,
   WM_COPY = 0x0301,  // an edit puts its selected text on the clipboard
+  WM_MOUSEMOVE = 0x0200,
+  WM_LBUTTONDOWN = 0x0201,
   WM_USER = 0x0400,
   SC_CLOSE = 0xF060,  // WM_SYSCOMMAND: the window's close box
   // Buttons.
@@ -106,6 +108,8 @@ enum : UINT {
   LB_INSERTSTRING = 0x0181,
   LB_DELETESTRING = 0x0182,
   LB_RESETCONTENT = 0x0184,
+  LB_SETSEL = 0x0185,  // multiple-selection lists: wparam select flag, lparam item (-1 all)
+  LB_GETSEL = 0x0187,  // multiple-selection lists: > 0 when item wparam is selected
   LB_SETCURSEL = 0x0186,
   LB_GETCURSEL = 0x0188,
   LB_GETTEXT = 0x0189,
@@ -153,6 +157,7 @@ enum : DWORD {
   BS_OWNERDRAW = 0x000B,
   BS_CENTER = 0x0300,
   ES_NUMBER = 0x2000,  // an edit that takes only digits from the keyboard
+  LBS_MULTIPLESEL = 0x0008,  // a click toggles an item of a list box
   WS_GROUP = 0x00020000,
   WS_VISIBLE = 0x10000000,
   WS_DISABLED = 0x08000000,
@@ -169,7 +174,7 @@ enum : int {
   DWLP_USER = 2,
 };
 
-enum : int { SW_HIDE = 0, SW_SHOW = 5 };
+enum : int { SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOW = 5 };
 
 // ---- Notifications (WM_NOTIFY) ----
 struct NMHDR {
@@ -361,6 +366,13 @@ enum : UINT {
 using HtmlHelpAProc = HWND (*)(HWND caller, LPCSTR file, UINT command, ULONG_PTR data);
 
 // ---- Common dialogs (recorded; the answer is the one the stand-in was given) ----
+enum : DWORD {
+  OFN_OVERWRITEPROMPT = 0x00000002,
+  OFN_HIDEREADONLY = 0x00000004,
+  OFN_NOCHANGEDIR = 0x00000008,
+  OFN_FILEMUSTEXIST = 0x00001000,
+  OFN_EXPLORER = 0x00080000,
+};
 struct OPENFILENAMEA {
   DWORD lStructSize;
   HWND hwndOwner;
@@ -452,5 +464,91 @@ struct SETRESULT_INFO {
   LRESULT Result;     // CPSUI_OK or CPSUI_CANCEL
 };
 using PFNPROPSHEETUI = LONG (*)(PROPSHEETUI_INFO* info, LPARAM lparam);
+
+}  // extern "C"
+
+// ---- Owner-drawn controls, pictures, the cursor and the mouse ----
+// The key state that WM_MOUSEMOVE and WM_LBUTTONDOWN carry in wparam; the mouse position in the
+// client area is in lparam (x low word, y high word).
+enum : WPARAM { MK_SHIFT = 0x0004, MK_CONTROL = 0x0008 };
+// A picture's size (GetObjectW of a bitmap).
+struct BITMAP {
+  LONG bmType;
+  LONG bmWidth;
+  LONG bmHeight;
+  LONG bmWidthBytes;
+  WORD bmPlanes;
+  WORD bmBitsPixel;
+  void* bmBits;
+};
+// The header of a device-independent bitmap in memory.
+struct BITMAPINFOHEADER {
+  DWORD biSize;
+  LONG biWidth;
+  LONG biHeight;
+  WORD biPlanes;
+  WORD biBitCount;
+  DWORD biCompression;
+  DWORD biSizeImage;
+  LONG biXPelsPerMeter;
+  LONG biYPelsPerMeter;
+  DWORD biClrUsed;
+  DWORD biClrImportant;
+};
+struct RGBQUAD {
+  BYTE rgbBlue;
+  BYTE rgbGreen;
+  BYTE rgbRed;
+  BYTE rgbReserved;
+};
+struct BITMAPINFO {
+  BITMAPINFOHEADER bmiHeader;
+  RGBQUAD bmiColors[1];
+};
+constexpr DWORD SRCCOPY = 0x00CC0020;
+constexpr UINT DIB_RGB_COLORS = 0;
+// DrawTextA formats.
+enum : UINT { DT_LEFT = 0x0000, DT_CENTER = 0x0001, DT_RIGHT = 0x0002, DT_SINGLELINE = 0x0020 };
+using HCURSOR = void*;
+
+extern "C" {
+
+// The window's rectangle on the screen: a control's position from its template, moved by its
+// parents' positions (a dialog stands at the screen's origin unless moved).
+PELLA_PLATFORM_API BOOL GetWindowRect(HWND window, RECT* rect);
+// Maps points from one window's client area to another's (null: the screen).
+PELLA_PLATFORM_API int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count);
+
+// Pictures: the bitmaps of a module's resources, drawn through a memory drawing context.
+// Recorded on the target context as
+//   bitmap ID L,T,R,B from W,H            BitBlt or StretchBlt of resource bitmap ID
+//   dib W,H to L,T,R,B                    StretchDIBits of a W x H image
+PELLA_PLATFORM_API HGDIOBJ LoadBitmapW(HINSTANCE instance, LPCWSTR name);
+PELLA_PLATFORM_API int GetObjectW(HGDIOBJ object, int size, void* buffer);
+PELLA_PLATFORM_API HDC CreateCompatibleDC(HDC dc);
+PELLA_PLATFORM_API BOOL DeleteDC(HDC dc);
+PELLA_PLATFORM_API BOOL BitBlt(HDC target, int x, int y, int width, int height, HDC source,
+                               int source_x, int source_y, DWORD operation);
+PELLA_PLATFORM_API BOOL StretchBlt(HDC target, int x, int y, int width, int height, HDC source,
+                                   int source_x, int source_y, int source_width,
+                                   int source_height, DWORD operation);
+PELLA_PLATFORM_API int StretchDIBits(HDC dc, int x, int y, int width, int height, int source_x,
+                                     int source_y, int source_width, int source_height,
+                                     const void* bits, const BITMAPINFO* info, UINT usage,
+                                     DWORD operation);
+// Lines (recorded as "line X1,Y1,X2,Y2").
+PELLA_PLATFORM_API BOOL MoveToEx(HDC dc, int x, int y, POINT* old);
+PELLA_PLATFORM_API BOOL LineTo(HDC dc, int x, int y);
+// Text in a rectangle (recorded as "drawtext L,T,R,B format=F #RRGGBB "TEXT"").
+PELLA_PLATFORM_API int DrawTextA(HDC dc, LPCSTR text, int length, RECT* rect, UINT format);
+PELLA_PLATFORM_API COLORREF GetTextColor(HDC dc);
+
+// The cursor: loading gives a handle for any name; the one set last is the current cursor.
+PELLA_PLATFORM_API HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
+PELLA_PLATFORM_API BOOL DestroyCursor(HCURSOR cursor);
+PELLA_PLATFORM_API HCURSOR SetCursor(HCURSOR cursor);
+PELLA_PLATFORM_API HCURSOR GetCursor();
+// Where the mouse is on the screen (the stand-in's user moves it, win/ui_standin.h).
+PELLA_PLATFORM_API BOOL GetCursorPos(POINT* point);
 
 }  // extern "C"

@@ -31,6 +31,10 @@ PELLA_PLATFORM_API bool UserCheck(HWND dialog, int id, UINT state);
 PELLA_PLATFORM_API bool UserSelect(HWND dialog, int id, int index);
 // Chooses the first item whose text is `text`; false when there is none.
 PELLA_PLATFORM_API bool UserSelectText(HWND dialog, int id, const std::u16string& text);
+// Moves the mouse to a point of the dialog's client area (WM_MOUSEMOVE), or presses its left
+// button there with the keys held (MK_SHIFT, MK_CONTROL; WM_LBUTTONDOWN).
+PELLA_PLATFORM_API bool UserMoveMouse(HWND dialog, int x, int y);
+PELLA_PLATFORM_API bool UserPressMouse(HWND dialog, int x, int y, WPARAM keys);
 // Moves the scroll bar or up-down control to the position and sends its parent WM_VSCROLL.
 PELLA_PLATFORM_API bool UserScroll(HWND dialog, int id, int position);
 
@@ -64,6 +68,7 @@ PELLA_PLATFORM_API std::vector<std::u16string> ControlItems(HWND dialog, int id)
 //   control CLASS ID STYLE X Y W H TEXT    CLASS Button, Edit, ComboBox, ListBox, Static,
 //                                          ScrollBar; STYLE in hex
 //   end
+//   bitmap ID WIDTH HEIGHT                 a picture of that size (nothing is painted)
 inline constexpr char kResourcePackMagic[] = "PELLA-RESOURCE-PACK 1";
 // Gives a module (one loaded as a shared library) the resources of a pack's text. False, with
 // the reason, when the text is not a valid pack.
@@ -131,6 +136,11 @@ PELLA_PLATFORM_API void SetColourDialogAnswer(bool chosen, COLORREF colour);
 //   fill L,T,R,B #RRGGBB          an opaque ExtTextOutW without text
 //   text X,Y "TEXT"               text drawn (ExtTextOutW or TextOutW)
 //   rectangle L,T,R,B pen=W #RRGGBB brush=#RRGGBB
+//   bitmap ID L,T,R,B from W,H    a resource picture copied or stretched (win/ui.h)
+//   dib W,H to L,T,R,B            a device-independent image stretched
+//   line X1,Y1,X2,Y2              a line
+//   drawtext L,T,R,B format=F #RRGGBB "TEXT"
+//   invalidate ID                 an owner-drawn control asked to be drawn again
 PELLA_PLATFORM_API std::vector<std::string> TakeDrawingRecord();
 // Paints the dialog as showing it would: every visible owner-drawn button is drawn by its
 // parent (WM_DRAWITEM, the one with the focus in its focused state). InvalidateRect on such a

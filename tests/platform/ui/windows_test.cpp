@@ -40,6 +40,13 @@ INT_PTR RecordingProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
     g_heard->push_back("posted " + std::to_string(wparam));
     return TRUE;
   }
+  if (message == WM_LBUTTONDOWN || message == WM_MOUSEMOVE) {
+    g_heard->push_back(std::string(message == WM_MOUSEMOVE ? "move " : "press ") +
+                       std::to_string(LoWord(static_cast<UINT_PTR>(lparam))) + "," +
+                       std::to_string(HiWord(static_cast<UINT_PTR>(lparam))) + " " +
+                       std::to_string(wparam));
+    return TRUE;
+  }
   return FALSE;
 }
 
@@ -252,6 +259,11 @@ TEST_F(DialogManager, StringsAndTemplatesOfPacks) {
       {"PELLA-RESOURCE-PACK 1\ndialog 5 A\ncontrol Edit 1 0 0 0 -1 1\nend\n",
        "line 3: bad control position"},
       {"PELLA-RESOURCE-PACK 1\nicon 5\n", "line 2: unknown entry"},
+      {"PELLA-RESOURCE-PACK 1\nbitmap 5 20 10\n", nullptr},
+      {"PELLA-RESOURCE-PACK 1\nbitmap 5 0 10\n", "line 2: bad bitmap entry"},
+      {"PELLA-RESOURCE-PACK 1\nbitmap 5 20\n", "line 2: bad bitmap entry"},
+      {"PELLA-RESOURCE-PACK 1\nbitmap 5 40000 10\n", "line 2: bad bitmap entry"},
+      {"PELLA-RESOURCE-PACK 1\ndialog 5 A\nbitmap 5 20 10\nend\n", "line 3: bad bitmap entry"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
@@ -323,6 +335,65 @@ TEST_F(DialogManager, CursorChangesAreRecorded) {
   for (const UiEvent& event : TakeUiEvents())
     if (event.kind == "cursor") shown.push_back(event.text);
   EXPECT_EQ(shown, (std::vector<std::string>{"wait", "arrow"}));
+}
+
+TEST_F(DialogManager, PicturesOwnerDrawingPositionsAndTheMouse) {
+  HWND dialog = Open(81);
+  ASSERT_NE(dialog, nullptr);
+  // A click in a multiple-selection list toggles its item.
+  HWND list = GetDlgItem(dialog, 30);
+  for (const char16_t* text : {u"a", u"b", u"c"})
+    SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+  EXPECT_EQ(SendMessageW(list, LB_SETSEL, TRUE, 2), 0);
+  EXPECT_TRUE(UserSelect(dialog, 30, 0));
+  EXPECT_TRUE(UserSelect(dialog, 30, 2));
+  EXPECT_EQ(SendMessageW(list, LB_GETSEL, 0, 0), 1);
+  EXPECT_EQ(SendMessageW(list, LB_GETSEL, 1, 0), 0);
+  EXPECT_EQ(SendMessageW(list, LB_GETSEL, 2, 0), 0);
+  EXPECT_EQ(SendMessageW(list, LB_GETSEL, 3, 0), LB_ERR);
+  SendMessageW(list, LB_SETSEL, TRUE, -1);
+  EXPECT_EQ(SendMessageW(list, LB_GETSEL, 1, 0), 1);
+  // Invalidating an owner-drawn button has its parent draw it at once.
+  heard_.clear();
+  HWND button = GetDlgItem(dialog, 31);
+  EXPECT_TRUE(InvalidateRect(button, nullptr, TRUE));
+  EXPECT_EQ(heard_, (std::vector<std::string>{"draw 31 type 4 state 0 rect 40x30"}));
+  EXPECT_EQ(TakeDrawingRecord(), std::vector<std::string>{"invalidate 31"});
+  // Positions on the screen and between windows.
+  RECT rect{};
+  EXPECT_TRUE(GetWindowRect(button, &rect));
+  EXPECT_EQ(std::vector<LONG>({rect.left, rect.top, rect.right, rect.bottom}),
+            (std::vector<LONG>{10, 50, 50, 80}));
+  POINT point{15, 55};
+  MapWindowPoints(nullptr, button, &point, 1);
+  EXPECT_EQ(std::vector<LONG>({point.x, point.y}), (std::vector<LONG>{5, 5}));
+  // The mouse: moved and pressed at a client point, with the keys held.
+  heard_.clear();
+  EXPECT_TRUE(UserMoveMouse(dialog, 12, 34));
+  EXPECT_TRUE(UserPressMouse(dialog, 12, 34, MK_SHIFT));
+  EXPECT_EQ(heard_, (std::vector<std::string>{"move 12,34 0", "press 12,34 4"}));
+  EXPECT_TRUE(GetCursorPos(&point));
+  EXPECT_EQ(std::vector<LONG>({point.x, point.y}), (std::vector<LONG>{12, 34}));
+  // A picture of the pack, copied and stretched through a memory context.
+  EXPECT_EQ(LoadBitmapW(pack_, MakeIntResourceW(91)), nullptr);
+  HGDIOBJ picture = LoadBitmapW(pack_, MakeIntResourceW(90));
+  ASSERT_NE(picture, nullptr);
+  BITMAP size{};
+  EXPECT_EQ(GetObjectW(picture, sizeof size, &size), static_cast<int>(sizeof size));
+  EXPECT_EQ(size.bmWidth, 20);
+  EXPECT_EQ(size.bmHeight, 10);
+  HDC dc = GetDC(button);
+  HDC memory = CreateCompatibleDC(dc);
+  EXPECT_FALSE(BitBlt(dc, 0, 0, 20, 10, memory, 0, 0, SRCCOPY));  // nothing selected yet
+  SelectObject(memory, picture);
+  EXPECT_TRUE(BitBlt(dc, 1, 2, 20, 10, memory, 0, 0, SRCCOPY));
+  EXPECT_TRUE(StretchBlt(dc, 0, 0, 40, 30, memory, 0, 0, 20, 10, SRCCOPY));
+  EXPECT_EQ(TakeDrawingRecord(), (std::vector<std::string>{"bitmap 90 1,2,21,12 from 20,10",
+                                                           "bitmap 90 0,0,40,30 from 20,10"}));
+  DeleteDC(memory);
+  ReleaseDC(button, dc);
+  EXPECT_TRUE(DeleteObject(picture));
+  DestroyWindow(dialog);
 }
 
 TEST_F(DialogManager, StateSettersAnswerWithTheStateBefore) {
