@@ -269,24 +269,13 @@ HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name) {
   return const_cast<WCHAR*>(name);
 }
 
-HCURSOR SetCursor(HCURSOR cursor) {
-  static HCURSOR shown = const_cast<WCHAR*>(IDC_ARROW);
-  HCURSOR old = shown;
-  shown = cursor;
-  pella::platform::UiEvent event;
-  event.kind = "cursor";
-  event.text = cursor == IDC_WAIT ? "wait" : cursor == IDC_ARROW ? "arrow" : "other";
-  Record(event);
-  return old;
-}
-
 }  // extern "C"
 
 namespace {
 
 POINT g_cursor_position{};
-HCURSOR g_cursor = nullptr;
-int g_cursor_token;  // its address is the handle of every loaded cursor
+HCURSOR g_cursor = nullptr;  // the one set last
+int g_cursor_token;          // its address is the handle of every cursor loaded from a module
 
 // The window's top-left corner on the screen: its position moved by its parents'.
 POINT ScreenOrigin(HWND window) {
@@ -431,7 +420,9 @@ COLORREF GetTextColor(HDC dc) {
   return context ? context->text_colour : 0xFFFFFFFF;
 }
 
-HCURSOR LoadCursorA(HINSTANCE, LPCSTR name) {
+HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
+  if (!instance && name && IsIntResource(reinterpret_cast<LPCWSTR>(name)))
+    return LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(name));  // the system's cursor
   return name ? &g_cursor_token : nullptr;
 }
 
@@ -439,9 +430,14 @@ BOOL DestroyCursor(HCURSOR cursor) {
   return cursor == &g_cursor_token ? TRUE : FALSE;
 }
 
+// Recorded as a "cursor" event: "wait", "arrow" or "other".
 HCURSOR SetCursor(HCURSOR cursor) {
   HCURSOR old = g_cursor;
   g_cursor = cursor;
+  pella::platform::UiEvent event;
+  event.kind = "cursor";
+  event.text = cursor == IDC_WAIT ? "wait" : cursor == IDC_ARROW ? "arrow" : "other";
+  Record(event);
   return old;
 }
 

@@ -509,7 +509,6 @@ constexpr DWORD SRCCOPY = 0x00CC0020;
 constexpr UINT DIB_RGB_COLORS = 0;
 // DrawTextA formats.
 enum : UINT { DT_LEFT = 0x0000, DT_CENTER = 0x0001, DT_RIGHT = 0x0002, DT_SINGLELINE = 0x0020 };
-using HCURSOR = void*;
 
 extern "C" {
 
@@ -543,10 +542,10 @@ PELLA_PLATFORM_API BOOL LineTo(HDC dc, int x, int y);
 PELLA_PLATFORM_API int DrawTextA(HDC dc, LPCSTR text, int length, RECT* rect, UINT format);
 PELLA_PLATFORM_API COLORREF GetTextColor(HDC dc);
 
-// The cursor: loading gives a handle for any name; the one set last is the current cursor.
+// The cursor: loading gives a handle for any name (the system's cursor for a number without a
+// module); the one set last (SetCursor) is the current cursor.
 PELLA_PLATFORM_API HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
 PELLA_PLATFORM_API BOOL DestroyCursor(HCURSOR cursor);
-PELLA_PLATFORM_API HCURSOR SetCursor(HCURSOR cursor);
 PELLA_PLATFORM_API HCURSOR GetCursor();
 // Where the mouse is on the screen (the stand-in's user moves it, win/ui_standin.h).
 PELLA_PLATFORM_API BOOL GetCursorPos(POINT* point);
