@@ -274,7 +274,7 @@ HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name) {
 namespace {
 
 POINT g_cursor_position{};
-HCURSOR g_cursor = nullptr;  // the one set last
+HCURSOR g_cursor = const_cast<WCHAR*>(IDC_ARROW);  // the one set last
 int g_cursor_token;          // its address is the handle of every cursor loaded from a module
 
 // The window's top-left corner on the screen: its position moved by its parents'.

@@ -389,13 +389,15 @@ TEST_F(InterfaceCommands, ColourButtonsAreDrawnInTheirColours) {
   ASSERT_TRUE(platform::UserClick(page, 139));
   EXPECT_EQ(Setting(kParamTCSel1), 0x00A0B0C0);
   EXPECT_EQ(platform::TakeDrawingRecord(),
-            std::vector<std::string>{"rectangle 1,1,20,10 pen=2 #000000 brush=#C0B0A0"});
+            (std::vector<std::string>{"invalidate 139",
+                                      "rectangle 1,1,20,10 pen=2 #000000 brush=#C0B0A0"}));
   // A cancelled colour dialog keeps the colour.
   platform::SetColourDialogAnswer(false, 0);
   ASSERT_TRUE(platform::UserClick(page, 140));
   EXPECT_EQ(Setting(kParamTCSel2), 0xFF0000);
   EXPECT_EQ(platform::TakeDrawingRecord(),
-            std::vector<std::string>{"rectangle 1,1,20,10 pen=2 #000000 brush=#0000FF"});
+            (std::vector<std::string>{"invalidate 140",
+                                      "rectangle 1,1,20,10 pen=2 #000000 brush=#0000FF"}));
   // A family without colour buttons draws nothing.
   DestroyWindow(page);
   page = OpenPage(217);
