@@ -51,10 +51,6 @@ std::int32_t Constant(const PrinterDefinition* definition, int id) {
   return definition ? GetPrinterConstant(definition, id) : 0;
 }
 
-HWND Item(HWND dialog, int id) {
-  return GetDlgItem(dialog, id);
-}
-
 bool Checked(HWND dialog, int id) {
   return GetCheckBox(dialog, id) == BST_CHECKED;
 }

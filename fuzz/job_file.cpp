@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "host/job_barcode.h"
 #include "host/job_file.h"
 
 namespace {
@@ -56,6 +57,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case DrawKind::kCommand:
           Require(item.code >= -32768 && item.code <= 32767);
           Require(item.payload.size() <= kMaxCommandPayload);
+          break;
+        case DrawKind::kInvert:
+          for (double v : item.shape) Require(InRange(v, -kMaxCoordinate, kMaxCoordinate));
+          break;
+        case DrawKind::kBarcode:
+          Require(job.application && IsBarcodeItemSymbology(item.barcode.id));
+          Require(!item.text.empty() && item.text.size() <= kMaxBarcodeData);
+          Require(item.barcode.rotation >= 0 && item.barcode.rotation <= 3);
           break;
       }
     }
