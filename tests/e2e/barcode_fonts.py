@@ -23,13 +23,13 @@ import argparse
 import json
 import os
 import re
-import shutil
 import subprocess
 import sys
 
 from PIL import Image
 
 import zpl_barcode_fields
+from run_e2e import missing_tools
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DOTS_PER_MM = {203: 8, 300: 12, 600: 24}
@@ -205,10 +205,9 @@ def main():
     parser.add_argument("--model", required=True)
     parser.add_argument("--work", required=True)
     args = parser.parse_args()
-    if not shutil.which("node") or not os.path.isdir(os.path.join(HERE, "node_modules")):
-        skip("node or the renderer (scripts/install-deps.sh) is missing")
-    if not shutil.which("ZXingReader"):
-        skip("ZXingReader (Debian package zxing-cpp-tools) is missing")
+    missing = missing_tools(("node", "ZXingReader"))
+    if missing:
+        skip("missing " + ", ".join(missing))
     os.makedirs(args.work, exist_ok=True)
     env = dict(os.environ, PELLA_ROOT=os.path.join(args.work, "root"))
     listed = listed_barcodes(args.host, args.model, env)

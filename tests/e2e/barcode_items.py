@@ -14,10 +14,10 @@ import argparse
 import json
 import os
 import re
-import shutil
 import subprocess
 import sys
 
+from run_e2e import missing_tools
 from barcode_fonts import DOTS_PER_MM, HERE, decode, skip
 
 # (name, the item's fields besides its place, the data, ZXing format)
@@ -54,10 +54,9 @@ def main():
     parser.add_argument("--model", required=True)
     parser.add_argument("--work", required=True)
     args = parser.parse_args()
-    if not shutil.which("node") or not os.path.isdir(os.path.join(HERE, "node_modules")):
-        skip("node or the renderer (scripts/install-deps.sh) is missing")
-    if not shutil.which("ZXingReader"):
-        skip("ZXingReader (Debian package zxing-cpp-tools) is missing")
+    missing = missing_tools(("node", "ZXingReader"))
+    if missing:
+        skip("missing " + ", ".join(missing))
     os.makedirs(args.work, exist_ok=True)
     env = dict(os.environ, PELLA_ROOT=os.path.join(args.work, "root"))
     probe = subprocess.run([args.host, "command", "6094", "--model", args.model],
