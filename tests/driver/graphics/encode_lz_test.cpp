@@ -7,6 +7,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "tests/driver/graphics/encoder_test_util.h"
 #include "tests/driver/graphics/lz_reference.h"
@@ -129,6 +130,43 @@ TEST(CompressLzGraphic, SameOutputAsTryingEveryDistance) {
     EXPECT_EQ(code, ReferenceCompress(c.input));
     EXPECT_EQ(Decompress(code), c.input);
   }
+}
+
+TEST(CompressLzGraphic, TablesKeptBetweenCallsLeaveNoTrace) {
+  // The coder keeps its tables from one call to the next: small inputs coded after a large one
+  // (longer than the rings, with long copies that fill every chain level) and on several
+  // threads at once code as the reference does.
+  std::mt19937 random(31);
+  Bytes large = RandomBytes(2000, 30, 4);
+  while (large.size() < 300000) {
+    const std::size_t length = 3 + random() % 200;
+    const std::size_t from = random() % (large.size() - length);
+    for (std::size_t k = 0; k < length; ++k) large.push_back(large[from + k]);
+    large.push_back(static_cast<unsigned char>(random() % 4));
+  }
+  const std::vector<Bytes> small = {RandomBytes(3000, 32, 3),
+                                    Bytes(large.begin() + 150000, large.begin() + 154000),
+                                    Bytes(1500, 0x00), Hex("07 07 07 07 07 07")};
+  std::vector<Bytes> expected;
+  for (const Bytes& input : small) expected.push_back(ReferenceCompress(input));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(Decompress(Compress(large)), large);
+    for (std::size_t k = 0; k < small.size(); ++k) EXPECT_EQ(Compress(small[k]), expected[k]) << k;
+  }
+  std::vector<std::thread> threads;
+  std::vector<int> wrong(4, 0);
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 3; ++round) {
+        if (t % 2 == 0 && Decompress(Compress(large)) != large) ++wrong[t];
+        for (std::size_t k = 0; k < small.size(); ++k)
+          if (Compress(small[(k + t) % small.size()]) != expected[(k + t) % small.size()])
+            ++wrong[t];
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
 
 TEST(CompressLzGraphic, RoundTripsAndStaysWithinItsBound) {
