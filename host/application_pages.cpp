@@ -173,6 +173,10 @@ class PagePlayer {
     const DrawItem& item = page_.items[index];
     std::int32_t rect[4];
     host_.bounds(item, rect);
+    // The descriptor and the barcode record carry the place as signed 16-bit words.
+    for (std::int32_t side : rect)
+      if (side < -32768 || side > 32767)
+        return Fail(item.where + ": lies outside the dots a record can place");
     const std::int32_t element =
         item.variable != 0 ? item.variable : kFirstItemElementId + static_cast<std::int32_t>(index);
     std::int32_t result = 0;

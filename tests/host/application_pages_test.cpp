@@ -151,5 +151,21 @@ TEST(ApplicationPages, ItemsThePageCannotDrawAreNamed) {
   EXPECT_EQ(error, "pages[0].draw[0]: cannot be drawn on an application page");
 }
 
+// A place past the 16-bit words of the descriptor is refused, not sent wrapped round.
+TEST(ApplicationPages, APlaceBeyondARecordsWordsIsRefused) {
+  ScriptedDriver driver;
+  driver.states = {{{310, 1}}, {{310, 1}}, {{302, 1}, {305, 1}}};
+  ApplicationHost host = driver.Host();
+  host.bounds = [](const DrawItem&, std::int32_t rect[4]) {
+    rect[0] = rect[1] = 0;
+    rect[2] = 40000;
+    rect[3] = 10;
+  };
+  std::string error;
+  EXPECT_FALSE(PlayApplicationPage(host, StoredJob(), 0, &error));
+  EXPECT_EQ(error, "pages[0].draw[3]: lies outside the dots a record can place");
+  for (const std::string& line : driver.log) EXPECT_EQ(line.find("6095"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace pella::host
