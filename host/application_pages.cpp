@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/definitions/record_fields.h"
 #include "host/job_barcode.h"
 
 namespace pella::host {
@@ -32,8 +33,7 @@ constexpr int kFormJobBytes = 522;
 constexpr int kBoxBytes = 16;
 
 void Put16(std::vector<std::uint8_t>& bytes, std::size_t at, std::int32_t value) {
-  bytes[at] = static_cast<std::uint8_t>(value & 0xFF);
-  bytes[at + 1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
+  StoreU16(bytes.data() + at, static_cast<std::uint32_t>(value));
 }
 void PutText(std::vector<std::uint8_t>& bytes, std::size_t at, const std::string& text,
              std::size_t field) {
