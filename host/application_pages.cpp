@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/definitions/record_fields.h"
 #include "host/job_barcode.h"
 
 namespace pella::host {
@@ -32,8 +33,7 @@ constexpr int kFormJobBytes = 522;
 constexpr int kBoxBytes = 16;
 
 void Put16(std::vector<std::uint8_t>& bytes, std::size_t at, std::int32_t value) {
-  bytes[at] = static_cast<std::uint8_t>(value & 0xFF);
-  bytes[at + 1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
+  StoreU16(bytes.data() + at, static_cast<std::uint32_t>(value));
 }
 void PutText(std::vector<std::uint8_t>& bytes, std::size_t at, const std::string& text,
              std::size_t field) {
@@ -173,6 +173,10 @@ class PagePlayer {
     const DrawItem& item = page_.items[index];
     std::int32_t rect[4];
     host_.bounds(item, rect);
+    // The descriptor and the barcode record carry the place as signed 16-bit words.
+    for (std::int32_t side : rect)
+      if (side < -32768 || side > 32767)
+        return Fail(item.where + ": lies outside the dots a record can place");
     const std::int32_t element =
         item.variable != 0 ? item.variable : kFirstItemElementId + static_cast<std::int32_t>(index);
     std::int32_t result = 0;

@@ -353,6 +353,9 @@ bool ParseBarcodeFont(const Json& value, const std::string& where, Checker& chec
 
 // ---- Items the label application sends as driver-command records (job_records.h) ----
 
+// The largest place in dots a record's signed 16-bit word holds.
+constexpr std::int32_t kMaxDots = 32767;
+
 constexpr const char* kRecordItemKinds[] = {"font_download", "device_text", "bitmap",
                                             "card_graphic", "recall_graphic"};
 
@@ -480,8 +483,8 @@ bool ParseRecordItem(const Json& value, const std::string& where, Checker& check
     if (!check.OnlyKeys(value, where, kKeys) ||
         !WholeNumber(check, value, "recall_graphic", where, 0, 32767, true, 0, &id) ||
         !WholeNumber(check, value, "slot", where, 0, 3, false, 0, &slot) ||
-        !WholeNumber(check, value, "x", where, 0, 32767, true, 0, &x) ||
-        !WholeNumber(check, value, "y", where, 0, 32767, true, 0, &y))
+        !WholeNumber(check, value, "x", where, 0, kMaxDots - 1, true, 0, &x) ||
+        !WholeNumber(check, value, "y", where, 0, kMaxDots - 1, true, 0, &y))
       return false;
     AddGraphicRecall(element_id, id, slot, x, y, where, items);
     return true;
@@ -505,6 +508,9 @@ bool ParseRecordItem(const Json& value, const std::string& where, Checker& check
   if (bytes.size() + 280 > kMaxCommandPayload || rows.front().size() > 32767)
     return check.Fail(at, "is larger than a record holds");
   const auto height = static_cast<std::int32_t>(rows.size());
+  // The descriptor carries the bitmap's right and bottom edges as signed 16-bit words.
+  if (!card && (x + width > kMaxDots || y + height > kMaxDots))
+    return check.Fail(at, "reaches past dot " + std::to_string(kMaxDots));
   if (card)
     AddCardGraphic(bytes, width, height, slot, id, where, items);
   else

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "common/definitions/record_fields.h"
+
 namespace pella::host {
 namespace {
 
@@ -17,8 +19,7 @@ struct Payload {
   std::vector<std::uint8_t> bytes;
   explicit Payload(std::size_t size) : bytes(size, 0) { Word(0, static_cast<std::int32_t>(size)); }
   void Word(std::size_t at, std::int32_t value) {
-    bytes[at] = static_cast<std::uint8_t>(value & 0xFF);
-    bytes[at + 1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
+    StoreU16(bytes.data() + at, static_cast<std::uint32_t>(value));
   }
   void Bytes(std::size_t at, const void* from, std::size_t n) {
     const auto* b = static_cast<const std::uint8_t*>(from);

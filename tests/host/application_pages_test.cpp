@@ -151,5 +151,49 @@ TEST(ApplicationPages, ItemsThePageCannotDrawAreNamed) {
   EXPECT_EQ(error, "pages[0].draw[0]: cannot be drawn on an application page");
 }
 
+// A rect is described, then its frame given in pen dots when the driver takes the element.
+TEST(ApplicationPages, RectSendsItsFrameAfterItsDescriptor) {
+  JobFile job;
+  std::string error;
+  ASSERT_TRUE(ParseJobFile(R"({ "application": true,
+      "pages": [ { "draw": [ { "rect": [1, 1, 5, 5], "width": 0.5 } ] } ] })",
+                           &job, &error));
+  ScriptedDriver driver;
+  driver.states = {{{301, 1}}};
+  ApplicationHost host = driver.Host();
+  std::vector<std::uint8_t> frame;
+  const auto send = host.send;
+  host.send = [&](std::int32_t code, const std::vector<std::uint8_t>& payload, std::int32_t* result,
+                  std::vector<std::uint8_t>* answer) {
+    if (code == 6096) frame = payload;
+    return send(code, payload, result, answer);
+  };
+  host.pen_dots = [](double millimetres) { return millimetres == 0.5 ? 3 : 0; };
+  ASSERT_TRUE(PlayApplicationPage(host, job, 0, &error)) << error;
+  const std::vector<std::string> expected = {"6095 kind 301 element 1000 in state 0",
+                                             "6096 in state 0"};
+  EXPECT_EQ(driver.log, expected);
+  std::vector<std::uint8_t> want(16, 0);
+  want[0] = 16;
+  want[2] = want[4] = 3;
+  EXPECT_EQ(frame, want);
+}
+
+// A place past the 16-bit words of the descriptor is refused, not sent wrapped round.
+TEST(ApplicationPages, APlaceBeyondARecordsWordsIsRefused) {
+  ScriptedDriver driver;
+  driver.states = {{{310, 1}}, {{310, 1}}, {{302, 1}, {305, 1}}};
+  ApplicationHost host = driver.Host();
+  host.bounds = [](const DrawItem&, std::int32_t rect[4]) {
+    rect[0] = rect[1] = 0;
+    rect[2] = 40000;
+    rect[3] = 10;
+  };
+  std::string error;
+  EXPECT_FALSE(PlayApplicationPage(host, StoredJob(), 0, &error));
+  EXPECT_EQ(error, "pages[0].draw[3]: lies outside the dots a record can place");
+  for (const std::string& line : driver.log) EXPECT_EQ(line.find("6095"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace pella::host

@@ -83,6 +83,7 @@ TEST(JobRecords, DrawingsComeWithTheirDescriptor) {
   EXPECT_EQ(Word(text_place, 10), 70);
   EXPECT_EQ(Word(text_place, 12), 700);
   EXPECT_EQ(Word(text_place, 14), 130);
+  EXPECT_EQ(Word(text_place, 16), 301);  // the element kind: text the printer draws
   const std::vector<std::uint8_t>& text = items.at(1).payload;
   EXPECT_EQ(Text(text, 2, 11), std::string("ZPL Font 0\0", 11));
   EXPECT_EQ(Word(text, 36), -60);
@@ -93,6 +94,7 @@ TEST(JobRecords, DrawingsComeWithTheirDescriptor) {
   EXPECT_EQ(Word(items.at(2).payload, 4), 2);
   EXPECT_EQ(Word(items.at(2).payload, 12), 96 + 12);
   EXPECT_EQ(Word(items.at(2).payload, 14), 400 + 2);
+  EXPECT_EQ(Word(items.at(2).payload, 16), 303);  // a graphic
   const std::vector<std::uint8_t>& bitmap = items.at(3).payload;
   EXPECT_EQ(Word(bitmap, 2), 12);
   EXPECT_EQ(Word(bitmap, 4), 2);
@@ -111,6 +113,7 @@ TEST(JobRecords, DrawingsComeWithTheirDescriptor) {
 
   EXPECT_EQ(Word(items.at(5).payload, 8), 10);
   EXPECT_EQ(Word(items.at(5).payload, 10), 20);
+  EXPECT_EQ(Word(items.at(5).payload, 16), 302);  // a recalled graphic
   const std::vector<std::uint8_t>& recall = items.at(6).payload;
   EXPECT_EQ(Word(recall, 2), 0);
   EXPECT_EQ(Word(recall, 4), 5);
@@ -128,6 +131,12 @@ TEST(JobRecords, BadValuesAreRefusedByName) {
       {R"({"recall_graphic": 5, "slot": 4, "x": 0, "y": 0})",
        "pages[0].draw[0].slot: must lie between 0 and 3"},
       {R"({"recall_graphic": 5, "x": 0, "y": 0, "z": 1})", "pages[0].draw[0].z: unknown key"},
+      {R"({"recall_graphic": 5, "x": 32767, "y": 0})",
+       "pages[0].draw[0].x: must lie between 0 and 32766"},
+      {R"({"bitmap": ["FF"], "width": 8, "x": 32760, "y": 0})",
+       "pages[0].draw[0].bitmap: reaches past dot 32767"},
+      {R"({"bitmap": ["FF", "FF"], "width": 8, "x": 0, "y": 32766})",
+       "pages[0].draw[0].bitmap: reaches past dot 32767"},
       {R"({"bitmap": ["FF"], "width": 9, "x": 0, "y": 0})",
        "pages[0].draw[0].bitmap[0]: is narrower than the width"},
       {R"({"bitmap": ["FF", "FFFF"], "width": 8, "x": 0, "y": 0})",
