@@ -168,6 +168,20 @@ TEST_F(AboutPage, ShowsTheVersionAndTheTitleAndDrawsOnThePicture) {
   EXPECT_EQ(IsAboutInSheet(), 0);
 }
 
+TEST_F(AboutPage, TitleTakesAtMostTheDeviceNamesCharacters) {
+  Open("PLZ203.DAT");
+  session_->definition->resolution.printer_constants[kParamAboutDlg - 800] = kAboutTemplate;
+  // A device name that fills all its units, with no terminator before the next field.
+  std::string name;
+  for (int i = 0; i < kDmNameChars; ++i) {
+    name += static_cast<char>('A' + i % 26);
+    StoreU16(ui()->working_devmode + kDmDeviceName + 2 * i, static_cast<std::uint16_t>(name[i]));
+  }
+  ShowModal([&](HWND dialog) {
+    EXPECT_EQ(Text(dialog, kTitleText), "Label-printer driver for the " + name + " printer");
+  });
+}
+
 TEST_F(AboutPage, RecordOfTheDefinitionReplacesPictureTextsAndLink) {
   Open("ABOUT.ini", "config/ABOUT.ini");
   ASSERT_NE(session_->definition->about, nullptr);
@@ -190,6 +204,11 @@ TEST_F(AboutPage, RecordOfTheDefinitionReplacesPictureTextsAndLink) {
     // The whole picture is the record's link.
     EXPECT_TRUE(platform::UserPressMouse(dialog, 5, 5, 0));
     EXPECT_EQ(Launches(), std::vector<std::string>{"https://example.com/own"});
+    // A record without a target has no link: the cursor does not change over the picture.
+    session_->definition->about->url[0] = '\0';
+    SetCursor(nullptr);
+    EXPECT_TRUE(platform::UserMoveMouse(dialog, 5, 5));
+    EXPECT_EQ(GetCursor(), nullptr);
     // A target other than a web or mail link is never opened; the click then closes.
     std::strcpy(session_->definition->about->url, "C:\\Windows\\System32\\calc.exe");
     EXPECT_TRUE(platform::UserPressMouse(dialog, 5, 5, 0));

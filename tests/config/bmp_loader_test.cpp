@@ -29,6 +29,7 @@ struct BmpFile {
   std::int32_t width = 3;
   std::int32_t height = 2;
   std::uint16_t bits = 24;
+  std::uint16_t planes = 1;
   std::uint32_t compression = 0;
   std::uint32_t size_image = 0;
   std::uint32_t colours_used = 0;
@@ -45,13 +46,13 @@ struct BmpFile {
       Put32(info, 12);
       Put16(info, static_cast<std::uint32_t>(width));
       Put16(info, static_cast<std::uint32_t>(height));
-      Put16(info, 1);
+      Put16(info, planes);
       Put16(info, bits);
     } else {
       Put32(info, 40);
       Put32(info, static_cast<std::uint32_t>(width));
       Put32(info, static_cast<std::uint32_t>(height));
-      Put16(info, 1);
+      Put16(info, planes);
       Put16(info, bits);
       Put32(info, compression);
       Put32(info, size_image);
@@ -121,6 +122,12 @@ TEST_F(BmpLoader, FilesThatDisagreeWithThemselvesAreRefused) {
   compressed.bits = 8;
   compressed.compression = 1;
   compressed.palette = 256;
+  BmpFile too_many_for_four_bits;  // fits the colour table, not what four bits can index
+  too_many_for_four_bits.bits = 4;
+  too_many_for_four_bits.colours_used = 20;
+  too_many_for_four_bits.palette = 20;
+  BmpFile two_planes;
+  two_planes.planes = 2;
   BmpFile zero_width;
   zero_width.width = 0;
   BmpFile no_planes_kind;
@@ -146,6 +153,8 @@ TEST_F(BmpLoader, FilesThatDisagreeWithThemselvesAreRefused) {
       {"data offset past the end", offset_past_end.Bytes(), false, kDibBadHeader},
       {"data offset inside the headers", offset_in_headers.Bytes(), false, kDibBadHeader},
       {"more colours than the bits hold", too_many_colours.Bytes(), false, kDibBadHeader},
+      {"more colours than four bits hold", too_many_for_four_bits.Bytes(), false, kDibBadHeader},
+      {"two colour planes", two_planes.Bytes(), false, kDibBadHeader},
       {"compressed rows", compressed.Bytes(), false, kDibBadHeader},
       {"no width", zero_width.Bytes(), false, kDibBadHeader},
       {"an unknown bit count", no_planes_kind.Bytes(), false, kDibBadHeader},

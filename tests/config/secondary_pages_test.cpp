@@ -282,6 +282,7 @@ TEST_F(SecondaryPages, TextEntryGivesBackTheWholeTextOnOkAndNothingOnCancel) {
   OnDialog(kTextEntryTemplate, [](HWND dialog) {
     EXPECT_EQ(Text(dialog, 101), "old");
     platform::UserType(dialog, 101, std::u16string(90, u'y'));
+    EXPECT_EQ(Text(dialog, 101), std::string(79, 'y'));  // the edit itself stops at the limit
     platform::UserClick(dialog, IDOK);
   });
   EXPECT_EQ(EditTextInDialog(nullptr, field, sizeof field), IDOK);
@@ -386,6 +387,26 @@ TEST_F(SecondaryPages, CustomCommandOfEmptiedTextGetsNoMode) {
   EXPECT_EQ(OpenCustomCommandsDialog(nullptr, ui()), IDOK);
   EXPECT_EQ(ModeAt(devmode(), 240), 0);
   EXPECT_EQ(ModeAt(devmode(), 242), 0);
+}
+
+TEST_F(SecondaryPages, CustomCommandFieldsShowAtMostTheirCharacters) {
+  // A device mode from outside: the StartPage field fills its 80 bytes with no terminator, and
+  // the EndPage field holds text with no mode.
+  std::memset(devmode() + 236, 0, 656);
+  StoreU16(devmode() + 240, 2);
+  std::memset(devmode() + 404, 'A', 80);
+  std::memcpy(devmode() + 484, "^FX", 3);
+  OnDialog(kCustomCommandsTemplate, [&](HWND dialog) {
+    EXPECT_TRUE(platform::UserSelect(dialog, 102, 2));
+    EXPECT_EQ(Text(dialog, 100), std::string(79, 'A'));
+    EXPECT_EQ(Text(dialog, 101), "");
+    // Choosing a mode shows the stored field, cut the same way.
+    EXPECT_TRUE(platform::UserSelect(dialog, 109, 1));
+    EXPECT_EQ(Text(dialog, 100), std::string(79, 'A'));
+    EXPECT_TRUE(platform::UserSelect(dialog, 110, 2));
+    EXPECT_EQ(Text(dialog, 101), "^FX");
+  });
+  OpenCustomCommandsDialog(nullptr, ui());
 }
 
 TEST_F(SecondaryPages, CustomCommandFilePathThatDoesNotFitIsRefused) {

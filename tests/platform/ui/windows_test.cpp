@@ -261,6 +261,8 @@ TEST_F(DialogManager, StringsAndTemplatesOfPacks) {
       {"PELLA-RESOURCE-PACK 1\nicon 5\n", "line 2: unknown entry"},
       {"PELLA-RESOURCE-PACK 1\nbitmap 5 20 10\n", nullptr},
       {"PELLA-RESOURCE-PACK 1\nbitmap 5 0 10\n", "line 2: bad bitmap entry"},
+      {"PELLA-RESOURCE-PACK 1\nbitmap 0 20 10\n", "line 2: bad bitmap entry"},
+      {"PELLA-RESOURCE-PACK 1\nbitmap 65536 20 10\n", "line 2: bad bitmap entry"},
       {"PELLA-RESOURCE-PACK 1\nbitmap 5 20\n", "line 2: bad bitmap entry"},
       {"PELLA-RESOURCE-PACK 1\nbitmap 5 40000 10\n", "line 2: bad bitmap entry"},
       {"PELLA-RESOURCE-PACK 1\ndialog 5 A\nbitmap 5 20 10\nend\n", "line 3: bad bitmap entry"},
@@ -351,6 +353,7 @@ TEST_F(DialogManager, PicturesOwnerDrawingPositionsAndTheMouse) {
   EXPECT_EQ(SendMessageW(list, LB_GETSEL, 1, 0), 0);
   EXPECT_EQ(SendMessageW(list, LB_GETSEL, 2, 0), 0);
   EXPECT_EQ(SendMessageW(list, LB_GETSEL, 3, 0), LB_ERR);
+  EXPECT_EQ(SendMessageW(list, LB_SETSEL, TRUE, 1000), LB_ERR);  // no such item
   SendMessageW(list, LB_SETSEL, TRUE, -1);
   EXPECT_EQ(SendMessageW(list, LB_GETSEL, 1, 0), 1);
   // Invalidating an owner-drawn button has its parent draw it at once.
@@ -382,6 +385,10 @@ TEST_F(DialogManager, PicturesOwnerDrawingPositionsAndTheMouse) {
   EXPECT_EQ(GetObjectW(picture, sizeof size, &size), static_cast<int>(sizeof size));
   EXPECT_EQ(size.bmWidth, 20);
   EXPECT_EQ(size.bmHeight, 10);
+  // A buffer smaller than the record gets nothing.
+  LONG small[2] = {-1, -1};
+  EXPECT_EQ(GetObjectW(picture, sizeof small, small), 0);
+  EXPECT_EQ(small[0], -1);
   HDC dc = GetDC(button);
   HDC memory = CreateCompatibleDC(dc);
   EXPECT_FALSE(BitBlt(dc, 0, 0, 20, 10, memory, 0, 0, SRCCOPY));  // nothing selected yet
