@@ -531,5 +531,29 @@ TEST_F(InterfaceCommands, TheInterfaceButtonOfTemplate217SendsAndShowsTheOffsets
   DestroyWindow(page);
 }
 
+TEST_F(InterfaceCommands, SettingsAtTheEndsOfTheirRangeAreSentWithoutOverflow) {
+  // Stored settings come from a device mode and may hold any 32-bit value: every form is still
+  // built (each byte wraps), and a length too long for 32 bits of dots is sent at its largest.
+  EXPECT_EQ(DotsFromTenthMm(INT32_MAX, 32767), INT32_MAX);
+  EXPECT_EQ(DotsFromTenthMm(INT32_MIN, 32767), -INT32_MAX);
+  EXPECT_EQ(DotsFromTenthMm(-25, 203), -19);
+  for (std::int32_t extreme : {INT32_MIN, INT32_MAX}) {
+    SCOPED_TRACE(extreme);
+    for (int id : {kParamSpeed, kParamDarkness, kParamSensorType, kParamMediaType, kParamUnit1,
+                   kParamUnit2, kParamUnit3, kParamUnit4, kParamUnit5, kParamUnit6, kParamUnit7,
+                   kParamPeelOff, kParamGapOffset})
+      SetSetting(id, extreme);
+    SetSetting(kParamVDPI, 32767);
+    SetSetting(kParamHDPI, 32767);
+    EXPECT_FALSE(BuildPrinterSettingsBasic(nullptr, devmode(), 2).empty());
+    for (int v = 3; v <= 15; ++v)
+      EXPECT_FALSE(BuildPrinterSettingsExtended(nullptr, devmode(), v).empty()) << v;
+    EXPECT_FALSE(BuildPrinterSettingsFromPage(nullptr, devmode(), session_->definition).empty());
+  }
+  // The basic form's offsets are a sign and the magnitude, here of the largest length.
+  const std::string basic = BuildPrinterSettingsBasic(nullptr, devmode(), 2);
+  EXPECT_NE(basic.find("+2147483647"), std::string::npos) << platform::EscapeBytes(basic);
+}
+
 }  // namespace
 }  // namespace pella::config
