@@ -340,6 +340,7 @@ TEST_F(InterfaceCommands, TheMediaQueryShowsOnlyAMediaTheComboHas) {
       {"media 0 2\n", 2, true},
       {"media 1 0\n", 0, true},
       {"media 0 4\n", 1, false},  // a media of the printer's list the combo does not have
+      {"media 0 3\n", 1, false},  // one past the combo's last entry
       {"", 1, false},             // no answer
   };
   SetConstant(kParamAdvancedDlg, 223);
