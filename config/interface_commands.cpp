@@ -135,9 +135,7 @@ std::string BinaryForm(const std::string& data) {
 }
 
 void SendSettingsJob(const UiData* ui, const std::string& bytes) {
-  StartRawJob(ui, kSettingsJobName);
-  WriteRawJob(ui, bytes.data(), static_cast<DWORD>(bytes.size()));
-  EndRawJob(ui);
+  SendRawJob(ui, kSettingsJobName, bytes);
 }
 
 // ---- The interface settings dialog ----
