@@ -16,6 +16,7 @@
 #include "config/page_toolkit.h"
 #include "config/property_sheets.h"
 #include "tests/config/config_fixture.h"
+#include "tests/config/dialog_acts.h"
 #include "win/spooler.h"
 #include "win/spooler_standin.h"
 #include "win/standin.h"
@@ -56,11 +57,6 @@ void PlayActs(HWND dialog, void* context) {
   for (const Act& act : *static_cast<const std::vector<Act>*>(context))
     EXPECT_TRUE(act(dialog)) << "act " << step++;
 }
-
-struct Job {
-  std::string name, bytes;
-  bool operator==(const Job&) const = default;
-};
 
 class InterfaceCommands : public test::ConfigTest {
  protected:
@@ -130,15 +126,7 @@ class InterfaceCommands : public test::ConfigTest {
     return Open(pack_, t, OptionsPageProc);
   }
   // The raw jobs the printer received.
-  std::vector<Job> Jobs() {
-    platform::JobOutputLog log;
-    EXPECT_TRUE(platform::GetJobOutput(printer_->handle(), &log));
-    std::vector<Job> jobs;
-    for (const auto& job : log.jobs)
-      jobs.push_back({job.document, std::string(log.bytes.begin() + job.first_byte,
-                                                log.bytes.begin() + job.end_byte)});
-    return jobs;
-  }
+  std::vector<test::RawJob> Jobs() { return test::RawJobs(printer_->handle()); }
   // Runs a modal dialog of the language library with a script of acts.
   INT_PTR RunModal(int template_id, DLGPROC procedure, const std::vector<Act>& acts) {
     platform::SetModalScript(template_id, PlayActs, const_cast<std::vector<Act>*>(&acts));
@@ -238,7 +226,7 @@ TEST_F(InterfaceCommands, TheSendButtonSendsEachVariantsPrinterSettings) {
     SetConstant(kParamConstPar8, c.variant);
     for (auto [id, value] : c.settings) SetSetting(id, value);
     EXPECT_EQ(RunModal(kInterfaceSettingsTemplate, InterfaceSettingsDialogProc, c.acts), IDCANCEL);
-    std::vector<Job> jobs = Jobs();
+    std::vector<test::RawJob> jobs = Jobs();
     ASSERT_FALSE(jobs.empty());
     EXPECT_EQ(jobs.back().name, "SET RS232");
     EXPECT_EQ(platform::EscapeBytes(jobs.back().bytes), platform::EscapeBytes(c.bytes));
@@ -292,7 +280,7 @@ TEST_F(InterfaceCommands, SerialSetupSendsTheChosenSpeedAndParity) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     RunModal(kSerialSetupTemplate, SerialSetupDialogProc, c.acts);
-    std::vector<Job> jobs = Jobs();
+    std::vector<test::RawJob> jobs = Jobs();
     ASSERT_FALSE(jobs.empty());
     EXPECT_EQ(jobs.back().name, "SET RS232");
     EXPECT_EQ(platform::EscapeBytes(jobs.back().bytes), platform::EscapeBytes(c.bytes));
@@ -478,7 +466,7 @@ TEST_F(InterfaceCommands, OptionsPagesSendTheirOwnPrinterSettings) {
     std::vector<int> data = c.head;
     data.insert(data.end(), kLabel.begin(), kLabel.end());
     data.insert(data.end(), c.tail.begin(), c.tail.end());
-    std::vector<Job> jobs = Jobs();
+    std::vector<test::RawJob> jobs = Jobs();
     ASSERT_FALSE(jobs.empty());
     EXPECT_EQ(jobs.back().name, "SET RS232");
     EXPECT_EQ(platform::EscapeBytes(jobs.back().bytes), platform::EscapeBytes(BinaryForm(data)));
@@ -524,7 +512,7 @@ TEST_F(InterfaceCommands, TheInterfaceButtonOfTemplate217SendsAndShowsTheOffsets
   char text[32] = {};
   GetDlgItemTextA(page, 119, text, sizeof text);
   EXPECT_STREQ(text, "-0.40");
-  std::vector<Job> jobs = Jobs();
+  std::vector<test::RawJob> jobs = Jobs();
   ASSERT_EQ(jobs.size(), 1u);
   EXPECT_EQ(jobs[0].name, "SET RS232");
   // Bytes 19-20: the offset typed on the page, -40 (0.1 mm) -> -31 dots.
