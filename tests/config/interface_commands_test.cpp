@@ -351,10 +351,7 @@ TEST_F(InterfaceCommands, TheMediaQueryShowsOnlyAMediaTheComboHas) {
         }};
     platform::TakeUiEvents();
     RunModal(kInterfaceSettingsTemplate, InterfaceSettingsDialogProc, acts);
-    std::vector<std::string> cursors;
-    for (const platform::UiEvent& event : platform::TakeUiEvents())
-      if (event.kind == "cursor") cursors.push_back(event.text);
-    EXPECT_EQ(cursors, (std::vector<std::string>{"wait", "arrow"}));
+    EXPECT_EQ(test::CursorsShown(), (std::vector<std::string>{"wait", "arrow"}));
     platform::RemoveFakePrinter();
   }
 }
