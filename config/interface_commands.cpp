@@ -457,9 +457,13 @@ ModelSetupDialog FindModelSetupDialog(const PrinterDefinition* definition) {
   const int t = TemplateOf(definition);
   if (t == kFieldCodeFamily) return {kFieldCodeBuilderTemplate, ModelSetupKind::kFieldCodes};
   if (t == kSerialFamily) return {t + kSetupDialogOffset, ModelSetupKind::kSerialSetup};
-  if (t == kExtraSettingsFamily)
-    return {t + kSetupDialogOffset * GetPrinterConstant(definition, kParamConstPar1),
-            ModelSetupKind::kExtraSettings};
+  if (t == kExtraSettingsFamily) {
+    // The multiple comes from the definition: one that names no 16-bit template names none
+    // (0, which no dialog has), rather than overflowing or wrapping onto another dialog.
+    const std::int64_t id =
+        t + std::int64_t{kSetupDialogOffset} * GetPrinterConstant(definition, kParamConstPar1);
+    return {id >= 0 && id <= 0xFFFF ? static_cast<int>(id) : 0, ModelSetupKind::kExtraSettings};
+  }
   if (IsExtendedSetupModel(definition))
     return {t + kSetupDialogOffset, ModelSetupKind::kExtraSettings};
   return {t + kSetupDialogOffset, ModelSetupKind::kPrinterSetup};

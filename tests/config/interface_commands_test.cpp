@@ -294,10 +294,18 @@ TEST_F(InterfaceCommands, EachFamilyHasItsModelSetupDialog) {
     ModelSetupKind kind;
   };
   const Case kCases[] = {
-      {244, 0, 294, ModelSetupKind::kFieldCodes},    {227, 0, 277, ModelSetupKind::kSerialSetup},
-      {220, 2, 320, ModelSetupKind::kExtraSettings}, {201, 0, 251, ModelSetupKind::kExtraSettings},
-      {217, 0, 267, ModelSetupKind::kExtraSettings}, {206, 0, 256, ModelSetupKind::kPrinterSetup},
-      {246, 0, 296, ModelSetupKind::kPrinterSetup},  {502, 0, 552, ModelSetupKind::kPrinterSetup},
+      {244, 0, 294, ModelSetupKind::kFieldCodes},
+      {227, 0, 277, ModelSetupKind::kSerialSetup},
+      {220, 2, 320, ModelSetupKind::kExtraSettings},
+      {201, 0, 251, ModelSetupKind::kExtraSettings},
+      {217, 0, 267, ModelSetupKind::kExtraSettings},
+      {206, 0, 256, ModelSetupKind::kPrinterSetup},
+      {246, 0, 296, ModelSetupKind::kPrinterSetup},
+      {502, 0, 552, ModelSetupKind::kPrinterSetup},
+      // A multiple that names no 16-bit template names none (0), never a wrapped one.
+      {220, 1310, 0, ModelSetupKind::kExtraSettings},  // 65720: would wrap to 184
+      {220, -5, 0, ModelSetupKind::kExtraSettings},
+      {220, INT32_MAX, 0, ModelSetupKind::kExtraSettings},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.t);
@@ -307,6 +315,8 @@ TEST_F(InterfaceCommands, EachFamilyHasItsModelSetupDialog) {
     EXPECT_EQ(setup.template_id, c.dialog);
     EXPECT_EQ(setup.kind, c.kind);
   }
+  SetConstant(kParamAdvancedDlg, 220);
+  EXPECT_EQ(OpenModelSetupDialog(nullptr, ui()), -1);  // ConstPar1 is still INT32_MAX
   // The printer set-up families find their templates in the language library.
   for (int t : {206, 230, 246, 502}) {
     SCOPED_TRACE(t);
