@@ -411,13 +411,23 @@ TEST_F(InterfaceCommands, TheInterfaceButtonOfTheSerialFamilyCopiesItsEditsBack)
   HWND page = OpenPage(227);
   ASSERT_NE(page, nullptr);
   // Variant 1 edits the gap length through Unit6 and the standalone number through Switch10.
-  const std::vector<Act> acts = {Type(174, u"2.00"), Type(110, u"12"), Press(IDOK)};
+  // Settings the page shows that the dialog's own controls do not hold change while it is open:
+  // the page shows them too when the dialog closes.
+  const std::vector<Act> acts = {Type(174, u"2.00"), Type(110, u"12"),
+                                 [&](HWND) {
+                                   SetSetting(kParamCutterTime, 1);
+                                   SetSetting(kParamSlashedZero, 1);
+                                   return true;
+                                 },
+                                 Press(IDOK)};
   platform::SetModalScript(kInterfaceSettingsTemplate, PlayActs,
                            const_cast<std::vector<Act>*>(&acts));
   ASSERT_TRUE(platform::UserClick(page, 181));
   platform::ClearModalScripts();
   EXPECT_EQ(Setting(kParamGapLen), 200);
   EXPECT_EQ(Setting(kParamSwitch4), 12);
+  EXPECT_EQ(IsDlgButtonChecked(page, 116), static_cast<UINT>(BST_CHECKED));
+  EXPECT_EQ(IsDlgButtonChecked(page, 118), static_cast<UINT>(BST_CHECKED));
   char text[32] = {};
   GetDlgItemTextA(page, 174, text, sizeof text);
   EXPECT_STREQ(text, "2.00");
