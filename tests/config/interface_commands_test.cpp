@@ -14,6 +14,7 @@
 #include "config/language_resources.h"
 #include "config/options_page.h"
 #include "config/page_toolkit.h"
+#include "config/printer_tools.h"
 #include "config/property_sheets.h"
 #include "tests/config/config_fixture.h"
 #include "tests/config/dialog_acts.h"
@@ -559,6 +560,44 @@ TEST_F(InterfaceCommands, SettingsAtTheEndsOfTheirRangeAreSentWithoutOverflow) {
   // The basic form's offsets are a sign and the magnitude, here of the largest length.
   const std::string basic = BuildPrinterSettingsBasic(nullptr, devmode(), 2);
   EXPECT_NE(basic.find("+2147483647"), std::string::npos) << platform::EscapeBytes(basic);
+}
+
+TEST_F(InterfaceCommands, ToolsShowEachTemplateWithItsOwnDialog) {
+  SetConstant(kParamAdvancedDlg, 244);
+  EXPECT_EQ(PellaSetupDialogTemplate(session_), 294);
+  SetConstant(kParamAdvancedDlg, 220);
+  SetConstant(kParamConstPar1, 2);
+  EXPECT_EQ(PellaSetupDialogTemplate(session_), 320);
+  // The serial set-up of family 227, asked by its template, fills its speeds and waits for a
+  // parity before its first button sends.
+  SetConstant(kParamAdvancedDlg, 227);
+  LRESULT speeds = -1;
+  bool send_enabled = true;
+  const std::vector<Act> acts = {[&](HWND d) {
+                                   speeds = SendDlgItemMessageW(d, 120, CB_GETCOUNT, 0, 0);
+                                   send_enabled = IsWindowEnabled(GetDlgItem(d, 127)) != 0;
+                                   return true;
+                                 },
+                                 Press(IDCANCEL)};
+  platform::SetModalScript(kSerialSetupTemplate, PlayActs, const_cast<std::vector<Act>*>(&acts));
+  EXPECT_EQ(PellaShowSetupDialog(session_, kSerialSetupTemplate), IDCANCEL);
+  platform::ClearModalScripts();
+  EXPECT_EQ(speeds, 4);
+  EXPECT_FALSE(send_enabled);
+  // The interface settings asked by their template, whatever the family's own set-up dialog.
+  SetConstant(kParamAdvancedDlg, 206);
+  SetConstant(kParamConstPar8, 3);
+  LRESULT kanji_codes = -1;
+  const std::vector<Act> look = {[&](HWND d) {
+                                   kanji_codes = SendDlgItemMessageW(d, 203, CB_GETCOUNT, 0, 0);
+                                   return true;
+                                 },
+                                 Press(IDCANCEL)};
+  platform::SetModalScript(kInterfaceSettingsTemplate, PlayActs,
+                           const_cast<std::vector<Act>*>(&look));
+  EXPECT_EQ(PellaShowSetupDialog(session_, kInterfaceSettingsTemplate), IDCANCEL);
+  platform::ClearModalScripts();
+  EXPECT_EQ(kanji_codes, 2);  // "JIS code", "Shift JIS code"
 }
 
 }  // namespace
