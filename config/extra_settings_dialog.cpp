@@ -155,10 +155,10 @@ std::int32_t ControlNumber(HWND dialog, int control, int chars) {
   return ParseDecimal(text);
 }
 
-// The number at least `digits` wide.
+// The number with at least `digits` digits (every caller's number is positive).
 std::string Padded(std::int32_t value, int digits) {
   char text[32];
-  std::snprintf(text, sizeof text, "%0*d", digits, value);
+  FormatDecimalPadded(value, text, digits);
   return text;
 }
 
