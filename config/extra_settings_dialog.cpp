@@ -155,17 +155,10 @@ std::int32_t ControlNumber(HWND dialog, int control, int chars) {
   return ParseDecimal(text);
 }
 
-// One raw job of those bytes; the spooler's answer does not matter to any caller.
-void SendJob(const UiData* ui, const char* name, const std::string& bytes) {
-  StartRawJob(ui, name);
-  WriteRawJob(ui, bytes.data(), static_cast<DWORD>(bytes.size()));
-  EndRawJob(ui);
-}
-
-// The number at least `digits` wide.
+// The number with at least `digits` digits (every caller's number is positive).
 std::string Padded(std::int32_t value, int digits) {
   char text[32];
-  std::snprintf(text, sizeof text, "%0*d", digits, value);
+  FormatDecimalPadded(value, text, digits);
   return text;
 }
 
@@ -297,8 +290,8 @@ std::string BuildWidthCommand(const UiData* ui) {
 void SendPeripheralCommand(HWND dialog, UiData* ui) {
   int number = Selection(dialog, kPeripheralCombo);
   if (number > 5) ++number;
-  SendJob(ui, "SendPeripheralCmd", "#!A1#PC2031/" + std::to_string(number));
-  SendJob(ui, "SendPeripheralEnd", "#PC999999/-1#G");
+  SendRawJob(ui, "SendPeripheralCmd", "#!A1#PC2031/" + std::to_string(number));
+  SendRawJob(ui, "SendPeripheralEnd", "#PC999999/-1#G");
   char separator[8] = {};
   GetProfileStringA("intl", "sDecimal", ".", separator, sizeof separator);
   const std::string shown = std::string("0") + separator + "00";
@@ -349,16 +342,16 @@ void OnExtraCommand(HWND dialog, UiData* ui, WPARAM wparam) {
       if (rfid_tools) QueryRfidInfo(dialog, ui);
       break;
     case kRfidCalibrateButton:
-      if (rfid_tools) SendJob(ui, "RFID Calibration", kRfidCalibrateCommand);
+      if (rfid_tools) SendRawJob(ui, "RFID Calibration", kRfidCalibrateCommand);
       break;
     case 130:
-      if (page == 261 || page == 266) SendJob(ui, "FormFeed", "FF\n");
+      if (page == 261 || page == 266) SendRawJob(ui, "FormFeed", "FF\n");
       break;
     case 131:
-      if (page == 261 || page == 266) SendJob(ui, "TestFeed", "TESTFEED\n");
+      if (page == 261 || page == 266) SendRawJob(ui, "TestFeed", "TESTFEED\n");
       break;
     case 136:
-      if (page == 252) SendJob(ui, "Width setting", BuildWidthCommand(ui));
+      if (page == 252) SendRawJob(ui, "Width setting", BuildWidthCommand(ui));
       break;
     case 138:
     case 139:
@@ -367,10 +360,10 @@ void OnExtraCommand(HWND dialog, UiData* ui, WPARAM wparam) {
       NotifyPageChanged(dialog);
       break;
     case 141:
-      if (page == 252) SendJob(ui, "Reset Printer", "\x01#\r\n");
+      if (page == 252) SendRawJob(ui, "Reset Printer", "\x01#\r\n");
       break;
     case 142:
-      if (page == 252) SendJob(ui, "Calibrate Printer", "\x02K}Q\r\n");
+      if (page == 252) SendRawJob(ui, "Calibrate Printer", "\x02K}Q\r\n");
       break;
     case kRfidRetriesEdit:
     case kRfidAttemptsEdit:
@@ -414,10 +407,10 @@ void OnExtraCommand(HWND dialog, UiData* ui, WPARAM wparam) {
       if (page == 273) {
         HWND bar = GetDlgItem(dialog, 502);
         const int position = bar ? GetScrollPos(bar, SB_CTL) : 0;
-        SendJob(ui, "SendRfidSetup",
-                "\x1b"
-                "A\r\n\x1bIP5" +
-                    std::to_string(position) + "\r\n\x1bZ\r\n");
+        SendRawJob(ui, "SendRfidSetup",
+                   "\x1b"
+                   "A\r\n\x1bIP5" +
+                       std::to_string(position) + "\r\n\x1bZ\r\n");
       }
       break;
     case 543:
@@ -540,7 +533,7 @@ void OnRfidSetupCommand(HWND dialog, UiData* ui, int control, int code) {
       break;
     }
     case kSendSetupButton:
-      SendJob(ui, "SENDING RFID", BuildRfidSetupCommand(dialog, ui));
+      SendRawJob(ui, "SENDING RFID", BuildRfidSetupCommand(dialog, ui));
       break;
     default:
       break;
@@ -632,7 +625,7 @@ void SendRfidSettings(HWND dialog, const UiData* ui) {
   const int power = ClampEdit(dialog, kRfidPower, false);
   char command[64];
   std::snprintf(command, sizeof command, kRfidSettingsCommand, retries, attempts, power);
-  SendJob(ui, "RFID Send", command);
+  SendRawJob(ui, "RFID Send", command);
 }
 
 void QueryRfidInfo(HWND dialog, const UiData* ui) {

@@ -2,9 +2,11 @@
 // its text and binary forms, and the launcher of the model set-up dialogs.
 #include "config/interface_commands.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <limits>
 #include <span>
 #include <string>
 
@@ -109,7 +111,9 @@ void AppendSignedDots(std::string* text, std::int32_t dots, int width) {
   *text += dots < 0 ? '-' : '+';
   AppendNumber(text, dots < 0 ? -dots : dots, width);
 }
-void AppendByte(std::string* bytes, std::int32_t value) {
+// Only the low byte is sent: a setting's arithmetic is done in 64 bits, so any stored value
+// wraps into its byte instead of overflowing.
+void AppendByte(std::string* bytes, std::int64_t value) {
   *bytes += static_cast<char>(static_cast<unsigned char>(value & 0xFF));
 }
 // Big-endian; a negative value as its 16-bit two's complement.
@@ -131,9 +135,7 @@ std::string BinaryForm(const std::string& data) {
 }
 
 void SendSettingsJob(const UiData* ui, const std::string& bytes) {
-  StartRawJob(ui, kSettingsJobName);
-  WriteRawJob(ui, bytes.data(), static_cast<DWORD>(bytes.size()));
-  EndRawJob(ui);
+  SendRawJob(ui, kSettingsJobName, bytes);
 }
 
 // ---- The interface settings dialog ----
@@ -455,9 +457,13 @@ ModelSetupDialog FindModelSetupDialog(const PrinterDefinition* definition) {
   const int t = TemplateOf(definition);
   if (t == kFieldCodeFamily) return {kFieldCodeBuilderTemplate, ModelSetupKind::kFieldCodes};
   if (t == kSerialFamily) return {t + kSetupDialogOffset, ModelSetupKind::kSerialSetup};
-  if (t == kExtraSettingsFamily)
-    return {t + kSetupDialogOffset * GetPrinterConstant(definition, kParamConstPar1),
-            ModelSetupKind::kExtraSettings};
+  if (t == kExtraSettingsFamily) {
+    // The multiple comes from the definition: one that names no 16-bit template names none
+    // (0, which no dialog has), rather than overflowing or wrapping onto another dialog.
+    const std::int64_t id =
+        t + std::int64_t{kSetupDialogOffset} * GetPrinterConstant(definition, kParamConstPar1);
+    return {id >= 0 && id <= 0xFFFF ? static_cast<int>(id) : 0, ModelSetupKind::kExtraSettings};
+  }
   if (IsExtendedSetupModel(definition))
     return {t + kSetupDialogOffset, ModelSetupKind::kExtraSettings};
   return {t + kSetupDialogOffset, ModelSetupKind::kPrinterSetup};
@@ -507,7 +513,10 @@ void ApplyAndSendPrinterSettings(HWND page, UiData* ui) {
 // ---- The printer-settings command ----
 
 std::int32_t DotsFromTenthMm(std::int32_t value, std::int32_t resolution) {
-  return static_cast<std::int32_t>(resolution * (value / 2.54) / 100);
+  // A length beyond 32 bits of dots is sent at its largest; the range is symmetric so that
+  // its magnitude can always be taken.
+  constexpr double kMost = std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(std::clamp(resolution * (value / 2.54) / 100, -kMost, kMost));
 }
 
 std::string BuildPrinterSettingsBasic(HWND dialog, const void* devmode, int v) {
@@ -548,9 +557,9 @@ std::string BuildPrinterSettingsExtended(HWND dialog, const void* devmode, int v
     return DotsFromTenthMm(Setting(devmode, setting), dpi);
   };
   const bool long_form = OneOf(v, {4, 14, 15});
-  const std::int32_t speed = Setting(devmode, kParamSpeed);
-  const std::int32_t darkness = Setting(devmode, kParamDarkness);
-  const std::int32_t sensor = Setting(devmode, kParamSensorType);
+  const std::int64_t speed = Setting(devmode, kParamSpeed);
+  const std::int64_t darkness = Setting(devmode, kParamDarkness);
+  const std::int64_t sensor = Setting(devmode, kParamSensorType);
   std::string data;
   // 0: print mode; 1: reserved; 2: speed.
   AppendByte(&data, OneOf(v, {3, 10, 11, 14}) ? !Checked(dialog, kPrintBox)
@@ -613,11 +622,11 @@ std::string BuildPrinterSettingsFromPage(HWND page, const void* devmode,
   std::string data;
   AppendByte(&data, alternative && !Checked(page, kPrintBox) ? 1 : 0);
   AppendByte(&data, 0);
-  AppendByte(&data, Setting(devmode, kParamSpeed) - 2);
+  AppendByte(&data, std::int64_t{Setting(devmode, kParamSpeed)} - 2);
   AppendByte(&data, alternative ? media : 0);
   // 4-6: the print mode in the byte of its media choice (2, 3 or 4).
   for (int choice = 2; choice <= 4; ++choice) AppendByte(&data, media == choice ? mode : 0);
-  AppendByte(&data, 'A' + Setting(devmode, kParamMediaType));
+  AppendByte(&data, 'A' + std::int64_t{Setting(devmode, kParamMediaType)});
   AppendByte(&data, Setting(devmode, kParamDarkness));
   AppendByte(&data, Setting(devmode, kParamSensorType));
   for (int i = 10; i <= 14; ++i) AppendByte(&data, 0);

@@ -154,6 +154,12 @@ BOOL EndRawJob(const UiData* ui) {
   return EndDocPrinter(ui->printer);
 }
 
+void SendRawJob(const UiData* ui, const char* job_name, std::string_view bytes) {
+  StartRawJob(ui, job_name);
+  WriteRawJob(ui, bytes.data(), static_cast<DWORD>(bytes.size()));
+  EndRawJob(ui);
+}
+
 int IsUsbPort(const UiData* ui) {
   void* info = GetPrinterInfo(ui->printer, 2);
   if (!info) return 0;

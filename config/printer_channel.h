@@ -40,6 +40,8 @@ DWORD StartRawJob(const UiData* ui, const char* job_name);
 BOOL WriteRawJob(const UiData* ui, const void* bytes, DWORD count);
 BOOL WriteRawString(const UiData* ui, const char* text);
 BOOL EndRawJob(const UiData* ui);
+// One whole raw job of those bytes.
+void SendRawJob(const UiData* ui, const char* job_name, std::string_view bytes);
 
 // 3 when the printer's port name begins with "USB" (upper case), else 0.
 int IsUsbPort(const UiData* ui);

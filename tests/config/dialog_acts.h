@@ -115,6 +115,15 @@ inline std::size_t RawJobCount(HANDLE printer) {
   return log.jobs.size();
 }
 
+// The cursors set since the user interface's events were last taken, in order (the events are
+// taken with them).
+inline std::vector<std::string> CursorsShown() {
+  std::vector<std::string> cursors;
+  for (const platform::UiEvent& event : platform::TakeUiEvents())
+    if (event.kind == "cursor") cursors.push_back(event.text);
+  return cursors;
+}
+
 inline void PrintTo(const RawJob& job, std::ostream* out) {
   *out << job.name << ": " << platform::EscapeBytes(job.bytes);
 }

@@ -186,6 +186,8 @@ TEST(RfidTexts, TagIsConvertedOnlyAsFarAsItArrived) {
       {"24 hex characters as bytes", kTagHex, true, "0123456789AB"},
       {"24 characters as they came", kTagHex, false, kTagHex},
       {"a longer reply is cut after 24", std::string(kTagHex) + "FFFF", false, kTagHex},
+      {"a longer reply as bytes gives only 12", std::string(kTagHex) + "4344", true,
+       "0123456789AB"},
       {"a short reply gives only its bytes", "3031", true, "01"},
       {"an odd character is left out", "30313", true, "01"},
       {"a zero byte ends the text", "30003132", true, "0"},

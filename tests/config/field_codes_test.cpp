@@ -127,7 +127,9 @@ TEST_F(FieldCodeBuilder, FreeTextWithTokenLettersIsRefusedWithAMessage) {
   };
   const Case kCases[] = {
       {"Zf9", true},  // Z, f and digits are no token letters
-      {"-:.", true}, {"b", false}, {"X", false}, {"1A", false},
+      {"-:.", true}, {"b", false}, {"X", false},
+      {"1A", false}, {"Y", false},  // the last capital the printer reads as a token
+      {"e", false},                 // the last small letter it reads as one
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);

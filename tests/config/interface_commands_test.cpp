@@ -14,8 +14,10 @@
 #include "config/language_resources.h"
 #include "config/options_page.h"
 #include "config/page_toolkit.h"
+#include "config/printer_tools.h"
 #include "config/property_sheets.h"
 #include "tests/config/config_fixture.h"
+#include "tests/config/dialog_acts.h"
 #include "win/spooler.h"
 #include "win/spooler_standin.h"
 #include "win/standin.h"
@@ -56,11 +58,6 @@ void PlayActs(HWND dialog, void* context) {
   for (const Act& act : *static_cast<const std::vector<Act>*>(context))
     EXPECT_TRUE(act(dialog)) << "act " << step++;
 }
-
-struct Job {
-  std::string name, bytes;
-  bool operator==(const Job&) const = default;
-};
 
 class InterfaceCommands : public test::ConfigTest {
  protected:
@@ -130,15 +127,7 @@ class InterfaceCommands : public test::ConfigTest {
     return Open(pack_, t, OptionsPageProc);
   }
   // The raw jobs the printer received.
-  std::vector<Job> Jobs() {
-    platform::JobOutputLog log;
-    EXPECT_TRUE(platform::GetJobOutput(printer_->handle(), &log));
-    std::vector<Job> jobs;
-    for (const auto& job : log.jobs)
-      jobs.push_back({job.document, std::string(log.bytes.begin() + job.first_byte,
-                                                log.bytes.begin() + job.end_byte)});
-    return jobs;
-  }
+  std::vector<test::RawJob> Jobs() { return test::RawJobs(printer_->handle()); }
   // Runs a modal dialog of the language library with a script of acts.
   INT_PTR RunModal(int template_id, DLGPROC procedure, const std::vector<Act>& acts) {
     platform::SetModalScript(template_id, PlayActs, const_cast<std::vector<Act>*>(&acts));
@@ -238,7 +227,7 @@ TEST_F(InterfaceCommands, TheSendButtonSendsEachVariantsPrinterSettings) {
     SetConstant(kParamConstPar8, c.variant);
     for (auto [id, value] : c.settings) SetSetting(id, value);
     EXPECT_EQ(RunModal(kInterfaceSettingsTemplate, InterfaceSettingsDialogProc, c.acts), IDCANCEL);
-    std::vector<Job> jobs = Jobs();
+    std::vector<test::RawJob> jobs = Jobs();
     ASSERT_FALSE(jobs.empty());
     EXPECT_EQ(jobs.back().name, "SET RS232");
     EXPECT_EQ(platform::EscapeBytes(jobs.back().bytes), platform::EscapeBytes(c.bytes));
@@ -292,7 +281,7 @@ TEST_F(InterfaceCommands, SerialSetupSendsTheChosenSpeedAndParity) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     RunModal(kSerialSetupTemplate, SerialSetupDialogProc, c.acts);
-    std::vector<Job> jobs = Jobs();
+    std::vector<test::RawJob> jobs = Jobs();
     ASSERT_FALSE(jobs.empty());
     EXPECT_EQ(jobs.back().name, "SET RS232");
     EXPECT_EQ(platform::EscapeBytes(jobs.back().bytes), platform::EscapeBytes(c.bytes));
@@ -306,10 +295,18 @@ TEST_F(InterfaceCommands, EachFamilyHasItsModelSetupDialog) {
     ModelSetupKind kind;
   };
   const Case kCases[] = {
-      {244, 0, 294, ModelSetupKind::kFieldCodes},    {227, 0, 277, ModelSetupKind::kSerialSetup},
-      {220, 2, 320, ModelSetupKind::kExtraSettings}, {201, 0, 251, ModelSetupKind::kExtraSettings},
-      {217, 0, 267, ModelSetupKind::kExtraSettings}, {206, 0, 256, ModelSetupKind::kPrinterSetup},
-      {246, 0, 296, ModelSetupKind::kPrinterSetup},  {502, 0, 552, ModelSetupKind::kPrinterSetup},
+      {244, 0, 294, ModelSetupKind::kFieldCodes},
+      {227, 0, 277, ModelSetupKind::kSerialSetup},
+      {220, 2, 320, ModelSetupKind::kExtraSettings},
+      {201, 0, 251, ModelSetupKind::kExtraSettings},
+      {217, 0, 267, ModelSetupKind::kExtraSettings},
+      {206, 0, 256, ModelSetupKind::kPrinterSetup},
+      {246, 0, 296, ModelSetupKind::kPrinterSetup},
+      {502, 0, 552, ModelSetupKind::kPrinterSetup},
+      // A multiple that names no 16-bit template names none (0), never a wrapped one.
+      {220, 1310, 0, ModelSetupKind::kExtraSettings},  // 65720: would wrap to 184
+      {220, -5, 0, ModelSetupKind::kExtraSettings},
+      {220, INT32_MAX, 0, ModelSetupKind::kExtraSettings},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.t);
@@ -319,6 +316,8 @@ TEST_F(InterfaceCommands, EachFamilyHasItsModelSetupDialog) {
     EXPECT_EQ(setup.template_id, c.dialog);
     EXPECT_EQ(setup.kind, c.kind);
   }
+  SetConstant(kParamAdvancedDlg, 220);
+  EXPECT_EQ(OpenModelSetupDialog(nullptr, ui()), -1);  // ConstPar1 is still INT32_MAX
   // The printer set-up families find their templates in the language library.
   for (int t : {206, 230, 246, 502}) {
     SCOPED_TRACE(t);
@@ -340,6 +339,7 @@ TEST_F(InterfaceCommands, TheMediaQueryShowsOnlyAMediaTheComboHas) {
       {"media 0 2\n", 2, true},
       {"media 1 0\n", 0, true},
       {"media 0 4\n", 1, false},  // a media of the printer's list the combo does not have
+      {"media 0 3\n", 1, false},  // one past the combo's last entry
       {"", 1, false},             // no answer
   };
   SetConstant(kParamAdvancedDlg, 223);
@@ -362,10 +362,7 @@ TEST_F(InterfaceCommands, TheMediaQueryShowsOnlyAMediaTheComboHas) {
         }};
     platform::TakeUiEvents();
     RunModal(kInterfaceSettingsTemplate, InterfaceSettingsDialogProc, acts);
-    std::vector<std::string> cursors;
-    for (const platform::UiEvent& event : platform::TakeUiEvents())
-      if (event.kind == "cursor") cursors.push_back(event.text);
-    EXPECT_EQ(cursors, (std::vector<std::string>{"wait", "arrow"}));
+    EXPECT_EQ(test::CursorsShown(), (std::vector<std::string>{"wait", "arrow"}));
     platform::RemoveFakePrinter();
   }
 }
@@ -415,13 +412,23 @@ TEST_F(InterfaceCommands, TheInterfaceButtonOfTheSerialFamilyCopiesItsEditsBack)
   HWND page = OpenPage(227);
   ASSERT_NE(page, nullptr);
   // Variant 1 edits the gap length through Unit6 and the standalone number through Switch10.
-  const std::vector<Act> acts = {Type(174, u"2.00"), Type(110, u"12"), Press(IDOK)};
+  // Settings the page shows that the dialog's own controls do not hold change while it is open:
+  // the page shows them too when the dialog closes.
+  const std::vector<Act> acts = {Type(174, u"2.00"), Type(110, u"12"),
+                                 [&](HWND) {
+                                   SetSetting(kParamCutterTime, 1);
+                                   SetSetting(kParamSlashedZero, 1);
+                                   return true;
+                                 },
+                                 Press(IDOK)};
   platform::SetModalScript(kInterfaceSettingsTemplate, PlayActs,
                            const_cast<std::vector<Act>*>(&acts));
   ASSERT_TRUE(platform::UserClick(page, 181));
   platform::ClearModalScripts();
   EXPECT_EQ(Setting(kParamGapLen), 200);
   EXPECT_EQ(Setting(kParamSwitch4), 12);
+  EXPECT_EQ(IsDlgButtonChecked(page, 116), static_cast<UINT>(BST_CHECKED));
+  EXPECT_EQ(IsDlgButtonChecked(page, 118), static_cast<UINT>(BST_CHECKED));
   char text[32] = {};
   GetDlgItemTextA(page, 174, text, sizeof text);
   EXPECT_STREQ(text, "2.00");
@@ -477,7 +484,7 @@ TEST_F(InterfaceCommands, OptionsPagesSendTheirOwnPrinterSettings) {
     std::vector<int> data = c.head;
     data.insert(data.end(), kLabel.begin(), kLabel.end());
     data.insert(data.end(), c.tail.begin(), c.tail.end());
-    std::vector<Job> jobs = Jobs();
+    std::vector<test::RawJob> jobs = Jobs();
     ASSERT_FALSE(jobs.empty());
     EXPECT_EQ(jobs.back().name, "SET RS232");
     EXPECT_EQ(platform::EscapeBytes(jobs.back().bytes), platform::EscapeBytes(BinaryForm(data)));
@@ -523,12 +530,74 @@ TEST_F(InterfaceCommands, TheInterfaceButtonOfTemplate217SendsAndShowsTheOffsets
   char text[32] = {};
   GetDlgItemTextA(page, 119, text, sizeof text);
   EXPECT_STREQ(text, "-0.40");
-  std::vector<Job> jobs = Jobs();
+  std::vector<test::RawJob> jobs = Jobs();
   ASSERT_EQ(jobs.size(), 1u);
   EXPECT_EQ(jobs[0].name, "SET RS232");
   // Bytes 19-20: the offset typed on the page, -40 (0.1 mm) -> -31 dots.
   EXPECT_EQ(jobs[0].bytes.substr(7 + 19, 2), "\xFF\xE1");
   DestroyWindow(page);
+}
+
+TEST_F(InterfaceCommands, SettingsAtTheEndsOfTheirRangeAreSentWithoutOverflow) {
+  // Stored settings come from a device mode and may hold any 32-bit value: every form is still
+  // built (each byte wraps), and a length too long for 32 bits of dots is sent at its largest.
+  EXPECT_EQ(DotsFromTenthMm(INT32_MAX, 32767), INT32_MAX);
+  EXPECT_EQ(DotsFromTenthMm(INT32_MIN, 32767), -INT32_MAX);
+  EXPECT_EQ(DotsFromTenthMm(-25, 203), -19);
+  for (std::int32_t extreme : {INT32_MIN, INT32_MAX}) {
+    SCOPED_TRACE(extreme);
+    for (int id : {kParamSpeed, kParamDarkness, kParamSensorType, kParamMediaType, kParamUnit1,
+                   kParamUnit2, kParamUnit3, kParamUnit4, kParamUnit5, kParamUnit6, kParamUnit7,
+                   kParamPeelOff, kParamGapOffset})
+      SetSetting(id, extreme);
+    SetSetting(kParamVDPI, 32767);
+    SetSetting(kParamHDPI, 32767);
+    EXPECT_FALSE(BuildPrinterSettingsBasic(nullptr, devmode(), 2).empty());
+    for (int v = 3; v <= 15; ++v)
+      EXPECT_FALSE(BuildPrinterSettingsExtended(nullptr, devmode(), v).empty()) << v;
+    EXPECT_FALSE(BuildPrinterSettingsFromPage(nullptr, devmode(), session_->definition).empty());
+  }
+  // The basic form's offsets are a sign and the magnitude, here of the largest length.
+  const std::string basic = BuildPrinterSettingsBasic(nullptr, devmode(), 2);
+  EXPECT_NE(basic.find("+2147483647"), std::string::npos) << platform::EscapeBytes(basic);
+}
+
+TEST_F(InterfaceCommands, ToolsShowEachTemplateWithItsOwnDialog) {
+  SetConstant(kParamAdvancedDlg, 244);
+  EXPECT_EQ(PellaSetupDialogTemplate(session_), 294);
+  SetConstant(kParamAdvancedDlg, 220);
+  SetConstant(kParamConstPar1, 2);
+  EXPECT_EQ(PellaSetupDialogTemplate(session_), 320);
+  // The serial set-up of family 227, asked by its template, fills its speeds and waits for a
+  // parity before its first button sends.
+  SetConstant(kParamAdvancedDlg, 227);
+  LRESULT speeds = -1;
+  bool send_enabled = true;
+  const std::vector<Act> acts = {[&](HWND d) {
+                                   speeds = SendDlgItemMessageW(d, 120, CB_GETCOUNT, 0, 0);
+                                   send_enabled = IsWindowEnabled(GetDlgItem(d, 127)) != 0;
+                                   return true;
+                                 },
+                                 Press(IDCANCEL)};
+  platform::SetModalScript(kSerialSetupTemplate, PlayActs, const_cast<std::vector<Act>*>(&acts));
+  EXPECT_EQ(PellaShowSetupDialog(session_, kSerialSetupTemplate), IDCANCEL);
+  platform::ClearModalScripts();
+  EXPECT_EQ(speeds, 4);
+  EXPECT_FALSE(send_enabled);
+  // The interface settings asked by their template, whatever the family's own set-up dialog.
+  SetConstant(kParamAdvancedDlg, 206);
+  SetConstant(kParamConstPar8, 3);
+  LRESULT kanji_codes = -1;
+  const std::vector<Act> look = {[&](HWND d) {
+                                   kanji_codes = SendDlgItemMessageW(d, 203, CB_GETCOUNT, 0, 0);
+                                   return true;
+                                 },
+                                 Press(IDCANCEL)};
+  platform::SetModalScript(kInterfaceSettingsTemplate, PlayActs,
+                           const_cast<std::vector<Act>*>(&look));
+  EXPECT_EQ(PellaShowSetupDialog(session_, kInterfaceSettingsTemplate), IDCANCEL);
+  platform::ClearModalScripts();
+  EXPECT_EQ(kanji_codes, 2);  // "JIS code", "Shift JIS code"
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "config/language_resources.h"
 #include "config/property_sheets.h"
 #include "tests/config/config_fixture.h"
+#include "tests/config/dialog_acts.h"
 #include "win/spooler.h"
 #include "win/spooler_standin.h"
 #include "win/standin.h"
@@ -331,10 +332,7 @@ TEST_F(SetupDialog, StatusRegistersFillTheirControlsAndTheErrorText) {
   platform::ClearModalScripts();
   DestroySession(session, false);
   // The dialog shows the wait cursor while it asks the registers, and the cursor it had after.
-  std::vector<std::string> cursors;
-  for (const platform::UiEvent& event : platform::TakeUiEvents())
-    if (event.kind == "cursor") cursors.push_back(event.text);
-  EXPECT_EQ(cursors, (std::vector<std::string>{"wait", "arrow"}));
+  EXPECT_EQ(test::CursorsShown(), (std::vector<std::string>{"wait", "arrow"}));
   EXPECT_EQ(seen.r17, "150");
   EXPECT_EQ(seen.r04, "old");  // a reply without ESC ZOK changes nothing
   EXPECT_EQ(seen.error, "Parameter out of bounds");
