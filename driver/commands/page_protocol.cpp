@@ -8,6 +8,7 @@
 
 #include "common/definitions/record_fields.h"
 #include "common/definitions/vocabulary.h"
+#include "driver/commands/job_records.h"
 #include "driver/core/element_queue.h"
 #include "driver/core/job_output.h"
 #include "driver/core/job_values.h"
@@ -67,14 +68,6 @@ constexpr int kSlotText = 12;
 
 // Form mode: the job header's monitor records and user escapes; a pass's records.
 constexpr int kFormPassMonitorStart = '5';
-
-// The overlay switches the application keeps with command 6124; both on until it sends them.
-std::int32_t OverlayStartSwitch(const DeviceState* /*state*/) {
-  return 1;
-}
-std::int32_t OverlayEndSwitch(const DeviceState* /*state*/) {
-  return 1;
-}
 
 std::int32_t Copy(std::span<const WantedElement> list, WantedElement* entries) {
   if (entries) std::copy(list.begin(), list.end(), entries);

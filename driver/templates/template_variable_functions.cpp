@@ -23,10 +23,7 @@ namespace {
 
 // Number fields of a row (i16 each).
 constexpr int kRowSize = 2;
-constexpr int kRowType = 4;
-constexpr int kRowId = 9;  // unaligned
 constexpr int kRowFlags = 305;
-constexpr int kRowFormat = 313;
 constexpr int kRowMin = 315;
 constexpr int kRowMax = 317;
 constexpr int kRowJustification = 319;
@@ -166,7 +163,7 @@ void EvalVarDefault(TemplateCall* call) {
   }
   // Exported into a form: a tag of the variable's id stands where its value will go.
   char tag[kExportTagCapacity] = {};
-  const int id = std::clamp<int>(LoadI16(row + kRowId), 0, 999);
+  const int id = std::clamp<int>(driver::VariableRowIdOf(row), 0, 999);
   int length = std::snprintf(tag, sizeof tag, "\x1B\x1B#003%03d", id);
   const std::int32_t escaping = driver::GetJobValue(state, kParamEscapingType);
   if (escaping == kEscapingUtf8)
@@ -188,13 +185,13 @@ void EvalVarConcat(TemplateCall* call) {
   SetSlotText(call, 4);
 }
 void EvalVarType(TemplateCall* call) {
-  SetRowNumber(call, kRowType);
+  SetRowNumber(call, driver::kVariableRowKind);
 }
 void EvalVarFlags(TemplateCall* call) {
   SetRowNumber(call, kRowFlags);
 }
 void EvalVarFormat(TemplateCall* call) {
-  SetRowNumber(call, kRowFormat);
+  SetRowNumber(call, driver::kVariableRowFormat);
 }
 void EvalVarMin(TemplateCall* call) {
   SetRowNumber(call, kRowMin);
@@ -210,7 +207,7 @@ void EvalVarEplNdx(TemplateCall* call) {
   const unsigned char* row = RowOf(call, call->Number(0));
   SetNumberValue(
       call->result,
-      row ? driver::GetPrinterVariableNumber(call->state, LoadI16(row + kRowId), true) : -1);
+      row ? driver::GetPrinterVariableNumber(call->state, driver::VariableRowIdOf(row), true) : -1);
 }
 
 }  // namespace pella::tmpl

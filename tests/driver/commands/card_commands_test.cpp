@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/definitions/definition_fonts.h"
 #include "common/definitions/device_mode.h"
 #include "common/definitions/vocabulary.h"
 #include "tests/driver/commands/command_job.h"
@@ -278,6 +279,34 @@ TEST(CardCommands, DirectDrawingLengthsAreCheckedAgainstTheRecord) {
   EXPECT_EQ(job.Result(bitmap), -1);
   bitmap = CommandRecord(6116, 17, {{2, 9}, {4, 3}, {6, 1}});
   EXPECT_EQ(job.Result(bitmap), -1);
+}
+
+// Lengths of the other card records that name bytes further on.
+TEST(CardCommands, CardRecordLengthsAreCheckedAgainstTheRecord) {
+  // An ANSI device mode carried behind the card file record must hold all its card names.
+  {
+    CommandJob job({{"MemoryCards", "MCSlot1", "Card,64,2,0"}});
+    std::vector<std::uint8_t> record = CommandRecord(6101, 600, {{516, 1}});
+    const std::string path = "C:\\Cards\\SHOP.MMF";
+    std::copy(path.begin(), path.end(), record.begin() + 6 + 4);
+    EXPECT_EQ(job.Result(record), 0);
+    char name[80] = {};
+    EXPECT_EQ(GetDevModeCardName(job.state()->devmode, 0, name, sizeof name), 0);
+  }
+  // The sample text of a downloaded font lies inside the payload.
+  {
+    Job job({{"Escapes", "Text", "<T{Data}>"}});
+    auto* font = const_cast<FontRecord*>(GetFontRecordAt(job.state()->definition, 0));
+    ASSERT_NE(font, nullptr);
+    font->memory_card_slot = 0;
+    std::vector<std::uint8_t> sample =
+        CommandRecord(6108, 12, {{2, 0}, {4, font->font_number}, {6, 5}});
+    std::copy_n("ABCD", 4, sample.begin() + 6 + 8);
+    EXPECT_EQ(job.Result(sample), 0);
+    EXPECT_EQ(job.Take(), "");
+    PutWord(sample, 6 + 6, 4);
+    EXPECT_EQ(job.Result(sample), 1) << "four bytes fit";
+  }
 }
 
 // A font whose line height is all internal leading, asked for by a negative height: nothing is

@@ -590,6 +590,7 @@ TEST(GetWebPageUrl, AddressFromPrefixPortAndSuffix) {
     const char* suffix;
     int flag;
     std::string address;
+    std::u16string ip = u"10.1.2.3";
   };
   const Case cases[] = {
       {"no web browser", "0", true, "", "/", 0, ""},
@@ -598,13 +599,17 @@ TEST(GetWebPageUrl, AddressFromPrefixPortAndSuffix) {
        "http://admin@10.1.2.3/index.html"},
       {"parts cut to 254 characters", "1", true, long_prefix.c_str(), "/status.html", 1,
        ("http://" + long_prefix + "10.1.2.3/status.html").substr(0, 254)},
+      {"a long host name: the address cut to 254 characters and terminated", "1", true,
+       long_prefix.c_str(), "/status.html", 1,
+       ("http://" + long_prefix + std::string(90, 'h') + "/status.html").substr(0, 254),
+       std::u16string(90, u'h')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CommandJob job({{"ConstParams", "WebBrowser", c.browser},
                     {"ConstParams", "WebBrowserPreffix", c.prefix},
                     {"ConstParams", "WebBrowserSuffix", c.suffix}});
-    if (c.network_port) MakeNetworkPort(job, u"10.1.2.3");
+    if (c.network_port) MakeNetworkPort(job, c.ip);
     Bytes record = CommandRecord(6142, 517);
     std::fill(record.begin() + 8, record.end(), 0xEE);
     EXPECT_EQ(job.Result(record), 1);

@@ -210,6 +210,35 @@ TEST(PageProtocol, StoredPageStoresItsElementsOnceAndRecallsThemOnEveryLabel) {
   EXPECT_EQ(job.Output().substr(first.size()), "<BG><SP><OR><EP>");
 }
 
+// The overlay switches the application sends with 6124 decide whether the stored page's
+// overlay is opened and (on the 980) closed.
+TEST(PageProtocol, OverlaySwitchesTheApplicationSentGovernTheStoredPage) {
+  struct Case {
+    const char* what;
+    int start, end;
+    const char* printer_type;
+    const char* output;
+  };
+  const Case cases[] = {
+      {"start switch off", 0, 1, "0", "<SD><BG><AG><L10,20,100><OE>"},
+      {"end switch off on the 980", 1, 0, "980", "<SD><BG><OS><AG><L10,20,100>"},
+      {"both on", 1, 1, "980", "<SD><BG><OS><AG><L10,20,100><OE>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PageJob job(StoringPrinter({{"ConstParams", "PrinterType", c.printer_type}}));
+    job.Setting(kParamMCSlotType1, 16);
+    std::vector<std::uint8_t> switches = CommandRecord(6124, 16, {{2, c.start}, {4, c.end}});
+    ASSERT_EQ(job.Result(switches), 1);
+    Step(job);
+    Step(job);
+    std::vector<std::uint8_t> line = Descriptor(kKindLine, 10, 20, 110, 22);
+    job.Result(line);
+    Step(job);
+    EXPECT_EQ(job.Output(), c.output);
+  }
+}
+
 // A stored page of text alone is stored and recalled as one with shapes.
 TEST(PageProtocol, StoredPageOfTextAloneIsStoredAndRecalled) {
   PageJob job(StoringPrinter({{"Escapes", "Text", "<T{Data}>"}}));
