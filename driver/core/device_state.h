@@ -96,8 +96,9 @@ struct VariableTable {
   unsigned char* block;        // heap block of 408-byte rows
   unsigned char* current_row;  // the row being filled
   std::int32_t announced;      // rows the application announced
+  std::int32_t capacity;       // rows the table was made for (announcements may follow)
   std::int32_t rows;           // rows stored
-  VariableSlots* slots;        // heap block, one entry per announced row; null without one
+  VariableSlots* slots;        // heap block, one entry per row of the table; null without one
 };
 
 // The previous text element, with which a repeated text is recognised.

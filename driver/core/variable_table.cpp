@@ -43,6 +43,7 @@ bool AllocVariableTable(DeviceState* state) {
   state->variables.block = block;
   state->variables.slots = slots;
   state->variables.announced = announced;
+  state->variables.capacity = announced;
   state->variables.rows = 0;
   return true;
 }
@@ -50,7 +51,7 @@ bool AllocVariableTable(DeviceState* state) {
 void FreeVariableRecords(DeviceState* state) {
   VariableTable& table = state->variables;
   if (table.slots) {
-    for (std::int32_t i = 0; i < table.announced; ++i)
+    for (std::int32_t i = 0; i < table.capacity; ++i)
       for (char* text : table.slots[i].text)
         if (text) HeapFree(state->heap, 0, text);
     HeapFree(state->heap, 0, table.slots);
@@ -61,7 +62,7 @@ void FreeVariableRecords(DeviceState* state) {
 
 bool StoreVariableRecord(DeviceState* state, const unsigned char* record, std::int32_t length) {
   VariableTable& table = state->variables;
-  if (!table.block || table.rows >= table.announced || !record || length < kVariableShortForm)
+  if (!table.block || table.rows >= table.capacity || !record || length < kVariableShortForm)
     return false;
   unsigned char* row = RowAt(state, table.rows);
   std::memset(row, 0, kVariableRowBytes);

@@ -136,5 +136,18 @@ TEST_F(TemplateVariableFunctionsTest, RecallVariableWhileExportingGivesATag) {
   EXPECT_EQ(Text("{VarDefault(0)}", kTemplateVariable), "Bolts") << "only inside RecallVariable";
 }
 
+TEST_F(TemplateVariableFunctionsTest, AnnouncementsAfterTheTableIsMadeStoreNoMoreRows) {
+  // The application may announce more variables once the table exists; the table keeps the
+  // rows it was made for, and freeing it touches no more than those.
+  SetVariables({{3, 318, 10, "SIZE", "M", ""}});
+  ASSERT_TRUE(driver::SetVariableSlotText(state(), 3, 2, "Size: ", 6));
+  state()->variables.announced = 4;
+  unsigned char record[driver::kVariableLongForm] = {};
+  StoreU16(record, driver::kVariableLongForm);
+  EXPECT_FALSE(driver::StoreVariableRecord(state(), record, sizeof record));
+  driver::FreeVariableRecords(state());
+  EXPECT_EQ(state()->variables.slots, nullptr);
+}
+
 }  // namespace
 }  // namespace pella::tmpl::test
