@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
+#include <limits>
 #include <string>
 
 #include "common/definitions/printer_definition.h"
@@ -438,10 +440,13 @@ void FinishPagePass(DeviceState* state) {
   if (last_pass) {
     SendUserEscape(state, kEscapePageEnd);
     // The counters count labels: once per page, not per pass.
-    std::int32_t quantity = GetJobValue(state, kParamQuantity);
-    state->page_num += quantity;
-    state->page_num_in_batch += quantity;
-    state->batch_num += quantity;
+    // The quantity comes from the application's records: the counts stop at the ends of their
+    // range rather than wrap.
+    const std::int64_t quantity = GetJobValue(state, kParamQuantity);
+    for (std::int32_t* count : {&state->page_num, &state->page_num_in_batch, &state->batch_num})
+      *count = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+          *count + quantity, std::numeric_limits<std::int32_t>::min(),
+          std::numeric_limits<std::int32_t>::max()));
   }
   FreeCollectedGraphics(state);
   if (!IsTavoJob(state)) state->memory_cleared_this_page = 0;
