@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         LoadI16(record.data() + 4) > driver::kMaxWantedEntries)
       std::abort();
     if (state->page_state < 0 || state->page_state > 11) std::abort();
-    if (state->variables.rows > state->variables.announced) std::abort();
+    if (state->variables.rows > state->variables.capacity) std::abort();
   }
   driver::DropQueuedCommands(state, true);
   return 0;
