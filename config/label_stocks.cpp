@@ -24,8 +24,6 @@ namespace pella::config {
 namespace {
 
 constexpr char kPapersKeyNoSlash[] = "PrinterDriverData\\Papers";
-constexpr char kProbeKey[] = "dummy";
-constexpr char kProbeValue[] = "dummyData";
 constexpr int kTypedNameChars = 100;
 constexpr int kFormNameChars = 100;
 constexpr int kFormsCompared = 119;
@@ -63,28 +61,6 @@ bool DefinitionIsValid(const UiData* ui) {
 
 int PaperCount(const StockPaperList* list) {
   return list && list->papers ? list->paper_count : 0;
-}
-
-// Probes whether the printer's data can be written: a value is written under a key of its own,
-// which is removed again.
-bool CanWritePrinterData(HANDLE printer) {
-  const BYTE probe = 0;
-  if (SetPrinterDataExA(printer, kProbeKey, kProbeValue, REG_BINARY, &probe, 1) != ERROR_SUCCESS)
-    return false;
-  DeletePrinterKeyA(printer, kProbeKey);
-  return true;
-}
-
-// ANSI text compared ignoring the case of its letters (code page 1252 folds like Latin-1).
-bool EqualIgnoringCase(const char* a, const char* b) {
-  auto fold = [](unsigned char c) -> unsigned char {
-    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 32;
-    return c;
-  };
-  for (;; ++a, ++b) {
-    if (fold(static_cast<unsigned char>(*a)) != fold(static_cast<unsigned char>(*b))) return false;
-    if (!*a) return true;
-  }
 }
 
 // The name typed into the dialog as it will be stored: trailing blanks removed, cut to the

@@ -72,12 +72,6 @@ constexpr std::int32_t kUnitSystem = 2;
 // The window procedure group boxes had before subclassing (one for all).
 WNDPROC g_saved_button_procedure = nullptr;
 
-char DecimalSeparator() {
-  char text[8] = {};
-  GetProfileStringA("intl", "sDecimal", ".", text, sizeof text);
-  return text[0] ? text[0] : '.';
-}
-
 BOOL SubclassIfGroupBox(HWND child, LPARAM) {
   char name[kClassNameChars + 1] = {};
   GetClassNameA(child, name, sizeof name);
@@ -95,6 +89,31 @@ std::int32_t DisplayUnit(const void* devmode) {
 }
 
 }  // namespace
+
+bool EqualIgnoringCase(const char* a, const char* b) {
+  auto fold = [](unsigned char c) -> unsigned char {
+    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 32;
+    return c;
+  };
+  for (;; ++a, ++b) {
+    if (fold(static_cast<unsigned char>(*a)) != fold(static_cast<unsigned char>(*b))) return false;
+    if (!*a) return true;
+  }
+}
+
+bool CanWritePrinterData(HANDLE printer) {
+  const BYTE probe = 0;
+  if (SetPrinterDataExA(printer, "dummy", "dummyData", REG_BINARY, &probe, 1) != ERROR_SUCCESS)
+    return false;
+  DeletePrinterKeyA(printer, "dummy");
+  return true;
+}
+
+char DecimalSeparator() {
+  char text[8] = {};
+  GetProfileStringA("intl", "sDecimal", ".", text, sizeof text);
+  return text[0] ? text[0] : '.';
+}
 
 // ---- Binding and notifications ----
 

@@ -90,6 +90,13 @@ void FillComboFromList(HWND dialog, int control, const char* list, int selection
                        bool reset);
 void FillCombo(HWND dialog, int control, const char* list, int selection);
 void TrimTrailingBlanks(char* text);
+// The decimal separator of WIN.INI [intl] sDecimal, '.' when none is set.
+char DecimalSeparator();
+// ANSI names compared ignoring the case of their letters (code page 1252 folds like Latin-1).
+bool EqualIgnoringCase(const char* a, const char* b);
+// Whether the printer's data can be written: a probe value is written under a key of its own,
+// which is removed again.
+bool CanWritePrinterData(HANDLE printer);
 void CopyWideFixed(WCHAR* target, const WCHAR* source, int n);
 char* CutToDirectory(char* path);
 // Zero-fills the text from position n to its end, then packs the first n characters

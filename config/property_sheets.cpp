@@ -12,6 +12,7 @@
 #include "common/definitions/stock_papers.h"
 #include "common/definitions/vocabulary.h"
 #include "common/util/text.h"
+#include "config/barcode_fonts.h"
 #include "config/capabilities.h"
 #include "config/device_mode_checks.h"
 #include "config/label_stocks.h"
@@ -129,7 +130,7 @@ const PageRow kDocumentPages[] = {
     {kDitheringTemplate, 0, DitheringDialogProc, HasDitheringPage, false},
     {kStocksPageTemplate, 0, StocksDialogProc, Always, true},
     {107, 0, nullptr, HasMemoryCardPage, true},
-    {108, 0, nullptr, HasBarcodeFontsPage, true},
+    {kBarcodeFontsTemplate, 0, BarcodeFontsPageProc, HasBarcodeFontsPage, true},
     {145, 0, nullptr, HasFontAndCommandPages, true},
     {kCodePagesTemplate, 0, CodePageDialogProc, HasCodePagesPage, true},
     {kCustomCommandsTemplate, 0, CustomCommandsDialogProc, HasFontAndCommandPages, true},
@@ -143,7 +144,7 @@ const PageRow kDevicePages[] = {
     {kDriverOptionsTemplate, 0, DriverOptionsPageProc, Always, true},
     {kStocksPageTemplate, 0, StocksDialogProc, Always, true},
     {kLanguagePageTemplate, 0, LanguageDialogProc, HasLanguagePage, true},
-    {108, 0, nullptr, HasBarcodeFontsPage, true},
+    {kBarcodeFontsTemplate, 0, BarcodeFontsPageProc, HasBarcodeFontsPage, true},
     {145, 0, nullptr, HasFontAndCommandPages, true},
     {0, kParamAboutDlg, AboutDialogProc, HasAboutPage, true},
 };
@@ -209,6 +210,7 @@ PropertySheetSession* CreateSession(HANDLE printer, const void* caller_devmode, 
   session->printer = printer;
   session->heap = heap;
   StockPaperListInit(&session->ui.stocks);
+  session->ui.barcode_fonts.current = -1;
   session->definition = LoadPrinterDefinitionForPrinter(printer);
   auto* info = static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(printer, 2));
   if (!session->definition || !info) {
@@ -252,6 +254,7 @@ void DestroySession(PropertySheetSession* session, bool close_help) {
   if (session->resources_loaded) FreeResourceLibraries();
   FreePrinterDefinition(session->definition);
   StockPaperListFree(&session->ui.stocks);
+  ReleaseBarcodeFontList(&session->ui.barcode_fonts);
   if (close_help) CloseHelp(nullptr, &session->ui);
   HeapDestroy(session->heap);
 }

@@ -7,6 +7,7 @@
 
 #include "common/definitions/device_mode.h"
 #include "common/definitions/stock_papers.h"
+#include "config/barcode_fonts.h"
 #include "win/ui.h"
 
 namespace pella::config {
@@ -65,6 +66,7 @@ struct UiData {
   std::int32_t setup_adjustment2;  // scroll bar 114 of that options page
   HWND options_dialog;             // the options page while it runs as a modal dialog
   std::int16_t custom_command_event;  // custom commands page: the event shown, -1 before the first
+  BarcodeFontList barcode_fonts;  // barcode-fonts page: the printer's barcode fonts
 };
 
 constexpr int kMostSheetPages = 12;
