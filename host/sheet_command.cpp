@@ -7,6 +7,7 @@
 //
 // The script, one action a line ('#' starts a comment line):
 //   page N             show page N of the sheet (0 is the first)
+//   template N         show the page made from dialog template N (the first such page)
 //   type ID TEXT       type TEXT (the rest of the line) into edit ID
 //   check ID 0|1       click check box ID until it shows the state
 //   select ID TEXT     choose the item TEXT of combo or list box ID
@@ -78,8 +79,8 @@ bool ParseScript(const std::string& path, Script* script) {
     Action action;
     action.line = number;
     words >> action.verb;
-    static const char* const kWithId[] = {"page",   "type",  "check", "select",
-                                          "choose", "press", "dialog"};
+    static const char* const kWithId[] = {"page",  "template", "type",  "check",
+                                          "select", "choose",  "press", "dialog"};
     bool with_id = false;
     for (const char* verb : kWithId) with_id = with_id || action.verb == verb;
     if (with_id) {
@@ -100,7 +101,8 @@ bool ParseScript(const std::string& path, Script* script) {
       if (target == &script->sheet) return fail("end outside a dialog");
       target = &script->sheet;
     } else {
-      if (action.verb == "page" && target != &script->sheet) return fail("page inside a dialog");
+      if ((action.verb == "page" || action.verb == "template") && target != &script->sheet)
+        return fail("page inside a dialog");
       target->push_back(action);
     }
   }
@@ -151,6 +153,11 @@ bool PlaySheet(platform::PropertySheetHost* sheet, const Script& script, int* fa
       return false;
     } else if (action.verb == "page") {
       done = platform::SheetSwitchPage(sheet, action.id);
+    } else if (action.verb == "template") {
+      done = false;
+      for (int i = 0; !done && i < platform::SheetPageCount(sheet); ++i)
+        if (platform::SheetPageTemplate(sheet, i) == action.id)
+          done = platform::SheetSwitchPage(sheet, i);
     } else {
       HWND page = platform::SheetPageWindow(sheet, platform::SheetCurrentPage(sheet));
       done = page && PlayOnDialog(page, action);
@@ -326,7 +333,7 @@ int PlayDialogScript(const std::string& path, int template_id, const std::functi
   Script script;
   if (!ParseScript(path, &script)) return -1;
   for (const Action& action : script.sheet) {
-    if (action.verb == "page") {
+    if (action.verb == "page" || action.verb == "template") {
       std::fprintf(stderr, "pellahost: %s line %d: a dialog has no pages\n", path.c_str(),
                    action.line);
       return -1;
