@@ -105,14 +105,17 @@ void SetList(UiData* ui, const std::vector<Font>& fonts) {
   }
 }
 
-std::vector<Font> ListFonts(const UiData* ui) {
+std::vector<Font> ListFonts(const BarcodeFontList* list) {
   std::vector<Font> fonts;
-  for (int i = 0; i < ui->barcode_fonts.count; ++i) {
-    const std::uint8_t* record = BarcodeFontRecordAt(&ui->barcode_fonts, i);
-    fonts.push_back({ui->barcode_fonts.names[i].text,
-                     std::vector<std::uint8_t>(record, record + kBarcodeFontStoredSize)});
+  for (int i = 0; i < list->count; ++i) {
+    const std::uint8_t* record = BarcodeFontRecordAt(list, i);
+    fonts.push_back(
+        {list->names[i].text, std::vector<std::uint8_t>(record, record + kBarcodeFontStoredSize)});
   }
   return fonts;
+}
+std::vector<Font> ListFonts(const UiData* ui) {
+  return ListFonts(&ui->barcode_fonts);
 }
 
 class BarcodeFonts : public test::ConfigTest {
@@ -182,6 +185,28 @@ TEST_F(BarcodeFonts, ListsRoundTripThroughPrinterData) {
   EXPECT_EQ(DeleteBarcodeFont(ui, 0), 0);
   ASSERT_EQ(SaveBarcodeFonts(&ui->barcode_fonts, session->definition), 1);
   EXPECT_EQ(ReadStored(printer.handle()), (Stored{0, {}}));
+  DestroySession(session, false);
+}
+
+// A driver settings file carries the fonts as [BARFONT<n>] sections beside its own barcode list.
+TEST_F(BarcodeFonts, SettingsFileSectionsRoundTrip) {
+  ConfigPrinter printer("PLZ203.DAT");
+  PropertySheetSession* session = CreateSession(printer.handle(), nullptr, false);
+  ASSERT_NE(session, nullptr);
+  std::vector<Font> fonts = EveryKind();
+  for (Font& font : fonts) font.record[12] = 1;  // StripTrailingSpaces
+  SetList(&session->ui, fonts);
+  const std::string file = platform::ToWindowsPath(
+      printer.dir().Write("printer.drs",
+                          "[Barcodes]\nBarcodeNum=2\nBarcode0=11,0,\"^BC\",2,1,32000,0,0,1,10,1\n"
+                          "Barcode1=28,0,\"^BQ\",2,1,32000,0,0,1,10,0\n"));
+  ASSERT_EQ(WriteBarcodeFontSections(&session->ui.barcode_fonts, file.c_str()), 1);
+  BarcodeFontList read{};
+  read.current = -1;
+  ASSERT_EQ(ReadBarcodeFontFile(&read, file.c_str(), 1, nullptr), 1);
+  EXPECT_EQ(read.capability_count, 2);
+  EXPECT_EQ(ListFonts(&read), fonts);
+  ReleaseBarcodeFontList(&read);
   DestroySession(session, false);
 }
 

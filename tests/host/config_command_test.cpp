@@ -139,6 +139,32 @@ TEST_F(ConfigCommandTest, DeviceSheetPlaysAScriptAndPrintsWhatItCommitted) {
   EXPECT_NE(out.find("bad.txt line 2: dialog without end"), std::string::npos) << out;
 }
 
+// A page chosen by its template wherever the sheet puts it: a barcode font added on the
+// barcode-fonts page is written to the printer's data; a template the sheet lacks is an action
+// that cannot be done.
+TEST_F(ConfigCommandTest, SheetScriptChoosesAPageByItsTemplate) {
+  TempDir dir;
+  std::string script = dir.Write("font.txt",
+                                 "template 108\n"
+                                 "press 101\n"
+                                 "dialog 109\n"
+                                 "select 102 Code 128\n"
+                                 "type 101 Box label\n"
+                                 "ok\n"
+                                 "end\n"
+                                 "ok\n");
+  std::string out;
+  ASSERT_EQ(Host("sheet device --printer Spare --script " + script, &out), 0) << out;
+  EXPECT_NE(out.find("data PrinterDriverData\\BarcodeFonts\\0\\Name=\"Box label\"\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("data PrinterDriverData\\BarcodeFonts\\BarcodeFontNum=1\n"), std::string::npos)
+      << out;
+  std::string missing = dir.Write("missing.txt", "template 999\nok\n");
+  EXPECT_EQ(Host("sheet device --printer Spare --script " + missing, &out), 1);
+  EXPECT_NE(out.find("missing.txt line 1: the action cannot be done"), std::string::npos) << out;
+}
+
 // The lines a document sheet printed for its committed settings (and any printer data).
 std::vector<std::string> CommittedLines(const std::string& out) {
   std::vector<std::string> lines;
