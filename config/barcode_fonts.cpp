@@ -156,7 +156,9 @@ struct SavedValue {
 };
 
 SavedValue ReadSavedValue(HANDLE printer, const std::string& key, const char* name) {
-  SavedValue saved{key, name};
+  SavedValue saved;
+  saved.key = key;
+  saved.name = name;
   DWORD type = REG_NONE, needed = 0;
   std::vector<BYTE> bytes(kMostStoredNameBytes);
   if (GetPrinterDataExA(printer, key.c_str(), name, &type, bytes.data(),
