@@ -643,7 +643,10 @@ INT_PTR BarcodeFontsPageProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lp
       return TRUE;
     case kBarcodeFontListBox:
       if (HiWord(wparam) == LBN_SELCHANGE) SelectBarcodeFont(dialog, ui, -1);
-      if (HiWord(wparam) == LBN_DBLCLK) OnFontCommand(dialog, ui, kEditBarcodeFontCommand);
+      // A double click edits, where the edit button would.
+      if (HiWord(wparam) == LBN_DBLCLK &&
+          IsWindowEnabled(GetDlgItem(dialog, kEditBarcodeFontCommand)))
+        OnFontCommand(dialog, ui, kEditBarcodeFontCommand);
       return TRUE;
     case kAddBarcodeFontCommand:
     case kEditBarcodeFontCommand:
