@@ -158,6 +158,8 @@ const RfidTagType* FindRfidTagType(const DeviceState* state, std::int32_t tag_id
   const RfidTagType* types =
       state && state->definition ? state->definition->rfid_tag_types : nullptr;
   if (!types) return nullptr;
+  // Rows the definition did not fill have the id 0, which no tag type has.
+  if (tag_id == 0) return nullptr;
   for (int i = 0; i < kRfidTagTypeSlots; ++i)
     if (LoadI16(types[i].bytes + kRfidTagId) == tag_id) return &types[i];
   return nullptr;
