@@ -1,12 +1,14 @@
 // Fuzzes the label application's driver commands: a record of any bytes sent through
-// PASSTHROUGH to a printer of the compiled-in ZPL model in a job the application prepared. The
-// record is refused or run, and no command reads or writes outside the record.
+// PASSTHROUGH to a printer of the compiled-in ZPL RFID model in a job the application prepared.
+// The record is refused or run, and no command reads or writes outside the record.
 //
 // Input: byte 0 the call (bit 0: no output buffer, so the driver runs a copy of its own; bit 1:
 // the output buffer one byte shorter than the input, which must be refused (a negative code is
 // answered 1 first, without running); bit 2: a page is
-// being drawn, so shapes and barcodes reach the element code); the rest is the record, in a
-// buffer of exactly its size.
+// being drawn, so shapes and barcodes reach the element code; bit 3: afterwards the RFID output
+// of a page pass and the RFID template functions read what the records kept (data blocks, EPC
+// field table, read block), which the application may have sent broken); the rest is the record,
+// in a buffer of exactly its size.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,18 +18,20 @@
 #include "common/definitions/vocabulary.h"
 #include "driver/core/element_queue.h"
 #include "driver/ddi/ddi_hooks.h"
+#include "driver/elements/rfid_output.h"
+#include "driver/templates/template_interpreter.h"
 #include "fuzz/fuzz_device_state.h"
 
 namespace {
 
 using namespace pella;
 
-// A printer of the compiled-in ZPL model with a 400 x 600 portrait page, in a job the label
+// A printer of the compiled-in ZPL RFID model with a 400 x 600 portrait page, in a job the label
 // application prepared.
 driver::DeviceState* ZplState() {
   static driver::DeviceState* state = [] {
     PlatformSetRoot(fuzz::ScratchFolder().c_str());
-    driver::DeviceState* made = test::MakeTestDeviceState("PLZ203");
+    driver::DeviceState* made = test::MakeTestDeviceState("PLZ203R");
     if (made) {
       fuzz::Setting(made, kParamPageWidth, 400);
       fuzz::Setting(made, kParamPageHeight, 600);
@@ -38,6 +42,22 @@ driver::DeviceState* ZplState() {
     return made;
   }();
   return state;
+}
+
+// Every RFID function over every slot and EPC field row the records may have filled.
+constexpr char kRfidReaders[] =
+    "{RfField(1)}{RfFldLen(2)}{RfFldLock(4)}{RfFldSize(1)}{SatoRfidLockMask()}{SatoRfidComma(1)}"
+    "{RfidReadStoreFieldFormat(-1)}{RfidEPCType(RfField(1))}"
+    "{GEFD(0)}{GEFD(1)}{GEFD(2)}{GEFD(3)}{GEFD(4)}{GEFD(5)}{GEFD(6)}{GEFD(7)}"
+    "{GetEpcFieldType(6)}{GetEpcFieldLen(7)}{FindEpcField(2, 3)}{FFEF(0)}"
+    "{CalcEpcLen(7, 5, 1)}{CalcEpcLenPrt(8, 0)}{CalcEpcLenPrt(9, 1)}";
+
+void ReadRfidRecords(driver::DeviceState* state) {
+  unsigned char output[8192];
+  std::int32_t error = 0;
+  tmpl::ExpandCommandTemplate(state, -1, kRfidReaders, output, sizeof output, &error);
+  driver::EmitRfidEncoding(state);
+  driver::EmitRfidReadBack(state);
 }
 
 }  // namespace
@@ -65,6 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (out_size != in_size && answer != 0xFFFFFFFFu && answer != 1) std::abort();
   }
   if (answer != 0xFFFFFFFFu && answer > 0x7FFF) std::abort();
+  if (data[0] & 8) ReadRfidRecords(state);
   driver::DropQueuedCommands(state, true);
   return 0;
 }
