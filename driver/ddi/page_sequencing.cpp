@@ -21,9 +21,11 @@
 #include "driver/elements/element_placement.h"
 #include "driver/elements/font_text_queue.h"
 #include "driver/elements/page_element_outputs.h"
+#include "driver/elements/rfid_output.h"
 #include "driver/elements/text_elements.h"
 #include "driver/graphics/collected_graphics.h"
 #include "driver/graphics/raster_pipeline.h"
+#include "driver/templates/rfid_records.h"
 #include "driver/templates/template_export.h"
 #include "driver/templates/template_interpreter.h"
 
@@ -60,10 +62,6 @@ constexpr int kVariableCountStep = 173;
 constexpr int kVariableCountNum = 175;
 constexpr int kVariableDateTimeOffsets = 307;  // three words
 
-// The label application's job blocks.
-constexpr int kRfidDataSlotHeader = 20;  // bytes a filled RFID data slot must hold
-constexpr int kRfidDataEpc = 152;
-
 std::int32_t GetPasses(DeviceState* state) {
   return std::max(GetJobValue(state, kParamPassesRequired), 1);
 }
@@ -79,16 +77,6 @@ std::int32_t ObjectCounter(const DeviceState* state) {
 // The definition's first memory-card slot that holds stored graphics, else slot 0.
 std::int32_t GraphicsSlot(DeviceState* state) {
   return std::max(FindDefinitionSlotByFlags(state->definition, kSlotHoldsGraphics), 0);
-}
-
-// The block size of the definition's RFID tag type with this id, 0 when there is none.
-std::int32_t RfidTagBlockSize(DeviceState* state, std::int32_t id) {
-  const RfidTagType* types = state->definition ? state->definition->rfid_tag_types : nullptr;
-  if (!types) return 0;
-  for (int i = 0; i < kRfidTagTypeSlots; ++i)
-    if (LoadI16(types[i].bytes + kRfidTagId) == id)
-      return LoadI16(types[i].bytes + kRfidTagBlockSize);
-  return 0;
 }
 
 void DeleteStoredGraphics(DeviceState* state, std::int32_t count, std::int32_t slot) {
@@ -366,20 +354,19 @@ void SetRfidParams(DeviceState* state) {
   // Every filled data slot in order: the last one wins.
   const RfidDataSlot* slots = state->definition->rfid_data;
   for (int i = 0; i < kRfidIndexedSlots; ++i) {
-    const RfidDataSlot& slot = slots[i];
-    if (!slot.data || slot.size < kRfidDataSlotHeader) continue;
-    SetJobValue(state, kParamoffset, LoadI16(slot.data + 6));
-    SetJobValue(state, kParamRetryNum, LoadI16(slot.data + 14));
-    SetJobValue(state, kParamSize, LoadI16(slot.data + 10));
-    SetJobValue(state, kParamRFIDFlags, LoadI32(slot.data + 16));
-    take_tag(LoadI16(slot.data + 2));
+    const RfidRecord record = ReadRfidRecord(slots[i]);
+    if (!record) continue;
+    SetJobValue(state, kParamoffset, record.Field(kRfidBlockOffset));
+    SetJobValue(state, kParamRetryNum, record.Field(kRfidBlockRetryNum));
+    SetJobValue(state, kParamSize, record.Field(kRfidBlockSize));
+    SetJobValue(state, kParamRFIDFlags, static_cast<std::int32_t>(record.Flags()));
+    take_tag(record.Field(kRfidBlockTagId));
   }
   for (int i = 0; i < kRfidIndexedSlots; ++i) {
-    const RfidDataSlot& slot = slots[i];
-    if (!slot.data || slot.size < kRfidDataSlotHeader || LoadI16(slot.data + 8) == 0) continue;
+    const RfidRecord record = ReadRfidRecord(slots[i]);
+    if (!record || record.data.empty()) continue;
     std::int32_t partition = 0, filter = 0;
-    if (slot.size > kRfidDataEpc &&
-        ReadEpcFilterPartition(slot.data + kRfidDataEpc, &partition, &filter)) {
+    if (ReadEpcFilterPartition(record.data, &partition, &filter)) {
       SetJobValue(state, kParamEPCfilter, filter);
       SetJobValue(state, kParamEPCpartition, partition);
     }

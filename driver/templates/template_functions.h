@@ -219,4 +219,21 @@ void EvalExportVariant(TemplateCall* call);
 void EvalVariantName(TemplateCall* call);
 void EvalHexEsc(TemplateCall* call);
 
+// ---- RFID data slots and the EPC field table (template_rfid_functions.cpp) ----
+void EvalRfField(TemplateCall* call);
+void EvalRfFldLen(TemplateCall* call);
+void EvalRfFldLock(TemplateCall* call);
+void EvalRfFldSize(TemplateCall* call);
+void EvalSatoRfidLockMask(TemplateCall* call);
+void EvalSatoRfidComma(TemplateCall* call);
+void EvalRfidReadStoreFieldFormat(TemplateCall* call);
+void EvalRfidEpcType(TemplateCall* call);
+void EvalGetEpcFieldType(TemplateCall* call);
+void EvalGetEpcFieldLen(TemplateCall* call);
+void EvalGetEpcFieldData(TemplateCall* call);
+void EvalFindEpcField(TemplateCall* call);
+void EvalFindFirstEpcField(TemplateCall* call);
+void EvalCalcEpcLen(TemplateCall* call);
+void EvalCalcEpcLenPrt(TemplateCall* call);
+
 }  // namespace pella::tmpl
