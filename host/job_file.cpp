@@ -10,6 +10,7 @@
 
 #include "host/job_barcode.h"
 #include "host/job_records.h"
+#include "host/job_rfid.h"
 
 namespace pella::host {
 namespace {
@@ -645,6 +646,15 @@ bool ParseJobFile(std::string_view text, JobFile* job, std::string* error) {
     if (!draw.is_array()) return check.Fail(draw_at, "must be an array of drawings");
     if (draw.size() > kMaxItemsPerPage) return check.Fail(draw_at, "has too many drawings");
     for (std::size_t i = 0; i < draw.size(); ++i) {
+      if (draw[i].is_object() && draw[i].contains("rfid")) {
+        const std::string at = draw_at + "[" + std::to_string(i) + "]";
+        static const char* const kRfidKeys[] = {"rfid", nullptr};
+        if (!check.OnlyKeys(draw[i], at, kRfidKeys)) return false;
+        if (!job->application) return check.Fail(at, "an rfid item needs \"application\": true");
+        if (!ParseRfidItem(draw[i]["rfid"], at + ".rfid", &job->pages.back().items, error))
+          return false;
+        continue;
+      }
       if (RecordItemKind(draw[i])) {
         if (!ParseRecordItem(draw[i], draw_at + "[" + std::to_string(i) + "]", check,
                              static_cast<std::int32_t>(i) + 1, &job->pages.back().items))
