@@ -1,0 +1,219 @@
+"""End-to-end check of the EPL models: what an application draws must print. Every job in jobs/ is
+printed with pellahost on the EPL models in the given orientations; the EPL checker (epl_check,
+written from the public EPL2 manual) parses each stream, refusing unknown commands and
+out-of-range parameters, and draws each label as the printer builds it. A label of graphics only
+must equal the page bitmap the driver received dot for dot; a label with lines, boxes or inverse
+areas sent as commands is compared, within one dot, with the reference page the engine draws when
+the driver sends everything as graphics (zpl_check's comparisons serve both printer languages).
+Then a label-application job of barcode items and a job of text in the resident fonts must print
+as B/b and A commands holding the job's data, inside the label.
+
+  epl_e2e.py --host PELLAHOST --models-dir DIR --work DIR [--models M ...] [--orientations O ...]
+             [--jobs J ...] [--no-items]
+
+Exits 0 when everything matches, 1 with the faults listed, 77 (skipped) without PIL."""
+
+import argparse
+import glob
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+import epl_check
+import zpl_check
+from run_e2e import print_job, write_job
+
+EPL_FAMILY = "@include families/epl.ini"
+# Jobs whose drawings EPL has commands for (no ellipse): they must print without a graphic.
+SHAPES_ONLY = {"rect"}
+
+
+def epl_models(models_dir):
+    """The EPL models with their resolution, head width in dots and speed codes, by name."""
+    models = {}
+    for path in sorted(glob.glob(os.path.join(models_dir, "*.ini"))):
+        text = open(path, encoding="utf-8").read()
+        if EPL_FAMILY not in text:
+            continue
+        dpi = int(re.search(r"^HDPI=(\d+)", text, re.M).group(1))
+        width = int(re.search(r"^MaxWidth=(\d+)", text, re.M).group(1))
+        speeds = re.search(r"^SpeedLimits=(\d+)\.\.(\d+)", text, re.M)
+        models[os.path.splitext(os.path.basename(path))[0]] = {
+            "dpi": dpi, "head": width * dpi * 10 // 254 + 1,
+            "speeds": range(int(speeds.group(1)), int(speeds.group(2)) + 1)}
+    return models
+
+
+def parse(prn, info):
+    with open(prn, "rb") as stream:
+        return epl_check.parse_labels(stream.read(), info["dpi"], info["head"], info["speeds"])
+
+
+def check_job_print(stem, info, orientation, pages, job_name):
+    """Faults of one printed job: the stream's labels drawn by the checker against the pages."""
+    faults = []
+    try:
+        labels = parse(stem + ".prn", info)
+    except epl_check.EplError as fault:
+        return ["%s.prn: %s" % (stem, fault)]
+    if len(labels) != pages:
+        return ["%d labels print for %d pages (%s.prn)" % (len(labels), pages, stem)]
+    for n, label in enumerate(labels, 1):
+        if job_name in SHAPES_ONLY and label.graphics:
+            faults.append("label %d: a job of shapes only sends a graphic" % n)
+        png = "%s-label-%d.png" % (stem, n)
+        epl_check.draw(label).convert("L").point(lambda v: 0 if v else 255).save(png)
+        printed = {"png": png, "width": label.width, "height": label.length}
+        diff = "%s-diff-%d.png" % (stem, n)
+        if label.shapes:
+            found = zpl_check.compare_shapes("%s-ref-page-%d.png" % (stem, n), printed,
+                                             orientation, [], diff)
+        else:
+            found = zpl_check.compare("%s-page-%d.png" % (stem, n), printed, orientation, diff)
+        faults += ["label %d: %s" % (n, f) for f in found]
+    return faults
+
+
+def run(host, args, command, env):
+    done = subprocess.run([host] + command, capture_output=True, text=True, env=env,
+                          cwd=args.work)
+    if done.returncode != 0:
+        raise RuntimeError("pellahost %s: %s" % (command[0], (done.stdout + done.stderr)[-300:]))
+    return done
+
+
+# Text in the resident fonts: (text, font, horizontal and vertical magnification, x mm, y mm,
+# rotation counter-clockwise). The data holds the characters the A command escapes.
+TEXT_LINES = [("PELLA 42", "3", 1, 4, 4, 0), ('Say "hi" \\ 5', "2", 1, 4, 12, 0),
+              ("TURNED", "4", 1, 40, 40, 90), ("BIG", "5", 1, 4, 24, 0)]
+
+
+def check_text(host, args, model, info, env):
+    cells = epl_check.FONT_CELLS[info["dpi"]]
+    dots = info["dpi"] / 25.4
+    job = {"document": "EPL device text", "settings": {"PageWidth": 600, "PageHeight": 500},
+           "pages": [{"draw": [
+               {"text": t, "x": x, "y": y, "font": "EPL Font " + f,
+                "height": cells[f][0] * v / dots + 0.001, "rotation": r}
+               for t, f, v, x, y, r in TEXT_LINES]}]}
+    path = os.path.join(args.work, "text-%s.json" % model)
+    json.dump(job, open(path, "w"))
+    prn = os.path.join(args.work, "text-%s.prn" % model)
+    run(host, args, ["print", path, "--model", model, "--out", prn], env)
+    labels = parse(prn, info)
+    faults = []
+    texts = labels[0].texts if len(labels) == 1 else []
+    if [t["data"] for t in texts] != [line[0] for line in TEXT_LINES]:
+        faults.append("text fields %r, the job's %r" % ([t["data"] for t in texts],
+                                                        [line[0] for line in TEXT_LINES]))
+    for text, line in zip(texts, TEXT_LINES):
+        if text["font"] != line[1]:
+            faults.append("%r in font %s, the job's %s" % (line[0], text["font"], line[1]))
+        if epl_check.outside(labels[0], text["box"]):
+            faults.append("%r: its box %s reaches past the label" % (line[0], text["box"]))
+        if line[5] == 0 and (abs(text["x"] - line[3] * dots) > 2 or
+                             abs(text["y"] - line[4] * dots) > 2):
+            faults.append("%r at %d,%d, the job's %.0f,%.0f" % (line[0], text["x"], text["y"],
+                                                                line[3] * dots, line[4] * dots))
+    if labels and labels[0].graphics:
+        faults.append("text in resident fonts is sent as a graphic")
+    return faults
+
+
+def check_items(host, args, model, info, env):
+    """Barcode items of a label-application job: one B or b command per label, with the item's
+    data (EAN and UPC without the check digit, which the printer adds), inside the label."""
+    import barcode_items
+    probe = subprocess.run([host, "command", "6094", "--model", model], capture_output=True,
+                           text=True, env=env)
+    if "has no command 6094" in probe.stderr:
+        return []
+    dots_per_mm = round(info["dpi"] / 25.4)
+    job = {"document": "Barcode items", "application": True,
+           "settings": {"PageWidth": barcode_items.LABEL[0], "PageHeight": barcode_items.LABEL[1]},
+           "pages": [{"draw": [barcode_items.item_of(case, dots_per_mm)]}
+                     for case in barcode_items.CASES]}
+    path = os.path.join(args.work, "items-%s.json" % model)
+    json.dump(job, open(path, "w"))
+    prn = os.path.join(args.work, "items-%s.prn" % model)
+    run(host, args, ["print", path, "--model", model, "--out", prn], env)
+    labels = parse(prn, info)
+    faults = []
+    if len(labels) != len(barcode_items.CASES):
+        return ["%d labels for %d barcode items" % (len(labels), len(barcode_items.CASES))]
+    for label, case in zip(labels, barcode_items.CASES):
+        name, _, data, fmt = case
+        want = data[:12] if fmt == "EAN13" else data
+        got = [b["data"] for b in label.barcodes]
+        if got != [want] or label.graphics:
+            faults.append("%s: barcode data %r%s, the item's %r" % (
+                name, got, " and a graphic" if label.graphics else "", want))
+        for b in label.barcodes:
+            if not (0 <= b["x"] < label.width and 0 <= b["y"] < label.length):
+                faults.append("%s: the barcode starts at %d,%d, off the label" % (name, b["x"],
+                                                                                  b["y"]))
+    return faults
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--host", required=True)
+    parser.add_argument("--models-dir", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--jobs-dir", default=os.path.join(zpl_check.HERE, "jobs"))
+    parser.add_argument("--models", nargs="*")
+    parser.add_argument("--jobs", nargs="*")
+    parser.add_argument("--orientations", nargs="*", type=int, default=[0])
+    parser.add_argument("--no-items", action="store_true")
+    args = parser.parse_args()
+    try:
+        import PIL  # noqa: F401
+    except ImportError:
+        print("SKIPPED: PIL is not available to " + sys.executable)
+        return zpl_check.SKIP
+
+    models = epl_models(args.models_dir)
+    if args.models:
+        models = {m: models[m] for m in args.models}
+    jobs = sorted(glob.glob(os.path.join(args.jobs_dir, "*.json")))
+    if args.jobs:
+        jobs = [os.path.join(args.jobs_dir, j + ".json") for j in args.jobs]
+    if not models or not jobs:
+        print("no EPL models or no jobs found")
+        return 1
+    args.work = os.path.abspath(args.work)
+    host = os.path.abspath(args.host)
+    shutil.rmtree(args.work, ignore_errors=True)
+    os.makedirs(args.work)
+
+    faults, runs = [], 0
+    for job in jobs:
+        for orientation in args.orientations:
+            name, path, pages = write_job(job, orientation, args.work)
+            for model, info in models.items():
+                runs += 1
+                stem = os.path.join(args.work, "%s-%s" % (name, model))
+                error = print_job(host, model, path, stem, args.work)
+                found = [error] if error else check_job_print(stem, info, orientation, pages,
+                                                              name.split("-o")[0])
+                faults += ["%s: %s" % (os.path.basename(stem), f) for f in found]
+    if not args.no_items:
+        for model, info in models.items():
+            env = dict(os.environ, PELLA_ROOT=os.path.join(args.work, "root-" + model))
+            for check in (check_text, check_items):
+                try:
+                    found = check(host, args, model, info, env)
+                except (RuntimeError, epl_check.EplError) as fault:
+                    found = [str(fault)]
+                faults += ["%s %s: %s" % (model, check.__name__, f) for f in found]
+    for fault in faults:
+        print(fault)
+    print("%d prints of %d jobs checked, %d faults" % (runs, len(jobs), len(faults)))
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
