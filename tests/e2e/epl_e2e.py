@@ -14,6 +14,7 @@ as B/b and A commands holding the job's data, inside the label.
 Exits 0 when everything matches, 1 with the faults listed, 77 (skipped) without PIL."""
 
 import argparse
+import concurrent.futures
 import glob
 import json
 import os
@@ -189,17 +190,20 @@ def main():
     shutil.rmtree(args.work, ignore_errors=True)
     os.makedirs(args.work)
 
-    faults, runs = [], 0
+    runs = []  # (model, orientation, stem, job path, pages, job name)
     for job in jobs:
         for orientation in args.orientations:
             name, path, pages = write_job(job, orientation, args.work)
-            for model, info in models.items():
-                runs += 1
-                stem = os.path.join(args.work, "%s-%s" % (name, model))
-                error = print_job(host, model, path, stem, args.work)
-                found = [error] if error else check_job_print(stem, info, orientation, pages,
-                                                              name.split("-o")[0])
-                faults += ["%s: %s" % (os.path.basename(stem), f) for f in found]
+            for model in models:
+                runs.append((model, orientation, os.path.join(args.work, "%s-%s" % (name, model)),
+                             path, pages, name.split("-o")[0]))
+    faults = []
+    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+        printed = list(pool.map(lambda r: print_job(host, r[0], r[3], r[2], args.work), runs))
+    for (model, orientation, stem, _, pages, job_name), error in zip(runs, printed):
+        found = [error] if error else check_job_print(stem, models[model], orientation, pages,
+                                                      job_name)
+        faults += ["%s: %s" % (os.path.basename(stem), f) for f in found]
     if not args.no_items:
         for model, info in models.items():
             env = dict(os.environ, PELLA_ROOT=os.path.join(args.work, "root-" + model))
@@ -211,7 +215,7 @@ def main():
                 faults += ["%s %s: %s" % (model, check.__name__, f) for f in found]
     for fault in faults:
         print(fault)
-    print("%d prints of %d jobs checked, %d faults" % (runs, len(jobs), len(faults)))
+    print("%d prints of %d jobs checked, %d faults" % (len(runs), len(jobs), len(faults)))
     return 1 if faults else 0
 
 
