@@ -86,6 +86,8 @@ class Label:
         self.texts = []         # dicts: x, y, rot, font, hmul, vmul, reverse, data, box
         self.barcodes = []      # dicts: x, y, rot, type, narrow, wide, height, readable, data
         self.copies = None      # P
+        self.settings = {}      # what q, Q, S, D and O set: width, length, media, speed, density,
+        #                         options
         self.commands = []      # command names in order
 
 
@@ -164,10 +166,12 @@ def parse_labels(stream, dpi, head_dots, speeds=range(1, 7)):
                 settings["length"] = _int(p[0], 1, 65535, "Q form length")
                 if p[1].startswith("B"):
                     _int(p[1][1:], 1, 240, "Q black line")
+                    settings["media"] = "black line"
                 else:
                     gap = _int(p[1], 0, 240, "Q gap")
                     if 0 < gap < 16 * dpi // 203:
                         raise EplError("Q gap: %d dots is below the smallest gap" % gap)
+                    settings["media"] = "gap" if gap else "continuous"
                 if len(p) == 3:
                     _int(p[2].lstrip("+"), -120 * dpi // 203, 65535, "Q offset")
             elif name == "R":
@@ -176,18 +180,20 @@ def parse_labels(stream, dpi, head_dots, speeds=range(1, 7)):
                     raise EplError("R takes two parameters")
                 settings["reference"] = (_int(p[0], 0, 65535, "R x"), _int(p[1], 0, 65535, "R y"))
             elif name == "S":
-                _int(rest, min(speeds), max(speeds), "S speed")
+                settings["speed"] = _int(rest, min(speeds), max(speeds), "S speed")
             elif name == "D":
-                _int(rest, 0, 15, "D density")
+                settings["density"] = _int(rest, 0, 15, "D density")
             elif name in ("ZT", "ZB", "FE", "JF", "JB"):
                 if rest.strip():
                     raise EplError("%s takes no parameters" % name)
                 if name == "FE":
                     in_form = False
             elif name == "O":
-                for option in [o for o in rest.split(",") if o]:
+                options = [o for o in rest.split(",") if o]
+                for option in options:
                     if not re.fullmatch(r"C(\d{1,3}|b)?|D|P|L|F|S|Fr|Ff|N", option):
                         raise EplError("O: unknown option %r" % option)
+                settings["options"] = set(options)
             elif name == "I":
                 p = rest.split(",")
                 if len(p) != 3 or p[0] not in ("7", "8") or not re.fullmatch(
@@ -297,6 +303,7 @@ def parse_labels(stream, dpi, head_dots, speeds=range(1, 7)):
                     raise EplError("P before the label's width (q) and length (Q)")
                 label.width, label.length = settings["width"], settings["length"]
                 label.reference = settings["reference"]
+                label.settings = dict(settings)
                 labels.append(label)
                 label = None
             elif name in ("FK", "FS", "FR", "GK"):

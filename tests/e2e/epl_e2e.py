@@ -32,19 +32,23 @@ EPL_FAMILY = "@include families/epl.ini"
 SHAPES_ONLY = {"rect"}
 
 
+# The print heads of the manual's printers in dots across, by resolution (4.09 inches at 203 dpi,
+# 4.16 inches at 300 dpi), and the S command's speed codes.
+HEAD_DOTS = {203: 832, 300: 1248}
+SPEEDS = range(1, 7)
+
+
 def epl_models(models_dir):
-    """The EPL models with their resolution, head width in dots and speed codes, by name."""
+    """The EPL models with their resolution (their HDPI), by name; the head and the speeds are the
+    manual's, not the definition's."""
     models = {}
     for path in sorted(glob.glob(os.path.join(models_dir, "*.ini"))):
         text = open(path, encoding="utf-8").read()
         if EPL_FAMILY not in text:
             continue
         dpi = int(re.search(r"^HDPI=(\d+)", text, re.M).group(1))
-        width = int(re.search(r"^MaxWidth=(\d+)", text, re.M).group(1))
-        speeds = re.search(r"^SpeedLimits=(\d+)\.\.(\d+)", text, re.M)
         models[os.path.splitext(os.path.basename(path))[0]] = {
-            "dpi": dpi, "head": width * dpi * 10 // 254 + 1,
-            "speeds": range(int(speeds.group(1)), int(speeds.group(2)) + 1)}
+            "dpi": dpi, "head": HEAD_DOTS[dpi], "speeds": SPEEDS}
     return models
 
 
@@ -92,10 +96,17 @@ TEXT_LINES = [("PELLA 42", "3", 1, 4, 4, 0), ('Say "hi" \\ 5', "2", 1, 4, 12, 0)
               ("TURNED", "4", 1, 40, 40, 90), ("BIG", "5", 1, 4, 24, 0)]
 
 
+# Job settings of the text job and what the label must be set to.
+TEXT_SETTINGS = {"SensorType": 2, "MediaType": 2, "Cutter": 1, "Darkness": 15, "Speed": 4,
+                 "Quantity": 3}
+TEXT_LABEL_SETTINGS = {"media": "black line", "density": 15, "speed": 4, "options": {"C", "D"}}
+
+
 def check_text(host, args, model, info, env):
     cells = epl_check.FONT_CELLS[info["dpi"]]
     dots = info["dpi"] / 25.4
-    job = {"document": "EPL device text", "settings": {"PageWidth": 600, "PageHeight": 500},
+    job = {"document": "EPL device text",
+           "settings": dict(TEXT_SETTINGS, PageWidth=600, PageHeight=500),
            "pages": [{"draw": [
                {"text": t, "x": x, "y": y, "font": "EPL Font " + f,
                 "height": cells[f][0] * v / dots + 0.001, "rotation": r}
@@ -119,6 +130,10 @@ def check_text(host, args, model, info, env):
                              abs(text["y"] - line[4] * dots) > 2):
             faults.append("%r at %d,%d, the job's %.0f,%.0f" % (line[0], text["x"], text["y"],
                                                                 line[3] * dots, line[4] * dots))
+    if labels and (labels[0].copies != 3 or any(
+            labels[0].settings.get(k) != v for k, v in TEXT_LABEL_SETTINGS.items())):
+        faults.append("settings %s and %s copies, the job's %s and 3" % (
+            labels[0].settings, labels[0].copies, TEXT_LABEL_SETTINGS))
     if labels and labels[0].graphics:
         faults.append("text in resident fonts is sent as a graphic")
     return faults
