@@ -174,6 +174,54 @@ def check_items(host, args, model, info, env):
     return faults
 
 
+# Every symbology EPL has a command for, as a barcode item: (name, data, the manual's type
+# selection for it, the data the command must carry). EAN and UPC go without their check digit,
+# which the printer adds to what it is given; add-ons follow the main digits.
+SYMBOLOGIES = [
+    ("Code 128", "ABC-123", "1", "ABC-123"), ("Code 128 A", "ABC", "1A", "ABC"),
+    ("Code 128 B", "Abc", "1B", "Abc"), ("Code 128 C", "123456", "1C", "123456"),
+    ("UCC 128", "0112345678901231", "1E", "0112345678901231"),
+    ("SSCC 18", "001234560000000018", "0", "001234560000000018"),
+    ("Code 39", "CODE39", "3", "CODE39"), ("Ext Code 39", "Code39", "3", "Code39"),
+    ("Code 93", "CODE93", "9", "CODE93"), ("Codabar", "A1234B", "K", "A1234B"),
+    ("I2of5", "123456", "2", "123456"), ("ITF 14", "10012345678902", "2", "10012345678902"),
+    ("UPC Case", "10012345678902", "2", "10012345678902"),
+    ("EAN 13", "5901234123457", "E30", "590123412345"),
+    ("Bookland", "9780201379624", "E30", "978020137962"),
+    ("EAN 13 2", "590123412345712", "E32", "59012341234512"),
+    ("EAN 13 5", "590123412345712345", "E35", "59012341234512345"),
+    ("EAN 8", "96385074", "E80", "9638507"), ("EAN 8 2", "9638507412", "E82", "963850712"),
+    ("UPC A", "036000291452", "UA0", "03600029145"),
+    ("UPC A 5", "03600029145212345", "UA5", "0360002914512345"),
+    ("UPC E", "0123457", "UE0", "012345"), ("UPC E 2", "012345712", "UE2", "01234512"),
+    ("Postnet 32", "12345", "P", "12345"), ("Planet", "12345678901", "PL", "12345678901"),
+    ("MSI", "123456", "M", "123456"), ("Plessy", "123456", "L", "123456"),
+]
+
+
+def check_symbologies(host, args, model, info, env):
+    """One label per symbology: the B command must use the manual's type selection for it and
+    carry its data."""
+    job = {"document": "EPL symbologies", "application": True,
+           "settings": {"PageWidth": 800, "PageHeight": 300},
+           "pages": [{"draw": [{"barcode": name, "data": data, "x": 5, "y": 5, "w": 70, "h": 15,
+                                "module": 2}]} for name, data, _, _ in SYMBOLOGIES]}
+    path = os.path.join(args.work, "symbologies-%s.json" % model)
+    json.dump(job, open(path, "w"))
+    prn = os.path.join(args.work, "symbologies-%s.prn" % model)
+    run(host, args, ["print", path, "--model", model, "--out", prn], env)
+    labels = parse(prn, info)
+    if len(labels) != len(SYMBOLOGIES):
+        return ["%d labels for %d symbologies (%s)" % (len(labels), len(SYMBOLOGIES), prn)]
+    faults = []
+    for label, (name, _, kind, sent) in zip(labels, SYMBOLOGIES):
+        got = [(b["type"], b["data"]) for b in label.barcodes]
+        if got != [(kind, sent)] or label.graphics:
+            faults.append("%s: %r%s, not type %s with %r" % (
+                name, got, " and a graphic" if label.graphics else "", kind, sent))
+    return faults
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--host", required=True)
@@ -222,7 +270,7 @@ def main():
     if not args.no_items:
         for model, info in models.items():
             env = dict(os.environ, PELLA_ROOT=os.path.join(args.work, "root-" + model))
-            for check in (check_text, check_items):
+            for check in (check_text, check_items, check_symbologies):
                 try:
                     found = check(host, args, model, info, env)
                 except (RuntimeError, epl_check.EplError) as fault:
