@@ -97,7 +97,7 @@ TEXT_LINES = [("PELLA 42", "3", 1, 4, 4, 0), ('Say "hi" \\ 5', "2", 1, 4, 12, 0)
 
 
 # Job settings of the text job and what the label must be set to.
-TEXT_SETTINGS = {"SensorType": 2, "MediaType": 2, "Cutter": 1, "Darkness": 15, "Speed": 4,
+TEXT_SETTINGS = {"SensorType": 1, "MediaType": 1, "Cutter": 1, "Darkness": 15, "Speed": 4,
                  "Quantity": 3}
 TEXT_LABEL_SETTINGS = {"media": "black line", "density": 15, "speed": 4, "options": {"C", "D"}}
 
