@@ -172,8 +172,10 @@ def parse_labels(stream, dpi, head_dots, speeds=range(1, 7)):
                     if 0 < gap < 16 * dpi // 203:
                         raise EplError("Q gap: %d dots is below the smallest gap" % gap)
                     settings["media"] = "gap" if gap else "continuous"
+                settings["offset"] = 0
                 if len(p) == 3:
-                    _int(p[2].lstrip("+"), -120 * dpi // 203, 65535, "Q offset")
+                    settings["offset"] = _int(p[2].lstrip("+"), -120 * dpi // 203, 65535,
+                                              "Q offset")
             elif name == "R":
                 p = rest.split(",")
                 if len(p) != 2:
@@ -186,6 +188,8 @@ def parse_labels(stream, dpi, head_dots, speeds=range(1, 7)):
             elif name in ("ZT", "ZB", "FE", "JF", "JB"):
                 if rest.strip():
                     raise EplError("%s takes no parameters" % name)
+                if name in ("ZT", "ZB"):
+                    settings["direction"] = name
                 if name == "FE":
                     in_form = False
             elif name == "O":

@@ -222,6 +222,30 @@ def check_symbologies(host, args, model, info, env):
     return faults
 
 
+# The options page (template 203) on a printer of the model: black-mark media with an offset of
+# 0.1 inch, direct thermal, bottom first; a label printed with the committed settings must carry
+# them.
+OPTIONS_SCRIPT = "page 1\nselect 131 Black mark\ntype 106 0.1\npress 115\npress 302\nok\n"
+
+
+def check_options_page(host, args, model, info, env):
+    script = os.path.join(args.work, "options-%s.txt" % model)
+    open(script, "w").write(OPTIONS_SCRIPT)
+    devmode = os.path.join(args.work, "options-%s.dm" % model)
+    prn = os.path.join(args.work, "options-%s.prn" % model)
+    run(host, args, ["printer", "add", "Options", "--model", model], env)
+    run(host, args, ["sheet", "document", "--printer", "Options", "--script", script, "--out",
+                     devmode], env)
+    run(host, args, ["print", os.path.join(args.jobs_dir, "rect.json"), "--printer", "Options",
+                     "--devmode", devmode, "--out", prn], env)
+    labels = parse(prn, info)
+    want = {"media": "black line", "offset": round(2.54 * info["dpi"] / 25.4),
+            "options": {"D"}, "direction": "ZB"}
+    got = {k: labels[0].settings.get(k) for k in want} if labels else None
+    return [] if got == want else ["the options page's settings print as %s, not %s" % (got,
+                                                                                       want)]
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--host", required=True)
@@ -270,7 +294,7 @@ def main():
     if not args.no_items:
         for model, info in models.items():
             env = dict(os.environ, PELLA_ROOT=os.path.join(args.work, "root-" + model))
-            for check in (check_text, check_items, check_symbologies):
+            for check in (check_text, check_items, check_symbologies, check_options_page):
                 try:
                     found = check(host, args, model, info, env)
                 except (RuntimeError, epl_check.EplError) as fault:
