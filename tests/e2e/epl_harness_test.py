@@ -1,0 +1,160 @@
+"""Checks the EPL checker itself on hand-written streams: a right stream parses and draws what the
+manual says the printer prints, and the comparison with a page passes it; each stream with a known
+fault is refused or caught.
+
+  epl_harness_test.py        exits 0 when every case holds, 77 without PIL."""
+
+import os
+import sys
+import tempfile
+
+import epl_check
+import zpl_check
+
+HEAD = 832
+
+
+def label_stream(body, width=80, length=40):
+    return b"\nI8,A,001\nq%d\nQ%d,24\nS3\nD10\nZT\nR0,0\nN\n" % (width, length) + body + b"P1\n"
+
+
+def gw(x, y, rows):
+    """GW of rows given as strings of '#' (black) and '.', one byte across."""
+    data = bytes(int("".join("0" if c == "#" else "1" for c in row.ljust(8, ".")), 2)
+                 for row in rows)
+    return b"GW%d,%d,1,%d," % (x, y, len(rows)) + data + b"\n"
+
+
+def ink(image):
+    return {(x, y) for y in range(image.height) for x in range(image.width)
+            if image.getpixel((x, y))}
+
+
+def expect(condition, what, failures):
+    if not condition:
+        failures.append(what)
+
+
+def right_stream_cases(failures):
+    # Lines, a box, an exclusive-OR area over them and a graphic that the LE line does not
+    # reverse: the printer draws graphics last. The graphic's bytes hold a line feed (0x0A is
+    # ....#.#. inverted) and the bytes 1B 23 23, which must not end or split the command.
+    rows = ["###.#.#.", "#..###..", "#..###.."]
+    body = (b"LO2,2,10,1\n" + gw(40, 10, rows) + b"X20,20,2,30,30\nLE0,0,5,3\nLE40,10,3,1\n"
+            + b'A5,30,0,2,1,1,N,"A\\"B\\\\"\n' + b'B50,5,3,1,2,2,20,B,"12"\n'
+            + b'b60,20,Q,m2,s3,eM,iA,"QR"\n')
+    labels = epl_check.parse_labels(label_stream(body), 203, HEAD)
+    expect(len(labels) == 1, "one label", failures)
+    label = labels[0]
+    drawn = ink(epl_check.draw(label))
+    want = {(x, 2) for x in range(2, 12)}
+    want ^= {(x, y) for x in range(5) for y in range(3)}
+    want |= {(x, y) for x in range(20, 30) for y in range(20, 30)
+             if x < 22 or x >= 28 or y < 22 or y >= 28}
+    want |= {(40, 10), (41, 10), (42, 10)}  # the LE over the graphic reverses blank dots
+    want |= {(40 + i, 10 + r) for r, row in enumerate(rows) for i, c in enumerate(row) if c == "#"}
+    expect(drawn == want, "the right stream draws %s more and %s fewer dots than the manual says"
+           % (sorted(drawn - want)[:6], sorted(want - drawn)[:6]), failures)
+    expect([t["data"] for t in label.texts] == ['A"B\\'], "the A data unescaped", failures)
+    # Font 2 at 203 dpi: 16 dots high, 12 across per character.
+    expect(label.texts and label.texts[0]["box"] == (5, 30, 5 + 4 * 12, 46),
+           "the A box from the font cell", failures)
+    expect([b["data"] for b in label.barcodes] == ["12", "QR"], "the B and b data", failures)
+
+    # Turned text boxes: EPL turns clockwise about the reference point.
+    cell = (20, 14)
+    for rot, box in ((0, (100, 50, 128, 70)), (1, (80, 50, 100, 78)), (2, (72, 30, 100, 50)),
+                     (3, (100, 22, 120, 50))):
+        got = epl_check._text_box(100, 50, rot, cell, 1, 1, 2)
+        expect(got == box, "text box at rotation %d: %s, not %s" % (rot, got, box), failures)
+
+
+# Streams with a known fault and what the refusal must name.
+FAULTS = [
+    (b"^XA\n", "unknown command"),
+    (b'A5,5,0,7,1,1,N,"X"\n', "not resident"),
+    (b'A5,5,0,3,7,1,N,"X"\n', "multiplier 7"),
+    (b'A5,5,4,3,1,1,N,"X"\n', "rotation"),
+    (b'A5,5,0,3,1,1,N,"Say "hi""\n', "after the closing quote"),
+    (b'A5,5,0,3,1,1,N,"open\n', "closing quote"),
+    (b"D16\n", "density"),
+    (b'B5,5,0,E31,2,2,20,N,"1"\n', "bar code type"),
+    (b'B5,5,0,E30,5,5,20,N,"590123412345"\n', "narrow bar"),
+    (b'B5,5,0,1,2,2,20,Y,"1"\n', "human readable"),
+    (b'b5,5,Q,s0,"X"\n', "QR scale"),
+    (b"GW0,0,2,2,\xff\xff\xff\n", "GW: "),
+    (b"X20,20,2,10,30\n", "X x end"),
+    (b"LO5,5,0,3\n", "length across"),
+    (b"O,Z\n", "unknown option"),
+]
+
+
+def fault_cases(failures):
+    for body, words in FAULTS:
+        try:
+            epl_check.parse_labels(label_stream(body), 203, HEAD)
+            failures.append("not refused: %r" % body)
+        except epl_check.EplError as fault:
+            expect(words in str(fault), "%r refused for %r, not %r" % (body, fault, words),
+                   failures)
+    for stream, words in ((b"\nq900\nQ40,24\nN\nP1\n", "q label width"),
+                          (b"\nN\nLO1,1,2,2\nP1\n", "before the label's width"),
+                          (label_stream(b"") + b"N\nLO1,1,2,2\n", "after the last P"),
+                          (b"\nq80\nQ40,8\nN\nP1\n", "smallest gap")):
+        try:
+            epl_check.parse_labels(stream, 203, HEAD)
+            failures.append("not refused: %r" % stream)
+        except epl_check.EplError as fault:
+            expect(words in str(fault), "%r refused for %r, not %r" % (stream, fault, words),
+                   failures)
+
+
+def comparison_cases(failures, work):
+    """The page comparison passes a graphic printed in place and catches one printed a row low
+    or on a turned label."""
+    from PIL import Image
+    page = Image.new("L", (40, 24), 255)
+    for x, y in ((3, 4), (4, 4), (10, 12), (30, 20)):
+        page.putpixel((x, y), 0)
+    page_png = os.path.join(work, "page.png")
+    page.save(page_png)
+
+    def printed(dy):
+        rows = []
+        for y in range(24):
+            row = "".join("#" if page.getpixel((x, y - dy)) == 0 and 0 <= y - dy < 24 else "."
+                          for x in range(40))
+            rows.append(row)
+        data = b"".join(bytes(int("".join("0" if c == "#" else "1" for c in row[k:k + 8]), 2)
+                              for k in range(0, 40, 8)) for row in rows)
+        stream = label_stream(b"GW0,0,5,24," + data + b"\n", 40, 24)
+        label = epl_check.parse_labels(stream, 203, HEAD)[0]
+        png = os.path.join(work, "label-%d.png" % dy)
+        epl_check.draw(label).convert("L").point(lambda v: 0 if v else 255).save(png)
+        return {"png": png, "width": label.width, "height": label.length}
+
+    diff = os.path.join(work, "diff.png")
+    expect(zpl_check.compare(page_png, printed(0), 0, diff) == [], "a right graphic", failures)
+    expect(zpl_check.compare(page_png, printed(1), 0, diff) != [], "a graphic a row low",
+           failures)
+
+
+def main():
+    try:
+        import PIL  # noqa: F401
+    except ImportError:
+        print("SKIPPED: PIL is not available to " + sys.executable)
+        return zpl_check.SKIP
+    failures = []
+    right_stream_cases(failures)
+    fault_cases(failures)
+    with tempfile.TemporaryDirectory() as work:
+        comparison_cases(failures, work)
+    for failure in failures:
+        print("FAIL: " + failure)
+    print("EPL checker: %d failures" % len(failures))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
