@@ -197,8 +197,15 @@ TEST_F(ToolPlugins, ThePageRunsTheChosenFunctionWithItsInput) {
 
 TEST_F(ToolPlugins, APageClosedWithoutItsButtonsStillFreesItsLibraries) {
   SetTools({"Sample.dll"});
-  // The script leaves the page open: it is ended without OK or Cancel reaching it.
-  RunPage([&](HWND) { EXPECT_TRUE(Loaded(SamplePath())); });
+  // A sheet makes its pages as windows of their own and destroys them when it closes; the
+  // page's OK and Cancel never run.
+  PROPSHEETPAGEW record{};
+  record.lParam = reinterpret_cast<LPARAM>(&session_->ui);
+  HWND page = CreateDialogParamW(PrimaryLibrary(), MakeIntResourceW(kToolsPageTemplate), nullptr,
+                                 ToolsPageProc, reinterpret_cast<LPARAM>(&record));
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(Loaded(SamplePath()));
+  DestroyWindow(page);
   EXPECT_FALSE(Loaded(SamplePath()));
   EXPECT_EQ(LoadedToolLibraryCount(), 0);
   EXPECT_EQ(Calls().back(), "Cleanup");
