@@ -234,9 +234,8 @@ void UpdateChosenCard(HWND dialog, UiData* ui) {
   ImportMemoryCard(dialog, source.c_str(), ui, own_file ? 0 : 1);
 }
 
-// Releases every cached view of a card file: the system's INI cache for that file and the
-// definition library's one-file cache.
-void FlushCardCaches(const std::u16string& wide_path) {
+// Flushes the system's INI cache of a card file.
+void FlushIniCache(const std::u16string& wide_path) {
   WritePrivateProfileStringW(nullptr, nullptr, nullptr, wide_path.c_str());
 }
 
@@ -261,9 +260,12 @@ struct CardContentsContext {
   char path[kCardPathSize];  // the card file
 };
 
+const CardContentsContext* ContentsContext(HWND dialog) {
+  return reinterpret_cast<const CardContentsContext*>(GetWindowLongPtrW(dialog, DWLP_USER));
+}
+
 const char* ContentsPath(HWND dialog) {
-  const auto* context =
-      reinterpret_cast<const CardContentsContext*>(GetWindowLongPtrW(dialog, DWLP_USER));
+  const CardContentsContext* context = ContentsContext(dialog);
   return context ? context->path : nullptr;
 }
 
@@ -408,10 +410,10 @@ int DeleteMemoryCard(HWND window, UiData* ui, const char* card_name) {
     SetDevModeCardName(ui->working_devmode, slot, "");
   }
   const std::u16string wide = Widen(path);
-  FlushCardCaches(wide);
+  FlushIniCache(wide);
   const BOOL deleted = DeleteFileW(wide.c_str());
   if (!deleted) ShowFileError(GetLastError(), kFileAction);
-  FlushCardCaches(wide);
+  FlushIniCache(wide);
   ReleaseIniCache(true);
   return deleted ? 1 : 0;
 }
@@ -488,8 +490,7 @@ INT_PTR CardContentsDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM 
       return TRUE;
     }
     case WM_HELP: {
-      const auto* context =
-          reinterpret_cast<const CardContentsContext*>(GetWindowLongPtrW(dialog, DWLP_USER));
+      const CardContentsContext* context = ContentsContext(dialog);
       OnContextHelp(dialog, context ? context->ui : nullptr, kCardContentsTemplate,
                     reinterpret_cast<const HELPINFO*>(lparam));
       return TRUE;
@@ -509,12 +510,10 @@ INT_PTR CardContentsDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM 
     case kCardSampleEdit:
       if (HiWord(wparam) == EN_CHANGE) ShowSample(dialog);
       return TRUE;
-    case kHelpButton: {
-      const auto* context =
-          reinterpret_cast<const CardContentsContext*>(GetWindowLongPtrW(dialog, DWLP_USER));
-      if (context) ShowHelp(dialog, context->ui, 1, kCardContentsTemplate);
+    case kHelpButton:
+      if (const CardContentsContext* context = ContentsContext(dialog))
+        ShowHelp(dialog, context->ui, 1, kCardContentsTemplate);
       return TRUE;
-    }
     case IDOK:
     case IDCANCEL:
       EndDialog(dialog, LoWord(wparam));

@@ -289,7 +289,8 @@ void OpenToolsPage(HWND dialog, UiData* ui) {
   State().page = dialog;
   const std::string folder = DriverFolder(ui->printer);
   const std::u16string printer_name = PrinterName(ui->printer);
-  for (int n = 0; State().libraries.size() < static_cast<std::size_t>(kMostToolLibraries); ++n) {
+  // Only the first keys are looked at, whether their libraries load or not.
+  for (int n = 0; n < kMostToolLibraries; ++n) {
     char name[kLibraryNameBytes];
     const int read = ReadToolName(ui->printer, n, name);
     if (read == 0 || (read > 0 && name[0] == '\0')) break;
