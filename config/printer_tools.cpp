@@ -4,6 +4,7 @@
 #include "common/definitions/device_mode.h"
 #include "common/definitions/printer_definition.h"
 #include "common/definitions/vocabulary.h"
+#include "config/card_manager.h"
 #include "config/extra_settings_dialog.h"
 #include "config/field_codes.h"
 #include "config/interface_commands.h"
@@ -11,6 +12,7 @@
 #include "config/printer_channel.h"
 #include "config/property_sheets.h"
 #include "config/setup_dialog.h"
+#include "config/tool_plugins.h"
 #include "win/spooler.h"
 
 using namespace pella;
@@ -30,6 +32,7 @@ DLGPROC ToolDialogProcedure(const UiData* ui, int template_id) {
   if (template_id == kRfidSetupTemplate) return RfidSetupDialogProc;
   if (template_id == kRfidOptionsTemplate) return RfidOptionsDialogProc;
   if (template_id == kFieldCodeBuilderTemplate) return FieldCodeBuilderDialogProc;
+  if (template_id == kToolsPageTemplate) return ToolsPageProc;
   if (template_id == GetPrinterConstant(ui->definition, kParamAdvancedDlg) + kExtraSettingsOffset)
     return ExtraSettingsDialogProc;
   return PrinterSetupDialogProc;
@@ -52,6 +55,7 @@ INT_PTR PellaShowSetupDialog(void* session, int template_id) {
   UiData* ui = Ui(session);
   if (template_id == 0 || template_id == FindModelSetupDialog(ui->definition).template_id)
     return OpenModelSetupDialog(nullptr, ui);
+  if (template_id == kCardManagerTemplate) return ShowCardManager(nullptr, ui);
   return ShowSubDialog(template_id, nullptr, ToolDialogProcedure(ui, template_id), ui);
 }
 

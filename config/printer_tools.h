@@ -16,8 +16,8 @@ PELLA_CONFIG_EXPORT int PellaSetupDialogTemplate(void* session);
 // Shows a set-up dialog modally: 0 or the model set-up dialog's template opens the model's own
 // set-up dialog (OpenModelSetupDialog), 255 the interface settings, 277 the serial set-up, 250
 // the RFID set-up, 370 the RFID options, 294 the field codes, AdvancedDlg + 100 the family's
-// extra settings, any other template the printer set-up dialog. The dialog's result, -1 when
-// the template does not exist.
+// extra settings, 111 the memory-card manager, 117 the tool plug-ins page, any other template
+// the printer set-up dialog. The dialog's result, -1 when the template does not exist.
 PELLA_CONFIG_EXPORT INT_PTR PellaShowSetupDialog(void* session, int template_id);
 // The status query into the session's settings; the number of settings stored.
 PELLA_CONFIG_EXPORT int PellaQueryPrinterStatus(void* session);

@@ -22,6 +22,7 @@
 #include "config/page_toolkit.h"
 #include "config/about_page.h"
 #include "config/secondary_pages.h"
+#include "config/tool_plugins.h"
 #include "win/spooler.h"
 
 namespace pella::config {
@@ -135,7 +136,7 @@ const PageRow kDocumentPages[] = {
     {kCodePagesTemplate, 0, CodePageDialogProc, HasCodePagesPage, true},
     {kCustomCommandsTemplate, 0, CustomCommandsDialogProc, HasFontAndCommandPages, true},
     {133, 0, nullptr, Always, false},
-    {117, 0, nullptr, HasToolsPage, true},
+    {kToolsPageTemplate, 0, ToolsPageProc, HasToolsPage, true},
     {0, kParamAboutDlg, AboutDialogProc, HasAboutPage, true},
 };
 

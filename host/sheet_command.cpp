@@ -16,6 +16,8 @@
 //   ok | cancel        the sheet's OK or Cancel; ends the script
 //   dialog TEMPLATE    the actions up to "end" play a modal dialog of that template when it
 //   end                opens (in it, ok and cancel press the dialog's OK and Cancel)
+//   answer yes|no      the answer to the message boxes asked from now on
+//   file PATH          the path the file dialogs pick from now on
 // A script that ends without ok or cancel is cancelled.
 #include <cstdio>
 #include <filesystem>
@@ -91,6 +93,12 @@ bool ParseScript(const std::string& path, Script* script) {
       action.id = static_cast<int>(id);
       std::getline(words, action.text);
       if (!action.text.empty() && action.text[0] == ' ') action.text.erase(0, 1);
+    } else if (action.verb == "answer" || action.verb == "file") {
+      std::getline(words, action.text);
+      if (!action.text.empty() && action.text[0] == ' ') action.text.erase(0, 1);
+      if (action.verb == "answer" && action.text != "yes" && action.text != "no")
+        return fail("yes or no must follow");
+      if (action.verb == "file" && action.text.empty()) return fail("a path must follow");
     } else if (action.verb != "ok" && action.verb != "cancel" && action.verb != "end") {
       return fail("unknown action");
     }
@@ -122,6 +130,14 @@ bool PlayOnDialog(HWND dialog, const Action& action) {
            platform::UserSelect(dialog, action.id, static_cast<int>(index));
   }
   if (action.verb == "press") return platform::UserClick(dialog, action.id);
+  if (action.verb == "answer") {
+    platform::SetMessageBoxAnswer(action.text == "yes" ? IDYES : IDNO);
+    return true;
+  }
+  if (action.verb == "file") {
+    platform::SetFileDialogAnswer(action.text);
+    return true;
+  }
   if (action.verb == "ok" || action.verb == "cancel") {
     WORD button = action.verb == "ok" ? IDOK : IDCANCEL;
     SendMessageW(dialog, WM_COMMAND, MakeWParam(button, BN_CLICKED), 0);

@@ -7,8 +7,9 @@
 //
 // setup plays the script (the sheet script's actions, without pages) on the printer set-up
 // dialog, template N or the model's set-up dialog; N may also name the RFID set-up (250), RFID
-// options (370), field-code (294) or the family's extra-settings dialog (AdvancedDlg + 100). query
-// runs one question a line:
+// options (370), field-code (294) or the family's extra-settings dialog (AdvancedDlg + 100), the
+// memory-card manager (111, its contents view 112 played as a dialog of the script) or the tool
+// plug-ins page (117). query runs one question a line:
 //   status            the status query; prints the settings it stored
 //   register NAME     one status register (R17, R99, ...)
 //   media             the media status

@@ -166,6 +166,13 @@ BOOL GetClientRect(HWND window, RECT* rect) {
   return TRUE;
 }
 
+BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL) {
+  Window* w = Find(window);
+  if (!w || width < 0 || height < 0) return FALSE;
+  w->rect = {x, y, x + width, y + height};
+  return TRUE;
+}
+
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
   DrawingContext* context = FindContext(dc);
   if (!context) return nullptr;

@@ -15,6 +15,7 @@ namespace {
 
 struct Answers {
   int message_box = IDOK;
+  std::vector<int> next_message_boxes;  // answers for the next boxes, in order
   std::string file_path;  // empty: the user cancels
   bool colour_chosen = false;
   COLORREF colour = 0;
@@ -50,6 +51,12 @@ int RecordMessageBox(std::string text, std::string caption, UINT type) {
   event.caption = std::move(caption);
   event.value = type;
   Record(event);
+  std::vector<int>& next = TheAnswers().next_message_boxes;
+  if (!next.empty()) {
+    const int answer = next.front();
+    next.erase(next.begin());
+    return answer;
+  }
   return TheAnswers().message_box;
 }
 
@@ -142,6 +149,10 @@ std::vector<UiEvent> TakeUiEvents() {
 
 void SetMessageBoxAnswer(int answer) {
   ui::TheAnswers().message_box = answer;
+}
+
+void SetMessageBoxAnswers(const std::vector<int>& answers) {
+  ui::TheAnswers().next_message_boxes = answers;
 }
 
 void SetFileDialogAnswer(const std::string& path) {

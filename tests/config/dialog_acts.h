@@ -2,6 +2,7 @@
 // list and played by a modal script, and the raw jobs a printer received.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,37 @@ inline std::string ControlText(HWND dialog, int id) {
   char text[256] = {};
   GetDlgItemTextA(dialog, id, text, sizeof text);
   return text;
+}
+
+// The texts of a combo or list box's items.
+inline std::vector<std::string> ItemTexts(HWND dialog, int id) {
+  std::vector<std::string> items;
+  for (const std::u16string& item : platform::ControlItems(dialog, id))
+    items.push_back(platform::WideToUtf8(item.c_str()));
+  return items;
+}
+
+// The message boxes shown since the user interface's events were last taken, as
+// "caption: text" (the events are taken with them).
+inline std::vector<std::string> MessageBoxesShown() {
+  std::vector<std::string> boxes;
+  for (const platform::UiEvent& event : platform::TakeUiEvents())
+    if (event.kind == "message-box") boxes.push_back(event.caption + ": " + event.text);
+  return boxes;
+}
+
+// Lets `look` play on the modal dialog of the template while `show` runs it.
+template <typename Show>
+auto WhileOpen(int template_id, const std::function<void(HWND)>& look, Show show) {
+  platform::SetModalScript(
+      template_id,
+      [](HWND dialog, void* context) {
+        (*static_cast<const std::function<void(HWND)>*>(context))(dialog);
+      },
+      const_cast<std::function<void(HWND)>*>(&look));
+  auto result = show();
+  platform::ClearModalScripts();
+  return result;
 }
 
 struct RawJob {

@@ -1,4 +1,6 @@
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -176,3 +178,29 @@ TEST_F(ToolCommandTest, RfidToolsReadTheTagAndSendTheirSettings) {
 }
 
 }  // namespace
+
+// The card files under the root, by file name.
+std::vector<std::string> CardFiles(const std::string& root) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+    if (entry.path().extension() == ".MMF") names.push_back(entry.path().filename().string());
+  return names;
+}
+
+TEST_F(ToolCommandTest, TheCardManagerImportsAndDeletesCardsFromAScript) {
+  std::string source = Write("cards/Shop.bin", "[CARD]\nCARDSIZE=1024\n");
+  std::string import = Write("import.txt", "file " + pella::platform::ToWindowsPath(source) +
+                                               "\npress 107\nok\n");
+  std::string out;
+  ASSERT_EQ(Host("tool setup --printer Shop --template 111 --script " + import, &out), 0) << out;
+  EXPECT_EQ(out, "result ok\n");
+  EXPECT_EQ(CardFiles(root_.path()), std::vector<std::string>{"Shop.MMF"});
+
+  // Without a Yes the card stays; with it the card is gone.
+  std::string keep = Write("keep.txt", "select 105 Shop\nanswer no\npress 108\nok\n");
+  ASSERT_EQ(Host("tool setup --printer Shop --template 111 --script " + keep, &out), 0) << out;
+  EXPECT_EQ(CardFiles(root_.path()), std::vector<std::string>{"Shop.MMF"});
+  std::string remove = Write("remove.txt", "select 105 Shop\nanswer yes\npress 108\nok\n");
+  ASSERT_EQ(Host("tool setup --printer Shop --template 111 --script " + remove, &out), 0) << out;
+  EXPECT_TRUE(CardFiles(root_.path()).empty());
+}

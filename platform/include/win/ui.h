@@ -296,6 +296,8 @@ PELLA_PLATFORM_API BOOL EndPaint(HWND window, const PAINTSTRUCT* paint);
 PELLA_PLATFORM_API HDC GetDC(HWND window);
 PELLA_PLATFORM_API int ReleaseDC(HWND window, HDC dc);
 PELLA_PLATFORM_API BOOL GetClientRect(HWND window, RECT* rect);
+// Places a window at x, y (in its parent) with that width and height.
+PELLA_PLATFORM_API BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
 PELLA_PLATFORM_API HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
 PELLA_PLATFORM_API BOOL DeleteObject(HGDIOBJ object);
 PELLA_PLATFORM_API HPEN CreatePen(int style, int width, COLORREF colour);

@@ -130,6 +130,8 @@ PELLA_PLATFORM_API std::vector<UiEvent> TakeUiEvents();
 // dialog picks (empty: the user cancels, the default), the colour a colour dialog picks
 // (cancelled unless set).
 PELLA_PLATFORM_API void SetMessageBoxAnswer(int answer);
+// The answers of the next message boxes, one each in order; after them the answer set above.
+PELLA_PLATFORM_API void SetMessageBoxAnswers(const std::vector<int>& answers);
 PELLA_PLATFORM_API void SetFileDialogAnswer(const std::string& path);
 PELLA_PLATFORM_API void SetColourDialogAnswer(bool chosen, COLORREF colour);
 // What was drawn on the drawing contexts since the last call, one line per operation:
