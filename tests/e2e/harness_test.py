@@ -94,25 +94,34 @@ def z64_field(dots, width, height, crc_error=0):
 
 
 def stream_of(page, orientation, shift=0, invert=False, delete_first=False, form="stored",
-              crc_error=0):
+              crc_error=0, margins=(0, 0, 0, 0), home=None):
     """The print stream of a page as the driver's ZPL family sends it: clear, then a stored
-    graphic (download, label recalling it, delete) or a label with the graphic field in place."""
+    graphic (download, label recalling it, delete) or a label with the graphic field in place.
+    The label has the margins (left, top, right, bottom) around the page, which starts at home
+    (the label home, by default the left and top margins)."""
     width, height = page.size
     label_w, label_h = (height, width) if orientation % 2 else (width, height)
+    home = home or margins[:2]
+    label_w += margins[0] + margins[2]
+    label_h += margins[1] + margins[3]
     dots = set()
     for y in range(height):
         for x in range(width):
             if (page.getpixel((x, y)) < 128) != invert:
                 dots.add(turned_dot(x, y, width, height, orientation))
     text = "~SD15\n^XA^IDR:PLZ*.GRF^FS^XZ\n"
+    graphic_w = label_w - margins[0] - margins[2]
+    graphic_h = label_h - margins[1] - margins[3]
     if form == "z64":
-        return text + ("^XA^PW%d^LL%d^LH0,0^PON^CI27\n^FO%d,0%s^FS\n^PQ1,0,0,Y^XZ\n"
-                       % (label_w, label_h, shift, z64_field(dots, label_w, label_h, crc_error)))
-    text += download("PLZ000.GRF", dots, label_w, label_h)
+        return text + ("^XA^PW%d^LL%d^LH%d,%d^PON^CI27\n^FO%d,0%s^FS\n^PQ1,0,0,Y^XZ\n"
+                       % (label_w, label_h, home[0], home[1], shift,
+                          z64_field(dots, graphic_w, graphic_h, crc_error)))
+    text += download("PLZ000.GRF", dots, graphic_w, graphic_h)
     if delete_first:
         text += "^XA^IDR:PLZ000.GRF^FS^XZ\n"
-    text += ("^XA^PW%d^LL%d^LH0,0^LS0^LT0^PR4^MNY^MMT^PON^CI27\n^FO%d,0^XGR:PLZ000.GRF,1,1^FS\n"
-             "^PQ2,0,0,Y^XZ\n^XA^IDR:PLZ000.GRF^FS^XZ\n" % (label_w, label_h, shift))
+    text += ("^XA^PW%d^LL%d^LH%d,%d^LS0^LT0^PR4^MNY^MMT^PON^CI27\n"
+             "^FO%d,0^XGR:PLZ000.GRF,1,1^FS\n^PQ2,0,0,Y^XZ\n^XA^IDR:PLZ000.GRF^FS^XZ\n"
+             % (label_w, label_h, home[0], home[1], shift))
     return text
 
 
@@ -196,27 +205,41 @@ def main():
         ("z64 one dot right", page, 2, {"form": "z64", "shift": 1}, "differs"),
         ("z64 bad crc", page, 0, {"form": "z64", "crc_error": 1}, "where its data's is"),
     ]
+    # Margins: the page between the label's margins (left, top, right, bottom, which stay on
+    # their sides of the label whichever way the page turns); a head narrower than the label.
+    margins = (7, 5, 3, 2)
+    cases += [("margins o%d" % o, page, o, {"margins": margins}, "match") for o in (1, 2)]
+    cases += [
+        ("margins at the page's sides", page, 1, {"margins": margins, "home": (2, 7)}, "differs"),
+        ("z64 margins o3", page, 3, {"form": "z64", "margins": margins}, "match"),
+        ("within the head", page, 0, {"head": 400}, "match"),
+        ("past the head", page, 0, {"head": 399}, "past the head"),
+    ]
     pairs, pages = [], []
     for name, drawn, orientation, options, _ in cases:
         stem = os.path.join(work, name.replace(" ", "-"))
         drawn.save(stem + "-page.png")
         streamed = dict(options)
         turn = streamed.pop("orientation", orientation)
+        streamed.pop("head", None)
         with open(stem + ".prn", "w", encoding="latin-1") as f:
             f.write(stream_of(drawn, turn, **streamed))
         pairs.append((stem + ".prn", stem + "-label"))
         pages.append(stem + "-page.png")
     failures = []
-    for (name, _, orientation, _, expected), report, page_png in zip(
+    for (name, _, orientation, options, expected), report, page_png in zip(
             cases, zpl_check.render(DPMM, pairs), pages):
         if "error" in report:
             outcome = report["error"]
         elif len(report["labels"]) != 1:
             outcome = "%d labels" % len(report["labels"])
         else:
-            faults = zpl_check.compare(page_png, report["labels"][0], orientation,
-                                       page_png.replace("-page.png", "-diff.png"))
-            outcome = "differs" if faults else "match"
+            label = report["labels"][0]
+            faults = zpl_check.compare(page_png, label, orientation,
+                                       page_png.replace("-page.png", "-diff.png"),
+                                       options.get("margins", (0, 0, 0, 0)), options.get("head"))
+            lost = zpl_check.beyond_head(label, options.get("head"))
+            outcome = lost or ("differs" if faults else "match")
         if expected not in outcome:
             failures.append("%s: expected %s, got %s" % (name, expected, outcome))
     stored_failures = check_stored_formats(work)

@@ -44,6 +44,28 @@ def zpl_models(models_dir):
     return models
 
 
+def model_head(models_dir, model):
+    """The model's resolution in dots per inch and its head's width in dots (MaxWidth, 0.1 mm),
+    read from its model file."""
+    text = open(os.path.join(models_dir, model + ".ini"), encoding="utf-8").read()
+    dpi = int(re.search(r"^HDPI=(\d+)", text, re.M).group(1))
+    widest = int(re.search(r"^MaxWidth=(\d+)", text, re.M).group(1))
+    return dpi, to_dots(widest, dpi)
+
+
+def to_dots(tenths, dpi):
+    """A length in 0.1 mm in dots, to the nearest dot."""
+    return (tenths * dpi + 127) // 254
+
+
+def label_margins(job_path, dpi):
+    """A job's label margins in dots: left, top, right and bottom (0.1 mm in the settings), sides
+    of the label that stay where they are whichever way the page turns."""
+    settings = json.load(open(job_path, encoding="utf-8")).get("settings", {})
+    return tuple(to_dots(settings.get(side + "Margin", 0), dpi)
+                 for side in ("Left", "Top", "Right", "Bottom"))
+
+
 def missing_tools(tools):
     """What a check that renders labels lacks: the given programs, and the renderer package."""
     missing = [tool for tool in tools if shutil.which(tool) is None]
@@ -151,8 +173,10 @@ def main():
             for model, model_runs in by_model.items()}
         for model, model_runs in by_model.items():
             for run, report in zip(model_runs, rendered[model].result()):
-                _, orientation, stem, _, pages = run
+                model, orientation, stem, job_path, pages = run
                 where = os.path.basename(stem)
+                dpi, head = model_head(args.models_dir, model)
+                margins = label_margins(job_path, dpi)
                 if "error" in report:
                     faults.append("%s: %s (%s.prn)" % (where, report["error"], stem))
                     continue
@@ -171,10 +195,13 @@ def main():
                     if fields:
                         found = zpl_check.compare_shapes("%s-ref-page-%d.png" % (stem, n), label,
                                                          orientation, fields,
-                                                         "%s-diff-%d.png" % (stem, n))
+                                                         "%s-diff-%d.png" % (stem, n), margins, head)
                     else:
                         found = zpl_check.compare("%s-page-%d.png" % (stem, n), label,
-                                                  orientation, "%s-diff-%d.png" % (stem, n))
+                                                  orientation, "%s-diff-%d.png" % (stem, n), margins, head)
+                    lost = zpl_check.beyond_head(label, head)
+                    if lost:
+                        found.append(lost)
                     for fault in found:
                         faults.append("%s label %d: %s (%s.prn)" % (where, n, fault, stem))
     for fault in faults:

@@ -100,6 +100,10 @@ TEST(ZplCardStream, PrintsTheCardJob) {
     state->job_flags |= kJobInDocument;
     StoreU16(state->devmode + kDevmodeTrailerMode, 3);
     SetDevModeSetting(state->devmode, kParamOrientation, 0);
+    // The page is the label the stream's format gives (kLabelSize dots square), not the model's
+    // default label, which on a desktop model ends above the drawings of the job.
+    SetDevModeSetting(state->devmode, kParamPageWidth, kLabelSize);
+    SetDevModeSetting(state->devmode, kParamPageHeight, kLabelSize);
     std::size_t seen = 0;
     for (const host::DrawItem& item : job.pages[0].items)
       EXPECT_NE(Send(state.get(), item), -1) << item.where;

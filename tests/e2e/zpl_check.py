@@ -76,9 +76,46 @@ def save_diff(expected, printed, missing, extra, diff_png):
     diff.save(diff_png)
 
 
-def compare(page_png, label, orientation, diff_png):
+def _placed(page, label, orientation, margins, head):
+    """The page turned into the printer's axes on a blank label, between the label's margins (left,
+    top, right, bottom in dots, in the printer's axes). Across the head the page is at most the
+    head's width (head in dots, None for no limit): the rest of a wider label is its right
+    margin."""
+    width, height = label["width"], label["height"]
+    left, top, right, bottom = margins
+    room_w = max(width - left - right, 0)
+    if head is not None:
+        room_w = min(room_w, head)
+    room_h = max(height - top - bottom, 0)
+    page_w, page_h = (room_h, room_w) if orientation % 2 else (room_w, room_h)
+    turned = blank(page_w, page_h)
+    turned.paste(page.crop((0, 0, min(page_w, page.width), min(page_h, page.height))), (0, 0))
+    turn = _turns()[orientation]
+    if turn is not None:
+        turned = turned.transpose(turn)
+    expected = blank(width, height)
+    expected.paste(turned, (left, top))
+    return expected, page_w, page_h
+
+
+def beyond_head(label, head):
+    """A fault when the rendered label has ink at or right of the head's last dot (head: the
+    head's width in dots; None for no limit), else None."""
+    from PIL import Image
+    if head is None or label["png"] is None or label["width"] <= head:
+        return None
+    printed = ink(Image.open(label["png"]))
+    box = printed.crop((head, 0, printed.width, printed.height)).getbbox()
+    if box:
+        return ("ink past the head's %d dots, which the printer cannot print (at x %d to %d)"
+                % (head, head + box[0], head + box[2]))
+    return None
+
+
+def compare(page_png, label, orientation, diff_png, margins=(0, 0, 0, 0), head=None):
     """Compares the page bitmap the driver received with the rendered label; returns a list of
-    faults, empty when every ink pixel is in place.
+    faults, empty when every ink pixel is in place. The page lies between the label's margins
+    and within the head (see _placed).
 
     The comparison is exact, dot for dot. The page reaches the printer as stored graphics recalled
     at a dot position; the renderer draws a stored graphic on the label's dot grid without scaling
@@ -92,17 +129,12 @@ def compare(page_png, label, orientation, diff_png):
     page = ink(Image.open(page_png))
     width, height = label["width"], label["height"]
     # The page in the application's axes: a landscape job draws on the label turned.
-    page_w, page_h = (height, width) if orientation % 2 else (width, height)
+    expected, page_w, page_h = _placed(page, label, orientation, margins, head)
     outside = page.copy()
     outside.paste(0, (0, 0, min(page_w, page.width), min(page_h, page.height)))
     if outside.getbbox():
         faults.append("the page has ink outside the %dx%d label at %s"
                       % (page_w, page_h, outside.getbbox()))
-    expected = blank(page_w, page_h)
-    expected.paste(page.crop((0, 0, min(page_w, page.width), min(page_h, page.height))), (0, 0))
-    turn = _turns()[orientation]
-    if turn is not None:
-        expected = expected.transpose(turn)
     if label["png"] is None:
         printed = blank(width, height)
     else:
@@ -207,20 +239,17 @@ def _check_ellipse(field, expected):
     return faults
 
 
-def compare_shapes(reference_png, label, orientation, fields, diff_png):
+def compare_shapes(reference_png, label, orientation, fields, diff_png, margins=(0, 0, 0, 0),
+                   head=None):
     """Compares a label holding shape objects with the reference page (the same drawings drawn by
-    the engine): every ink dot of each within one dot of ink of the other, reversed fields applied
-    and ellipses checked by their fields. Returns a list of faults, empty when all holds."""
+    the engine, placed as compare places the page): every ink dot of each within one dot of ink of
+    the other, reversed fields applied and ellipses checked by their fields. Returns a list of
+    faults, empty when all holds."""
     from PIL import Image, ImageChops
     faults = []
     page = ink(Image.open(reference_png))
     width, height = label["width"], label["height"]
-    page_w, page_h = (height, width) if orientation % 2 else (width, height)
-    expected = blank(page_w, page_h)
-    expected.paste(page.crop((0, 0, min(page_w, page.width), min(page_h, page.height))), (0, 0))
-    turn = _turns()[orientation]
-    if turn is not None:
-        expected = expected.transpose(turn)
+    expected, _, _ = _placed(page, label, orientation, margins, head)
     printed = blank(width, height) if label["png"] is None else ink(Image.open(label["png"]))
     if printed.size != (width, height):
         return ["the rendered label is %dx%d, not the %dx%d of ^PW/^LL"
