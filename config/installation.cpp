@@ -74,46 +74,81 @@ int PublishToolInfo(const PrinterDefinition* definition, HANDLE printer) {
   return 1;
 }
 
+namespace {
+
+// A UiData of the printer on a private heap, its working device mode the definition's default
+// named after the model; destroyed with the heap.
+class PrinterUiData {
+ public:
+  PrinterUiData(HANDLE printer, const PrinterDefinition* definition) {
+    heap_ = HeapCreate(0, kInitialisationHeapSize, 0);
+    if (heap_) ui_ = static_cast<UiData*>(HeapAlloc(heap_, HEAP_ZERO_MEMORY, sizeof(UiData)));
+    if (!ui_) return;
+    ui_->magic = kUiDataMagic;
+    ui_->printer = printer;
+    ui_->definition = definition;
+    StockPaperListInit(&ui_->stocks);
+    WCHAR model[kTrailerModelNameSize + 1] = {};
+    for (int i = 0; i < kTrailerModelNameSize && definition->model_name[i]; ++i)
+      model[i] = static_cast<unsigned char>(definition->model_name[i]);
+    built_ = BuildDefaultDevMode(ui_->working_devmode, model, definition) != 0;
+  }
+  ~PrinterUiData() {
+    if (ui_) StockPaperListFree(&ui_->stocks);
+    if (heap_) HeapDestroy(heap_);
+  }
+  PrinterUiData(const PrinterUiData&) = delete;
+  PrinterUiData& operator=(const PrinterUiData&) = delete;
+
+  UiData* ui() const { return built_ ? ui_ : nullptr; }
+  HANDLE heap() const { return heap_; }
+
+  // The device mode given, else the printer's default, over the built one when it is a whole
+  // device mode of this driver.
+  void TakeDevMode(const DEVMODEW* given) {
+    const void* source = given;
+    void* info = nullptr;
+    if (!source) {
+      info = GetPrinterInfo(ui_->printer, 8);
+      if (info) source = static_cast<PRINTER_INFO_8W*>(info)->pDevMode;
+    }
+    if (source && DevModeFitsBuffer(source, kDriverDevModeSize) && IsDriverDevMode(source))
+      std::memcpy(ui_->working_devmode, source, kDriverDevModeSize);
+    if (info) GlobalFree(info);
+  }
+
+  // Stores the working device mode as the printer's global default device mode.
+  BOOL StoreDefault() {
+    StampDevModeChecksum(ui_->working_devmode);
+    DWORD needed = 0;
+    GetPrinterW(ui_->printer, 8, nullptr, 0, &needed);
+    if (needed == 0) return TRUE;
+    auto* info = static_cast<PRINTER_INFO_8W*>(HeapAlloc(heap_, HEAP_ZERO_MEMORY, needed));
+    if (!info || !GetPrinterW(ui_->printer, 8, reinterpret_cast<BYTE*>(info), needed, &needed))
+      return FALSE;
+    info->pDevMode = reinterpret_cast<DEVMODEW*>(ui_->working_devmode);
+    return SetPrinterW(ui_->printer, 8, reinterpret_cast<BYTE*>(info), 0);
+  }
+
+ private:
+  HANDLE heap_ = nullptr;
+  UiData* ui_ = nullptr;
+  bool built_ = false;
+};
+
+}  // namespace
+
 BOOL InitializePrinterSettings(HANDLE printer, const PrinterDefinition* definition) {
   if (!definition) return FALSE;
   PublishToolInfo(definition, printer);
-  // The model's name names the device mode built below.
-  WCHAR model[kTrailerModelNameSize + 1] = {};
-  for (int i = 0; i < kTrailerModelNameSize && definition->model_name[i]; ++i)
-    model[i] = static_cast<unsigned char>(definition->model_name[i]);
   if (!IsSettingsFileForPrinter(definition->data_file, definition)) return TRUE;
-
-  HANDLE heap = HeapCreate(0, kInitialisationHeapSize, 0);
-  if (!heap) return FALSE;
-  auto* ui = static_cast<UiData*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, sizeof(UiData)));
-  if (!ui) {
-    HeapDestroy(heap);
-    return FALSE;
-  }
-  ui->magic = kUiDataMagic;
-  ui->printer = printer;
-  ui->definition = definition;
-  StockPaperListInit(&ui->stocks);
-  BOOL result = TRUE;
-  if (BuildDefaultDevMode(ui->working_devmode, model, definition) &&
-      ImportSettingsFile(ui, definition->data_file, true, nullptr) == SettingsResult::kDone) {
-    StampDevModeChecksum(ui->working_devmode);
-    // The imported settings become the printer's global default device mode.
-    DWORD needed = 0;
-    GetPrinterW(printer, 8, nullptr, 0, &needed);
-    if (needed != 0) {
-      auto* info = static_cast<PRINTER_INFO_8W*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, needed));
-      if (!info || !GetPrinterW(printer, 8, reinterpret_cast<BYTE*>(info), needed, &needed)) {
-        result = FALSE;
-      } else {
-        info->pDevMode = reinterpret_cast<DEVMODEW*>(ui->working_devmode);
-        result = SetPrinterW(printer, 8, reinterpret_cast<BYTE*>(info), 0);
-      }
-    }
-  }
-  StockPaperListFree(&ui->stocks);
-  HeapDestroy(heap);
-  return result;
+  PrinterUiData data(printer, definition);
+  if (!data.heap()) return FALSE;
+  UiData* ui = data.ui();
+  // A file that does not import leaves the printer's default device mode as it was.
+  if (!ui || ImportSettingsFile(ui, definition->data_file, true, nullptr) != SettingsResult::kDone)
+    return TRUE;
+  return data.StoreDefault();
 }
 
 int AddPrinterForms(HANDLE printer, const StockPaperList* list,
@@ -203,4 +238,47 @@ BOOL DrvUpgradePrinter(DWORD level, BYTE* info) {
   }
   ClosePrinter(printer);
   return result;
+}
+
+DWORD ExportDriverSettings(HANDLE printer, const DEVMODEW* devmode, LPCSTR path) {
+  PrinterDefinition* definition = LoadPrinterDefinitionForPrinter(printer);
+  if (!definition) return kSettingsHostNoDefinition;
+  DWORD status = kSettingsHostNoDefinition;
+  {
+    PrinterUiData data(printer, definition);
+    if (UiData* ui = data.ui()) {
+      data.TakeDevMode(devmode);
+      status = ExportSettingsFile(ui, path) == SettingsResult::kDone ? kSettingsHostDone
+                                                                     : kSettingsHostWriteFailed;
+    }
+  }
+  FreePrinterDefinition(definition);
+  return status;
+}
+
+DWORD ImportDriverSettings(HANDLE printer, LPCSTR path, DWORD* notes) {
+  if (notes) *notes = 0;
+  PrinterDefinition* definition = LoadPrinterDefinitionForPrinter(printer);
+  if (!definition) return kSettingsHostNoDefinition;
+  DWORD status = kSettingsHostNoDefinition;
+  {
+    PrinterUiData data(printer, definition);
+    if (UiData* ui = data.ui()) {
+      data.TakeDevMode(nullptr);
+      unsigned found = 0;
+      switch (ImportSettingsFile(ui, path, false, &found)) {
+        case SettingsResult::kDone:
+          status = data.StoreDefault() ? kSettingsHostDone : kSettingsHostStoreFailed;
+          break;
+        case SettingsResult::kOtherFamily:
+          status = kSettingsHostOtherFamily;
+          break;
+        default:
+          status = kSettingsHostNotSettingsFile;
+      }
+      if (notes) *notes = found;
+    }
+  }
+  FreePrinterDefinition(definition);
+  return status;
 }

@@ -9,6 +9,7 @@
 #include "common/definitions/stock_papers.h"
 #include "config/config_library.h"
 #include "win/base.h"
+#include "win/spooler.h"
 #include "win/ui.h"
 
 namespace pella {
@@ -45,6 +46,22 @@ void UpgradePrinterForms(HANDLE printer, const StockPaperList* list,
                          const PrinterDefinition* definition);
 
 }  // namespace pella::config
+
+// The settings file for the host, which plays the user of the import/export page: the printer's
+// settings written to a file (from `devmode` when given, else the printer's default device
+// mode), and a file read into the printer with the result stored as its default device mode.
+// 0 on success, else a SettingsHostStatus; *notes (when given) gets the import's notes.
+enum SettingsHostStatus : DWORD {
+  kSettingsHostDone = 0,
+  kSettingsHostNotSettingsFile = 1,
+  kSettingsHostOtherFamily = 2,
+  kSettingsHostWriteFailed = 3,
+  kSettingsHostNoDefinition = 4,
+  kSettingsHostStoreFailed = 5,
+};
+PELLA_CONFIG_EXPORT DWORD ExportDriverSettings(HANDLE printer, const DEVMODEW* devmode,
+                                               LPCSTR path);
+PELLA_CONFIG_EXPORT DWORD ImportDriverSettings(HANDLE printer, LPCSTR path, DWORD* notes);
 
 PELLA_CONFIG_EXPORT BOOL DrvPrinterEvent(LPWSTR printer_name, INT event, DWORD flags,
                                          LPARAM lparam);

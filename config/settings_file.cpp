@@ -849,7 +849,8 @@ void SetCustomCommand(std::uint8_t* devmode, const CustomCommand& command, std::
            static_cast<std::uint16_t>(mode));
   std::uint8_t* target = devmode + CustomCommandFieldOffset(command.event, command.entry);
   std::memset(target, 0, kCustomCommandFieldSize);
-  std::memcpy(target, field.data(), std::min<std::size_t>(field.size(), kCustomCommandChars));
+  if (!field.empty())
+    std::memcpy(target, field.data(), std::min<std::size_t>(field.size(), kCustomCommandChars));
 }
 
 void ImportCustomCommands(Import* im) {
