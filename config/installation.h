@@ -27,7 +27,7 @@ inline constexpr char kFormsValueName[] = "Forms";
 constexpr DWORD kFormsAdded = 2;  // "Forms" once the stock papers were added as forms
 
 struct DRIVER_UPGRADE_INFO_1 {
-  LPWSTR pPrinterName;     // the printer being upgraded
+  LPWSTR pPrinterName;         // the printer being upgraded
   LPWSTR pOldDriverDirectory;  // where the old driver's files are
 };
 

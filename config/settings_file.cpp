@@ -37,9 +37,9 @@ constexpr char kBarcodeFontsKey[] = "PrinterDriverData\\BarcodeFonts";
 constexpr char kCommandFontsKey[] = "PrinterDriverData\\CommandFonts";
 
 // The driver options kept as printer data; the last one is only read.
-constexpr const char* kDriverOptionNames[] = {"UseVectorFonts", "SubstituteLines", "NumZeros",
-                                              "SpoolMode", "OptimizeTextOutput",
-                                              "ForceDriverSettings"};
+constexpr const char* kDriverOptionNames[] = {"UseVectorFonts",     "SubstituteLines",
+                                              "NumZeros",           "SpoolMode",
+                                              "OptimizeTextOutput", "ForceDriverSettings"};
 constexpr int kExportedDriverOptions = 5;
 
 // The custom commands: name, event and entry in the device mode's block.
@@ -50,8 +50,8 @@ struct CustomCommand {
 };
 // In the order an export writes them.
 constexpr CustomCommand kCustomCommands[] = {
-    {"StartDocument", 0, 0}, {"StartPage", 2, 0},   {"StartDatDocument", 1, 0},
-    {"StartDatPage", 3, 0},  {"EndPage", 2, 1},     {"EndDocument", 0, 1},
+    {"StartDocument", 0, 0}, {"StartPage", 2, 0},      {"StartDatDocument", 1, 0},
+    {"StartDatPage", 3, 0},  {"EndPage", 2, 1},        {"EndDocument", 0, 1},
     {"EndDatPage", 3, 1},    {"EndDatDocument", 1, 1},
 };
 
@@ -86,7 +86,7 @@ constexpr PaperKey kPaperKeys[] = {
 };
 
 // Keys of [MemoryCard<i>] that belong to the settings file, not to the card's [CARD] section.
-constexpr const char* kCardEntryKeys[] = {"FileName",       "FontStartIndex", "BmpStartIndex",
+constexpr const char* kCardEntryKeys[] = {"FileName",         "FontStartIndex", "BmpStartIndex",
                                           "FormatStartIndex", "FontCount",      "BmpCount",
                                           "FormatCount"};
 
@@ -187,9 +187,9 @@ class IniWriter {
   // has blanks at either end or quotes the reader would take off.
   void Key(std::string_view key, std::string_view value) {
     value = value.substr(0, value.find_first_of(std::string_view("\r\n\0", 3)));
-    bool quote = !value.empty() && (value.front() == ' ' || value.front() == '\t' ||
-                                    value.back() == ' ' || value.back() == '\t' ||
-                                    value.front() == '"' || value.front() == '\'');
+    bool quote =
+        !value.empty() && (value.front() == ' ' || value.front() == '\t' || value.back() == ' ' ||
+                           value.back() == '\t' || value.front() == '"' || value.front() == '\'');
     text_ += key;
     text_ += '=';
     if (quote) text_ += '"';
@@ -221,8 +221,7 @@ bool ReadWholeFile(const char* path, std::string* bytes) {
   if (ok) {
     bytes->resize(size);
     DWORD read = 0;
-    ok = size == 0 ||
-         (ReadFile(file, bytes->data(), size, &read, nullptr) && read == size);
+    ok = size == 0 || (ReadFile(file, bytes->data(), size, &read, nullptr) && read == size);
   }
   CloseHandle(file);
   if (!ok) bytes->clear();
@@ -241,8 +240,8 @@ bool WriteWholeFile(const char* path, std::string_view bytes) {
   HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
-  BOOL ok = bytes.empty() || WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()),
-                                       &written, nullptr);
+  BOOL ok = bytes.empty() ||
+            WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
   CloseHandle(file);
   ReleaseIniCache(true);
   return ok && written == bytes.size();
@@ -267,8 +266,7 @@ void WriteDword(HANDLE printer, const char* key, const char* name, std::int32_t 
 }
 
 // A binary value of exactly `size` bytes.
-bool ReadExact(HANDLE printer, const char* key, const char* name, std::uint8_t* data,
-               DWORD size) {
+bool ReadExact(HANDLE printer, const char* key, const char* name, std::uint8_t* data, DWORD size) {
   DWORD type = 0, needed = 0;
   return GetPrinterDataExA(printer, key, name, &type, data, size, &needed) == ERROR_SUCCESS &&
          type == REG_BINARY && needed == size;
@@ -297,12 +295,15 @@ struct StoredFont {
 
 // The fonts under "<key>\<n>" (Name and a binary Data of `size` bytes), n below the count
 // value; entries without a name or with a record of another size are left out.
+// *has_list (when given) tells whether the printer has a list at all.
 std::vector<StoredFont> ReadStoredFonts(HANDLE printer, const char* key, const char* count_name,
-                                        DWORD size) {
+                                        DWORD size, bool* has_list = nullptr) {
   std::vector<StoredFont> fonts;
   std::int32_t count = 0;
   std::string list_key = std::string(key) + "\\";
-  if (!ReadDword(printer, list_key.c_str(), count_name, &count)) return fonts;
+  bool listed = ReadDword(printer, list_key.c_str(), count_name, &count);
+  if (has_list) *has_list = listed;
+  if (!listed) return fonts;
   count = std::clamp(count, 0, kMaxSettingsSections);
   for (int n = 0; n < count; ++n) {
     std::string entry = list_key + std::to_string(n);
@@ -342,8 +343,9 @@ Printer PrinterOf(const UiData* ui) {
   Printer p;
   p.definition = ui->definition;
   p.handle = ui->printer ? ui->printer : (p.definition ? p.definition->printer : nullptr);
-  if (p.definition) p.data_file.assign(p.definition->data_file, strnlen(p.definition->data_file,
-                                                                         kDataFilePathSize));
+  if (p.definition)
+    p.data_file.assign(p.definition->data_file,
+                       strnlen(p.definition->data_file, kDataFilePathSize));
   if (p.data_file.empty() && p.handle) p.data_file = GetDriverDataFile(p.handle);
   char folder[kCardPathSize];
   if (GetDirectoryOfPath(p.data_file.c_str(), folder, sizeof folder) > 0) p.folder = folder;
@@ -365,6 +367,10 @@ bool IsInPrinterFolder(const Printer& printer, std::string_view path) {
 // ---- Escapes ----
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+bool IsHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
 
 bool NeedsEscape(std::uint8_t byte) {
   return byte < 0x21 || byte >= 0x80 || byte == '\\' || byte == '"';
@@ -393,9 +399,10 @@ bool DecodeEscapedText(std::string_view text, std::size_t capacity, std::string*
   for (std::size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     if (c == '\\') {
-      int high = i + 1 < text.size() ? HexDigitValue(static_cast<unsigned char>(text[i + 1])) : -1;
-      int low = i + 2 < text.size() ? HexDigitValue(static_cast<unsigned char>(text[i + 2])) : -1;
-      if (high < 0 || low < 0) return false;
+      if (i + 2 >= text.size() || !IsHexDigit(text[i + 1]) || !IsHexDigit(text[i + 2]))
+        return false;
+      int high = HexDigitValue(static_cast<unsigned char>(text[i + 1]));
+      int low = HexDigitValue(static_cast<unsigned char>(text[i + 2]));
       c = static_cast<char>(high * 16 + low);
       i += 2;
     }
@@ -463,8 +470,11 @@ std::string CustomCommandFilePath(const UiData* ui, int slot) {
 namespace {
 
 void ExportBarcodeFonts(const Printer& printer, IniWriter* out) {
-  std::vector<StoredFont> fonts =
-      ReadStoredFonts(printer.handle, kBarcodeFontsKey, "BarcodeFontNum", kBarcodeFontStoredSize);
+  // A printer without a list of its own (it takes its companion file's fonts) carries none.
+  bool has_list = false;
+  std::vector<StoredFont> fonts = ReadStoredFonts(
+      printer.handle, kBarcodeFontsKey, "BarcodeFontNum", kBarcodeFontStoredSize, &has_list);
+  if (!has_list) return;
   out->Section("Barcodes");
   out->Number("BarcodeNum", static_cast<std::int32_t>(fonts.size()));
   for (std::size_t n = 0; n < fonts.size(); ++n) {
@@ -482,16 +492,18 @@ void ExportBarcodeFonts(const Printer& printer, IniWriter* out) {
     for (const BarcodeKindField& field : kBarcodeKindFields) {
       if (field.kind != kind) continue;
       // Two-byte fields are written as their unsigned value, four-byte ones signed.
-      std::int32_t value = field.bytes == 2 ? LoadU16(block + field.offset)
-                                            : LoadI32(block + field.offset);
+      std::int32_t value =
+          field.bytes == 2 ? LoadU16(block + field.offset) : LoadI32(block + field.offset);
       out->Number(field.key, value);
     }
   }
 }
 
 void ExportCommandFonts(const Printer& printer, IniWriter* out) {
-  std::vector<StoredFont> fonts =
-      ReadStoredFonts(printer.handle, kCommandFontsKey, "CommandFontNum", kCommandFontRecordSize);
+  bool has_list = false;
+  std::vector<StoredFont> fonts = ReadStoredFonts(
+      printer.handle, kCommandFontsKey, "CommandFontNum", kCommandFontRecordSize, &has_list);
+  if (!has_list) return;
   // The count says that the file carries the list, also when it is empty.
   out->Section("CommandFonts");
   out->Number("CommandFontNum", static_cast<std::int32_t>(fonts.size()));
@@ -528,7 +540,8 @@ void ExportStocks(const Printer& printer, IniWriter* out) {
     DecodeStockPaper(record, &paper);
     out->Section(Indexed("PAPER", n));
     out->Key("Name", paper.name);
-    for (const PaperKey& k : kPaperKeys) out->Number(k.key, k.wide ? paper.*k.wide : paper.*k.narrow);
+    for (const PaperKey& k : kPaperKeys)
+      out->Number(k.key, k.wide ? paper.*k.wide : paper.*k.narrow);
   }
 }
 
@@ -589,9 +602,10 @@ void ExportMemoryCards(const Printer& printer, const std::uint8_t* devmode, IniW
     GetDevModeCardName(devmode, slot, name, sizeof name);
     char path[kCardPathSize] = {};
     IniFile card;
-    bool has_card = name[0] && GetMemoryCardFileForSlot(devmode, slot, printer.data_file.c_str(),
-                                                        path, sizeof path) &&
-                    path[0] && ReadIniFile(path, &card);
+    bool has_card =
+        name[0] &&
+        GetMemoryCardFileForSlot(devmode, slot, printer.data_file.c_str(), path, sizeof path) &&
+        path[0] && ReadIniFile(path, &card);
     out->Section(Indexed("MemoryCard", slot));
     out->Key("FileName", name);
     if (!has_card) continue;
@@ -604,7 +618,8 @@ void ExportMemoryCards(const Printer& printer, const std::uint8_t* devmode, IniW
     }
     for (int k = 0; k < 3; ++k) {
       for (int j = 0; j < counts[k]; ++j) {
-        const IniSection* item = card.Section(Indexed(kCardItems[k].word, kCardItems[k].first_in_card + j));
+        const IniSection* item =
+            card.Section(Indexed(kCardItems[k].word, kCardItems[k].first_in_card + j));
         out->Section(Indexed(kCardItems[k].word, next[k] + j));
         CopySectionKeys(*item, out);
       }
@@ -618,8 +633,8 @@ void ExportCustomCommands(const std::uint8_t* devmode, IniWriter* out) {
   for (const CustomCommand& command : kCustomCommands) {
     std::int16_t mode = LoadI16(devmode + CustomCommandModeOffset(command.event, command.entry));
     if (mode != kCommandFile && mode != kCommandText) continue;
-    const auto* field =
-        reinterpret_cast<const char*>(devmode + CustomCommandFieldOffset(command.event, command.entry));
+    const auto* field = reinterpret_cast<const char*>(
+        devmode + CustomCommandFieldOffset(command.event, command.entry));
     std::string text(field, strnlen(field, kCustomCommandFieldSize - 1));
     std::string name = command.name;
     if (mode == kCommandFile) out->Key(name + "File", text);
@@ -896,8 +911,7 @@ void ImportCustomCommands(Import* im) {
 
 }  // namespace
 
-SettingsResult ImportSettingsFile(UiData* ui, const char* path, bool installing,
-                                  unsigned* notes) {
+SettingsResult ImportSettingsFile(UiData* ui, const char* path, bool installing, unsigned* notes) {
   if (notes) *notes = 0;
   if (!ui || !ui->definition) return SettingsResult::kNoUiData;
   IniFile file;

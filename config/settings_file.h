@@ -55,11 +55,11 @@ enum SettingsImportNote : unsigned {
 
 enum class SettingsResult {
   kDone,
-  kNoUiData,          // nothing to work on
-  kNotSettingsFile,   // not a driver settings file: nothing imported
-  kOtherFamily,       // another family's file: nothing imported
-  kNoPrinterType,     // installation refuses a file without Printer Type
-  kWriteFailed,       // the file could not be written (export)
+  kNoUiData,         // nothing to work on
+  kNotSettingsFile,  // not a driver settings file: nothing imported
+  kOtherFamily,      // another family's file: nothing imported
+  kNoPrinterType,    // installation refuses a file without Printer Type
+  kWriteFailed,      // the file could not be written (export)
 };
 
 // ---- Escapes ----
@@ -90,8 +90,7 @@ int IsSettingsFileForPrinter(const char* path, const PrinterDefinition* definiti
 SettingsResult ExportSettingsFile(const UiData* ui, const char* path);
 // Reads a settings file into the printer's data, its card files and the UiData's device mode.
 // `installing` refuses a file without Printer Type. *notes (when given) gets the notes.
-SettingsResult ImportSettingsFile(UiData* ui, const char* path, bool installing,
-                                  unsigned* notes);
+SettingsResult ImportSettingsFile(UiData* ui, const char* path, bool installing, unsigned* notes);
 
 // The entry points by their working names: 0 only without a UiData, else 1.
 int ExportSettings(UiData* ui, const char* path);
