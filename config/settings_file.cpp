@@ -819,7 +819,9 @@ void ImportMemoryCards(Import* im) {
     if (!section || !name || name->empty()) continue;
     std::string base = CardBaseName(*name);
     char path[kCardPathSize] = {};
-    if (!IsPlainCardName(base.c_str()) ||
+    // A plain name of its own (no NUL cutting it short, no dot before the extension).
+    if (base.find('\0') != std::string::npos || !IsPlainCardName(base.c_str()) ||
+        base.back() == '.' ||
         MakeDataDirFilePath(im->printer.data_file.c_str(), path, sizeof path, base.c_str()) <= 0) {
       im->notes |= kNoteCardNameRefused;
       continue;
