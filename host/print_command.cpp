@@ -695,10 +695,12 @@ int PrepareJobDevMode(const JobPrinter& printer, const JobFile& job, const std::
   }
   std::string error;
   bool ok = CheckJobSettings(definition, job, &error);
-  // Without a device mode of its own the job starts, as an application's does, from the
-  // printer's default device mode when the printer has one of this driver.
+  // Without a device mode of its own a job on an installed printer starts, as an application's
+  // does, from the printer's default device mode when it has one of this driver (a printer made
+  // for the job has none).
   std::string printer_default;
-  if (ok && given.empty() && !job.application && job.paper <= 0)
+  if (ok && given.empty() && !job.application && job.paper <= 0 &&
+      printer.temporary.name().empty())
     printer_default = PrinterDefaultDevMode(printer.handle);
   // Job settings travel in the job's device mode, as an application's would.
   if (ok && !printer_default.empty()) {
