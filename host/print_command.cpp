@@ -699,8 +699,7 @@ int PrepareJobDevMode(const JobPrinter& printer, const JobFile& job, const std::
   // does, from the printer's default device mode when it has one of this driver (a printer made
   // for the job has none).
   std::string printer_default;
-  if (ok && given.empty() && !job.application && job.paper <= 0 &&
-      printer.temporary.name().empty())
+  if (ok && given.empty() && !job.application && job.paper <= 0 && printer.temporary.name().empty())
     printer_default = PrinterDefaultDevMode(printer.handle);
   // Job settings travel in the job's device mode, as an application's would.
   if (ok && !printer_default.empty()) {
