@@ -27,13 +27,20 @@ struct Form {
   bool operator==(const Form&) const = default;
 };
 
-// The spooler's added forms (built-in ones left out).
+// Form names of these tests: the spooler's forms are shared with every other test's printers.
+constexpr const char* kFormNames[] = {"Install Big", "Install Flat", "Install Wide",
+                                      "Install Other"};
+
+// The spooler's forms of these tests.
 std::vector<Form> AddedForms(HANDLE printer) {
   DWORD count = 0;
   FORM_INFO_1W* forms = EnumPrinterForms(printer, &count);
   std::vector<Form> added;
   for (DWORD i = 0; forms && i < count; ++i) {
-    if (forms[i].Flags == FORM_BUILTIN) continue;
+    std::string name = platform::WideToUtf8(forms[i].pName);
+    bool ours = false;
+    for (const char* n : kFormNames) ours = ours || name == n;
+    if (!ours) continue;
     added.push_back({platform::WideToUtf8(forms[i].pName), forms[i].Flags, forms[i].Size.cx,
                      forms[i].Size.cy, forms[i].ImageableArea.right,
                      forms[i].ImageableArea.bottom});
@@ -72,7 +79,7 @@ class Installation : public test::ConfigTest {
  protected:
   void TearDown() override {
     // Forms are shared by all printers: leave none behind.
-    for (const char* name : {"Big", "Flat", "Wide", "Other"}) {
+    for (const char* name : kFormNames) {
       std::u16string wide = platform::Utf8ToWide(name);
       if (printer_) DeleteFormW(printer_->handle(), wide.c_str());
     }
@@ -153,14 +160,14 @@ TEST_F(Installation, StockPapersBecomePrinterFormsOnce) {
   StockPaperListInit(&list);
   list.paper_count = 2;
   ASSERT_TRUE(StockPaperListAlloc(&list));
-  list.papers[0] = test::MakePaper("Big", 1000, 500);
-  list.papers[1] = test::MakePaper("Flat", 1000, 0);  // no length: no form
+  list.papers[0] = test::MakePaper("Install Big", 1000, 500);
+  list.papers[1] = test::MakePaper("Install Flat", 1000, 0);  // no length: no form
   EXPECT_EQ(AddPrinterForms(printer_->handle(), &list, nullptr), 1);
   EXPECT_EQ(AddedForms(printer_->handle()),
-            (std::vector<Form>{{"Big", FORM_PRINTER, 100000, 50000, 100000, 50000}}));
+            (std::vector<Form>{{"Install Big", FORM_PRINTER, 100000, 50000, 100000, 50000}}));
   EXPECT_EQ(FormsValue(printer_->handle()), kFormsAdded);
   // Once added, a later session adds nothing, even when the form went away.
-  std::u16string big = u"Big";
+  std::u16string big = u"Install Big";
   ASSERT_TRUE(DeleteFormW(printer_->handle(), big.c_str()));
   EXPECT_EQ(AddPrinterForms(printer_->handle(), &list, nullptr), 1);
   EXPECT_TRUE(AddedForms(printer_->handle()).empty());
@@ -174,16 +181,16 @@ TEST_F(Installation, UpgradeReplacesUserFormsNamedLikeStockPapers) {
   StockPaperListInit(&list);
   list.paper_count = 1;
   ASSERT_TRUE(StockPaperListAlloc(&list));
-  list.papers[0] = test::MakePaper("Wide", 800, 400);
+  list.papers[0] = test::MakePaper("Install Wide", 800, 400);
   ASSERT_EQ(AddPrinterForms(printer_->handle(), &list, nullptr), 1);  // "Forms" 2, form added
-  std::u16string wide = u"Wide";
+  std::u16string wide = u"Install Wide";
   ASSERT_TRUE(DeleteFormW(printer_->handle(), wide.c_str()));
-  AddUserForm(printer_->handle(), "Wide");
-  AddUserForm(printer_->handle(), "Other");
+  AddUserForm(printer_->handle(), "Install Wide");
+  AddUserForm(printer_->handle(), "Install Other");
   UpgradePrinterForms(printer_->handle(), &list, nullptr);
   EXPECT_EQ(AddedForms(printer_->handle()),
-            (std::vector<Form>{{"Other", FORM_USER, 1000, 1000, 1000, 1000},
-                               {"Wide", FORM_PRINTER, 80000, 40000, 80000, 40000}}));
+            (std::vector<Form>{{"Install Other", FORM_USER, 1000, 1000, 1000, 1000},
+                               {"Install Wide", FORM_PRINTER, 80000, 40000, 80000, 40000}}));
   EXPECT_EQ(FormsValue(printer_->handle()), kFormsAdded);
   // Without a user form of a paper's name an upgrade changes nothing.
   UpgradePrinterForms(printer_->handle(), &list, nullptr);
