@@ -15,6 +15,7 @@
 #include "config/barcode_fonts.h"
 #include "config/capabilities.h"
 #include "config/device_mode_checks.h"
+#include "config/installation.h"
 #include "config/label_stocks.h"
 #include "config/language_resources.h"
 #include "config/main_page.h"
@@ -243,6 +244,7 @@ PropertySheetSession* CreateSession(HANDLE printer, const void* caller_devmode, 
   std::string data_file = GetDriverDataFile(printer);
   LoadStockPapers(session->definition, &session->ui.stocks,
                   data_file.empty() ? nullptr : data_file.c_str());
+  AddPrinterForms(printer, &session->ui.stocks, session->definition);
   DevmodeToUiData(session->definition, devmode, printer, &session->ui);
   LoadResourceLibraries(&session->ui);
   session->resources_loaded = true;

@@ -37,7 +37,11 @@ bool ConfigLibrary::Load(const std::string& path, std::string* error) {
       !Bind(module_, "DrvConvertDevMode", &convert_dev_mode, error) ||
       !Bind(module_, "DrvDeviceCapabilities", &device_capabilities, error) ||
       !Bind(module_, "DrvDocumentPropertySheets", &document_sheets, error) ||
-      !Bind(module_, "DrvDevicePropertySheets", &device_sheets, error))
+      !Bind(module_, "DrvDevicePropertySheets", &device_sheets, error) ||
+      !Bind(module_, "DrvPrinterEvent", &printer_event, error) ||
+      !Bind(module_, "DrvUpgradePrinter", &upgrade_printer, error) ||
+      !Bind(module_, "ExportDriverSettings", &export_settings, error) ||
+      !Bind(module_, "ImportDriverSettings", &import_settings, error))
     return false;
   initialize_(module_, kProcessAttach, nullptr);
   return true;

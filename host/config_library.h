@@ -25,6 +25,12 @@ class ConfigLibrary {
   DWORD (*device_capabilities)(HANDLE, LPWSTR, WORD, void*, const DEVMODEW*) = nullptr;
   PFNPROPSHEETUI document_sheets = nullptr;
   PFNPROPSHEETUI device_sheets = nullptr;
+  // Installation and upgrade, as the spooler calls them.
+  BOOL (*printer_event)(LPWSTR, INT, DWORD, LPARAM) = nullptr;
+  BOOL (*upgrade_printer)(DWORD, BYTE*) = nullptr;
+  // The settings file (0 on success, else a status; see config/installation.h).
+  DWORD (*export_settings)(HANDLE, const DEVMODEW*, LPCSTR) = nullptr;
+  DWORD (*import_settings)(HANDLE, LPCSTR, DWORD*) = nullptr;
 
   // The loaded library, for its other exports (null before Load).
   HMODULE module() const { return module_; }

@@ -36,6 +36,8 @@ int RunConfig(const std::vector<std::string>& args);
 // Opens a property sheet of the configuration library headlessly and plays a script of user
 // actions on it (sheet_command.cpp).
 int RunSheet(const std::vector<std::string>& args);
+// Exports a printer's settings to a driver settings file or imports one (settings_command.cpp).
+int RunSettings(const std::vector<std::string>& args);
 // Plays the sheet script's dialog actions (no pages) on the modal dialog of that template that
 // `open` shows, and its dialog blocks on the dialogs opened from it. The line of the first
 // action that could not be done, 0 when all were, -1 when the script cannot be read.

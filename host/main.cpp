@@ -31,7 +31,8 @@ constexpr Subcommand kSubcommands[] = {
      "                      --printer NAME) [--driver PATH]"},
     {"encode", pella::host::RunEncode, "encode --encoding N [--ink-set] [--printer-type T] IN.pbm"},
     {"printer", pella::host::RunPrinter,
-     "printer add NAME (--model MODEL | --data-file PATH) [--port PORT] | list | remove NAME |\n"
+     "printer add NAME (--model MODEL | --data-file PATH) [--port PORT] [--settings FILE] |\n"
+     "                      list | remove NAME |\n"
      "                      data NAME [KEY [VALUE [--dword | --binary]]]"},
     {"devmode", pella::host::RunDevMode,
      "devmode MODEL|--data-file PATH --out FILE [--device-name NAME]"},
@@ -45,6 +46,8 @@ constexpr Subcommand kSubcommands[] = {
      "                      config check --printer NAME --devmode FILE [--error-chars N]"},
     {"sheet", pella::host::RunSheet,
      "sheet document|device --printer NAME --script FILE [--devmode FILE] [--out FILE]"},
+    {"settings", pella::host::RunSettings,
+     "settings export --printer NAME FILE [--devmode FILE] | settings import --printer NAME FILE"},
     {"tool", pella::host::RunTool,
      "tool setup|query|send --printer NAME --script FILE [--fake-printer FILE]\n"
      "                      [--template N] [--out FILE]"},

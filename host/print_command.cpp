@@ -663,6 +663,22 @@ bool ReadDevModeFile(const std::string& path, std::string* bytes, std::string* e
   return true;
 }
 
+// The printer's global default device mode when it is a whole device mode of this driver, else
+// empty.
+std::string PrinterDefaultDevMode(HANDLE printer) {
+  DWORD needed = 0;
+  GetPrinterW(printer, 8, nullptr, 0, &needed);
+  if (needed == 0) return std::string();
+  std::vector<BYTE> info(needed);
+  if (!GetPrinterW(printer, 8, info.data(), needed, &needed)) return std::string();
+  const auto* devmode = reinterpret_cast<const PRINTER_INFO_8W*>(info.data())->pDevMode;
+  const auto* bytes = reinterpret_cast<const BYTE*>(devmode);
+  if (!devmode || static_cast<std::size_t>(bytes - info.data()) + kDriverDevModeSize > needed ||
+      !DevModeFitsBuffer(devmode, kDriverDevModeSize) || !IsDriverDevMode(devmode))
+    return std::string();
+  return std::string(reinterpret_cast<const char*>(bytes), kDriverDevModeSize);
+}
+
 // Loads the printer's definition as the driver will, checks the job's settings against it and
 // builds the job's device mode. Returns 0, or the exit status with the message written.
 int PrepareJobDevMode(const JobPrinter& printer, const JobFile& job, const std::string& given,
@@ -679,8 +695,18 @@ int PrepareJobDevMode(const JobPrinter& printer, const JobFile& job, const std::
   }
   std::string error;
   bool ok = CheckJobSettings(definition, job, &error);
+  // Without a device mode of its own a job on an installed printer starts, as an application's
+  // does, from the printer's default device mode when it has one of this driver (a printer made
+  // for the job has none).
+  std::string printer_default;
+  if (ok && given.empty() && !job.application && job.paper <= 0 && printer.temporary.name().empty())
+    printer_default = PrinterDefaultDevMode(printer.handle);
   // Job settings travel in the job's device mode, as an application's would.
-  if (ok && !given.empty()) {
+  if (ok && !printer_default.empty()) {
+    std::memcpy(devmode->bytes, printer_default.data(), printer_default.size());
+    ApplyJobSettings(job, devmode);
+    *has_devmode = true;
+  } else if (ok && !given.empty()) {
     // The given device mode, with the job's settings over it.
     std::string bytes;
     ok = ReadDevModeFile(given, &bytes, &error);

@@ -2,8 +2,12 @@
 // writes their per-printer data, so that a person can set up printers for the driver and see
 // what the configuration library stored for them.
 //
-//   printer add NAME (--model MODEL | --data-file PATH) [--port PORT]
-//                                          a data file names its model; with both they agree
+//   printer add NAME (--model MODEL | --data-file PATH) [--port PORT] [--settings FILE]
+//                                          a data file names its model; with both they agree.
+//                                          The new printer is initialised as the spooler does
+//                                          it; with --settings its data file is a copy of the
+//                                          driver settings file FILE (for --model's model),
+//                                          which the initialisation imports as its defaults
 //   printer list                           NAME <tab> MODEL <tab> PORT <tab> DATA FILE, where MODEL
 //                                          is the model the driver uses (the data file's)
 //   printer remove NAME
@@ -20,9 +24,11 @@
 #include <vector>
 
 #include "common/definitions/definition_lookup.h"
+#include "host/config_library.h"
 #include "host/host_commands.h"
 #include "host/host_support.h"
 #include "host/temporary_printer.h"
+#include "win/profile.h"
 #include "win/spooler.h"
 #include "win/spooler_standin.h"
 #include "win/standin.h"
@@ -32,12 +38,14 @@ namespace pella::host {
 namespace {
 
 constexpr const char* kDefaultPort = "LPT1:";
+constexpr INT kPrinterEventInitialize = 3;
 // Where the spooler keeps the driver files of a printer; a compiled-in model's data file lives
 // here under the model's name.
 constexpr const char* kDriverFolder = "C:\\Windows\\System32\\spool\\drivers\\w32x86\\3";
 
 constexpr const char* kUsage =
     "usage: pellahost printer add NAME (--model MODEL | --data-file PATH) [--port PORT]\n"
+    "                                  [--settings FILE]\n"
     "       pellahost printer list\n"
     "       pellahost printer remove NAME\n"
     "       pellahost printer data NAME [KEY [VALUE [--dword | --binary]]]\n";
@@ -120,13 +128,97 @@ bool HasFlag(const Arguments& parsed, const std::string& name) {
   return false;
 }
 
+// The driver folder's file name for a printer's own data file: its name with what a file name
+// may not hold replaced, and a mark of the whole name so that two names never share a file.
+std::string OwnDataFileName(const std::string& printer_name, const char* extension) {
+  std::string name;
+  std::uint32_t mark = 2166136261u;  // FNV-1a
+  for (char c : printer_name) {
+    bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                 c == '-' || c == '_';
+    if (name.size() < 32) name += plain ? c : '_';
+    char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    mark = (mark ^ static_cast<std::uint8_t>(lower)) * 16777619u;
+  }
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "_%08x", static_cast<unsigned>(mark));
+  return name + digits + extension;
+}
+
+// Copies the settings file into the driver folder as the printer's data file, naming the model
+// it builds on. The data file's Windows path, or empty with the reason written.
+std::string PlaceSettingsFile(const std::string& settings, const std::string& printer_name,
+                              const std::string& model) {
+  std::string error;
+  if (!CheckReadableFile(settings, &error)) {
+    std::fprintf(stderr, "pellahost: %s\n", error.c_str());
+    return std::string();
+  }
+  std::string source = platform::ToWindowsPath(std::filesystem::absolute(settings).string());
+  char type[64] = {}, family[64] = {};
+  GetPrivateProfileStringA("FileInfo", "Type", "", type, sizeof type, source.c_str());
+  GetPrivateProfileStringA("FileInfo", "Printer Type", "", family, sizeof family, source.c_str());
+  if (std::string(type) != "Driver Configuration File" || !family[0]) {
+    std::fprintf(stderr,
+                 "pellahost: %s is not a driver settings file that names its Printer Type\n",
+                 settings.c_str());
+    return std::string();
+  }
+  std::string target = std::string(kDriverFolder) + "\\" + OwnDataFileName(printer_name, ".drs");
+  std::string native;
+  std::error_code code;
+  if (!platform::MapWindowsPath(target.c_str(), &native) ||
+      !std::filesystem::copy_file(settings, native,
+                                  std::filesystem::copy_options::overwrite_existing, code) ||
+      !WritePrivateProfileStringA("FileInfo", "Base", model.c_str(), target.c_str())) {
+    std::fprintf(stderr, "pellahost: cannot place the settings file in the driver folder\n");
+    return std::string();
+  }
+  return target;
+}
+
+// Sends the new printer the spooler's initialisation event. With a settings file the printer
+// must then have a default device mode: the import took place.
+bool InitialisePrinter(const std::string& name, bool expect_settings) {
+  ConfigLibrary library;
+  std::string error;
+  if (!library.Load(PELLA_CONFIG_PATH, &error)) {
+    std::fprintf(stderr, "pellahost: %s\n", error.c_str());
+    return false;
+  }
+  std::u16string wide = platform::Utf8ToWide(name);
+  library.printer_event(wide.data(), kPrinterEventInitialize, 0, 0);
+  if (!expect_settings) return true;
+  HANDLE printer = nullptr;
+  bool imported = false;
+  if (OpenPrinterW(wide.c_str(), &printer, nullptr)) {
+    DWORD needed = 0;
+    GetPrinterW(printer, 8, nullptr, 0, &needed);
+    std::vector<BYTE> info(needed + 1);
+    imported = needed && GetPrinterW(printer, 8, info.data(), needed, &needed) &&
+               reinterpret_cast<PRINTER_INFO_8W*>(info.data())->pDevMode != nullptr;
+    ClosePrinter(printer);
+  }
+  if (!imported)
+    std::fprintf(stderr,
+                 "pellahost: the settings file was not imported: it is for another kind of "
+                 "printer\n");
+  return imported;
+}
+
 int Add(const std::vector<std::string>& args) {
   Arguments parsed;
-  if (!ParseArguments(args, {"--model", "--port", "--data-file"}, {}, &parsed)) return 2;
+  if (!ParseArguments(args, {"--model", "--port", "--data-file", "--settings"}, {}, &parsed))
+    return 2;
   std::string model = Option(parsed, "--model");
   std::string data_file = Option(parsed, "--data-file");
+  std::string settings = Option(parsed, "--settings");
   // A data file names its model, so --model may be left out with one.
   if (parsed.positional.size() != 1 || (model.empty() && data_file.empty())) return Usage();
+  if (!settings.empty() && (model.empty() || !data_file.empty())) {
+    std::fprintf(stderr, "pellahost: --settings takes --model (the data file is the settings)\n");
+    return 2;
+  }
   std::string error;
   if (!CheckPrinterName(parsed.positional[0], &error)) {
     std::fprintf(stderr, "pellahost: %s\n", error.c_str());
@@ -182,9 +274,17 @@ int Add(const std::vector<std::string>& args) {
                                  std::filesystem::copy_options::overwrite_existing, code);
     }
     setup.data_file = std::string(kDriverFolder) + "\\" + setup.driver_name + ".DAT";
+    if (!settings.empty()) {
+      setup.data_file = PlaceSettingsFile(settings, setup.name, setup.driver_name);
+      if (setup.data_file.empty()) return 1;
+    }
   }
   DWORD status = platform::InstallPrinter(setup);
   if (status != ERROR_SUCCESS) return Report(status, setup.name);
+  if (!InitialisePrinter(setup.name, !settings.empty())) {
+    platform::RemovePrinter(setup.name);
+    return 1;
+  }
   return 0;
 }
 

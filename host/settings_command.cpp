@@ -1,0 +1,120 @@
+// pellahost settings: writes a printer's settings to a driver settings file and reads such a
+// file into a printer, as the user of the import/export page does, through the configuration
+// library.
+//
+//   settings export --printer P FILE [--devmode DM]   the printer's data and card files, with
+//                                                     the job settings of DM (a device mode a
+//                                                     document sheet wrote) or else of the
+//                                                     printer's default device mode
+//   settings import --printer P FILE                  into the printer's data, its card files
+//                                                     and its default device mode; says what
+//                                                     the import left out
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "common/definitions/device_mode.h"
+#include "host/config_library.h"
+#include "host/host_commands.h"
+#include "win/standin.h"
+
+namespace pella::host {
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: pellahost settings export --printer NAME FILE [--devmode FILE]\n"
+    "       pellahost settings import --printer NAME FILE\n";
+
+// The notes an import gives (bits), in words.
+struct Note {
+  unsigned bit;
+  const char* text;
+};
+constexpr Note kNotes[] = {
+    {1u << 0, "a file path outside the printer's folder was left out"},
+    {1u << 1, "a value with a broken escape was left out"},
+    {1u << 2, "a count beyond the limit was cut"},
+    {1u << 3, "a custom command that has no room was left out"},
+    {1u << 4, "a card whose name is not a plain file name was left out"},
+    {1u << 5, "a custom command was stored in a file of the printer's folder"},
+    {1u << 6, "a card or command file could not be written"},
+};
+
+// The status words of the library's settings entry points.
+const char* StatusText(DWORD status) {
+  switch (status) {
+    case 1:
+      return "not a driver settings file";
+    case 2:
+      return "the settings belong to another kind of printer";
+    case 3:
+      return "the file cannot be written";
+    case 4:
+      return "the printer's definition does not load";
+    case 5:
+      return "the printer's default device mode cannot be stored";
+    default:
+      return "failed";
+  }
+}
+
+}  // namespace
+
+int RunSettings(const std::vector<std::string>& args) {
+  std::string verb, printer_name, file, devmode_path;
+  bool bad = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    bool value = i + 1 < args.size();
+    if (args[i] == "--printer" && value)
+      printer_name = args[++i];
+    else if (args[i] == "--devmode" && value)
+      devmode_path = args[++i];
+    else if (verb.empty())
+      verb = args[i];
+    else if (file.empty() && args[i].compare(0, 2, "--") != 0)
+      file = args[i];
+    else
+      bad = true;
+  }
+  if (bad || (verb != "export" && verb != "import") || printer_name.empty() || file.empty() ||
+      (verb == "import" && !devmode_path.empty())) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  std::vector<std::uint8_t> devmode;
+  if (!devmode_path.empty()) {
+    std::ifstream in(devmode_path, std::ios::binary);
+    devmode.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (devmode.size() != static_cast<std::size_t>(kDriverDevModeSize) ||
+        !DevModeFitsBuffer(devmode.data(), devmode.size()) || !IsDriverDevMode(devmode.data())) {
+      std::fprintf(stderr, "pellahost: %s is not a device mode of this driver\n",
+                   devmode_path.c_str());
+      return 1;
+    }
+  }
+  ConfigLibrary library;
+  HANDLE printer = OpenPrinterWithLibrary(printer_name, PELLA_CONFIG_PATH, &library);
+  if (!printer) return 1;
+  std::string path = platform::ToWindowsPath(std::filesystem::absolute(file).string());
+  DWORD notes = 0;
+  DWORD status =
+      verb == "export"
+          ? library.export_settings(
+                printer, devmode.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(devmode.data()),
+                path.c_str())
+          : library.import_settings(printer, path.c_str(), &notes);
+  ClosePrinter(printer);
+  for (const Note& note : kNotes)
+    if (notes & note.bit) std::fprintf(stderr, "pellahost: %s: %s\n", file.c_str(), note.text);
+  if (status != 0) {
+    std::fprintf(stderr, "pellahost: %s: %s\n", file.c_str(), StatusText(status));
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace pella::host

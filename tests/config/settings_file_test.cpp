@@ -1,0 +1,437 @@
+#include "config/settings_file.h"
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/definitions/companion_files.h"
+#include "common/definitions/device_mode.h"
+#include "common/definitions/printer_definition.h"
+#include "common/definitions/record_fields.h"
+#include "common/definitions/vocabulary.h"
+#include "config/property_sheets.h"
+#include "config/secondary_pages.h"
+#include "tests/config/config_fixture.h"
+#include "win/spooler.h"
+#include "win/spooler_standin.h"
+#include "win/standin.h"
+
+namespace pella::config {
+namespace {
+
+using test::ConfigPrinter;
+
+// A printer with a property-sheet session, as the import/export page sees it.
+struct SheetPrinter {
+  SheetPrinter() : printer(std::make_unique<ConfigPrinter>("PLZ203.DAT")) {
+    session = CreateSession(printer->handle(), nullptr, false);
+  }
+  ~SheetPrinter() {
+    if (session) DestroySession(session, false);
+  }
+  UiData* ui() { return &session->ui; }
+  std::uint8_t* devmode() { return session->ui.working_devmode; }
+  HANDLE handle() { return printer->handle(); }
+  std::string Windows(const std::string& name) {
+    return platform::ToWindowsPath(printer->folder() + "/" + name);
+  }
+  // Printer data values under PrinterDriverData that the settings file carries.
+  std::vector<std::string> CarriedData() {
+    std::vector<platform::PrinterDataValue> values;
+    platform::ListPrinterData(printer->name(), &values);
+    std::vector<std::string> carried;
+    for (const auto& v : values) {
+      if (v.name == "Forms") continue;
+      std::string line = v.key + "\\" + v.name + "=" + std::to_string(v.type) + ":" +
+                         std::string(v.data.begin(), v.data.end());
+      carried.push_back(line);
+    }
+    return carried;
+  }
+
+  std::unique_ptr<ConfigPrinter> printer;
+  PropertySheetSession* session = nullptr;
+};
+
+void SetDword(HANDLE printer, const char* key, const char* name, std::uint32_t value) {
+  std::uint8_t data[4];
+  StoreU32(data, value);
+  ASSERT_EQ(SetPrinterDataExA(printer, key, name, REG_DWORD, data, 4), ERROR_SUCCESS);
+}
+
+void SetFont(HANDLE printer, const char* list, int n, const char* name,
+             const std::vector<std::uint8_t>& record) {
+  std::string key = std::string(list) + "\\" + std::to_string(n);
+  ASSERT_EQ(SetPrinterDataExA(printer, key.c_str(), "Name", REG_SZ,
+                              reinterpret_cast<const BYTE*>(name), std::strlen(name) + 1),
+            ERROR_SUCCESS);
+  ASSERT_EQ(SetPrinterDataExA(printer, key.c_str(), "Data", REG_BINARY, record.data(),
+                              static_cast<DWORD>(record.size())),
+            ERROR_SUCCESS);
+}
+
+void SetCommand(std::uint8_t* devmode, int event, int entry, std::int16_t mode,
+                const std::string& field) {
+  StoreU16(devmode + CustomCommandModeOffset(event, entry), static_cast<std::uint16_t>(mode));
+  std::memset(devmode + CustomCommandFieldOffset(event, entry), 0, kCustomCommandFieldSize);
+  std::memcpy(devmode + CustomCommandFieldOffset(event, entry), field.data(), field.size());
+}
+
+std::vector<std::uint8_t> CommandBlock(const std::uint8_t* devmode) {
+  return {devmode + kPdmCustomCommands, devmode + kPdmCustomCommands + kPdmCustomCommandsSize};
+}
+
+std::string ReadText(const std::string& path) {
+  return std::filesystem::exists(path) ? test::ReadFileBytes(path) : std::string();
+}
+
+class SettingsFile : public test::ConfigTest {
+ protected:
+  void SetUp() override {
+    test::ConfigTest::SetUp();
+    source_ = std::make_unique<SheetPrinter>();
+    target_ = std::make_unique<SheetPrinter>();
+    ASSERT_NE(source_->session, nullptr);
+    ASSERT_NE(target_->session, nullptr);
+  }
+  void TearDown() override {
+    source_.reset();
+    target_.reset();
+    test::ConfigTest::TearDown();
+  }
+  // Exports the source and imports the file into the target; the import's notes.
+  unsigned Transfer() {
+    std::string file = source_->Windows("transfer.drs");
+    EXPECT_EQ(ExportSettingsFile(source_->ui(), file.c_str()), SettingsResult::kDone);
+    unsigned notes = 0;
+    EXPECT_EQ(ImportSettingsFile(target_->ui(), file.c_str(), false, &notes),
+              SettingsResult::kDone);
+    return notes;
+  }
+  // Imports a hand-written settings file into the target.
+  SettingsResult ImportText(const std::string& text, unsigned* notes, bool installing = false,
+                            const std::string& name = "given.drs") {
+    target_->printer->dir().Write(name, text);
+    return ImportSettingsFile(target_->ui(), target_->Windows(name).c_str(), installing, notes);
+  }
+
+  std::unique_ptr<SheetPrinter> source_, target_;
+};
+
+constexpr char kHeader[] = "[FileInfo]\nType=Driver Configuration File\nPrinter Type=201\n";
+
+// ---- Escapes ----
+
+TEST(SettingsEscapes, EscapedBytesReadBackAndBrokenEscapesAreRefused) {
+  struct Case {
+    std::string bytes;
+    std::string escaped;
+  };
+  const Case kCases[] = {
+      {"\tA\\", "\\09A\\5C"},                  // tab, letter, backslash
+      {"\xE9", "\\E9"},                        // a byte from 0x80
+      {"say \"hi\"", "say\\20\\22hi\\22"},     // blank and double quote
+      {std::string("\0\x1B", 2), "\\00\\1B"},  // NUL and ESC
+      {"^XA~JC", "^XA~JC"},                    // printable bytes stand for themselves
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.escaped);
+    EXPECT_EQ(EscapeByteText(c.bytes), c.escaped);
+    std::string back;
+    ASSERT_TRUE(DecodeEscapedText(c.escaped, 100, &back));
+    EXPECT_EQ(back, c.bytes);
+  }
+  // A partial or foreign escape, or more bytes than there is room for, decides nothing.
+  const char* kBroken[] = {"abc\\", "abc\\4", "\\G1", "\\4G"};
+  for (const char* text : kBroken) {
+    std::string back = "kept";
+    EXPECT_FALSE(DecodeEscapedText(text, 100, &back)) << text;
+    EXPECT_EQ(back, "kept");
+  }
+  std::string back;
+  EXPECT_FALSE(DecodeEscapedText("\\41\\42\\43", 2, &back));
+  EXPECT_TRUE(DecodeEscapedText("\\41\\42", 2, &back));
+}
+
+// ---- Round trip ----
+
+TEST_F(SettingsFile, ExportThenImportGivesTheSameDeviceModeAndPrinterData) {
+  struct Case {
+    const char* kind;
+    std::function<void(SheetPrinter*)> set;
+  };
+  const Case kCases[] = {
+      {"job settings",
+       [](SheetPrinter* p) {
+         SetDevModeSetting(p->devmode(), kParamDarkness, 27);
+         SetDevModeSetting(p->devmode(), kParamPageWidth, 732);
+         SetDevModeSetting(p->devmode(), kParamSwitch20, -5);
+         SetDevModeSetting(p->devmode(), kParamMCSlotType2, 8);
+       }},
+      {"custom commands of both modes",
+       [](SheetPrinter* p) {
+         SetCommand(p->devmode(), 2, 0, kCommandText, "\tA\\ \"q\" \xE9");
+         SetCommand(p->devmode(), 1, 1, kCommandText, std::string(79, 'x'));
+         p->printer->dir().Write("end.cmd", "^XZ");
+         SetCommand(p->devmode(), 0, 1, kCommandFile, p->Windows("end.cmd"));
+       }},
+      {"barcode fonts",
+       [](SheetPrinter* p) {
+         std::vector<std::uint8_t> linear(kBarcodeFontStoredSize), qr(kBarcodeFontStoredSize);
+         StoreU16(&linear[kBarcodeFontId], 1);
+         StoreU32(&linear[kBarcodeFontJoinMode], 2);
+         StoreU32(&linear[kBarcodeKindBlockOffset[0]], 120);  // Height
+         StoreU32(&qr[kBarcodeFontKind], 4);
+         StoreU16(&qr[kBarcodeFontId], 28);
+         StoreU16(&qr[kBarcodeKindBlockOffset[4]], 40000);  // an unsigned two-byte value
+         SetFont(p->handle(), "PrinterDriverData\\BarcodeFonts", 0, "Bars", linear);
+         SetFont(p->handle(), "PrinterDriverData\\BarcodeFonts", 1, "Square", qr);
+         SetDword(p->handle(), "PrinterDriverData\\BarcodeFonts\\", "BarcodeFontNum", 2);
+       }},
+      {"command fonts",
+       [](SheetPrinter* p) {
+         std::vector<std::uint8_t> record(kCommandFontRecordSize);
+         StoreU32(&record[kCommandFontJoinMode], 3);
+         StoreU32(&record[kCommandFontLocation], 2);
+         StoreU32(&record[kCommandFontPrefixType], kCommandTextBytes);
+         StoreU32(&record[kCommandFontSuffixType], kCommandTextTemplate);
+         std::string prefix(255, '\x1B');  // escapes to 765 characters
+         std::memcpy(&record[kCommandFontPrefix], prefix.data(), prefix.size());
+         std::memcpy(&record[kCommandFontSuffix], "{Data}\\\"", 8);
+         SetFont(p->handle(), "PrinterDriverData\\CommandFonts", 0, "Raw", record);
+         SetDword(p->handle(), "PrinterDriverData\\CommandFonts\\", "CommandFontNum", 1);
+       }},
+      {"stocks and driver options",
+       [](SheetPrinter* p) {
+         StockPaper paper = test::MakePaper("Two by one", 508, 254);
+         paper.darkness = 12;
+         paper.margin_left = -3;
+         p->printer->AddPapers({paper, test::MakePaper("Tag", 300, 0)});
+         SetDword(p->handle(), "PrinterDriverData", "SubstituteLines", 0);
+         SetDword(p->handle(), "PrinterDriverData", "NumZeros", 2048);
+       }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.kind);
+    TearDown();
+    SetUp();
+    c.set(source_.get());
+    Transfer();
+    for (int id = kJobSettingFirst; id <= kJobSettingLast; ++id)
+      EXPECT_EQ(GetDevModeSetting(target_->devmode(), id),
+                GetDevModeSetting(source_->devmode(), id))
+          << ParameterName(id);
+    EXPECT_EQ(source_->CarriedData(), target_->CarriedData());
+    EXPECT_TRUE(IsPrivateDevModeValid(target_->devmode()));
+    if (std::string(c.kind) != "custom commands of both modes") continue;
+    // Text commands come back as they were; the file command's contents come inline.
+    std::vector<std::uint8_t> expected = CommandBlock(source_->devmode());
+    SetCommand(source_->devmode(), 0, 1, kCommandText, "^XZ");
+    EXPECT_EQ(CommandBlock(target_->devmode()), CommandBlock(source_->devmode()));
+  }
+}
+
+TEST_F(SettingsFile, CardsTravelWholeAndAreMadeFromEmpty) {
+  std::string long_value(600, 'r');
+  source_->printer->dir().Write(
+      "First.MMF",
+      "[CARD]\nCardSize=65536\nDescription=Fonts\nFontIndex=3\nUnicodeProportTables=0\n"
+      "[FONT0]\nDownloaded=1\nName=A\nRecallEsc=" +
+          long_value +
+          "\nUnicode=0\n"
+          "[FONT1]\nDownloaded=0\nName=B\n[FONT2]\nDownloaded=1\nName=C\nDBCharWidth=2\n"
+          "[GRAPHIC0]\nDownloaded=1\nName=Logo\nWidth=64\n"
+          "[FORMAT1]\nId=1101\nCodes=32..126\n");
+  source_->printer->dir().Write("Second.MMF",
+                                "[CARD]\nCardSize=1024\n[FONT0]\nDownloaded=1\nName=D\n"
+                                "[FONT1]\nDownloaded=1\nName=E\n");
+  ASSERT_TRUE(SetDevModeCardName(source_->devmode(), 0, "First"));
+  ASSERT_TRUE(SetDevModeCardName(source_->devmode(), 2, "Second"));
+  // A stale card of the same name on the target loses what the import does not carry.
+  target_->printer->dir().Write("First.MMF", "[CARD]\nCardSize=1\n[FONT9]\nDownloaded=1\n");
+  std::string file = source_->Windows("cards.drs");
+  ASSERT_EQ(ExportSettingsFile(source_->ui(), file.c_str()), SettingsResult::kDone);
+  std::string text = test::ReadFileBytes(source_->printer->folder() + "/cards.drs");
+  // Fonts numbered on over the cards, each card saying where its own begin.
+  EXPECT_NE(text.find("[FONT4]\r\nDownloaded=1\r\nName=E"), std::string::npos);
+  EXPECT_NE(text.find("FontStartIndex=3"), std::string::npos);
+  EXPECT_EQ(text.find("[FONT5]"), std::string::npos);
+
+  ASSERT_EQ(ImportSettingsFile(target_->ui(), file.c_str(), false, nullptr), SettingsResult::kDone);
+  for (const char* card : {"First.MMF", "Second.MMF"}) {
+    SCOPED_TRACE(card);
+    std::string original = test::ReadFileBytes(source_->printer->folder() + "/" + card);
+    std::string made = ReadText(target_->printer->folder() + "/" + card);
+    // Same sections and keys in the same order (line ends aside).
+    std::string normalised;
+    for (char c : made)
+      if (c != '\r') normalised += c;
+    EXPECT_EQ(normalised, original);
+  }
+  char name[kDevModeCardNameSize];
+  EXPECT_GT(GetDevModeCardName(target_->devmode(), 2, name, sizeof name), 0);
+  EXPECT_STREQ(name, "Second");
+}
+
+TEST_F(SettingsFile, ExportWorksFromACopyOfTheOpenSettings) {
+  // An unsaved stock of the open pages: in the UiData's list, not in the printer's data.
+  StockPaperList& stocks = source_->ui()->stocks;
+  int before = stocks.paper_count;
+  source_->printer->AddPapers({test::MakePaper("Saved", 400, 300)});
+  std::string file = source_->Windows("copy.drs");
+  ASSERT_EQ(ExportSettingsFile(source_->ui(), file.c_str()), SettingsResult::kDone);
+  std::string text = test::ReadFileBytes(source_->printer->folder() + "/copy.drs");
+  EXPECT_NE(text.find("Name=Saved"), std::string::npos);
+  EXPECT_EQ(stocks.paper_count, before);  // the open list is neither reloaded nor lost
+}
+
+// ---- What a file may do ----
+
+TEST_F(SettingsFile, FamilyAndTypeDecideWhetherAFileIsImported) {
+  SetDevModeSetting(target_->devmode(), kParamDarkness, 9);
+  struct Case {
+    std::string header;
+    bool installing;
+    SettingsResult result;
+  };
+  const Case kCases[] = {
+      {"[FileInfo]\nType=Driver Configuration File\nPrinter Type=999\n", false,
+       SettingsResult::kOtherFamily},
+      {"[FileInfo]\nType=Something else\nPrinter Type=201\n", false,
+       SettingsResult::kNotSettingsFile},
+      {"[Parameters]\n", false, SettingsResult::kNotSettingsFile},
+      {"[FileInfo]\nType=Driver Configuration File\n", true, SettingsResult::kNoPrinterType},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.header);
+    EXPECT_EQ(ImportText(c.header + "[Parameters]\nDarkness=30\n", nullptr, c.installing),
+              c.result);
+    EXPECT_EQ(GetDevModeSetting(target_->devmode(), kParamDarkness), 9);
+  }
+  // Without Printer Type the page imports the file.
+  EXPECT_EQ(ImportText("[FileInfo]\nType=Driver Configuration File\n[Parameters]\nDarkness=30\n",
+                       nullptr),
+            SettingsResult::kDone);
+  EXPECT_EQ(GetDevModeSetting(target_->devmode(), kParamDarkness), 30);
+}
+
+TEST_F(SettingsFile, HostileFileChangesNothingOutsideThePrinter) {
+  test::TempDir outside;
+  const std::string victim = outside.path() + "/victim.txt";
+  const std::string victim_windows = platform::ToWindowsPath(victim);
+  outside.Write("secret.txt", "secret");
+  const std::string secret = platform::ToWindowsPath(outside.path() + "/secret.txt");
+  struct Case {
+    const char* what;
+    std::string body;
+    unsigned notes;  // notes that must be given
+    std::function<void(SheetPrinter*)> check;
+  };
+  const Case kCases[] = {
+      {"a command's file named outside",
+       "[Custom Escape]\nStartDocumentFile=" + victim_windows + "\nStartDocumentData=^XA\n", 0,
+       [](SheetPrinter* p) {
+         EXPECT_EQ(LoadI16(p->devmode() + CustomCommandModeOffset(0, 0)), kCommandText);
+       }},
+      {"a command file to send from outside", "[Custom Escape]\nEndPageFile=" + secret + "\n",
+       kNoteForeignPathDropped,
+       [](SheetPrinter* p) {
+         EXPECT_EQ(LoadI16(p->devmode() + CustomCommandModeOffset(2, 1)), kCommandNone);
+       }},
+      {"a long command", "[Custom Escape]\nStartPageData=" + std::string(200, 'Z') + "\\00\n",
+       kNoteCommandFileMade,
+       [](SheetPrinter* p) {
+         const char* field =
+             reinterpret_cast<const char*>(p->devmode() + CustomCommandFieldOffset(2, 0));
+         EXPECT_EQ(LoadI16(p->devmode() + CustomCommandModeOffset(2, 0)), kCommandFile);
+         std::string folder = p->Windows("");
+         EXPECT_EQ(std::string(field).substr(0, folder.size()), folder);
+         std::string native;
+         ASSERT_TRUE(platform::MapWindowsPath(field, &native));
+         EXPECT_EQ(test::ReadFileBytes(native), std::string(200, 'Z') + std::string(1, '\0'));
+       }},
+      {"a broken escape", "[Custom Escape]\nStartPageData=^FD\\4\n", kNoteBadEscape,
+       [](SheetPrinter* p) {
+         EXPECT_EQ(LoadI16(p->devmode() + CustomCommandModeOffset(2, 0)), kCommandNone);
+       }},
+      {"a command font sending an outside file",
+       "[COMMAND_FONT0]\nName=Leak\nPrefixType=1\nPrefix=" + secret +
+           "\nSuffixType=2\nSuffix=\\1\n",
+       kNoteForeignPathDropped | kNoteBadEscape,
+       [](SheetPrinter* p) {
+         std::uint8_t record[kCommandFontRecordSize] = {};
+         DWORD type = 0, needed = 0;
+         ASSERT_EQ(GetPrinterDataExA(p->handle(), "PrinterDriverData\\CommandFonts\\0", "Data",
+                                     &type, record, sizeof record, &needed),
+                   ERROR_SUCCESS);
+         EXPECT_EQ(LoadI32(record + kCommandFontPrefixType), kCommandTextNone);
+         EXPECT_EQ(LoadI32(record + kCommandFontSuffixType), kCommandTextNone);
+         EXPECT_EQ(record[kCommandFontPrefix], 0);
+       }},
+      {"huge counts",
+       "[Barcodes]\nBarcodeNum=2147483647\n[BARFONT0]\nName=A\nID=1\n"
+       "[MemoryCard0]\nFileName=Big\nFontCount=2147483647\nFontStartIndex=-7\n"
+       "BmpCount=-1\nBmpStartIndex=2147483647\n[FONT0]\nName=X\n",
+       kNoteCountCapped,
+       [](SheetPrinter* p) {
+         std::string card = ReadText(p->printer->folder() + "/Big.MMF");
+         EXPECT_EQ(card, "[CARD]\r\n");
+       }},
+      {"card names that climb out",
+       "[MemoryCard0]\nFileName=..\\..\\evil\n"
+       "[MemoryCard1]\nFileName=C:\\evil\n",
+       kNoteCardNameRefused, [](SheetPrinter*) {}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    unsigned notes = 0;
+    ASSERT_EQ(ImportText(kHeader + c.body, &notes), SettingsResult::kDone);
+    EXPECT_EQ(notes & c.notes, c.notes);
+    EXPECT_FALSE(std::filesystem::exists(victim));
+    EXPECT_EQ(test::ReadFileBytes(outside.path() + "/secret.txt"), "secret");
+    // Nothing beside the outside files and nothing named "evil" anywhere near.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside.path()),
+                            std::filesystem::directory_iterator()),
+              1);
+    for (const std::string& folder :
+         {target_->printer->folder(), target_->printer->folder() + "/.."})
+      for (const auto& entry : std::filesystem::directory_iterator(folder))
+        EXPECT_EQ(entry.path().filename().string().find("evil"), std::string::npos);
+    c.check(target_.get());
+  }
+}
+
+TEST_F(SettingsFile, AFileOfAnyNameKeepsTheCommandFontsItDoesNotCarry) {
+  std::vector<std::uint8_t> record(kCommandFontRecordSize);
+  SetFont(target_->handle(), "PrinterDriverData\\CommandFonts", 0, "Kept", record);
+  SetDword(target_->handle(), "PrinterDriverData\\CommandFonts\\", "CommandFontNum", 1);
+  for (const char* name : {"plain.ini", "other.drs"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(ImportText(std::string(kHeader) + "[Parameters]\nDarkness=3\n", nullptr, false, name),
+              SettingsResult::kDone);
+    std::vector<std::string> data = target_->CarriedData();
+    bool kept = false;
+    for (const std::string& line : data)
+      kept = kept || line.find(std::string("K\0e\0p\0t", 7)) != std::string::npos;
+    EXPECT_TRUE(kept);
+  }
+}
+
+TEST_F(SettingsFile, ImportWithoutCustomCommandsTurnsThemAllOff) {
+  for (int slot = 0; slot < 8; ++slot)
+    SetCommand(target_->devmode(), slot / 2, slot % 2, kCommandText, "x");
+  ASSERT_EQ(ImportText(kHeader, nullptr), SettingsResult::kDone);
+  for (int slot = 0; slot < 8; ++slot)
+    EXPECT_EQ(LoadI16(target_->devmode() + CustomCommandModeOffset(slot / 2, slot % 2)),
+              kCommandNone);
+}
+
+}  // namespace
+}  // namespace pella::config
