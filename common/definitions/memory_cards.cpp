@@ -379,17 +379,30 @@ bool IsPlainCardName(const char* name) {
   return std::strstr(name, "..") == nullptr;
 }
 
+int ResolveCardFilePath(const char* data_file, const char* card_name, char* buffer, int length) {
+  if (!buffer || length <= 0) return 0;
+  buffer[0] = '\0';
+  // A name that could reach outside the two card folders is no card at all.
+  if (!IsPlainCardName(card_name)) return 0;
+  char name[kCardNameMaxLength + 1];
+  std::memcpy(name, card_name, std::strlen(card_name) + 1);
+  if (FindGlyphatorFile(buffer, length, name)) return 1;
+  if (!name[0]) return 0;
+  return MakeDataDirFilePath(data_file, buffer, length, name) > 0 ? 1 : 0;
+}
+
 int GetMemoryCardFileForSlot(const void* devmode, int slot, const char* data_file, char* buffer,
                              int length) {
   if (!buffer || length <= 0) return 0;
   buffer[0] = '\0';
   if (slot < 0 || slot >= kDevModeCardSlots || !IsDriverDevMode(devmode)) return 0;
   char name[kDevModeCardNameSize];
-  // A name that could reach outside the two card folders is no card at all.
   if (GetDevModeCardName(devmode, slot, name, sizeof name) <= 0 || !IsPlainCardName(name)) return 1;
-  if (FindGlyphatorFile(buffer, length, name)) return 1;
-  if (!name[0]) return 1;
-  return MakeDataDirFilePath(data_file, buffer, length, name) > 0 ? 1 : 0;
+  // A plain name whose path does not fit is the only failure left; "(0)" or "(1)" alone names
+  // no card.
+  if (ResolveCardFilePath(data_file, name, buffer, length)) return 1;
+  const std::size_t size = std::strlen(name);
+  return size == 3 && (std::strcmp(name, "(0)") == 0 || std::strcmp(name, "(1)") == 0) ? 1 : 0;
 }
 
 int GetMemoryCardFilePath(const void* devmode, int slot, const char* data_file, char* buffer,

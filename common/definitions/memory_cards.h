@@ -49,8 +49,15 @@ int GetGlyphatorFolder(char* buffer, int length);
 // 1 with the path in the buffer when the file is taken from that folder, else 0.
 int FindGlyphatorFile(char* buffer, int length, char* card_name);
 // True for a card name that may become part of a file name: 1-79 characters, none of them a
-// control character, '\', '/' or ':', and no "..".
+// control character, '\', '/' or ':', and no "..". A "(0)" or "(1)" ending is part of the name.
+// Every path built from a card name (the driver's reader, the memory-card page, the card
+// manager) passes this check first, through ResolveCardFilePath.
 bool IsPlainCardName(const char* name);
+// The content file a card's list name stands for: "(0)" beside the data file, "(1)" in the
+// Glyphator folder (whether it exists there or not), any other name in the Glyphator folder when
+// its file is there, else beside the data file. 1 with the path; 0 (empty buffer) for a name
+// that is not plain or a path that does not fit.
+int ResolveCardFilePath(const char* data_file, const char* card_name, char* buffer, int length);
 // The content file of slot 0-3 of a driver device mode: in the Glyphator folder, else beside
 // the data file. 1 with an empty path for a slot without a card (no name, or one that is not
 // plain); 0 for a device mode without the driver's full layout, a slot outside 0-3 or a path
