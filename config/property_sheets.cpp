@@ -12,14 +12,15 @@
 #include "common/definitions/stock_papers.h"
 #include "common/definitions/vocabulary.h"
 #include "common/util/text.h"
+#include "config/about_page.h"
 #include "config/capabilities.h"
+#include "config/command_fonts.h"
 #include "config/device_mode_checks.h"
 #include "config/label_stocks.h"
 #include "config/language_resources.h"
 #include "config/main_page.h"
 #include "config/options_page.h"
 #include "config/page_toolkit.h"
-#include "config/about_page.h"
 #include "config/secondary_pages.h"
 #include "win/spooler.h"
 
@@ -130,7 +131,7 @@ const PageRow kDocumentPages[] = {
     {kStocksPageTemplate, 0, StocksDialogProc, Always, true},
     {107, 0, nullptr, HasMemoryCardPage, true},
     {108, 0, nullptr, HasBarcodeFontsPage, true},
-    {145, 0, nullptr, HasFontAndCommandPages, true},
+    {kCommandFontsTemplate, 0, CommandFontsPageProc, HasFontAndCommandPages, true},
     {kCodePagesTemplate, 0, CodePageDialogProc, HasCodePagesPage, true},
     {kCustomCommandsTemplate, 0, CustomCommandsDialogProc, HasFontAndCommandPages, true},
     {133, 0, nullptr, Always, false},
@@ -144,7 +145,7 @@ const PageRow kDevicePages[] = {
     {kStocksPageTemplate, 0, StocksDialogProc, Always, true},
     {kLanguagePageTemplate, 0, LanguageDialogProc, HasLanguagePage, true},
     {108, 0, nullptr, HasBarcodeFontsPage, true},
-    {145, 0, nullptr, HasFontAndCommandPages, true},
+    {kCommandFontsTemplate, 0, CommandFontsPageProc, HasFontAndCommandPages, true},
     {0, kParamAboutDlg, AboutDialogProc, HasAboutPage, true},
 };
 

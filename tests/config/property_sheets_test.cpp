@@ -41,10 +41,11 @@ TEST_F(PropertySheets, DeviceSheetOkCommitsTheLanguageAndTheSettings) {
   platform::PropertySheetHost* sheet =
       platform::OpenPropertySheet(DrvDevicePropertySheets, reinterpret_cast<LPARAM>(&header));
   ASSERT_NE(sheet, nullptr);
-  ASSERT_EQ(platform::SheetPageCount(sheet), 3);
+  ASSERT_EQ(platform::SheetPageCount(sheet), 4);
   EXPECT_EQ(platform::SheetPageTemplate(sheet, 0), 110);  // the driver options
   EXPECT_EQ(platform::SheetPageTemplate(sheet, 1), kStocksPageTemplate);
   EXPECT_EQ(platform::SheetPageTemplate(sheet, 2), kLanguagePageTemplate);
+  EXPECT_EQ(platform::SheetPageTemplate(sheet, 3), 145);  // the command fonts
   ASSERT_TRUE(platform::SheetSwitchPage(sheet, 2));
   HWND page = platform::SheetPageWindow(sheet, 2);
   ASSERT_NE(page, nullptr);

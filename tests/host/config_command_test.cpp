@@ -114,7 +114,7 @@ TEST_F(ConfigCommandTest, DeviceSheetPlaysAScriptAndPrintsWhatItCommitted) {
                                  "ok\n");
   std::string out;
   ASSERT_EQ(Host("sheet device --printer Spare --script " + script, &out), 0) << out;
-  EXPECT_EQ(out.rfind("pages 3\nresult ok\n", 0), 0u) << out;
+  EXPECT_EQ(out.rfind("pages 4\nresult ok\n", 0), 0u) << out;
   EXPECT_NE(out.find("data PrinterDriverData\\PageWidth=1016\n"), std::string::npos) << out;
   EXPECT_NE(out.find("data PrinterDriverData\\Slot0=\"\"\n"), std::string::npos) << out;
   EXPECT_NE(out.find("language file 2\n"), std::string::npos) << out;
@@ -127,7 +127,7 @@ TEST_F(ConfigCommandTest, DeviceSheetPlaysAScriptAndPrintsWhatItCommitted) {
 
   std::string cancel = dir.Write("cancel.txt", "page 2\nselect 100 German\ncancel\n");
   ASSERT_EQ(Host("sheet device --printer Spare --script " + cancel, &out), 0) << out;
-  EXPECT_EQ(out, "pages 3\nresult cancel\n");
+  EXPECT_EQ(out, "pages 4\nresult cancel\n");
 
   std::string missing = dir.Write("missing.txt", "page 2\nselect 100 Klingon\nok\n");
   EXPECT_EQ(Host("sheet device --printer Spare --script " + missing, &out), 1);
@@ -164,7 +164,7 @@ TEST_F(ConfigCommandTest, OptionsPageCalibratesAtOnceAndCommitsItsOptions) {
                                  "check 316 1\n"
                                  "ok\n");
   ASSERT_EQ(Host("sheet document --printer Spare --script " + script, &out), 0) << out;
-  EXPECT_EQ(out.rfind("pages 5\nresult ok\n", 0), 0u) << out;
+  EXPECT_EQ(out.rfind("pages 6\nresult ok\n", 0), 0u) << out;
   for (const char* line : {"setting PrintMode=2", "setting Switch6=1", "setting Cutter=0",
                            "setting CutterUsed=0", "job Calibrate ~JC\\x0a"})
     EXPECT_NE(out.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << out;
@@ -193,7 +193,7 @@ TEST_F(ConfigCommandTest, DocumentSheetCommitsTheMainPageAndAJobPrintsWithIt) {
             0)
       << out;
   // The main page, the options, dithering, stocks and custom commands pages.
-  EXPECT_EQ(out.rfind("pages 5\nresult ok\n", 0), 0u) << out;
+  EXPECT_EQ(out.rfind("pages 6\nresult ok\n", 0), 0u) << out;
   for (const char* line : {"setting PageWidth=800", "setting PageHeight=1524", "setting Quantity=2",
                            "setting UnitMM=1", "setting RightMargin=0"})
     EXPECT_NE(out.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << out;
@@ -397,7 +397,7 @@ TEST_F(ConfigCommandTest, SecondaryPagesCommitDitheringCustomCommandsAndDriverOp
   std::string commands = dir.Write("commands.txt",
                                    "page 2\n"
                                    "press 104\n"
-                                   "page 4\n"
+                                   "page 5\n"
                                    "choose 109 2\n"
                                    "type 100 ^XA^LH10,10^XZ\n"
                                    "choose 102 2\n"
