@@ -483,13 +483,16 @@ void SetJoinModeRadios(HWND dialog, std::int32_t join_mode) {
 
 void InitCommandFontDialog(HWND dialog, UiData* ui) {
   SendItem(dialog, kCommandFontNameEdit, EM_LIMITTEXT, kNameEditChars);
-  const std::string locations = GetResString(kCommandLocationsString);
-  FillCombo(dialog, kLocationCombo, locations.c_str(), -1);
-  const std::string types = GetResString(kCommandTextTypesString);
-  FillCombo(dialog, kPrefixTypeCombo, types.c_str(), -1);
-  FillCombo(dialog, kSuffixTypeCombo, types.c_str(), -1);
-  SetDlgItemTextA(dialog, kCommandFontNameEdit, "");
+  // A new font starts sent with the page's elements and without prefix or suffix: a font
+  // without a place (-1) would never be sent.
   const CommandFontList& list = ui->command_fonts;
+  const int first = list.editor_command == kCommandFontEdit && HasCurrent(&list) ? -1 : 0;
+  const std::string locations = GetResString(kCommandLocationsString);
+  FillCombo(dialog, kLocationCombo, locations.c_str(), first);
+  const std::string types = GetResString(kCommandTextTypesString);
+  FillCombo(dialog, kPrefixTypeCombo, types.c_str(), first);
+  FillCombo(dialog, kSuffixTypeCombo, types.c_str(), first);
+  SetDlgItemTextA(dialog, kCommandFontNameEdit, "");
   if (list.editor_command == kCommandFontEdit && HasCurrent(&list)) {
     ShowCommandFontInDialog(dialog, ui);
   } else {

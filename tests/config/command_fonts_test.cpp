@@ -239,7 +239,7 @@ TEST_F(CommandFonts, TheEditorAddsAFontThroughTheDeviceSheet) {
   std::int32_t values[4];
   std::memcpy(values, record, sizeof values);
   EXPECT_EQ(values[0], 2);  // joined on one line
-  EXPECT_EQ(values[1], 0);
+  EXPECT_EQ(values[1], 0);  // not chosen: sent with the page, never left without a place
   EXPECT_EQ(values[2], kCommandTextBytes);
   EXPECT_EQ(values[3], kCommandTextBytes);
   EXPECT_EQ(Text(record, kCommandFontPrefix), "^FO20,20^A0N,30,30^FD");
