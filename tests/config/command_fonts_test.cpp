@@ -193,7 +193,7 @@ void PlayNewFont(HWND dialog, void* context) {
       dialog, {test::Type(kCommandFontNameEdit, "existing"),
                test::Type(kPrefixEdit, "^FO20,20^A0N,30,30^FD"), test::Choose(kPrefixTypeCombo, 2),
                test::Choose(kSuffixTypeCombo, 2), test::Type(kSuffixEdit, "^FS"),
-               test::Choose(kLocationCombo, 0), test::Press(kJoinModeLine), test::Press(IDOK)});
+               test::Press(kJoinModeLine), test::Press(IDOK)});
   EXPECT_EQ(test::ControlText(dialog, kPrefixEdit), "^FO20,20^A0N,30,30^FD");
   EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, kPrefixButton)));
   EXPECT_TRUE(IsWindow(dialog));  // the name is used: still open
