@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "file_time.h"
 #include "win/base.h"
 #include "win/standin.h"
 
@@ -350,6 +351,19 @@ BOOL CloseHandle(HANDLE handle) {
   }
   SetLastError(ERROR_INVALID_HANDLE);
   return FALSE;
+}
+
+BOOL GetFileTime(HANDLE file, FILETIME* creation, FILETIME* last_access, FILETIME* last_write) {
+  int fd = -1;
+  struct stat st;
+  if (!FileDescriptor(file, &fd) || ::fstat(fd, &st) != 0) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  const FILETIME written = pella::platform::ToFileTime(st.st_mtim);
+  for (FILETIME* time : {creation, last_access, last_write})
+    if (time) *time = written;
+  return TRUE;
 }
 
 BOOL DeleteFileA(LPCSTR path) {

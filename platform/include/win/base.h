@@ -175,6 +175,33 @@ PELLA_PLATFORM_API LPVOID MapViewOfFile(HANDLE mapping, DWORD access, DWORD offs
                                         DWORD offset_low, SIZE_T bytes);
 PELLA_PLATFORM_API BOOL UnmapViewOfFile(LPCVOID view);
 
+// ---- File times and folder listings ----
+// A file time: 100-nanosecond intervals since 1601-01-01 (UTC), in two halves.
+struct FILETIME {
+  DWORD dwLowDateTime;
+  DWORD dwHighDateTime;
+};
+// Times of an open file; a null pointer skips that time (the stand-in gives the last-write
+// time for all three).
+PELLA_PLATFORM_API BOOL GetFileTime(HANDLE file, FILETIME* creation, FILETIME* last_access,
+                                    FILETIME* last_write);
+// -1 when a is earlier than b, 0 when equal, 1 when later.
+PELLA_PLATFORM_API LONG CompareFileTime(const FILETIME* a, const FILETIME* b);
+constexpr DWORD MAX_PATH = 260;
+constexpr DWORD ERROR_NO_MORE_FILES = 18;
+struct WIN32_FIND_DATAA {
+  DWORD dwFileAttributes;     // FILE_ATTRIBUTE_DIRECTORY or FILE_ATTRIBUTE_NORMAL
+  FILETIME ftLastWriteTime;   // when the entry was last written
+  CHAR cFileName[MAX_PATH];   // the entry's name (no folder)
+};
+// Lists the entries of one folder whose names match the pattern of the path's last part ('*'
+// any run of characters, '?' any one, letters compared without regard to case). Entries whose
+// names do not fit cFileName are skipped. INVALID_HANDLE_VALUE (ERROR_FILE_NOT_FOUND) when none
+// matches; FindNextFileA gives FALSE with ERROR_NO_MORE_FILES at the end.
+PELLA_PLATFORM_API HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data);
+PELLA_PLATFORM_API BOOL FindNextFileA(HANDLE find, WIN32_FIND_DATAA* data);
+PELLA_PLATFORM_API BOOL FindClose(HANDLE find);
+
 // ---- Modules ----
 PELLA_PLATFORM_API HMODULE LoadLibraryA(LPCSTR path);
 PELLA_PLATFORM_API HMODULE LoadLibraryW(LPCWSTR path);
