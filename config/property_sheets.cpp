@@ -19,6 +19,7 @@
 #include "config/label_stocks.h"
 #include "config/language_resources.h"
 #include "config/main_page.h"
+#include "config/memory_card_page.h"
 #include "config/options_page.h"
 #include "config/page_toolkit.h"
 #include "config/secondary_pages.h"
@@ -129,7 +130,7 @@ const PageRow kDocumentPages[] = {
     {0, kParamAdvancedDlg, OptionsPageProc, HasOptionsPage, true},
     {kDitheringTemplate, 0, DitheringDialogProc, HasDitheringPage, false},
     {kStocksPageTemplate, 0, StocksDialogProc, Always, true},
-    {107, 0, nullptr, HasMemoryCardPage, true},
+    {kMemoryCardTemplate, 0, MemoryCardPageProc, HasMemoryCardPage, true},
     {108, 0, nullptr, HasBarcodeFontsPage, true},
     {kCommandFontsTemplate, 0, CommandFontsPageProc, HasFontAndCommandPages, true},
     {kCodePagesTemplate, 0, CodePageDialogProc, HasCodePagesPage, true},

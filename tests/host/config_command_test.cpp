@@ -164,7 +164,7 @@ TEST_F(ConfigCommandTest, OptionsPageCalibratesAtOnceAndCommitsItsOptions) {
                                  "check 316 1\n"
                                  "ok\n");
   ASSERT_EQ(Host("sheet document --printer Spare --script " + script, &out), 0) << out;
-  EXPECT_EQ(out.rfind("pages 6\nresult ok\n", 0), 0u) << out;
+  EXPECT_EQ(out.rfind("pages 7\nresult ok\n", 0), 0u) << out;
   for (const char* line : {"setting PrintMode=2", "setting Switch6=1", "setting Cutter=0",
                            "setting CutterUsed=0", "job Calibrate ~JC\\x0a"})
     EXPECT_NE(out.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << out;
@@ -193,7 +193,7 @@ TEST_F(ConfigCommandTest, DocumentSheetCommitsTheMainPageAndAJobPrintsWithIt) {
             0)
       << out;
   // The main page, the options, dithering, stocks and custom commands pages.
-  EXPECT_EQ(out.rfind("pages 6\nresult ok\n", 0), 0u) << out;
+  EXPECT_EQ(out.rfind("pages 7\nresult ok\n", 0), 0u) << out;
   for (const char* line : {"setting PageWidth=800", "setting PageHeight=1524", "setting Quantity=2",
                            "setting UnitMM=1", "setting RightMargin=0"})
     EXPECT_NE(out.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << out;
@@ -397,7 +397,7 @@ TEST_F(ConfigCommandTest, SecondaryPagesCommitDitheringCustomCommandsAndDriverOp
   std::string commands = dir.Write("commands.txt",
                                    "page 2\n"
                                    "press 104\n"
-                                   "page 5\n"
+                                   "page 6\n"
                                    "choose 109 2\n"
                                    "type 100 ^XA^LH10,10^XZ\n"
                                    "choose 102 2\n"
