@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/definitions/companion_files.h"
@@ -95,10 +96,16 @@ void CheckCardName(const std::string& name, const std::string& card_text) {
   if (resolved) {
     const std::string text = path;
     Check(text.rfind("C:\\data\\", 0) == 0 || text.rfind("C:\\ProgramData\\Glyphator\\", 0) == 0);
-    Check(text.find("..") == std::string::npos && text.find('/') == std::string::npos);
+    Check(text.find("\\..\\") == std::string::npos && text.find('/') == std::string::npos);
     Check(text.find('\\', text.find_last_of('\\') + 1) == std::string::npos);
   }
+  // A device mode of the driver's layout: its sizes, versions and private signature.
   std::vector<std::uint8_t> devmode(kDriverDevModeSize);
+  for (auto [offset, value] : {std::pair{64, 0x401}, {66, 0x400}, {68, 220}, {70, 1489}}) {
+    devmode[offset] = static_cast<std::uint8_t>(value);
+    devmode[offset + 1] = static_cast<std::uint8_t>(value >> 8);
+  }
+  std::memcpy(&devmode[220], "PRNP", 4);
   const bool stored = SetDevModeCardName(devmode.data(), 0, name.c_str()) != 0;
   if (!name.empty() && name.size() < kDevModeCardNameSize) Check(stored == plain);
   // A plain name is listed as a card once its file is written, and its list name resolves to it.

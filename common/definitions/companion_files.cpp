@@ -460,7 +460,8 @@ std::string EncodeHexEscapes(const char* text) {
   if (!text) return out;
   for (std::size_t i = 0; text[i] && i < kCommandFontTextSize - 1; ++i) {
     auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x21 || c >= 0x80 || c == '\\') {
+    // A quote too: the INI reader takes a value's leading and trailing quotes as its quoting.
+    if (c < 0x21 || c >= 0x80 || c == '\\' || c == '"') {
       out += '\\';
       out += kDigits[c >> 4];
       out += kDigits[c & 15];

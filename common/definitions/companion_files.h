@@ -103,8 +103,8 @@ int LoadCommandFontsFromPrinterData(const PrinterDefinition* definition, FontRec
 // decoded bytes written.
 int DecodeHexEscapes(const char* text, char* buffer, std::size_t size);
 // The reverse, as command-font sections and driver settings files store a text: each byte below
-// 0x21 or from 0x80 on, and the backslash, becomes a backslash and two upper-case hexadecimal
-// digits. At most kCommandFontTextSize - 1 bytes of the text are taken; the result (at most
+// 0x21 or from 0x80 on, the backslash and the quote (which the INI reader would take for quoting
+// at either end of the value) becomes a backslash and two upper-case hexadecimal digits. At most kCommandFontTextSize - 1 bytes of the text are taken; the result (at most
 // kEscapedCommandTextChars characters) decodes to exactly those bytes.
 constexpr int kEscapedCommandTextChars = 3 * (kCommandFontTextSize - 1);
 std::string EncodeHexEscapes(const char* text);

@@ -97,6 +97,7 @@ TEST_F(CommandFonts, PrefixesAndSuffixesComeBackFromTheDriversReader) {
       {kCommandTextFile, "C:\\labels\\start.zpl", "Prefix=C:\\labels\\start.zpl"},
       {kCommandTextTemplate, "^FO{x},{y} ^FD", "Prefix=^FO{x},{y}\\20^FD"},
       {kCommandTextBytes, "back\\slash \xE9", "Prefix=back\\5Cslash\\20\\E9"},
+      {kCommandTextBytes, "\"quoted\"", "Prefix=\\22quoted\\22"},
       {kCommandTextBytes, long_bytes, nullptr},  // every byte escaped: 765 characters
       {kCommandTextNone, "left over", nullptr},
   };

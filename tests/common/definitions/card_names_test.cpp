@@ -32,6 +32,8 @@ const std::vector<NameCase> kNames = {
     {std::string(80, 'n'), false},
     {std::string(77, 'n') + "(1)", false},
     {"", false},
+    {"(0)", false},
+    {"(1)", false},
     {"..", false},
     {"..\\up", false},
     {"../up", false},
