@@ -12,16 +12,18 @@
 #include "common/definitions/stock_papers.h"
 #include "common/definitions/vocabulary.h"
 #include "common/util/text.h"
+#include "config/about_page.h"
 #include "config/barcode_fonts.h"
 #include "config/capabilities.h"
+#include "config/command_fonts.h"
 #include "config/device_mode_checks.h"
 #include "config/installation.h"
 #include "config/label_stocks.h"
 #include "config/language_resources.h"
 #include "config/main_page.h"
+#include "config/memory_card_page.h"
 #include "config/options_page.h"
 #include "config/page_toolkit.h"
-#include "config/about_page.h"
 #include "config/secondary_pages.h"
 #include "config/tool_plugins.h"
 #include "win/spooler.h"
@@ -131,9 +133,9 @@ const PageRow kDocumentPages[] = {
     {0, kParamAdvancedDlg, OptionsPageProc, HasOptionsPage, true},
     {kDitheringTemplate, 0, DitheringDialogProc, HasDitheringPage, false},
     {kStocksPageTemplate, 0, StocksDialogProc, Always, true},
-    {107, 0, nullptr, HasMemoryCardPage, true},
+    {kMemoryCardTemplate, 0, MemoryCardPageProc, HasMemoryCardPage, true},
     {kBarcodeFontsTemplate, 0, BarcodeFontsPageProc, HasBarcodeFontsPage, true},
-    {145, 0, nullptr, HasFontAndCommandPages, true},
+    {kCommandFontsTemplate, 0, CommandFontsPageProc, HasFontAndCommandPages, true},
     {kCodePagesTemplate, 0, CodePageDialogProc, HasCodePagesPage, true},
     {kCustomCommandsTemplate, 0, CustomCommandsDialogProc, HasFontAndCommandPages, true},
     {133, 0, nullptr, Always, false},
@@ -147,7 +149,7 @@ const PageRow kDevicePages[] = {
     {kStocksPageTemplate, 0, StocksDialogProc, Always, true},
     {kLanguagePageTemplate, 0, LanguageDialogProc, HasLanguagePage, true},
     {kBarcodeFontsTemplate, 0, BarcodeFontsPageProc, HasBarcodeFontsPage, true},
-    {145, 0, nullptr, HasFontAndCommandPages, true},
+    {kCommandFontsTemplate, 0, CommandFontsPageProc, HasFontAndCommandPages, true},
     {0, kParamAboutDlg, AboutDialogProc, HasAboutPage, true},
 };
 

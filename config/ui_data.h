@@ -16,6 +16,20 @@ constexpr std::uint32_t kUiDataMagic = 170;  // every page checks it when it ope
 
 struct PropertySheetSession;
 
+// The printer's command fonts while a page edits them: count 528-byte records and their names
+// (at most 39 characters each), both from the C heap; the font being edited and what the editor
+// does with it.
+constexpr int kCommandFontNameSize = 40;
+struct CommandFontList {
+  std::int32_t current;   // the selected font, -1 none
+  std::int32_t count;     // fonts in the arrays
+  std::uint8_t* records;  // count CommandFontRecords
+  char (*names)[kCommandFontNameSize];
+  std::int32_t editor_command;  // 101 the editor adds a font, 104 it edits the current one
+  std::int32_t changed;         // the list differs from the printer's data
+  std::int32_t writable;        // the printer's data can be written
+};
+
 // Slots of the page windows, in the order the settings-file import walks them.
 enum PageWindowSlot : int {
   kOptionsPageWindow,
@@ -59,14 +73,18 @@ struct UiData {
   std::int32_t stocks_changed;          // the stock list changed and is to be saved
   std::int32_t current_subdialog;       // template of the last modal dialog opened
   // Set-up values the printer set-up dialog sends in its C-commands.
-  std::int32_t setup_interface;    // 1 for box 155, + 2 for box 156 of the set-up dialog
-  std::int32_t setup_print;        // box 108 of the set-up dialog
-  std::int32_t setup_option;       // box 115 of the options page (templates 206 and 223)
-  std::int32_t setup_adjustment1;  // scroll bar 113 of that options page
-  std::int32_t setup_adjustment2;  // scroll bar 114 of that options page
-  HWND options_dialog;             // the options page while it runs as a modal dialog
+  std::int32_t setup_interface;       // 1 for box 155, + 2 for box 156 of the set-up dialog
+  std::int32_t setup_print;           // box 108 of the set-up dialog
+  std::int32_t setup_option;          // box 115 of the options page (templates 206 and 223)
+  std::int32_t setup_adjustment1;     // scroll bar 113 of that options page
+  std::int32_t setup_adjustment2;     // scroll bar 114 of that options page
+  HWND options_dialog;                // the options page while it runs as a modal dialog
   std::int16_t custom_command_event;  // custom commands page: the event shown, -1 before the first
   BarcodeFontList barcode_fonts;  // barcode-fonts page: the printer's barcode fonts
+  // Command fonts page and editor.
+  CommandFontList command_fonts;
+  // Memory-card page: the missing-production-slot question was asked since the last change.
+  std::int32_t card_production_warned;
 };
 
 constexpr int kMostSheetPages = 12;

@@ -13,6 +13,8 @@
 //   select ID TEXT     choose the item TEXT of combo or list box ID
 //   choose ID N        choose item N of combo or list box ID
 //   press ID           click button ID
+//   command ID         the page or dialog gets command ID as another program sends it (the
+//                      download tool's 1005 on the memory-card page)
 //   ok | cancel        the sheet's OK or Cancel; ends the script
 //   dialog TEMPLATE    the actions up to "end" play a modal dialog of that template when it
 //   end                opens (in it, ok and cancel press the dialog's OK and Cancel)
@@ -81,8 +83,8 @@ bool ParseScript(const std::string& path, Script* script) {
     Action action;
     action.line = number;
     words >> action.verb;
-    static const char* const kWithId[] = {"page",  "template", "type",  "check",
-                                          "select", "choose",  "press", "dialog"};
+    static const char* const kWithId[] = {"page",  "template", "type",  "check",  "select",
+                                          "choose", "press",   "dialog", "command"};
     bool with_id = false;
     for (const char* verb : kWithId) with_id = with_id || action.verb == verb;
     if (with_id) {
@@ -136,6 +138,10 @@ bool PlayOnDialog(HWND dialog, const Action& action) {
   }
   if (action.verb == "file") {
     platform::SetFileDialogAnswer(action.text);
+    return true;
+  }
+  if (action.verb == "command") {
+    SendMessageW(dialog, WM_COMMAND, MakeWParam(static_cast<WORD>(action.id), 0), 0);
     return true;
   }
   if (action.verb == "ok" || action.verb == "cancel") {

@@ -21,8 +21,10 @@ constexpr int kSectionNameSize = 32;
 constexpr int kCompanionPathSize = kDataFilePathSize + 8;  // the data file with another extension
 constexpr int kBarcodeFontNameSize = 39;                   // BARFONT<n>/Name: 38 characters
 constexpr int kFamilySize = 40;                            // a font record's family: 39 characters
-constexpr int kFileTextSize = 255;              // Prefix/Suffix of type 1: 254 characters
-constexpr int kEscapedTextSize = 500;           // Prefix/Suffix with escapes: 498 characters
+constexpr int kFileTextSize = 255;  // Prefix/Suffix of type 1: 254 characters
+// Prefix/Suffix with escapes: room for the longest text the writer makes (every one of the
+// field's 255 bytes escaped), which the INI reader keeps at n - 2 characters.
+constexpr int kEscapedTextSize = kEscapedCommandTextChars + 3;
 constexpr int kCommandFontSize = 20;            // nominal width and height of a command font
 constexpr std::uint32_t kMaxNameBytes = 4096;   // a printer-data Name longer than this is refused
 constexpr std::int32_t kNoStripBarcodeId = 22;  // PDF417 keeps its trailing spaces by default
@@ -450,6 +452,24 @@ int DecodeHexEscapes(const char* text, char* buffer, std::size_t size) {
   }
   buffer[out] = '\0';
   return static_cast<int>(out);
+}
+
+std::string EncodeHexEscapes(const char* text) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  if (!text) return out;
+  for (std::size_t i = 0; text[i] && i < kCommandFontTextSize - 1; ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    // A quote too: the INI reader takes a value's leading and trailing quotes as its quoting.
+    if (c < 0x21 || c >= 0x80 || c == '\\' || c == '"') {
+      out += '\\';
+      out += kDigits[c >> 4];
+      out += kDigits[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
 }
 
 int DecodeHexEscapesToFile(const char* text, const char* path) {

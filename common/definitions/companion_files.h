@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "common/definitions/memory_cards.h"
 #include "win/base.h"
@@ -101,6 +102,12 @@ int LoadCommandFontsFromPrinterData(const PrinterDefinition* definition, FontRec
 // kept. Writes at most size - 1 bytes and a NUL (none when size is 0) and returns the number of
 // decoded bytes written.
 int DecodeHexEscapes(const char* text, char* buffer, std::size_t size);
+// The reverse, as command-font sections and driver settings files store a text: each byte below
+// 0x21 or from 0x80 on, the backslash and the quote (which the INI reader would take for quoting
+// at either end of the value) becomes a backslash and two upper-case hexadecimal digits. At most kCommandFontTextSize - 1 bytes of the text are taken; the result (at most
+// kEscapedCommandTextChars characters) decodes to exactly those bytes.
+constexpr int kEscapedCommandTextChars = 3 * (kCommandFontTextSize - 1);
+std::string EncodeHexEscapes(const char* text);
 // The same into a newly created file holding exactly the decoded bytes; 1, 0 when the file
 // cannot be written.
 int DecodeHexEscapesToFile(const char* text, const char* path);

@@ -10,6 +10,7 @@
 #include <initializer_list>
 
 #include "common/definitions/definition_lookup.h"
+#include "common/definitions/memory_cards.h"
 #include "common/definitions/printer_definition.h"
 #include "common/definitions/record_fields.h"
 #include "common/definitions/resource_string_offset.h"
@@ -178,14 +179,10 @@ void StampConverted(void* devmode) {
   if (IsDriverDevMode(devmode)) StampDevModeChecksum(devmode);
 }
 
-// A memory-card file name is a plain file name: no folder, drive or parent references.
-bool IsPlainCardName(const char* name, std::size_t length) {
-  for (std::size_t i = 0; i < length; ++i) {
-    char c = name[i];
-    if (c == '\\' || c == '/' || c == ':') return false;
-    if (c == '.' && i + 1 < length && name[i + 1] == '.') return false;
-  }
-  return true;
+// A memory-card name kept in the device mode follows the one rule every card path is built by
+// (IsPlainCardName); `name` holds `length` characters and a NUL.
+bool IsStoredCardName(const char* name, std::size_t length) {
+  return length == 0 || IsPlainCardName(name);
 }
 
 void StoreWideText(std::uint8_t* field, const char16_t* text, int max_units) {
@@ -429,7 +426,7 @@ int GetDevModeCardName(const void* devmode, int slot, char* buffer, std::size_t 
   const void* nul = std::memchr(name, '\0', kDevModeCardNameSize);
   if (!nul) return 0;
   auto length = static_cast<std::size_t>(static_cast<const char*>(nul) - name);
-  if (length >= capacity || !IsPlainCardName(name, length)) return 0;
+  if (length >= capacity || !IsStoredCardName(name, length)) return 0;
   std::memcpy(buffer, name, length + 1);
   return static_cast<int>(length);
 }
@@ -437,7 +434,7 @@ int GetDevModeCardName(const void* devmode, int slot, char* buffer, std::size_t 
 int SetDevModeCardName(void* devmode, int slot, const char* name) {
   if (!HasDriverLayout(devmode) || slot < 0 || slot >= kDevModeCardSlots || !name) return 0;
   std::size_t length = strnlen(name, kDevModeCardNameSize);
-  if (length >= kDevModeCardNameSize || !IsPlainCardName(name, length)) return 0;
+  if (length >= kDevModeCardNameSize || !IsStoredCardName(name, length)) return 0;
   std::uint8_t* field = Bytes(devmode) + kPdmCardNames + kDevModeCardNameSize * slot;
   std::memset(field, 0, kDevModeCardNameSize);
   std::memcpy(field, name, length);

@@ -376,6 +376,8 @@ bool IsPlainCardName(const char* name) {
     auto c = static_cast<unsigned char>(name[i]);
     if (c < 0x20 || c == 0x7F || c == '\\' || c == '/' || c == ':') return false;
   }
+  // "(0)" or "(1)" alone chooses a folder but names no card.
+  if (length == 3 && (std::strcmp(name, "(0)") == 0 || std::strcmp(name, "(1)") == 0)) return false;
   return std::strstr(name, "..") == nullptr;
 }
 
@@ -398,11 +400,8 @@ int GetMemoryCardFileForSlot(const void* devmode, int slot, const char* data_fil
   if (slot < 0 || slot >= kDevModeCardSlots || !IsDriverDevMode(devmode)) return 0;
   char name[kDevModeCardNameSize];
   if (GetDevModeCardName(devmode, slot, name, sizeof name) <= 0 || !IsPlainCardName(name)) return 1;
-  // A plain name whose path does not fit is the only failure left; "(0)" or "(1)" alone names
-  // no card.
-  if (ResolveCardFilePath(data_file, name, buffer, length)) return 1;
-  const std::size_t size = std::strlen(name);
-  return size == 3 && (std::strcmp(name, "(0)") == 0 || std::strcmp(name, "(1)") == 0) ? 1 : 0;
+  // A plain name whose path does not fit is the only failure left.
+  return ResolveCardFilePath(data_file, name, buffer, length);
 }
 
 int GetMemoryCardFilePath(const void* devmode, int slot, const char* data_file, char* buffer,

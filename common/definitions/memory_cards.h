@@ -49,7 +49,8 @@ int GetGlyphatorFolder(char* buffer, int length);
 // 1 with the path in the buffer when the file is taken from that folder, else 0.
 int FindGlyphatorFile(char* buffer, int length, char* card_name);
 // True for a card name that may become part of a file name: 1-79 characters, none of them a
-// control character, '\', '/' or ':', and no "..". A "(0)" or "(1)" ending is part of the name.
+// control character, '\', '/' or ':', and no ".."; "(0)" or "(1)" alone is no name. A "(0)" or
+// "(1)" ending is part of the name.
 // Every path built from a card name (the driver's reader, the memory-card page, the card
 // manager) passes this check first, through ResolveCardFilePath.
 bool IsPlainCardName(const char* name);

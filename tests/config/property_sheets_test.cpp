@@ -46,6 +46,7 @@ TEST_F(PropertySheets, DeviceSheetOkCommitsTheLanguageAndTheSettings) {
   EXPECT_EQ(platform::SheetPageTemplate(sheet, 1), kStocksPageTemplate);
   EXPECT_EQ(platform::SheetPageTemplate(sheet, 2), kLanguagePageTemplate);
   EXPECT_EQ(platform::SheetPageTemplate(sheet, 3), 108);  // the barcode fonts
+  EXPECT_EQ(platform::SheetPageTemplate(sheet, 4), 145);  // the command fonts
   ASSERT_TRUE(platform::SheetSwitchPage(sheet, 2));
   HWND page = platform::SheetPageWindow(sheet, 2);
   ASSERT_NE(page, nullptr);

@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -190,7 +191,7 @@ TEST_F(ConfigCommandTest, OptionsPageCalibratesAtOnceAndCommitsItsOptions) {
                                  "check 316 1\n"
                                  "ok\n");
   ASSERT_EQ(Host("sheet document --printer Spare --script " + script, &out), 0) << out;
-  EXPECT_EQ(out.rfind("pages 6\nresult ok\n", 0), 0u) << out;
+  EXPECT_EQ(out.rfind("pages 8\nresult ok\n", 0), 0u) << out;
   for (const char* line : {"setting PrintMode=2", "setting Switch6=1", "setting Cutter=0",
                            "setting CutterUsed=0", "job Calibrate ~JC\\x0a"})
     EXPECT_NE(out.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << out;
@@ -219,7 +220,7 @@ TEST_F(ConfigCommandTest, DocumentSheetCommitsTheMainPageAndAJobPrintsWithIt) {
             0)
       << out;
   // The main page, the options, dithering, stocks and custom commands pages.
-  EXPECT_EQ(out.rfind("pages 6\nresult ok\n", 0), 0u) << out;
+  EXPECT_EQ(out.rfind("pages 8\nresult ok\n", 0), 0u) << out;
   for (const char* line : {"setting PageWidth=800", "setting PageHeight=1524", "setting Quantity=2",
                            "setting UnitMM=1", "setting RightMargin=0"})
     EXPECT_NE(out.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << out;
@@ -423,7 +424,7 @@ TEST_F(ConfigCommandTest, SecondaryPagesCommitDitheringCustomCommandsAndDriverOp
   std::string commands = dir.Write("commands.txt",
                                    "page 2\n"
                                    "press 104\n"
-                                   "page 5\n"
+                                   "page 7\n"
                                    "choose 109 2\n"
                                    "type 100 ^XA^LH10,10^XZ\n"
                                    "choose 102 2\n"
@@ -460,4 +461,29 @@ TEST_F(ConfigCommandTest, SecondaryPagesCommitDitheringCustomCommandsAndDriverOp
   const std::string after = pella::test::ReadFileBytes(Path("after.prn"));
   EXPECT_EQ(after.find("^GB"), std::string::npos) << after;
   EXPECT_NE(after.find("^GF"), std::string::npos) << after;
+}
+
+// The download tool's return file, read when the memory-card page gets the tool's command: its
+// first name fills the first card slot, a name that would leave the card folders is ignored, and
+// the file is deleted.
+TEST_F(ConfigCommandTest, MemoryCardPageTakesTheDownloadToolsCards) {
+  TempDir dir;
+  const std::string driver_folder =
+      root_.path() + "/drives/c/Windows/System32/spool/drivers/w32x86/3";
+  {
+    std::ofstream(driver_folder + "/Made.MMF") << "[CARD]\nCardSize=2048\n";
+    std::ofstream(driver_folder + "/PLZ203.ini") << "[Memory Card]\nFilename0=Made\n"
+                                                    "Filename1=..\\..\\up\n";
+  }
+  std::string script = dir.Write("cards.txt", "page 4\ncommand 1005\nok\n");
+  std::string out;
+  ASSERT_EQ(
+      Host("sheet document --printer Spare --script " + script + " --out " + Path("m.dm"), &out), 0)
+      << out;
+  EXPECT_NE(out.find("setting MCSlotType1=2\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("setting MCSlotType2=0\n"), std::string::npos) << out;
+  EXPECT_FALSE(std::filesystem::exists(driver_folder + "/PLZ203.ini"));
+  const std::string dm = pella::test::ReadFileBytes(Path("m.dm"));
+  ASSERT_GE(dm.size(), 1220u);
+  EXPECT_EQ(std::string(dm.c_str() + 900), "Made");  // the card name of slot 1
 }
