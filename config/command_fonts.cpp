@@ -24,8 +24,6 @@ namespace {
 
 constexpr char kListKey[] = "PrinterDriverData\\CommandFonts\\";
 constexpr char kCountValue[] = "CommandFontNum";
-constexpr char kProbeKey[] = "dummy";
-constexpr char kProbeValue[] = "dummyData";
 constexpr int kNameChars = kCommandFontNameSize - 1;  // 39
 constexpr int kNameEditChars = 38;
 constexpr int kTypedNameSize = 101;                   // the name edit is read into 100 characters
@@ -65,15 +63,6 @@ std::u16string Widen(const char* text) {
 DWORD WriteValue(HANDLE printer, const char* key, const char* name, DWORD type, const void* data,
                  DWORD size) {
   return SetPrinterDataExA(printer, key, name, type, static_cast<const BYTE*>(data), size);
-}
-
-bool CanWritePrinterData(HANDLE printer) {
-  const BYTE probe = 0;
-  if (!printer ||
-      WriteValue(printer, kProbeKey, kProbeValue, REG_BINARY, &probe, 1) != ERROR_SUCCESS)
-    return false;
-  DeletePrinterKeyA(printer, kProbeKey);
-  return true;
 }
 
 // The count of fonts in the printer's data; false when there is no REG_DWORD of 4 bytes.

@@ -103,7 +103,8 @@ bool EqualIgnoringCase(const char* a, const char* b) {
 
 bool CanWritePrinterData(HANDLE printer) {
   const BYTE probe = 0;
-  if (SetPrinterDataExA(printer, "dummy", "dummyData", REG_BINARY, &probe, 1) != ERROR_SUCCESS)
+  if (!printer ||
+      SetPrinterDataExA(printer, "dummy", "dummyData", REG_BINARY, &probe, 1) != ERROR_SUCCESS)
     return false;
   DeletePrinterKeyA(printer, "dummy");
   return true;
