@@ -249,6 +249,7 @@ TEST_F(RfidFunctionsTest, BrokenRecordsReadAsMissing) {
   // A table too short to hold its own header.
   SetTable({1, 0, 2, 0, 14});
   ExpectExpansion("{GetEpcFieldType(0)} [{GEFD(0)}] {FindEpcField(1, 1)}", "0 [] 0", kTemplateOk);
+  ExpectExpansion("{CalcEpcLen(7, 5, 0)}", "0", kTemplateOk);  // its EPC type is cut off
 }
 
 // ---- Bit readers ----
