@@ -23,7 +23,8 @@ using test::CommandRecord;
 using test::PutLong;
 using test::PutText;
 
-// Tag type 5: 8 blocks of 4 bytes, 2 reserved, reports its EPC's filter and partition.
+// Tag type 5: 8 blocks of 4 bytes, 2 reserved, reports its EPC's filter and partition; tag type
+// 6 the same without reserved blocks and without the EPC report.
 struct RfidJob : test::CommandJob {
   RfidJob()
       : CommandJob({{"RFID1", "ID", "5"},
@@ -31,6 +32,9 @@ struct RfidJob : test::CommandJob {
                     {"RFID1", "Blocks", "8"},
                     {"RFID1", "BlockSize", "4"},
                     {"RFID1", "ReservedBlocks", "2"},
+                    {"RFID2", "ID", "6"},
+                    {"RFID2", "Blocks", "8"},
+                    {"RFID2", "BlockSize", "4"},
                     {"Escapes", "RFIDStart", "<S{ID} i{RFIDInfo} f{EPCfilter} p{EPCpartition}>"},
                     {"Escapes", "RFIDBlock", "<B{offset} L{Locked}:{Data}>"},
                     {"Escapes", "RFIDBlockExp", "<X{offset}:{Data}>"},
@@ -122,6 +126,14 @@ const EncodingCase kEncodingCases[] = {
      1,
      {{0, 0, "0tAB"}},
      "<S5 i8 f3 p5><B0 L0:0tAB><E5>"},
+    {"a tag type without the EPC report leaves filter and partition unset",
+     1,
+     {{0, 0, "0tAB", 0, 0, 6}},
+     "<S6 i0 f32767 p32767><B0 L0:0tAB><E6>"},
+    {"a single slot longer than a block raises the block size",
+     1,
+     {{1, 0, "EPC123"}, {0, 3, "AAAAAA"}},
+     "<S5 i8 f-1 p-1><B3 L0:AAAAAA><E5>"},
     {"single slots only: one empty write (tag info and EPC are left unset)",
      1,
      {{1, 0, "EPC1"}, {4, 0, "U"}},
