@@ -155,12 +155,6 @@ namespace {
 using driver::EpcFieldTable;
 using driver::RfidRecord;
 
-// The RfidReadBlock's store-field bits and the format words behind them.
-constexpr int kReadStoreFields = 10;
-constexpr int kReadStoreFormats = 12;
-constexpr int kReadStoreFormatCount = 8;
-constexpr std::int32_t kNoStoreFormat = 128;
-
 // EPC types of the table and the parts CalcEpcLen is asked for.
 constexpr std::int32_t kEpcSgtin = 14;
 constexpr std::int32_t kEpcSscc = 15;
@@ -239,14 +233,14 @@ void SetEpcLength(TemplateCall* call, std::int32_t part, std::int32_t partition,
 // The format of a field among the fields the read-back stores (see RfidReadStoreFieldFormat).
 std::int32_t RfidReadStoreFormat(const DeviceState* state, std::uint32_t n) {
   const unsigned char* block = state->rfid_read;
-  const std::uint32_t fields = LoadU16(block + kReadStoreFields);
-  if (fields == 0) return kNoStoreFormat;
+  const std::uint32_t fields = LoadU16(block + driver::kRfidReadStoreFields);
+  if (fields == 0) return driver::kRfidNoStoreFormat;
   std::int32_t r = -1;
   for (int p = 0; p < 32 && (std::uint64_t{1} << p) <= n; ++p)
     if (fields >> p & 1) ++r;
   // r = -1 reads the store-field bits themselves; the block holds eight formats.
-  if (r >= kReadStoreFormatCount) return kNoStoreFormat;
-  return LoadI16(block + kReadStoreFormats + 2 * r);
+  if (r >= driver::kRfidReadStoreFormatCount) return driver::kRfidNoStoreFormat;
+  return LoadI16(block + driver::kRfidReadStoreFormats + 2 * r);
 }
 
 }  // namespace
