@@ -230,6 +230,23 @@ void SetEpcLength(TemplateCall* call, std::int32_t part, std::int32_t partition,
                  table.bytes ? EpcPartLength(table.EpcType(), part, partition, digits) : digits);
 }
 
+// GetEpcFieldType and GetEpcFieldLen: a field (0 type, 1 length) of the row given by the first
+// argument, 0 for a row outside the table; without a table the argument stays the result.
+void SetEpcRowField(TemplateCall* call, int field) {
+  const EpcFieldTable table = EpcTable(call);
+  const std::int32_t i = call->Number(0);
+  if (!table.bytes) return;
+  SetNumberValue(call->result, i >= 0 && i < table.Count() ? table.RowField(i, field) : 0);
+}
+
+// FindEpcField: the k-th field of the type given by the first argument, numbered from 1 (0 for
+// none); without a table the argument stays the result.
+void SetEpcFieldNumber(TemplateCall* call, std::int32_t k) {
+  const EpcFieldTable table = EpcTable(call);
+  if (!table.bytes) return;
+  SetNumberValue(call->result, table.Find(call->Number(0), k) + 1);
+}
+
 // The format of a field among the fields the read-back stores (see RfidReadStoreFieldFormat).
 std::int32_t RfidReadStoreFormat(const DeviceState* state, std::uint32_t n) {
   const unsigned char* block = state->rfid_read;
@@ -308,17 +325,11 @@ void EvalRfidEpcType(TemplateCall* call) {
 }
 
 void EvalGetEpcFieldType(TemplateCall* call) {
-  const EpcFieldTable table = EpcTable(call);
-  const std::int32_t i = call->Number(0);
-  if (!table.bytes) return;  // the argument stays the result
-  SetNumberValue(call->result, i >= 0 && i < table.Count() ? table.RowField(i, 0) : 0);
+  SetEpcRowField(call, 0);
 }
 
 void EvalGetEpcFieldLen(TemplateCall* call) {
-  const EpcFieldTable table = EpcTable(call);
-  const std::int32_t i = call->Number(0);
-  if (!table.bytes) return;
-  SetNumberValue(call->result, i >= 0 && i < table.Count() ? table.RowField(i, 1) : 0);
+  SetEpcRowField(call, 1);
 }
 
 void EvalGetEpcFieldData(TemplateCall* call) {
@@ -326,16 +337,11 @@ void EvalGetEpcFieldData(TemplateCall* call) {
 }
 
 void EvalFindEpcField(TemplateCall* call) {
-  const EpcFieldTable table = EpcTable(call);
-  if (!table.bytes) return;
-  // Fields are numbered from 1 here; 0 is none.
-  SetNumberValue(call->result, table.Find(call->Number(0), call->Number(1)) + 1);
+  SetEpcFieldNumber(call, call->Number(1));
 }
 
 void EvalFindFirstEpcField(TemplateCall* call) {
-  const EpcFieldTable table = EpcTable(call);
-  if (!table.bytes) return;
-  SetNumberValue(call->result, table.Find(call->Number(0), 1) + 1);
+  SetEpcFieldNumber(call, 1);
 }
 
 void EvalCalcEpcLen(TemplateCall* call) {
