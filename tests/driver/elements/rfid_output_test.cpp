@@ -14,6 +14,7 @@
 #include "common/definitions/vocabulary.h"
 #include "driver/core/element_queue.h"
 #include "driver/core/job_values.h"
+#include "driver/ddi/page_sequencing.h"
 #include "tests/driver/commands/command_job.h"
 
 namespace pella::driver {
@@ -217,6 +218,23 @@ TEST(RfidEncoding, LaterPassesQueueTheWritesAndTheLastFreesTheBlocks) {
   EXPECT_EQ(job.Output(), "<S5 i8 f-1 p-1><B0 L0:AAAA><E5><S5 i8 f-1 p-1><E5>");
   EXPECT_EQ(state->element_queue.count, 2);
   EXPECT_EQ(state->definition->rfid_data[0].data, nullptr);
+}
+
+// The page set-up takes the tag settings of the last block sent and the EPC filter and
+// partition of the first block that has data.
+TEST(RfidEncoding, PageSetUpTakesTheLastBlockAndTheFirstEpc) {
+  RfidJob job;
+  Send(job, {0, 0, ""});
+  Send(job, {0, 1, "0tAB"});                               // filter 3, partition 5
+  Send(job, {0, 2, std::string("\x30\x20", 2), 0, 0, 6});  // filter 1, partition 0
+  DeviceState* state = job.state();
+  SetRfidParams(state);
+  EXPECT_EQ(GetJobValue(state, kParamID), 6);
+  EXPECT_EQ(GetJobValue(state, kParamoffset), 2);
+  EXPECT_EQ(GetJobValue(state, kParamRFIDInfo), 0);
+  EXPECT_EQ(GetJobValue(state, kParamRFIDBlockSize), 4);
+  EXPECT_EQ(GetJobValue(state, kParamEPCfilter), 3);
+  EXPECT_EQ(GetJobValue(state, kParamEPCpartition), 5);
 }
 
 TEST(RfidTagTypes, InfoAndBlockSizeOfATagType) {
