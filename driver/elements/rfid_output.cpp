@@ -27,15 +27,12 @@
 namespace pella::driver {
 namespace {
 
-// Fields of the RfidJobBlock and the RfidReadBlock.
+// Fields of the RfidJobBlock.
 constexpr int kJobTagId = 2;
 constexpr int kJobOffset = 4;
 constexpr int kJobRetryNum = 8;
 constexpr int kJobFlags = 10;  // i32
 constexpr int kJobTagsToStop = 14;
-constexpr int kReadStoreFields = 10;
-constexpr int kReadStoreFormats = 12;
-constexpr std::int32_t kNoStoreFormat = 128;
 
 // The tag type's Flags bit: its EPC's filter and partition are reported.
 constexpr std::int32_t kTagReportsEpc = 8;
@@ -306,13 +303,13 @@ void EmitRfidReadBack(DeviceState* state) {
     EmitCommand(state, kTemplateRFIDReadData);
   }
   const unsigned char* read = state->rfid_read;
-  const std::uint32_t fields = LoadU16(read + kReadStoreFields);
+  const std::uint32_t fields = LoadU16(read + kRfidReadStoreFields);
   if (fields == 0) return;
   SetJobValue(state, kParamRFIDStoreField, static_cast<std::int32_t>(fields));
-  std::int32_t format = kNoStoreFormat;
-  for (int k = 0; k < 8; ++k) {
+  std::int32_t format = kRfidNoStoreFormat;
+  for (int k = 0; k < kRfidReadStoreFormatCount; ++k) {
     if ((fields >> k & 1) == 0) continue;
-    format = LoadI16(read + kReadStoreFormats + 2 * k);
+    format = LoadI16(read + kRfidReadStoreFormats + 2 * k);
     break;
   }
   SetJobValue(state, kParamRFIDStoreFormat, format);

@@ -1,8 +1,8 @@
 // The label application's RFID records as the driver reads them: the data slots of the printer
-// definition (one RfidDataBlock each), the EPC field table, and the bit readers for the EPC
-// header, filter and partition. Every record comes from the application, so each read is bounded
-// by the block that holds it and by the longest template value; a record that does not fit reads
-// as missing (the neutral result of its reader).
+// definition (one RfidDataBlock each), the EPC field table, the fields of the read block, and the
+// bit readers for the EPC header, filter and partition. Every record comes from the application, so
+// each read is bounded by the block that holds it and by the longest template value; a record that
+// does not fit reads as missing (the neutral result of its reader).
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,13 @@ constexpr int kRfidBlockLocked = 12;
 constexpr int kRfidBlockRetryNum = 14;
 constexpr int kRfidBlockFlags = 16;  // u32
 constexpr int kRfidBlockData = 152;
+
+// Fields of the RfidReadBlock: the store-field bits and the store format words behind them.
+constexpr int kRfidReadStoreFields = 10;
+constexpr int kRfidReadStoreFormats = 12;
+constexpr int kRfidReadStoreFormatCount = 8;
+// The store format when there is none.
+constexpr std::int32_t kRfidNoStoreFormat = 128;
 
 // One filled data slot: its header and its data bytes.
 struct RfidRecord {

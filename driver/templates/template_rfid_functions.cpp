@@ -155,12 +155,6 @@ namespace {
 using driver::EpcFieldTable;
 using driver::RfidRecord;
 
-// The RfidReadBlock's store-field bits and the format words behind them.
-constexpr int kReadStoreFields = 10;
-constexpr int kReadStoreFormats = 12;
-constexpr int kReadStoreFormatCount = 8;
-constexpr std::int32_t kNoStoreFormat = 128;
-
 // EPC types of the table and the parts CalcEpcLen is asked for.
 constexpr std::int32_t kEpcSgtin = 14;
 constexpr std::int32_t kEpcSscc = 15;
@@ -236,17 +230,34 @@ void SetEpcLength(TemplateCall* call, std::int32_t part, std::int32_t partition,
                  table.bytes ? EpcPartLength(table.EpcType(), part, partition, digits) : digits);
 }
 
+// GetEpcFieldType and GetEpcFieldLen: a field (0 type, 1 length) of the row given by the first
+// argument, 0 for a row outside the table; without a table the argument stays the result.
+void SetEpcRowField(TemplateCall* call, int field) {
+  const EpcFieldTable table = EpcTable(call);
+  const std::int32_t i = call->Number(0);
+  if (!table.bytes) return;
+  SetNumberValue(call->result, i >= 0 && i < table.Count() ? table.RowField(i, field) : 0);
+}
+
+// FindEpcField: the k-th field of the type given by the first argument, numbered from 1 (0 for
+// none); without a table the argument stays the result.
+void SetEpcFieldNumber(TemplateCall* call, std::int32_t k) {
+  const EpcFieldTable table = EpcTable(call);
+  if (!table.bytes) return;
+  SetNumberValue(call->result, table.Find(call->Number(0), k) + 1);
+}
+
 // The format of a field among the fields the read-back stores (see RfidReadStoreFieldFormat).
 std::int32_t RfidReadStoreFormat(const DeviceState* state, std::uint32_t n) {
   const unsigned char* block = state->rfid_read;
-  const std::uint32_t fields = LoadU16(block + kReadStoreFields);
-  if (fields == 0) return kNoStoreFormat;
+  const std::uint32_t fields = LoadU16(block + driver::kRfidReadStoreFields);
+  if (fields == 0) return driver::kRfidNoStoreFormat;
   std::int32_t r = -1;
   for (int p = 0; p < 32 && (std::uint64_t{1} << p) <= n; ++p)
     if (fields >> p & 1) ++r;
   // r = -1 reads the store-field bits themselves; the block holds eight formats.
-  if (r >= kReadStoreFormatCount) return kNoStoreFormat;
-  return LoadI16(block + kReadStoreFormats + 2 * r);
+  if (r >= driver::kRfidReadStoreFormatCount) return driver::kRfidNoStoreFormat;
+  return LoadI16(block + driver::kRfidReadStoreFormats + 2 * r);
 }
 
 }  // namespace
@@ -314,17 +325,11 @@ void EvalRfidEpcType(TemplateCall* call) {
 }
 
 void EvalGetEpcFieldType(TemplateCall* call) {
-  const EpcFieldTable table = EpcTable(call);
-  const std::int32_t i = call->Number(0);
-  if (!table.bytes) return;  // the argument stays the result
-  SetNumberValue(call->result, i >= 0 && i < table.Count() ? table.RowField(i, 0) : 0);
+  SetEpcRowField(call, 0);
 }
 
 void EvalGetEpcFieldLen(TemplateCall* call) {
-  const EpcFieldTable table = EpcTable(call);
-  const std::int32_t i = call->Number(0);
-  if (!table.bytes) return;
-  SetNumberValue(call->result, i >= 0 && i < table.Count() ? table.RowField(i, 1) : 0);
+  SetEpcRowField(call, 1);
 }
 
 void EvalGetEpcFieldData(TemplateCall* call) {
@@ -332,16 +337,11 @@ void EvalGetEpcFieldData(TemplateCall* call) {
 }
 
 void EvalFindEpcField(TemplateCall* call) {
-  const EpcFieldTable table = EpcTable(call);
-  if (!table.bytes) return;
-  // Fields are numbered from 1 here; 0 is none.
-  SetNumberValue(call->result, table.Find(call->Number(0), call->Number(1)) + 1);
+  SetEpcFieldNumber(call, call->Number(1));
 }
 
 void EvalFindFirstEpcField(TemplateCall* call) {
-  const EpcFieldTable table = EpcTable(call);
-  if (!table.bytes) return;
-  SetNumberValue(call->result, table.Find(call->Number(0), 1) + 1);
+  SetEpcFieldNumber(call, 1);
 }
 
 void EvalCalcEpcLen(TemplateCall* call) {

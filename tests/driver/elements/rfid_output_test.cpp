@@ -14,6 +14,7 @@
 #include "common/definitions/vocabulary.h"
 #include "driver/core/element_queue.h"
 #include "driver/core/job_values.h"
+#include "driver/ddi/page_sequencing.h"
 #include "tests/driver/commands/command_job.h"
 
 namespace pella::driver {
@@ -23,7 +24,8 @@ using test::CommandRecord;
 using test::PutLong;
 using test::PutText;
 
-// Tag type 5: 8 blocks of 4 bytes, 2 reserved, reports its EPC's filter and partition.
+// Tag type 5: 8 blocks of 4 bytes, 2 reserved, reports its EPC's filter and partition; tag type
+// 6 the same without reserved blocks and without the EPC report.
 struct RfidJob : test::CommandJob {
   RfidJob()
       : CommandJob({{"RFID1", "ID", "5"},
@@ -31,6 +33,9 @@ struct RfidJob : test::CommandJob {
                     {"RFID1", "Blocks", "8"},
                     {"RFID1", "BlockSize", "4"},
                     {"RFID1", "ReservedBlocks", "2"},
+                    {"RFID2", "ID", "6"},
+                    {"RFID2", "Blocks", "8"},
+                    {"RFID2", "BlockSize", "4"},
                     {"Escapes", "RFIDStart", "<S{ID} i{RFIDInfo} f{EPCfilter} p{EPCpartition}>"},
                     {"Escapes", "RFIDBlock", "<B{offset} L{Locked}:{Data}>"},
                     {"Escapes", "RFIDBlockExp", "<X{offset}:{Data}>"},
@@ -94,6 +99,22 @@ const EncodingCase kEncodingCases[] = {
      1,
      {{0, 0, "AAAA"}, {0, 1, "BBBB", 1}, {0, 2, "CCCC", 1}},
      "<S5 i8 f-1 p-1><B0 L0:AAAA><B1 L1:BBBB><B2 L1:CCCC><E5>"},
+    {"a change of RFIDFlags writes the block alone at its own offset",
+     1,
+     {{0, 0, "AAAA"}, {0, 1, "BBBB", 0, 4}, {0, 2, "CCCC", 0, 4}},
+     "<S5 i8 f-1 p-1><B0 L0:AAAA><B1 L0:BBBB><B2 L0:CCCC><E5>"},
+    {"a write holds no more than the tag's 8 blocks",
+     1,
+     {{0, 0, "AAAA"},
+      {0, 1, "BBBB"},
+      {0, 2, "CCCC"},
+      {0, 3, "DDDD"},
+      {0, 4, "EEEE"},
+      {0, 5, "FFFF"},
+      {0, 6, "GGGG"},
+      {0, 7, "HHHH"},
+      {0, 8, "IIII"}},
+     "<S5 i8 f-1 p-1><B0 L0:AAAABBBBCCCCDDDDEEEEFFFFGGGGHHHH><E5>"},
     {"a short block closes the write it joins",
      1,
      {{0, 0, "AAAA"}, {0, 1, "BB"}, {0, 2, "CCCC"}},
@@ -106,6 +127,14 @@ const EncodingCase kEncodingCases[] = {
      1,
      {{0, 0, "0tAB"}},
      "<S5 i8 f3 p5><B0 L0:0tAB><E5>"},
+    {"a tag type without the EPC report leaves filter and partition unset",
+     1,
+     {{0, 0, "0tAB", 0, 0, 6}},
+     "<S6 i0 f32767 p32767><B0 L0:0tAB><E6>"},
+    {"a single slot longer than a block raises the block size",
+     1,
+     {{1, 0, "EPC123"}, {0, 3, "AAAAAA"}},
+     "<S5 i8 f-1 p-1><B3 L0:AAAAAA><E5>"},
     {"single slots only: one empty write (tag info and EPC are left unset)",
      1,
      {{1, 0, "EPC1"}, {4, 0, "U"}},
@@ -189,6 +218,23 @@ TEST(RfidEncoding, LaterPassesQueueTheWritesAndTheLastFreesTheBlocks) {
   EXPECT_EQ(job.Output(), "<S5 i8 f-1 p-1><B0 L0:AAAA><E5><S5 i8 f-1 p-1><E5>");
   EXPECT_EQ(state->element_queue.count, 2);
   EXPECT_EQ(state->definition->rfid_data[0].data, nullptr);
+}
+
+// The page set-up takes the tag settings of the last block sent and the EPC filter and
+// partition of the first block that has data.
+TEST(RfidEncoding, PageSetUpTakesTheLastBlockAndTheFirstEpc) {
+  RfidJob job;
+  Send(job, {0, 0, ""});
+  Send(job, {0, 1, "0tAB"});                               // filter 3, partition 5
+  Send(job, {0, 2, std::string("\x30\x20", 2), 0, 0, 6});  // filter 1, partition 0
+  DeviceState* state = job.state();
+  SetRfidParams(state);
+  EXPECT_EQ(GetJobValue(state, kParamID), 6);
+  EXPECT_EQ(GetJobValue(state, kParamoffset), 2);
+  EXPECT_EQ(GetJobValue(state, kParamRFIDInfo), 0);
+  EXPECT_EQ(GetJobValue(state, kParamRFIDBlockSize), 4);
+  EXPECT_EQ(GetJobValue(state, kParamEPCfilter), 3);
+  EXPECT_EQ(GetJobValue(state, kParamEPCpartition), 5);
 }
 
 TEST(RfidTagTypes, InfoAndBlockSizeOfATagType) {

@@ -238,9 +238,18 @@ TEST_F(RfidFunctionsTest, BrokenRecordsReadAsMissing) {
   StoreU16(table.data() + 64, 70);            // and the end is past it too
   SetTable(table);
   ExpectExpansion("[{GEFD(0)}][{GEFD(1)}]", "[][]", kTemplateOk);
+  // The last field's data ends a few bytes past the table; the first field is whole.
+  table = EpcTable(14, {{1, "a"}, {2, "b"}});
+  StoreU16(table.data() + 64, static_cast<std::uint16_t>(table.size() + 4));
+  SetTable(table);
+  ExpectExpansion("[{GEFD(0)}][{GEFD(1)}]", "[a][]", kTemplateOk);
+  // A field inside a large table that is longer than a value holds.
+  SetTable(EpcTable(14, {{1, std::string(5400, 'x')}, {2, "b"}}));
+  ExpectExpansion("[{GEFD(0)}][{GEFD(1)}]", "[][b]", kTemplateOk);
   // A table too short to hold its own header.
   SetTable({1, 0, 2, 0, 14});
   ExpectExpansion("{GetEpcFieldType(0)} [{GEFD(0)}] {FindEpcField(1, 1)}", "0 [] 0", kTemplateOk);
+  ExpectExpansion("{CalcEpcLen(7, 5, 0)}", "0", kTemplateOk);  // its EPC type is cut off
 }
 
 // ---- Bit readers ----
