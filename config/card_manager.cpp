@@ -16,6 +16,7 @@
 #include "common/definitions/printer_definition.h"
 #include "common/util/text.h"
 #include "config/language_resources.h"
+#include "config/memory_card_page.h"
 #include "config/page_toolkit.h"
 #include "win/profile.h"
 
@@ -135,47 +136,10 @@ LRESULT FindListName(HWND dialog, int list, const std::string& name) {
   return -1;
 }
 
-// Calls `add` with the list name of every card file ("*.MMF", not a folder) of the folder.
-template <typename Add>
-void ForEachCardFile(const std::string& folder, Add add) {
-  const std::string pattern = folder + "*" + kCardFileExtension;
-  WIN32_FIND_DATAA found{};
-  HANDLE find = FindFirstFileA(pattern.c_str(), &found);
-  if (find == INVALID_HANDLE_VALUE) return;
-  do {
-    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-    std::string name = found.cFileName;
-    if (const std::size_t dot = name.rfind('.'); dot != std::string::npos) name.resize(dot);
-    add(name);
-  } while (FindNextFileA(find, &found));
-  FindClose(find);
-}
-
-// Fills the card list: the cards beside the data file, then those of the Glyphator folder; a
-// name both folders hold is listed as name(0) and name(1). Names that could not be resolved
-// back to their file (not plain, or already carrying a folder mark) are left out.
+// Fills the card list as the memory-card page lists the cards: those beside the data file, then
+// those of the Glyphator folder, a name both folders hold as name(0) and name(1).
 void FillCardList(HWND dialog, const UiData* ui) {
-  Send(dialog, kCardList, LB_RESETCONTENT);
-  char folder[kCardPathSize];
-  GetDirectoryOfPath(DataFile(ui), folder, sizeof folder);
-  ForEachCardFile(folder, [&](const std::string& name) {
-    if (IsPlainCardName(name.c_str()) && !HasFolderMark(name.c_str()))
-      AddListItem(dialog, kCardList, name.c_str(), 0);
-  });
-  if (!GetGlyphatorFolder(folder, sizeof folder)) return;
-  ForEachCardFile(std::string(folder) + "\\", [&](const std::string& name) {
-    const std::string marked = name + "(1)";
-    if (!IsPlainCardName(marked.c_str()) || HasFolderMark(name.c_str())) return;
-    const LRESULT same = FindListName(dialog, kCardList, name);
-    if (same >= 0) {
-      const std::string listed = ListText(dialog, kCardList, same);
-      Send(dialog, kCardList, LB_DELETESTRING, static_cast<WPARAM>(same));
-      AddListItem(dialog, kCardList, (listed + "(0)").c_str(), 0);
-      AddListItem(dialog, kCardList, marked.c_str(), 0);
-    } else {
-      AddListItem(dialog, kCardList, name.c_str(), 0);
-    }
-  });
+  ListMemoryCardFiles(dialog, kCardList, ui, false);
 }
 
 void ShowCardStatus(HWND dialog, const UiData* ui) {

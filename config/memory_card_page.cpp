@@ -13,6 +13,7 @@
 #include "common/definitions/printer_definition.h"
 #include "common/definitions/vocabulary.h"
 #include "common/util/text.h"
+#include "config/card_manager.h"
 #include "config/language_resources.h"
 #include "config/main_page.h"
 #include "config/page_toolkit.h"
@@ -114,6 +115,8 @@ std::vector<std::string> CardFilesIn(const std::string& folder) {
     std::string name = found.cFileName;
     std::size_t dot = name.find_last_of('.');
     if (dot != std::string::npos) name.resize(dot);
+    // A file whose name ends in a folder mark could not be found again by its list name.
+    if (name.size() >= 3 && (name.ends_with("(0)") || name.ends_with("(1)"))) continue;
     names.push_back(name);
   } while (FindNextFileA(find, &found));
   FindClose(find);
@@ -388,7 +391,22 @@ bool OnCommand(HWND dialog, UiData* ui, int id, int code) {
     UpdateSizeControls(dialog, ui, i, UseOfSelection(dialog, i), true);
     return true;
   }
+  if (id >= kSlotContentsButton && id < kSlotContentsButton + kMemoryCardSlots) {
+    char name[kDevModeCardNameSize] = {};
+    GetDevModeCardName(ui->working_devmode, id - kSlotContentsButton, name, sizeof name);
+    if (name[0]) ShowCardContents(dialog, ui, name);
+    return true;
+  }
   switch (id) {
+    case kCardManagerButton:
+      // The manager may have imported or deleted cards: every slot lists the cards anew.
+      ShowCardManager(dialog, ui);
+      for (int i = 0; i < kMemoryCardSlots; ++i) {
+        if (Slot(ui, i).size == 0) continue;
+        ListMemoryCardFiles(dialog, kSlotCardCombo + i, ui, true);
+        UpdateSlot(dialog, ui, i, false);
+      }
+      return true;
     case kProductionCheck:
       ApplyProduction(dialog, ui);
       return true;

@@ -41,7 +41,7 @@ TEST_F(PropertySheets, DeviceSheetOkCommitsTheLanguageAndTheSettings) {
   platform::PropertySheetHost* sheet =
       platform::OpenPropertySheet(DrvDevicePropertySheets, reinterpret_cast<LPARAM>(&header));
   ASSERT_NE(sheet, nullptr);
-  ASSERT_EQ(platform::SheetPageCount(sheet), 4);
+  ASSERT_EQ(platform::SheetPageCount(sheet), 5);
   EXPECT_EQ(platform::SheetPageTemplate(sheet, 0), 110);  // the driver options
   EXPECT_EQ(platform::SheetPageTemplate(sheet, 1), kStocksPageTemplate);
   EXPECT_EQ(platform::SheetPageTemplate(sheet, 2), kLanguagePageTemplate);

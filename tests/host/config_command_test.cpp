@@ -115,7 +115,7 @@ TEST_F(ConfigCommandTest, DeviceSheetPlaysAScriptAndPrintsWhatItCommitted) {
                                  "ok\n");
   std::string out;
   ASSERT_EQ(Host("sheet device --printer Spare --script " + script, &out), 0) << out;
-  EXPECT_EQ(out.rfind("pages 4\nresult ok\n", 0), 0u) << out;
+  EXPECT_EQ(out.rfind("pages 5\nresult ok\n", 0), 0u) << out;
   EXPECT_NE(out.find("data PrinterDriverData\\PageWidth=1016\n"), std::string::npos) << out;
   EXPECT_NE(out.find("data PrinterDriverData\\Slot0=\"\"\n"), std::string::npos) << out;
   EXPECT_NE(out.find("language file 2\n"), std::string::npos) << out;
@@ -128,7 +128,7 @@ TEST_F(ConfigCommandTest, DeviceSheetPlaysAScriptAndPrintsWhatItCommitted) {
 
   std::string cancel = dir.Write("cancel.txt", "page 2\nselect 100 German\ncancel\n");
   ASSERT_EQ(Host("sheet device --printer Spare --script " + cancel, &out), 0) << out;
-  EXPECT_EQ(out, "pages 4\nresult cancel\n");
+  EXPECT_EQ(out, "pages 5\nresult cancel\n");
 
   std::string missing = dir.Write("missing.txt", "page 2\nselect 100 Klingon\nok\n");
   EXPECT_EQ(Host("sheet device --printer Spare --script " + missing, &out), 1);
