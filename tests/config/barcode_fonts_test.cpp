@@ -337,6 +337,8 @@ TEST_F(BarcodeFonts, Descriptions) {
   const std::vector<Font> fonts = EveryKind();
   std::vector<Font> listed = fonts;
   listed[0] = Linear("Box 128", 11, 120, 2);  // 120 / 203 x 254 = 150.1: 15 mm
+  // A height from the printer's data whose length is beyond an int32 shows the largest length.
+  listed.push_back(Linear("Tall", 11, 0x7FFFFFFF, 2));
   SetList(&session->ui, listed);
   const char* const kTexts[] = {
       "Box 128: Code 128, height 15 mm, module width 2",
@@ -345,10 +347,11 @@ TEST_F(BarcodeFonts, Descriptions) {
       "Matrix: Data Matrix, ECC 200",
       "Link: QR Code, module size 4, model 2, correction M, mask 3",
       "Bar: GS1 DataBar",
+      "Tall: Code 128, height 214748364 mm, module width 2",
   };
-  for (int i = 0; i < 6; ++i) {
-    EXPECT_EQ(FormatBarcodeFontText(&session->ui, i, true), kTexts[i]);
-    EXPECT_EQ(FormatBarcodeFontText(&session->ui, i, false), listed[i].name);
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    EXPECT_EQ(FormatBarcodeFontText(&session->ui, static_cast<int>(i), true), kTexts[i]);
+    EXPECT_EQ(FormatBarcodeFontText(&session->ui, static_cast<int>(i), false), listed[i].name);
   }
   DestroySession(session, false);
 }
