@@ -1,6 +1,8 @@
 #include "config/barcode_fonts.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -360,6 +362,7 @@ TEST_F(BarcodeFonts, Descriptions) {
 // not edited, and OK saves the list.
 struct PagePlay {
   std::vector<test::Act> acts;
+  std::function<void(HWND)> then;  // runs after the acts
   bool edit_enabled = true;
   bool delete_enabled = false;
   std::string description;
@@ -369,6 +372,7 @@ struct PagePlay {
 void PlayPage(HWND dialog, void* context) {
   auto* play = static_cast<PagePlay*>(context);
   test::PlayActs(dialog, play->acts);
+  if (play->then) play->then(dialog);
   play->edit_enabled = IsWindowEnabled(GetDlgItem(dialog, kEditBarcodeFontCommand));
   play->delete_enabled = IsWindowEnabled(GetDlgItem(dialog, kDeleteBarcodeFontCommand));
   play->description = test::ControlText(dialog, kBarcodeFontDescription);
@@ -390,6 +394,52 @@ TEST_F(BarcodeFonts, PageDeletesAFontWithoutItsBarcodeAndSaves) {
   EXPECT_FALSE(look.edit_enabled);
   EXPECT_TRUE(look.delete_enabled);
   EXPECT_EQ(look.description, "Old BC412: BC412, height 10 mm, module width 2");
+
+  // A double click edits only where the edit button would: the font with a barcode of the
+  // printer's, not the other.
+  int editor_opened = 0;
+  platform::SetModalScript(
+      kBarcodeFontEditorTemplate,
+      [](HWND editor, void* opened) {
+        ++*static_cast<int*>(opened);
+        SendMessageW(editor, WM_COMMAND, MakeWParam(IDCANCEL, BN_CLICKED), 0);
+      },
+      &editor_opened);
+  auto double_click = [](HWND page) {
+    SendMessageW(page, WM_COMMAND, MakeWParam(kBarcodeFontListBox, LBN_DBLCLK),
+                 reinterpret_cast<LPARAM>(GetDlgItem(page, kBarcodeFontListBox)));
+  };
+  PagePlay supported;
+  supported.acts = {test::Choose(kBarcodeFontListBox, 0)};
+  supported.then = double_click;
+  platform::SetModalScript(kBarcodeFontsTemplate, PlayPage, &supported);
+  EXPECT_EQ(ShowBarcodeFontsDialog(nullptr, &session->ui), IDCANCEL);
+  EXPECT_TRUE(supported.edit_enabled);
+  EXPECT_EQ(supported.description, "Parcel: Code 128, height 10 mm, module width 2");
+  EXPECT_EQ(editor_opened, 1);
+  PagePlay unsupported;
+  unsupported.acts = {test::Choose(kBarcodeFontListBox, 1)};
+  unsupported.then = double_click;
+  platform::SetModalScript(kBarcodeFontsTemplate, PlayPage, &unsupported);
+  EXPECT_EQ(ShowBarcodeFontsDialog(nullptr, &session->ui), IDCANCEL);
+  EXPECT_EQ(editor_opened, 1);
+
+  // A save that fails at OK is reported and leaves the stored list as it was.
+  PagePlay failing;
+  failing.acts = {test::Choose(kBarcodeFontListBox, 1), test::Press(kDeleteBarcodeFontCommand)};
+  failing.then = [](HWND page) {
+    platform::FailStoreWrite(1);
+    SendMessageW(page, WM_COMMAND, MakeWParam(IDOK, BN_CLICKED), 0);
+    platform::FailStoreWrite(0);
+  };
+  platform::SetModalScript(kBarcodeFontsTemplate, PlayPage, &failing);
+  platform::TakeUiEvents();
+  EXPECT_EQ(ShowBarcodeFontsDialog(nullptr, &session->ui), IDOK);
+  const std::vector<platform::UiEvent> events = platform::TakeUiEvents();
+  EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const platform::UiEvent& event) {
+    return event.kind == "message-box" && event.text == GetResString(kBarcodeFontsNotSavedText);
+  }));
+  EXPECT_EQ(ReadStored(printer.handle()), (Stored{2, {kept, unlisted}}));
 
   PagePlay remove;
   remove.acts = {test::Choose(kBarcodeFontListBox, 1), test::Press(kDeleteBarcodeFontCommand),
