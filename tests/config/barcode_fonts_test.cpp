@@ -212,22 +212,42 @@ TEST_F(BarcodeFonts, SettingsFileSectionsRoundTrip) {
   DestroySession(session, false);
 }
 
+// A printer without a count in its data, or with a count that is not a four-byte REG_DWORD, has
+// no list yet: it gets the fonts of its .BAR file, saved to its data at once.
 TEST_F(BarcodeFonts, FirstOpeningTakesTheBarFileIntoPrinterData) {
-  ConfigPrinter printer("PLZ203.DAT");
-  printer.dir().Write("PLZ203.BAR",
-                      "[BARFONT0]\nID=11\nName=Parcel\nKind=0\nHeight=80\nExpansion=2\n"
-                      "Ratio=16908546\n[BARFONT1]\nID=28\nName=Link\nKind=4\nModel=2\n"
-                      "Correction=77\nExpansion=4\n");
-  PropertySheetSession* session = CreateSession(printer.handle(), nullptr, false);
-  ASSERT_NE(session, nullptr);
-  BarcodeFontList* list = &session->ui.barcode_fonts;
-  ASSERT_EQ(LoadBarcodeFonts(list, session->definition->data_file, session->definition), 1);
-  const std::vector<Font> expected = {
-      MakeFont("Parcel", 0, 11, {{24, 2}, {12, 1}}, {{16, 80}, {20, 0x01020102}}),
-      MakeFont("Link", 4, 28, {{80, 2}, {82, 'M'}, {86, 4}, {12, 1}})};
-  EXPECT_EQ(ListFonts(&session->ui), expected);
-  EXPECT_EQ(ReadStored(printer.handle()), (Stored{2, expected}));
-  DestroySession(session, false);
+  struct Case {
+    const char* name;
+    DWORD type;  // of the count stored beforehand; REG_NONE: none stored
+    DWORD size;  // its bytes
+  };
+  const Case kCases[] = {
+      {"no count", REG_NONE, 0},
+      {"a two-byte count", REG_DWORD, 2},
+      {"a binary count", REG_BINARY, 4},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ConfigPrinter printer("PLZ203.DAT");
+    printer.dir().Write("PLZ203.BAR",
+                        "[BARFONT0]\nID=11\nName=Parcel\nKind=0\nHeight=80\nExpansion=2\n"
+                        "Ratio=16908546\n[BARFONT1]\nID=28\nName=Link\nKind=4\nModel=2\n"
+                        "Correction=77\nExpansion=4\n");
+    if (c.type != REG_NONE) {
+      const BYTE count[4] = {5, 0, 0, 0};
+      ASSERT_EQ(SetPrinterDataExA(printer.handle(), kKey, "BarcodeFontNum", c.type, count, c.size),
+                ERROR_SUCCESS);
+    }
+    PropertySheetSession* session = CreateSession(printer.handle(), nullptr, false);
+    ASSERT_NE(session, nullptr);
+    BarcodeFontList* list = &session->ui.barcode_fonts;
+    ASSERT_EQ(LoadBarcodeFonts(list, session->definition->data_file, session->definition), 1);
+    const std::vector<Font> expected = {
+        MakeFont("Parcel", 0, 11, {{24, 2}, {12, 1}}, {{16, 80}, {20, 0x01020102}}),
+        MakeFont("Link", 4, 28, {{80, 2}, {82, 'M'}, {86, 4}, {12, 1}})};
+    EXPECT_EQ(ListFonts(&session->ui), expected);
+    EXPECT_EQ(ReadStored(printer.handle()), (Stored{2, expected}));
+    DestroySession(session, false);
+  }
 }
 
 // A save that meets a failed write anywhere reports it and leaves the printer's fonts as they
