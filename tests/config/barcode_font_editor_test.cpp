@@ -174,6 +174,10 @@ TEST_F(BarcodeFontEditor, OkStoresTheFont) {
        {test::UncheckBox(226), Type(202, "10.00"), Select(227, "Variable"), Type(215, "2"),
         Type(216, "5"), Press(222)},
        {{4, 2, 6}, {6, 2, 0}, {16, 4, 118}, {20, 4, 0x02050205}, {24, 2, 1}, {28, 4, 0x1818}}},
+      // A Variable digit the user left beyond the module widths (1-10) is limited on OK.
+      {"Code 128",
+       {Select(227, "Variable"), Type(215, "2"), Type(216, "14")},
+       {{20, 4, 0x020A0102}}},
       {"Interleaved 2 of 5",
        {Select(205, "3"), Select(227, "2:5")},
        {{4, 2, 5}, {20, 4, 0x02050205}, {24, 2, 3}, {28, 4, 0}}},

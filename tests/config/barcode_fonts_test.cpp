@@ -88,6 +88,8 @@ Stored ReadStored(HANDLE printer, int most = 8) {
     bool named =
         GetPrinterDataExA(printer, key.c_str(), "Name", &type, reinterpret_cast<BYTE*>(name),
                           sizeof name, &needed) == ERROR_SUCCESS;
+    // A name is stored with its terminating zero.
+    if (named) EXPECT_EQ(needed, std::strlen(name) + 1) << key;
     bool data = GetPrinterDataExA(printer, key.c_str(), "Data", &type, record.data(),
                                   kBarcodeFontStoredSize, &needed) == ERROR_SUCCESS;
     if (!named && !data) continue;
@@ -203,6 +205,9 @@ TEST_F(BarcodeFonts, SettingsFileSectionsRoundTrip) {
                           "[Barcodes]\nBarcodeNum=2\nBarcode0=11,0,\"^BC\",2,1,32000,0,0,1,10,1\n"
                           "Barcode1=28,0,\"^BQ\",2,1,32000,0,0,1,10,0\n"));
   ASSERT_EQ(WriteBarcodeFontSections(&session->ui.barcode_fonts, file.c_str()), 1);
+  // Sections that cannot be written are reported.
+  const std::string nowhere = platform::ToWindowsPath(printer.folder() + "/missing/printer.drs");
+  EXPECT_EQ(WriteBarcodeFontSections(&session->ui.barcode_fonts, nowhere.c_str()), 0);
   BarcodeFontList read{};
   read.current = -1;
   ASSERT_EQ(ReadBarcodeFontFile(&read, file.c_str(), 1, nullptr), 1);
