@@ -287,6 +287,8 @@ TEST_F(BarcodeFontEditor, EditingShowsTheStoredFont) {
   const int rss = AddFont("Bar", 5, 49, {{92, 4, 118}, {96, 4, 6}, {100, 2, 3}, {104, 4, 0x28}});
   // Data Matrix 20 x 20 with ECC 050: 19 x 19 and 21 x 21 are as near, the earlier is shown.
   const int matrix = AddFont("Matrix", 3, 24, {{48, 2, 4}, {52, 2, 20}, {54, 2, 20}, {58, 2, 50}});
+  // A Code 128 bar of 3000 dots (254 mm at 300 dpi) is shown within the row's 200 mm.
+  const int tall = AddFont("Tall", 0, 11, {{16, 4, 3000}, {20, 4, 0x01020102}, {24, 2, 2}});
   struct Case {
     int index;
     std::vector<std::pair<int, const char*>> texts;
@@ -295,6 +297,7 @@ TEST_F(BarcodeFontEditor, EditingShowsTheStoredFont) {
   const Case kCases[] = {
       {rss, {{101, "Bar"}, {202, "10.00"}, {205, "3"}, {706, "Expanded"}}, {222, 107}},
       {matrix, {{101, "Matrix"}, {402, "4"}, {408, "050"}, {404, "19 x 19"}}, {}},
+      {tall, {{101, "Tall"}, {202, "200.00"}}, {}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.index);
