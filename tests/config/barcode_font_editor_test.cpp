@@ -130,6 +130,7 @@ TEST_F(BarcodeFontEditor, LimitsPerSymbology) {
       {"Code 128", {Select(227, "3:8")}, 218, "8"},
       {"Code 128", {Select(227, "Variable"), Type(215, "14"), Type(101, "x")}, 215, "10"},
       {"Code 128", {Select(227, "Variable"), Type(216, "0"), Type(101, "x")}, 216, "1"},
+      {"Code 128", {Select(227, "Variable"), Type(216, "2147483648"), Type(101, "x")}, 216, "10"},
       {"Code 39", {Select(227, "Variable"), Type(215, "3"), Type(101, "x")}, 217, "3"},
       // The module width in mils at 300 dpi.
       {"Interleaved 2 of 5", {Select(205, "2")}, 225, "7 mils"},
