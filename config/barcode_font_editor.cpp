@@ -511,10 +511,11 @@ void ClampRatioDigit(HWND dialog, UiData* ui, int edit) {
   char text[kNumberChars + 1] = {};
   GetDlgItemTextA(dialog, edit, text, sizeof text);
   if (!text[0]) return;
-  const std::int32_t digit = std::abs(ParseDecimal(text));
+  // The typed number without its sign, in 64 bits: the most negative int32 has no int32 size.
+  const std::int64_t digit = std::llabs(static_cast<std::int64_t>(ParseDecimal(text)));
   const std::int32_t low = row->extras[0],
                      high = std::max<std::int32_t>(row->extras[0], row->extras[1]);
-  const std::int32_t limited = std::clamp(digit, low, high);
+  const auto limited = static_cast<std::int32_t>(std::clamp<std::int64_t>(digit, low, high));
   if (limited != ParseDecimal(text)) ShowNumber(dialog, edit, limited);
   // Ratio type 6 has two-digit ratios: the second pair repeats the first.
   if (row->ratio_preset == 6 && (edit == kRatioDigitEdits[0] || edit == kRatioDigitEdits[1]))

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -479,7 +480,10 @@ std::int32_t BarcodeHeightToTenthsMm(const UiData* ui, const std::uint8_t* recor
   if (vdpi <= 0) return 0;
   const std::int32_t kind = LoadLe32(record, kBarcodeFontKind);
   const std::int32_t dots = LoadLe32(record, kind == 5 ? kRssHeightAt : kLinearHeightAt);
-  return static_cast<std::int32_t>(static_cast<double>(dots) / vdpi * kLengthUnitsPerInch + 0.5);
+  // The height comes from the printer's data: a length beyond an int32 is taken as the largest.
+  const double tenths = static_cast<double>(dots) / vdpi * kLengthUnitsPerInch + 0.5;
+  return static_cast<std::int32_t>(std::clamp<double>(
+      tenths, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
 std::string FormatBarcodeFontText(const UiData* ui, int index, bool describe) {

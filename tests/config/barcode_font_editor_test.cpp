@@ -130,6 +130,7 @@ TEST_F(BarcodeFontEditor, LimitsPerSymbology) {
       {"Code 128", {Select(227, "3:8")}, 218, "8"},
       {"Code 128", {Select(227, "Variable"), Type(215, "14"), Type(101, "x")}, 215, "10"},
       {"Code 128", {Select(227, "Variable"), Type(216, "0"), Type(101, "x")}, 216, "1"},
+      {"Code 128", {Select(227, "Variable"), Type(216, "2147483648"), Type(101, "x")}, 216, "10"},
       {"Code 39", {Select(227, "Variable"), Type(215, "3"), Type(101, "x")}, 217, "3"},
       // The module width in mils at 300 dpi.
       {"Interleaved 2 of 5", {Select(205, "2")}, 225, "7 mils"},
@@ -174,6 +175,10 @@ TEST_F(BarcodeFontEditor, OkStoresTheFont) {
        {test::UncheckBox(226), Type(202, "10.00"), Select(227, "Variable"), Type(215, "2"),
         Type(216, "5"), Press(222)},
        {{4, 2, 6}, {6, 2, 0}, {16, 4, 118}, {20, 4, 0x02050205}, {24, 2, 1}, {28, 4, 0x1818}}},
+      // A Variable digit the user left beyond the module widths (1-10) is limited on OK.
+      {"Code 128",
+       {Select(227, "Variable"), Type(215, "2"), Type(216, "14")},
+       {{20, 4, 0x020A0102}}},
       {"Interleaved 2 of 5",
        {Select(205, "3"), Select(227, "2:5")},
        {{4, 2, 5}, {20, 4, 0x02050205}, {24, 2, 3}, {28, 4, 0}}},
@@ -283,6 +288,8 @@ TEST_F(BarcodeFontEditor, EditingShowsTheStoredFont) {
   const int rss = AddFont("Bar", 5, 49, {{92, 4, 118}, {96, 4, 6}, {100, 2, 3}, {104, 4, 0x28}});
   // Data Matrix 20 x 20 with ECC 050: 19 x 19 and 21 x 21 are as near, the earlier is shown.
   const int matrix = AddFont("Matrix", 3, 24, {{48, 2, 4}, {52, 2, 20}, {54, 2, 20}, {58, 2, 50}});
+  // A Code 128 bar of 3000 dots (254 mm at 300 dpi) is shown within the row's 200 mm.
+  const int tall = AddFont("Tall", 0, 11, {{16, 4, 3000}, {20, 4, 0x01020102}, {24, 2, 2}});
   struct Case {
     int index;
     std::vector<std::pair<int, const char*>> texts;
@@ -291,6 +298,7 @@ TEST_F(BarcodeFontEditor, EditingShowsTheStoredFont) {
   const Case kCases[] = {
       {rss, {{101, "Bar"}, {202, "10.00"}, {205, "3"}, {706, "Expanded"}}, {222, 107}},
       {matrix, {{101, "Matrix"}, {402, "4"}, {408, "050"}, {404, "19 x 19"}}, {}},
+      {tall, {{101, "Tall"}, {202, "200.00"}}, {}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.index);

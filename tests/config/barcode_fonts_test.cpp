@@ -1,6 +1,8 @@
 #include "config/barcode_fonts.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -86,6 +88,8 @@ Stored ReadStored(HANDLE printer, int most = 8) {
     bool named =
         GetPrinterDataExA(printer, key.c_str(), "Name", &type, reinterpret_cast<BYTE*>(name),
                           sizeof name, &needed) == ERROR_SUCCESS;
+    // A name is stored with its terminating zero.
+    if (named) EXPECT_EQ(needed, std::strlen(name) + 1) << key;
     bool data = GetPrinterDataExA(printer, key.c_str(), "Data", &type, record.data(),
                                   kBarcodeFontStoredSize, &needed) == ERROR_SUCCESS;
     if (!named && !data) continue;
@@ -201,6 +205,9 @@ TEST_F(BarcodeFonts, SettingsFileSectionsRoundTrip) {
                           "[Barcodes]\nBarcodeNum=2\nBarcode0=11,0,\"^BC\",2,1,32000,0,0,1,10,1\n"
                           "Barcode1=28,0,\"^BQ\",2,1,32000,0,0,1,10,0\n"));
   ASSERT_EQ(WriteBarcodeFontSections(&session->ui.barcode_fonts, file.c_str()), 1);
+  // Sections that cannot be written are reported.
+  const std::string nowhere = platform::ToWindowsPath(printer.folder() + "/missing/printer.drs");
+  EXPECT_EQ(WriteBarcodeFontSections(&session->ui.barcode_fonts, nowhere.c_str()), 0);
   BarcodeFontList read{};
   read.current = -1;
   ASSERT_EQ(ReadBarcodeFontFile(&read, file.c_str(), 1, nullptr), 1);
@@ -210,22 +217,42 @@ TEST_F(BarcodeFonts, SettingsFileSectionsRoundTrip) {
   DestroySession(session, false);
 }
 
+// A printer without a count in its data, or with a count that is not a four-byte REG_DWORD, has
+// no list yet: it gets the fonts of its .BAR file, saved to its data at once.
 TEST_F(BarcodeFonts, FirstOpeningTakesTheBarFileIntoPrinterData) {
-  ConfigPrinter printer("PLZ203.DAT");
-  printer.dir().Write("PLZ203.BAR",
-                      "[BARFONT0]\nID=11\nName=Parcel\nKind=0\nHeight=80\nExpansion=2\n"
-                      "Ratio=16908546\n[BARFONT1]\nID=28\nName=Link\nKind=4\nModel=2\n"
-                      "Correction=77\nExpansion=4\n");
-  PropertySheetSession* session = CreateSession(printer.handle(), nullptr, false);
-  ASSERT_NE(session, nullptr);
-  BarcodeFontList* list = &session->ui.barcode_fonts;
-  ASSERT_EQ(LoadBarcodeFonts(list, session->definition->data_file, session->definition), 1);
-  const std::vector<Font> expected = {
-      MakeFont("Parcel", 0, 11, {{24, 2}, {12, 1}}, {{16, 80}, {20, 0x01020102}}),
-      MakeFont("Link", 4, 28, {{80, 2}, {82, 'M'}, {86, 4}, {12, 1}})};
-  EXPECT_EQ(ListFonts(&session->ui), expected);
-  EXPECT_EQ(ReadStored(printer.handle()), (Stored{2, expected}));
-  DestroySession(session, false);
+  struct Case {
+    const char* name;
+    DWORD type;  // of the count stored beforehand; REG_NONE: none stored
+    DWORD size;  // its bytes
+  };
+  const Case kCases[] = {
+      {"no count", REG_NONE, 0},
+      {"a two-byte count", REG_DWORD, 2},
+      {"a binary count", REG_BINARY, 4},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ConfigPrinter printer("PLZ203.DAT");
+    printer.dir().Write("PLZ203.BAR",
+                        "[BARFONT0]\nID=11\nName=Parcel\nKind=0\nHeight=80\nExpansion=2\n"
+                        "Ratio=16908546\n[BARFONT1]\nID=28\nName=Link\nKind=4\nModel=2\n"
+                        "Correction=77\nExpansion=4\n");
+    if (c.type != REG_NONE) {
+      const BYTE count[4] = {5, 0, 0, 0};
+      ASSERT_EQ(SetPrinterDataExA(printer.handle(), kKey, "BarcodeFontNum", c.type, count, c.size),
+                ERROR_SUCCESS);
+    }
+    PropertySheetSession* session = CreateSession(printer.handle(), nullptr, false);
+    ASSERT_NE(session, nullptr);
+    BarcodeFontList* list = &session->ui.barcode_fonts;
+    ASSERT_EQ(LoadBarcodeFonts(list, session->definition->data_file, session->definition), 1);
+    const std::vector<Font> expected = {
+        MakeFont("Parcel", 0, 11, {{24, 2}, {12, 1}}, {{16, 80}, {20, 0x01020102}}),
+        MakeFont("Link", 4, 28, {{80, 2}, {82, 'M'}, {86, 4}, {12, 1}})};
+    EXPECT_EQ(ListFonts(&session->ui), expected);
+    EXPECT_EQ(ReadStored(printer.handle()), (Stored{2, expected}));
+    DestroySession(session, false);
+  }
 }
 
 // A save that meets a failed write anywhere reports it and leaves the printer's fonts as they
@@ -337,6 +364,8 @@ TEST_F(BarcodeFonts, Descriptions) {
   const std::vector<Font> fonts = EveryKind();
   std::vector<Font> listed = fonts;
   listed[0] = Linear("Box 128", 11, 120, 2);  // 120 / 203 x 254 = 150.1: 15 mm
+  // A height from the printer's data whose length is beyond an int32 shows the largest length.
+  listed.push_back(Linear("Tall", 11, 0x7FFFFFFF, 2));
   SetList(&session->ui, listed);
   const char* const kTexts[] = {
       "Box 128: Code 128, height 15 mm, module width 2",
@@ -345,10 +374,11 @@ TEST_F(BarcodeFonts, Descriptions) {
       "Matrix: Data Matrix, ECC 200",
       "Link: QR Code, module size 4, model 2, correction M, mask 3",
       "Bar: GS1 DataBar",
+      "Tall: Code 128, height 214748364 mm, module width 2",
   };
-  for (int i = 0; i < 6; ++i) {
-    EXPECT_EQ(FormatBarcodeFontText(&session->ui, i, true), kTexts[i]);
-    EXPECT_EQ(FormatBarcodeFontText(&session->ui, i, false), listed[i].name);
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    EXPECT_EQ(FormatBarcodeFontText(&session->ui, static_cast<int>(i), true), kTexts[i]);
+    EXPECT_EQ(FormatBarcodeFontText(&session->ui, static_cast<int>(i), false), listed[i].name);
   }
   DestroySession(session, false);
 }
@@ -357,6 +387,7 @@ TEST_F(BarcodeFonts, Descriptions) {
 // not edited, and OK saves the list.
 struct PagePlay {
   std::vector<test::Act> acts;
+  std::function<void(HWND)> then;  // runs after the acts
   bool edit_enabled = true;
   bool delete_enabled = false;
   std::string description;
@@ -366,6 +397,7 @@ struct PagePlay {
 void PlayPage(HWND dialog, void* context) {
   auto* play = static_cast<PagePlay*>(context);
   test::PlayActs(dialog, play->acts);
+  if (play->then) play->then(dialog);
   play->edit_enabled = IsWindowEnabled(GetDlgItem(dialog, kEditBarcodeFontCommand));
   play->delete_enabled = IsWindowEnabled(GetDlgItem(dialog, kDeleteBarcodeFontCommand));
   play->description = test::ControlText(dialog, kBarcodeFontDescription);
@@ -387,6 +419,52 @@ TEST_F(BarcodeFonts, PageDeletesAFontWithoutItsBarcodeAndSaves) {
   EXPECT_FALSE(look.edit_enabled);
   EXPECT_TRUE(look.delete_enabled);
   EXPECT_EQ(look.description, "Old BC412: BC412, height 10 mm, module width 2");
+
+  // A double click edits only where the edit button would: the font with a barcode of the
+  // printer's, not the other.
+  int editor_opened = 0;
+  platform::SetModalScript(
+      kBarcodeFontEditorTemplate,
+      [](HWND editor, void* opened) {
+        ++*static_cast<int*>(opened);
+        SendMessageW(editor, WM_COMMAND, MakeWParam(IDCANCEL, BN_CLICKED), 0);
+      },
+      &editor_opened);
+  auto double_click = [](HWND page) {
+    SendMessageW(page, WM_COMMAND, MakeWParam(kBarcodeFontListBox, LBN_DBLCLK),
+                 reinterpret_cast<LPARAM>(GetDlgItem(page, kBarcodeFontListBox)));
+  };
+  PagePlay supported;
+  supported.acts = {test::Choose(kBarcodeFontListBox, 0)};
+  supported.then = double_click;
+  platform::SetModalScript(kBarcodeFontsTemplate, PlayPage, &supported);
+  EXPECT_EQ(ShowBarcodeFontsDialog(nullptr, &session->ui), IDCANCEL);
+  EXPECT_TRUE(supported.edit_enabled);
+  EXPECT_EQ(supported.description, "Parcel: Code 128, height 10 mm, module width 2");
+  EXPECT_EQ(editor_opened, 1);
+  PagePlay unsupported;
+  unsupported.acts = {test::Choose(kBarcodeFontListBox, 1)};
+  unsupported.then = double_click;
+  platform::SetModalScript(kBarcodeFontsTemplate, PlayPage, &unsupported);
+  EXPECT_EQ(ShowBarcodeFontsDialog(nullptr, &session->ui), IDCANCEL);
+  EXPECT_EQ(editor_opened, 1);
+
+  // A save that fails at OK is reported and leaves the stored list as it was.
+  PagePlay failing;
+  failing.acts = {test::Choose(kBarcodeFontListBox, 1), test::Press(kDeleteBarcodeFontCommand)};
+  failing.then = [](HWND page) {
+    platform::FailStoreWrite(1);
+    SendMessageW(page, WM_COMMAND, MakeWParam(IDOK, BN_CLICKED), 0);
+    platform::FailStoreWrite(0);
+  };
+  platform::SetModalScript(kBarcodeFontsTemplate, PlayPage, &failing);
+  platform::TakeUiEvents();
+  EXPECT_EQ(ShowBarcodeFontsDialog(nullptr, &session->ui), IDOK);
+  const std::vector<platform::UiEvent> events = platform::TakeUiEvents();
+  EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const platform::UiEvent& event) {
+    return event.kind == "message-box" && event.text == GetResString(kBarcodeFontsNotSavedText);
+  }));
+  EXPECT_EQ(ReadStored(printer.handle()), (Stored{2, {kept, unlisted}}));
 
   PagePlay remove;
   remove.acts = {test::Choose(kBarcodeFontListBox, 1), test::Press(kDeleteBarcodeFontCommand),
