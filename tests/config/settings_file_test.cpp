@@ -281,13 +281,20 @@ TEST_F(SettingsFile, CardsTravelWholeAndAreMadeFromEmpty) {
 TEST_F(SettingsFile, ExportWorksFromACopyOfTheOpenSettings) {
   // An unsaved stock of the open pages: in the UiData's list, not in the printer's data.
   StockPaperList& stocks = source_->ui()->stocks;
-  int before = stocks.paper_count;
   source_->printer->AddPapers({test::MakePaper("Saved", 400, 300)});
+  StockPaperListFree(&stocks);
+  stocks.paper_count = 1;
+  ASSERT_TRUE(StockPaperListAlloc(&stocks));
+  stocks.papers[0] = test::MakePaper("Unsaved", 200, 100);
+  int before = stocks.paper_count;
   std::string file = source_->Windows("copy.drs");
   ASSERT_EQ(ExportSettingsFile(source_->ui(), file.c_str()), SettingsResult::kDone);
   std::string text = test::ReadFileBytes(source_->printer->folder() + "/copy.drs");
   EXPECT_NE(text.find("Name=Saved"), std::string::npos);
-  EXPECT_EQ(stocks.paper_count, before);  // the open list is neither reloaded nor lost
+  EXPECT_EQ(text.find("Name=Unsaved"), std::string::npos);
+  // The open list is neither reloaded nor lost.
+  ASSERT_EQ(stocks.paper_count, before);
+  EXPECT_STREQ(stocks.papers[0].name, "Unsaved");
 }
 
 // ---- What a file may do ----
@@ -337,6 +344,17 @@ TEST_F(SettingsFile, HostileFileChangesNothingOutsideThePrinter) {
        "[Custom Escape]\nStartDocumentFile=" + victim_windows + "\nStartDocumentData=^XA\n", 0,
        [](SheetPrinter* p) {
          EXPECT_EQ(LoadI16(p->devmode() + CustomCommandModeOffset(0, 0)), kCommandText);
+       }},
+      {"a long command whose file is named outside",
+       "[Custom Escape]\nStartDocumentFile=" + victim_windows +
+           "\nStartDocumentData=" + std::string(120, 'Y') + "\n",
+       kNoteCommandFileMade,
+       [](SheetPrinter* p) {
+         EXPECT_EQ(LoadI16(p->devmode() + CustomCommandModeOffset(0, 0)), kCommandFile);
+         std::string folder = p->Windows("");
+         const char* field =
+             reinterpret_cast<const char*>(p->devmode() + CustomCommandFieldOffset(0, 0));
+         EXPECT_EQ(std::string(field).substr(0, folder.size()), folder);
        }},
       {"a command file to send from outside", "[Custom Escape]\nEndPageFile=" + secret + "\n",
        kNoteForeignPathDropped,
@@ -391,9 +409,18 @@ TEST_F(SettingsFile, HostileFileChangesNothingOutsideThePrinter) {
     SCOPED_TRACE(c.what);
     TearDown();
     SetUp();
+    // Two folders up from the printer's is shared with others: the card that climbs there must
+    // be neither made nor written over.
+    const std::string climbed = target_->printer->folder() + "/../../evil.MMF";
+    auto climbed_stamp = [&climbed] {
+      std::error_code missing;
+      return std::filesystem::last_write_time(climbed, missing);
+    };
+    const auto stamp_before = climbed_stamp();
     unsigned notes = 0;
     ASSERT_EQ(ImportText(kHeader + c.body, &notes), SettingsResult::kDone);
     EXPECT_EQ(notes & c.notes, c.notes);
+    EXPECT_EQ(climbed_stamp(), stamp_before);
     EXPECT_FALSE(std::filesystem::exists(victim));
     EXPECT_EQ(test::ReadFileBytes(outside.path() + "/secret.txt"), "secret");
     // Nothing beside the outside files and nothing named "evil" anywhere near.

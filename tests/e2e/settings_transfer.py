@@ -21,7 +21,7 @@ DOCUMENT_SCRIPT = """\
 press 140
 type 108 60
 type 109 40
-page 3
+template 114
 press 101
 dialog 115
 type 1101 Small
@@ -29,9 +29,9 @@ type 108 50.00
 type 109 30.00
 ok
 end
-page 0
+template 100
 select 134 Small
-page 4
+template 142
 choose 102 2
 choose 109 2
 type 100 ^FXstart of page
