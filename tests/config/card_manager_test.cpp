@@ -120,12 +120,18 @@ TEST_F(CardManager, ImportCopiesTheFileAsACardAndReplacesOneOnlyAfterYes) {
 }
 
 TEST_F(CardManager, ImportRefusesNamesThatCannotNameACardAndKeepsTheCardItsOwnSource) {
-  // The card file imported from itself: nothing is copied, and it is a success.
+  // The card file imported from itself, however its path is spelt: nothing is copied (a copy
+  // onto itself would empty it), and it is a success.
   const std::string card = DataFolder() + "/Self.MMF";
   Write(card, kCard);
   platform::SetMessageBoxAnswer(IDYES);
-  EXPECT_EQ(ImportMemoryCard(nullptr, Win(card).c_str(), ui(), 1), 1);
-  EXPECT_EQ(Read(card), kCard);
+  for (const std::string& spelling :
+       {Win(card), Win(DataFolder()) + "\\.\\Self.MMF", Win(DataFolder()) + "\\\\Self.MMF",
+        Win(DataFolder()) + "\\sub\\..\\SELF.mmf"}) {
+    SCOPED_TRACE(spelling);
+    EXPECT_EQ(ImportMemoryCard(nullptr, spelling.c_str(), ui(), 1), 1);
+    EXPECT_EQ(Read(card), kCard);
+  }
   EXPECT_TRUE(test::MessageBoxesShown().empty());
 
   const std::string long_name(80, 'n');
