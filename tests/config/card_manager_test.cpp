@@ -229,6 +229,7 @@ TEST_F(CardManager, StatusComparesTheCardWithItsSource) {
       {"the source is gone", "Card", with_missing.c_str(), 0, kCardSourceUnknown},
       {"the source changed after the import", "Card", with_source.c_str(), -60, kCardSourceNewer},
       {"the card is newer than its source", "Card", with_source.c_str(), 60, kCardUpToDate},
+      {"the source as old as the card", "Card", with_source.c_str(), 0, kCardUpToDate},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
