@@ -255,6 +255,11 @@ TEST_F(CardManager, TheManagerListsBothFoldersAndReimportsAChangedCard) {
   Write(GlyphatorFolder() + "/ABC.mmf", kCard);
   Write(GlyphatorFolder() + "/Tool.MMF", kCard);
   std::filesystem::create_directories(DataFolder() + "/Folder.MMF");  // not a card
+  // Names the list could not resolve back to their own file: "(1)" would read as the Glyphator
+  // folder's card, and ".." is no plain name.
+  Write(DataFolder() + "/Marked(1).MMF", kCard);
+  Write(DataFolder() + "/a..b.MMF", kCard);
+  Write(GlyphatorFolder() + "/Marked(0).MMF", kCard);
 
   std::vector<std::string> listed;
   RunManager([&](HWND dialog) {
