@@ -212,6 +212,25 @@ TEST_F(ToolPlugins, APageClosedWithoutItsButtonsStillFreesItsLibraries) {
   EXPECT_EQ(Calls().back(), "Cleanup");
 }
 
+TEST_F(ToolPlugins, AValueThatFillsItsWholeFieldIsNoLibraryName) {
+  // The value holds 80 characters and no terminator; its first 79 name a library that exists,
+  // which a read cut to the field would load.
+  const std::string name = std::string(75, 'T') + ".dll";
+  std::filesystem::copy_file(PELLA_SAMPLE_TOOL_PATH, drivers_.path() + "/" + name);
+  const std::string value = name + "x";
+  ASSERT_EQ(SetPrinterDataExA(printer_->handle(), "PrinterDriverData\\ToolInfo\\Tool0\\", "Data",
+                              REG_SZ, reinterpret_cast<const BYTE*>(value.data()),
+                              static_cast<DWORD>(value.size())),
+            ERROR_SUCCESS);
+  platform::TakeUiEvents();
+  RunPage([&](HWND dialog) {
+    EXPECT_EQ(LoadedToolLibraryCount(), 0);
+    EXPECT_EQ(test::MessageBoxesShown(), std::vector<std::string>{"Driver: Loading Dll failed !!"});
+    SendMessageW(dialog, WM_COMMAND, MakeWParam(IDOK, BN_CLICKED), 0);
+  });
+  EXPECT_TRUE(Calls().empty());
+}
+
 TEST_F(ToolPlugins, ALibraryWhoseInitFailsListsNothingAndIsStillFreedAtClose) {
   SetTools({"Sample.dll"});
   setenv("PELLA_TOOL_INIT_RESULT", "5", 1);
