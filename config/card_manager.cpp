@@ -95,6 +95,14 @@ bool IsSamePath(const char* a, const char* b) {
   return true;
 }
 
+// The card name an imported file gives: its file name (after the last '\') cut at its last '.'.
+std::string CardNameOfSource(const char* source) {
+  const char* file = std::strrchr(source, '\\');
+  std::string name = file ? file + 1 : source;
+  if (const std::size_t dot = name.rfind('.'); dot != std::string::npos) name.resize(dot);
+  return name;
+}
+
 // The card file of a list name; false (empty path) for a name that is not a plain card name.
 bool CardPath(const UiData* ui, const char* card_name, char* path, int size) {
   return ResolveCardFilePath(DataFile(ui), card_name, path, size) != 0;
@@ -257,9 +265,7 @@ void UpdateChosenCard(HWND dialog, UiData* ui) {
   const std::string source = ReadIniText(kCardSection, kSourceKey, " ", path, kSourcePathChars);
   if (!IsChosenName(source.c_str())) return;
   char target[kCardPathSize];
-  const char* file = std::strrchr(source.c_str(), '\\');
-  std::string card = file ? file + 1 : source;
-  if (const std::size_t dot = card.rfind('.'); dot != std::string::npos) card.resize(dot);
+  const std::string card = CardNameOfSource(source.c_str());
   const bool own_file = MakeDataDirFilePath(DataFile(ui), target, sizeof target, card.c_str()) &&
                         strcasecmp(target, path) == 0;
   ImportMemoryCard(dialog, source.c_str(), ui, own_file ? 0 : 1);
@@ -406,9 +412,7 @@ int GetCardStatus(const UiData* ui, const char* card_name) {
 
 int ImportMemoryCard(HWND window, const char* source, UiData* ui, int ask) {
   if (!source || !ui) return 0;
-  const char* file = std::strrchr(source, '\\');
-  std::string name = file ? file + 1 : source;
-  if (const std::size_t dot = name.rfind('.'); dot != std::string::npos) name.resize(dot);
+  const std::string name = CardNameOfSource(source);
   // The card's name becomes its file name: it must be one the card list can resolve back.
   if (!IsPlainCardName(name.c_str()) || HasFolderMark(name.c_str())) {
     MessageBoxA(window, "The file's name cannot name a memory card.", GetResString(kCardCaption),
