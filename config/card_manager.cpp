@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/definitions/definition_lookup.h"
 #include "common/definitions/device_mode.h"
@@ -63,6 +64,44 @@ bool HasFolderMark(const char* name) {
   const std::size_t length = std::strlen(name);
   return length >= 3 &&
          (std::strcmp(name + length - 3, "(0)") == 0 || std::strcmp(name + length - 3, "(1)") == 0);
+}
+
+// Whether two paths spell the same file: letters compared without regard to case, '/' read as
+// '\', repeated separators as one, "." parts dropped and ".." parts taking back the part before.
+bool IsSamePath(const char* a, const char* b) {
+  const auto parts = [](const char* path) {
+    std::vector<std::string> parts;
+    std::string part;
+    const auto flush = [&] {
+      if (part == "..") {
+        if (!parts.empty()) parts.pop_back();
+      } else if (!part.empty() && part != ".") {
+        parts.push_back(part);
+      }
+      part.clear();
+    };
+    for (const char* c = path; *c; ++c) {
+      if (*c == '\\' || *c == '/')
+        flush();
+      else
+        part += *c;
+    }
+    flush();
+    return parts;
+  };
+  const std::vector<std::string> x = parts(a), y = parts(b);
+  if (x.size() != y.size()) return false;
+  for (std::size_t i = 0; i < x.size(); ++i)
+    if (strcasecmp(x[i].c_str(), y[i].c_str()) != 0) return false;
+  return true;
+}
+
+// The card name an imported file gives: its file name (after the last '\') cut at its last '.'.
+std::string CardNameOfSource(const char* source) {
+  const char* file = std::strrchr(source, '\\');
+  std::string name = file ? file + 1 : source;
+  if (const std::size_t dot = name.rfind('.'); dot != std::string::npos) name.resize(dot);
+  return name;
 }
 
 // The card file of a list name; false (empty path) for a name that is not a plain card name.
@@ -190,9 +229,7 @@ void UpdateChosenCard(HWND dialog, UiData* ui) {
   const std::string source = ReadIniText(kCardSection, kSourceKey, " ", path, kSourcePathChars);
   if (!IsChosenName(source.c_str())) return;
   char target[kCardPathSize];
-  const char* file = std::strrchr(source.c_str(), '\\');
-  std::string card = file ? file + 1 : source;
-  if (const std::size_t dot = card.rfind('.'); dot != std::string::npos) card.resize(dot);
+  const std::string card = CardNameOfSource(source.c_str());
   const bool own_file = MakeDataDirFilePath(DataFile(ui), target, sizeof target, card.c_str()) &&
                         strcasecmp(target, path) == 0;
   ImportMemoryCard(dialog, source.c_str(), ui, own_file ? 0 : 1);
@@ -339,9 +376,7 @@ int GetCardStatus(const UiData* ui, const char* card_name) {
 
 int ImportMemoryCard(HWND window, const char* source, UiData* ui, int ask) {
   if (!source || !ui) return 0;
-  const char* file = std::strrchr(source, '\\');
-  std::string name = file ? file + 1 : source;
-  if (const std::size_t dot = name.rfind('.'); dot != std::string::npos) name.resize(dot);
+  const std::string name = CardNameOfSource(source);
   // The card's name becomes its file name: it must be one the card list can resolve back.
   if (!IsPlainCardName(name.c_str()) || HasFolderMark(name.c_str())) {
     MessageBoxA(window, "The file's name cannot name a memory card.", GetResString(kCardCaption),
@@ -350,7 +385,8 @@ int ImportMemoryCard(HWND window, const char* source, UiData* ui, int ask) {
   }
   char target[kCardPathSize];
   if (!MakeDataDirFilePath(DataFile(ui), target, sizeof target, name.c_str())) return 0;
-  if (strcasecmp(target, source) == 0) return 1;
+  // A copy onto itself would empty the card, whatever spelling of its path the source has.
+  if (IsSamePath(target, source)) return 1;
   if (ask && FileExists(target) && Ask(window, kReplaceCardQuestion, kCardCaption) != IDYES)
     return 0;
   if (!CopyFileA(source, target, FALSE)) {

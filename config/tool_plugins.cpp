@@ -114,7 +114,9 @@ int ReadToolName(HANDLE printer, int n, char (&name)[kLibraryNameBytes]) {
   if (GetPrinterDataExA(printer, key, "Data", &type, reinterpret_cast<BYTE*>(name), sizeof name,
                         &needed) != ERROR_SUCCESS)
     return -1;
-  name[sizeof name - 1] = '\0';
+  // A value that fills the whole field without ending in it is longer than a name may be; cut
+  // to the field it would name another library.
+  if (!std::memchr(name, '\0', sizeof name)) return -1;
   return 1;
 }
 

@@ -120,12 +120,18 @@ TEST_F(CardManager, ImportCopiesTheFileAsACardAndReplacesOneOnlyAfterYes) {
 }
 
 TEST_F(CardManager, ImportRefusesNamesThatCannotNameACardAndKeepsTheCardItsOwnSource) {
-  // The card file imported from itself: nothing is copied, and it is a success.
+  // The card file imported from itself, however its path is spelt: nothing is copied (a copy
+  // onto itself would empty it), and it is a success.
   const std::string card = DataFolder() + "/Self.MMF";
   Write(card, kCard);
   platform::SetMessageBoxAnswer(IDYES);
-  EXPECT_EQ(ImportMemoryCard(nullptr, Win(card).c_str(), ui(), 1), 1);
-  EXPECT_EQ(Read(card), kCard);
+  for (const std::string& spelling :
+       {Win(card), Win(DataFolder()) + "\\.\\Self.MMF", Win(DataFolder()) + "\\\\Self.MMF",
+        Win(DataFolder()) + "\\sub\\..\\SELF.mmf"}) {
+    SCOPED_TRACE(spelling);
+    EXPECT_EQ(ImportMemoryCard(nullptr, spelling.c_str(), ui(), 1), 1);
+    EXPECT_EQ(Read(card), kCard);
+  }
   EXPECT_TRUE(test::MessageBoxesShown().empty());
 
   const std::string long_name(80, 'n');
@@ -223,6 +229,7 @@ TEST_F(CardManager, StatusComparesTheCardWithItsSource) {
       {"the source is gone", "Card", with_missing.c_str(), 0, kCardSourceUnknown},
       {"the source changed after the import", "Card", with_source.c_str(), -60, kCardSourceNewer},
       {"the card is newer than its source", "Card", with_source.c_str(), 60, kCardUpToDate},
+      {"the source as old as the card", "Card", with_source.c_str(), 0, kCardUpToDate},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -248,6 +255,11 @@ TEST_F(CardManager, TheManagerListsBothFoldersAndReimportsAChangedCard) {
   Write(GlyphatorFolder() + "/ABC.mmf", kCard);
   Write(GlyphatorFolder() + "/Tool.MMF", kCard);
   std::filesystem::create_directories(DataFolder() + "/Folder.MMF");  // not a card
+  // Names the list could not resolve back to their own file: "(1)" would read as the Glyphator
+  // folder's card, and ".." is no plain name.
+  Write(DataFolder() + "/Marked(1).MMF", kCard);
+  Write(DataFolder() + "/a..b.MMF", kCard);
+  Write(GlyphatorFolder() + "/Marked(0).MMF", kCard);
 
   std::vector<std::string> listed;
   RunManager([&](HWND dialog) {

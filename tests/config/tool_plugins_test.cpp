@@ -81,6 +81,7 @@ class ToolPlugins : public test::ConfigTest {
     printer_.reset();
     SetResourceStringOffset(0);
     unsetenv("PELLA_TOOL_LOG");
+    unsetenv("PELLA_TOOL_INIT_RESULT");
     test::ConfigTest::TearDown();
   }
   std::string SamplePath() const { return drivers_.path() + "/Sample.dll"; }
@@ -209,6 +210,47 @@ TEST_F(ToolPlugins, APageClosedWithoutItsButtonsStillFreesItsLibraries) {
   EXPECT_FALSE(Loaded(SamplePath()));
   EXPECT_EQ(LoadedToolLibraryCount(), 0);
   EXPECT_EQ(Calls().back(), "Cleanup");
+}
+
+TEST_F(ToolPlugins, AValueThatFillsItsWholeFieldIsNoLibraryName) {
+  // The value holds 80 characters and no terminator; its first 79 name a library that exists,
+  // which a read cut to the field would load.
+  const std::string name = std::string(75, 'T') + ".dll";
+  std::filesystem::copy_file(PELLA_SAMPLE_TOOL_PATH, drivers_.path() + "/" + name);
+  const std::string value = name + "x";
+  ASSERT_EQ(SetPrinterDataExA(printer_->handle(), "PrinterDriverData\\ToolInfo\\Tool0\\", "Data",
+                              REG_SZ, reinterpret_cast<const BYTE*>(value.data()),
+                              static_cast<DWORD>(value.size())),
+            ERROR_SUCCESS);
+  platform::TakeUiEvents();
+  RunPage([&](HWND dialog) {
+    EXPECT_EQ(LoadedToolLibraryCount(), 0);
+    EXPECT_EQ(test::MessageBoxesShown(), std::vector<std::string>{"Driver: Loading Dll failed !!"});
+    SendMessageW(dialog, WM_COMMAND, MakeWParam(IDOK, BN_CLICKED), 0);
+  });
+  EXPECT_TRUE(Calls().empty());
+}
+
+TEST_F(ToolPlugins, ALibraryWhoseInitFailsListsNothingAndIsStillFreedAtClose) {
+  SetTools({"Sample.dll"});
+  setenv("PELLA_TOOL_INIT_RESULT", "5", 1);
+  platform::TakeUiEvents();
+  RunPage([&](HWND dialog) {
+    EXPECT_EQ(test::MessageBoxesShown(),
+              std::vector<std::string>{"Driver: LibData.Init failed !!"});
+    EXPECT_TRUE(Loaded(SamplePath()));
+    EXPECT_EQ(LoadedToolLibraryCount(), 1);
+    EXPECT_TRUE(test::ItemTexts(dialog, kToolGroupList).empty());
+    EXPECT_TRUE(test::ItemTexts(dialog, kToolFunctionList).empty());
+    SendMessageW(dialog, WM_COMMAND, MakeWParam(IDCANCEL, BN_CLICKED), 0);
+  });
+  unsetenv("PELLA_TOOL_INIT_RESULT");
+  EXPECT_FALSE(Loaded(SamplePath()));
+  EXPECT_EQ(LoadedToolLibraryCount(), 0);
+  EXPECT_EQ(Calls(), (std::vector<std::string>{
+                         "Init 0 0x0409 '' '" + printer_->name() + "'",
+                         "Cleanup",
+                     }));
 }
 
 TEST_F(ToolPlugins, InitGetsTheLanguageOfTheUserInterface) {

@@ -69,7 +69,9 @@ __attribute__((visibility("default"))) std::int32_t Init(std::int32_t zero, std:
   std::snprintf(line, sizeof line, "Init %d 0x%04X '%s' '%s'", zero, language & 0xFFFF,
                 Narrow(empty).c_str(), Narrow(printer).c_str());
   Log(line);
-  return 0;
+  // PELLA_TOOL_INIT_RESULT makes Init answer that value (a failure when not 0).
+  const char* result = std::getenv("PELLA_TOOL_INIT_RESULT");
+  return result ? static_cast<std::int32_t>(std::atoi(result)) : 0;
 }
 
 __attribute__((visibility("default"))) std::int32_t GetGroupCount() {
