@@ -291,7 +291,8 @@ def main():
         found = [error] if error else check_job_print(stem, models[model], orientation, pages,
                                                       job_name)
         faults += ["%s: %s" % (os.path.basename(stem), f) for f in found]
-    if not args.no_items:
+    # The item, text and options-page jobs do not turn: they run with the upright prints.
+    if not args.no_items and 0 in args.orientations:
         for model, info in models.items():
             env = dict(os.environ, PELLA_ROOT=os.path.join(args.work, "root-" + model))
             for check in (check_text, check_items, check_symbologies, check_options_page):
