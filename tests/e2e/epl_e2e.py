@@ -25,7 +25,7 @@ import sys
 
 import epl_check
 import zpl_check
-from run_e2e import print_job, write_job
+from run_e2e import label_margins, print_job, write_job
 
 EPL_FAMILY = "@include families/epl.ini"
 # Jobs whose drawings EPL has commands for (no ellipse): they must print without a graphic.
@@ -57,9 +57,11 @@ def parse(prn, info):
         return epl_check.parse_labels(stream.read(), info["dpi"], info["head"], info["speeds"])
 
 
-def check_job_print(stem, info, orientation, pages, job_name):
-    """Faults of one printed job: the stream's labels drawn by the checker against the pages."""
+def check_job_print(stem, info, orientation, pages, job_name, job_path):
+    """Faults of one printed job: the stream's labels drawn by the checker against the pages,
+    placed between the job's label margins and within the head."""
     faults = []
+    margins = label_margins(job_path, info["dpi"])
     try:
         labels = parse(stem + ".prn", info)
     except epl_check.EplError as fault:
@@ -75,9 +77,10 @@ def check_job_print(stem, info, orientation, pages, job_name):
         diff = "%s-diff-%d.png" % (stem, n)
         if label.shapes:
             found = zpl_check.compare_shapes("%s-ref-page-%d.png" % (stem, n), printed,
-                                             orientation, [], diff)
+                                             orientation, [], diff, margins, info["head"])
         else:
-            found = zpl_check.compare("%s-page-%d.png" % (stem, n), printed, orientation, diff)
+            found = zpl_check.compare("%s-page-%d.png" % (stem, n), printed, orientation, diff,
+                                      margins, info["head"])
         faults += ["label %d: %s" % (n, f) for f in found]
     return faults
 
@@ -287,9 +290,9 @@ def main():
     faults = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
         printed = list(pool.map(lambda r: print_job(host, r[0], r[3], r[2], args.work), runs))
-    for (model, orientation, stem, _, pages, job_name), error in zip(runs, printed):
+    for (model, orientation, stem, path, pages, job_name), error in zip(runs, printed):
         found = [error] if error else check_job_print(stem, models[model], orientation, pages,
-                                                      job_name)
+                                                      job_name, path)
         faults += ["%s: %s" % (os.path.basename(stem), f) for f in found]
     # The item, text and options-page jobs do not turn: they run with the upright prints.
     if not args.no_items and 0 in args.orientations:
