@@ -98,6 +98,9 @@ def run(host, args, command, env):
 TEXT_LINES = [("PELLA 42", "3", 1, 4, 4, 0), ('Say "hi" \\ 5', "2", 1, 4, 12, 0),
               ("TURNED", "4", 1, 40, 40, 90), ("BIG", "5", 1, 4, 24, 0)]
 
+# A's rotation for the job's counter-clockwise degrees: the manual's rotations turn clockwise.
+CLOCKWISE_ROTATION = {0: 0, 90: 3, 180: 2, 270: 1}
+
 
 # Job settings of the text job and what the label must be set to.
 TEXT_SETTINGS = {"SensorType": 1, "MediaType": 1, "Cutter": 1, "Darkness": 15, "Speed": 4,
@@ -127,6 +130,9 @@ def check_text(host, args, model, info, env):
     for text, line in zip(texts, TEXT_LINES):
         if text["font"] != line[1]:
             faults.append("%r in font %s, the job's %s" % (line[0], text["font"], line[1]))
+        if text["rot"] != CLOCKWISE_ROTATION[line[5]]:
+            faults.append("%r at rotation %d, not %d for the job's %d degrees" % (
+                line[0], text["rot"], CLOCKWISE_ROTATION[line[5]], line[5]))
         if epl_check.outside(labels[0], text["box"]):
             faults.append("%r: its box %s reaches past the label" % (line[0], text["box"]))
         if line[5] == 0 and (abs(text["x"] - line[3] * dots) > 2 or
