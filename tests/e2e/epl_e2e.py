@@ -231,6 +231,29 @@ def check_symbologies(host, args, model, info, env):
     return faults
 
 
+def check_gap(host, args, model, info, env):
+    """A gap the user sets outside the range Q takes (1 mm, 40 mm) must still print on gap
+    labels, with a gap Q takes."""
+    faults = []
+    for gap in (10, 400):
+        job = {"document": "EPL gap", "settings": {"PageWidth": 300, "PageHeight": 200,
+                                                   "GapLen": gap},
+               "pages": [{"draw": [{"rect": [1, 1, 5, 5], "fill": True}]}]}
+        path = os.path.join(args.work, "gap-%d-%s.json" % (gap, model))
+        json.dump(job, open(path, "w"))
+        prn = os.path.join(args.work, "gap-%d-%s.prn" % (gap, model))
+        run(host, args, ["print", path, "--model", model, "--out", prn], env)
+        try:
+            labels = parse(prn, info)
+        except epl_check.EplError as fault:
+            faults.append("a gap of %.1f mm: %s" % (gap / 10, fault))
+            continue
+        if [label.settings.get("media") for label in labels] != ["gap"]:
+            faults.append("a gap of %.1f mm prints as %r" % (
+                gap / 10, [label.settings.get("media") for label in labels]))
+    return faults
+
+
 # The options page (template 203) on a printer of the model: black-mark media with an offset of
 # 0.1 inch, direct thermal, bottom first; a label printed with the committed settings must carry
 # them.
@@ -304,7 +327,8 @@ def main():
     if not args.no_items and 0 in args.orientations:
         for model, info in models.items():
             env = dict(os.environ, PELLA_ROOT=os.path.join(args.work, "root-" + model))
-            for check in (check_text, check_items, check_symbologies, check_options_page):
+            for check in (check_text, check_items, check_symbologies, check_options_page,
+                          check_gap):
                 try:
                     found = check(host, args, model, info, env)
                 except (RuntimeError, epl_check.EplError) as fault:
