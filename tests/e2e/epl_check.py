@@ -164,12 +164,15 @@ def parse_labels(stream, dpi, head_dots, speeds=range(1, 7)):
                 if len(p) not in (2, 3):
                     raise EplError("Q takes form length, gap and an optional offset")
                 settings["length"] = _int(p[0], 1, 65535, "Q form length")
+                # The gap or black line: 16-240 dots at 203 dpi, 18-240 at 300 dpi; 0 for
+                # continuous media.
+                smallest_gap = 16 if dpi == 203 else 18
                 if p[1].startswith("B"):
-                    _int(p[1][1:], 1, 240, "Q black line")
+                    _int(p[1][1:], smallest_gap, 240, "Q black line")
                     settings["media"] = "black line"
                 else:
                     gap = _int(p[1], 0, 240, "Q gap")
-                    if 0 < gap < 16 * dpi // 203:
+                    if 0 < gap < smallest_gap:
                         raise EplError("Q gap: %d dots is below the smallest gap" % gap)
                     settings["media"] = "gap" if gap else "continuous"
                 settings["offset"] = 0

@@ -25,7 +25,7 @@ import sys
 
 import epl_check
 import zpl_check
-from run_e2e import print_job, write_job
+from run_e2e import label_margins, print_job, write_job
 
 EPL_FAMILY = "@include families/epl.ini"
 # Jobs whose drawings EPL has commands for (no ellipse): they must print without a graphic.
@@ -57,9 +57,11 @@ def parse(prn, info):
         return epl_check.parse_labels(stream.read(), info["dpi"], info["head"], info["speeds"])
 
 
-def check_job_print(stem, info, orientation, pages, job_name):
-    """Faults of one printed job: the stream's labels drawn by the checker against the pages."""
+def check_job_print(stem, info, orientation, pages, job_name, job_path):
+    """Faults of one printed job: the stream's labels drawn by the checker against the pages,
+    placed between the job's label margins and within the head."""
     faults = []
+    margins = label_margins(job_path, info["dpi"])
     try:
         labels = parse(stem + ".prn", info)
     except epl_check.EplError as fault:
@@ -75,9 +77,10 @@ def check_job_print(stem, info, orientation, pages, job_name):
         diff = "%s-diff-%d.png" % (stem, n)
         if label.shapes:
             found = zpl_check.compare_shapes("%s-ref-page-%d.png" % (stem, n), printed,
-                                             orientation, [], diff)
+                                             orientation, [], diff, margins, info["head"])
         else:
-            found = zpl_check.compare("%s-page-%d.png" % (stem, n), printed, orientation, diff)
+            found = zpl_check.compare("%s-page-%d.png" % (stem, n), printed, orientation, diff,
+                                      margins, info["head"])
         faults += ["label %d: %s" % (n, f) for f in found]
     return faults
 
@@ -94,6 +97,9 @@ def run(host, args, command, env):
 # rotation counter-clockwise). The data holds the characters the A command escapes.
 TEXT_LINES = [("PELLA 42", "3", 1, 4, 4, 0), ('Say "hi" \\ 5', "2", 1, 4, 12, 0),
               ("TURNED", "4", 1, 40, 40, 90), ("BIG", "5", 1, 4, 24, 0)]
+
+# A's rotation for the job's counter-clockwise degrees: the manual's rotations turn clockwise.
+CLOCKWISE_ROTATION = {0: 0, 90: 3, 180: 2, 270: 1}
 
 
 # Job settings of the text job and what the label must be set to.
@@ -124,6 +130,9 @@ def check_text(host, args, model, info, env):
     for text, line in zip(texts, TEXT_LINES):
         if text["font"] != line[1]:
             faults.append("%r in font %s, the job's %s" % (line[0], text["font"], line[1]))
+        if text["rot"] != CLOCKWISE_ROTATION[line[5]]:
+            faults.append("%r at rotation %d, not %d for the job's %d degrees" % (
+                line[0], text["rot"], CLOCKWISE_ROTATION[line[5]], line[5]))
         if epl_check.outside(labels[0], text["box"]):
             faults.append("%r: its box %s reaches past the label" % (line[0], text["box"]))
         if line[5] == 0 and (abs(text["x"] - line[3] * dots) > 2 or
@@ -222,6 +231,29 @@ def check_symbologies(host, args, model, info, env):
     return faults
 
 
+def check_gap(host, args, model, info, env):
+    """A gap the user sets outside the range Q takes (1 mm, 40 mm) must still print on gap
+    labels, with a gap Q takes."""
+    faults = []
+    for gap in (10, 400):
+        job = {"document": "EPL gap", "settings": {"PageWidth": 300, "PageHeight": 200,
+                                                   "GapLen": gap},
+               "pages": [{"draw": [{"rect": [1, 1, 5, 5], "fill": True}]}]}
+        path = os.path.join(args.work, "gap-%d-%s.json" % (gap, model))
+        json.dump(job, open(path, "w"))
+        prn = os.path.join(args.work, "gap-%d-%s.prn" % (gap, model))
+        run(host, args, ["print", path, "--model", model, "--out", prn], env)
+        try:
+            labels = parse(prn, info)
+        except epl_check.EplError as fault:
+            faults.append("a gap of %.1f mm: %s" % (gap / 10, fault))
+            continue
+        if [label.settings.get("media") for label in labels] != ["gap"]:
+            faults.append("a gap of %.1f mm prints as %r" % (
+                gap / 10, [label.settings.get("media") for label in labels]))
+    return faults
+
+
 # The options page (template 203) on a printer of the model: black-mark media with an offset of
 # 0.1 inch, direct thermal, bottom first; a label printed with the committed settings must carry
 # them.
@@ -287,14 +319,16 @@ def main():
     faults = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
         printed = list(pool.map(lambda r: print_job(host, r[0], r[3], r[2], args.work), runs))
-    for (model, orientation, stem, _, pages, job_name), error in zip(runs, printed):
+    for (model, orientation, stem, path, pages, job_name), error in zip(runs, printed):
         found = [error] if error else check_job_print(stem, models[model], orientation, pages,
-                                                      job_name)
+                                                      job_name, path)
         faults += ["%s: %s" % (os.path.basename(stem), f) for f in found]
-    if not args.no_items:
+    # The item, text and options-page jobs do not turn: they run with the upright prints.
+    if not args.no_items and 0 in args.orientations:
         for model, info in models.items():
             env = dict(os.environ, PELLA_ROOT=os.path.join(args.work, "root-" + model))
-            for check in (check_text, check_items, check_symbologies, check_options_page):
+            for check in (check_text, check_items, check_symbologies, check_options_page,
+                          check_gap):
                 try:
                     found = check(host, args, model, info, env)
                 except (RuntimeError, epl_check.EplError) as fault:

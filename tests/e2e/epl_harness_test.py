@@ -61,6 +61,12 @@ def right_stream_cases(failures):
            "the A box from the font cell", failures)
     expect([b["data"] for b in label.barcodes] == ["12", "QR"], "the B and b data", failures)
 
+    # The smallest gap at 300 dpi is 18 dots.
+    try:
+        epl_check.parse_labels(b"\nq80\nQ40,18\nN\nP1\n", 300, 1248)
+    except epl_check.EplError as fault:
+        failures.append("an 18-dot gap at 300 dpi refused: %s" % fault)
+
     # Turned text boxes: EPL turns clockwise about the reference point.
     cell = (20, 14)
     for rot, box in ((0, (100, 50, 128, 70)), (1, (80, 50, 100, 78)), (2, (72, 30, 100, 50)),
@@ -100,7 +106,8 @@ def fault_cases(failures):
     for stream, words in ((b"\nq900\nQ40,24\nN\nP1\n", "q label width"),
                           (b"\nN\nLO1,1,2,2\nP1\n", "before the label's width"),
                           (label_stream(b"") + b"N\nLO1,1,2,2\n", "after the last P"),
-                          (b"\nq80\nQ40,8\nN\nP1\n", "smallest gap")):
+                          (b"\nq80\nQ40,8\nN\nP1\n", "smallest gap"),
+                          (b"\nq80\nQ40,B8\nN\nP1\n", "Q black line: 8 is outside 16-240")):
         try:
             epl_check.parse_labels(stream, 203, HEAD)
             failures.append("not refused: %r" % stream)
