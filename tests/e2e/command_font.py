@@ -26,9 +26,10 @@ X, Y, HEIGHT = 40, 60, 60
 PREFIX = "^FO%d,%d^A0N,%d,%d^FD" % (X, Y, HEIGHT, HEIGHT)
 SUFFIX = "^FS"
 
-# The device sheet of the model: driver options, stocks, language, command fonts.
+# The device sheet of the model: driver options, stocks, language, barcode fonts, command fonts;
+# the command-fonts page is opened by its template.
 SCRIPT = """# A command font whose text becomes a ZPL text field
-page 3
+template 145
 dialog 146
 type 101 Field text
 choose 122 2
