@@ -139,6 +139,10 @@ TEST(JobRfid, RefusesWhatTheRecordsCannotHold) {
   };
   const std::string too_long =
       R"({"ID": 1, "blocks": [{"offset": 0, "text": ")" + std::string(5249, 'x') + R"("}]})";
+  // EPC data from byte 66 of the table to one byte past 5400.
+  const std::string epc_too_long =
+      R"({"epc": {"type": 14, "fields": [{"type": 2, "text": "5"}, {"type": 9, "text": ")" +
+      std::string(5334, 'x') + R"("}]}})";
   const Case kCases[] = {
       // A kind that is not one field bit, or beyond the eight.
       {R"({"ID": 1, "blocks": [{"kind": 3, "hex": "00"}]})",
@@ -189,6 +193,7 @@ TEST(JobRfid, RefusesWhatTheRecordsCannotHold) {
        "pages[0].draw[0].rfid.epc.fields: must be an array of 1 to 7"},
       {R"({"epc": {"type": 14, "fields": [{"text": "1"}]}})",
        "pages[0].draw[0].rfid.epc.fields[0].type: missing"},
+      {epc_too_long.c_str(), "pages[0].draw[0].rfid.epc.fields[1]: ends past byte 5400"},
       // Unknown keys anywhere, and an empty item.
       {R"({"ID": 1, "blocks": [{"offset": 0, "hex": "00", "lock": true}]})",
        "pages[0].draw[0].rfid.blocks[0].lock: unknown key"},
@@ -207,6 +212,9 @@ TEST(JobRfid, RefusesWhatTheRecordsCannotHold) {
   const std::string fits =
       R"({"ID": 1, "blocks": [{"offset": 0, "text": ")" + std::string(5248, 'x') + R"("}]})";
   EXPECT_EQ(Items(fits).at(0).payload.size(), 152u + 5248 + 1);
+  const std::string epc_fits = R"({"epc": {"type": 14, "fields": [{"type": 2, "text": ")" +
+                               std::string(5334, 'x') + R"("}]}})";
+  EXPECT_EQ(Items(epc_fits).at(0).payload.size(), 5400u + 5400);
   // Driver commands go to the label application's driver only.
   JobFile job;
   std::string error;
