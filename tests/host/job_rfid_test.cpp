@@ -173,6 +173,10 @@ TEST(JobRfid, RefusesWhatTheRecordsCannotHold) {
        "pages[0].draw[0].rfid.blocks[1]: has the offset"},
       {R"({"ID": 1, "blocks": [{"kind": 4, "hex": "00"}, {"kind": 4, "hex": "01"}]})",
        "pages[0].draw[0].rfid.blocks[1]: has the kind"},
+      // A single slot is its kind alone: the block offset does not make it another slot.
+      {R"({"ID": 1, "blocks": [{"kind": 4, "offset": 1, "hex": "00"},
+          {"kind": 4, "offset": 2, "hex": "01"}]})",
+       "pages[0].draw[0].rfid.blocks[1]: has the kind"},
       // Words and flags beyond their fields.
       {R"({"ID": 32768, "job": {}})", "pages[0].draw[0].rfid.ID: must lie between 0 and 32767"},
       {R"({"ID": 1, "RFIDFlags": 4294967296, "job": {}})", "pages[0].draw[0].rfid.RFIDFlags:"},
