@@ -224,6 +224,11 @@ TEST(JobRfid, RefusesWhatTheRecordsCannotHold) {
   std::string error;
   EXPECT_FALSE(Parse(R"({"ID": 1, "job": {}})", &job, &error, false));
   EXPECT_EQ(error, "pages[0].draw[0]: an rfid item needs \"application\": true");
+  // An rfid item is a drawing of its own: a text beside it would be lost, so it is refused.
+  EXPECT_FALSE(ParseJobFile(R"({"application": true, "pages": [{"draw": [
+      {"rfid": {"ID": 1, "job": {}}, "text": "lost", "x": 0, "y": 0}]}]})",
+                            &job, &error));
+  EXPECT_EQ(error, "pages[0].draw[0].text: unknown key");
 }
 
 }  // namespace
