@@ -18,6 +18,8 @@ import sys
 
 from PIL import Image
 
+from text_ocr import ocr
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 PRINTER = "Command font printer"
 TEXT = "COMMAND 42"
@@ -54,17 +56,6 @@ def run(args, env):
         print(result.stdout + result.stderr)
         raise SystemExit("FAIL: %s exited with %d" % (" ".join(args[:3]), result.returncode))
     return result.stdout
-
-
-def ocr(image, work):
-    path = os.path.join(work, "text.png")
-    framed = Image.new("L", (image.width + 40, image.height + 40), 255)
-    framed.paste(image, (20, 20))
-    framed.save(path)
-    result = subprocess.run(["tesseract", path, "-", "--psm", "7", "-l", "eng"],
-                            capture_output=True, text=True,
-                            env=dict(os.environ, OMP_THREAD_LIMIT="1"))
-    return result.stdout.strip()
 
 
 def main():
@@ -117,7 +108,8 @@ def main():
         if abs(ink[0] - X) > 8 or abs(ink[1] - Y) > 16 or ink[3] > Y + HEIGHT + 8:
             failures.append("ink %s is not where the prefix puts the field (%d, %d)" %
                             (ink, X, Y))
-        read = ocr(label.crop((ink[0] - 10, ink[1] - 10, ink[2] + 10, ink[3] + 10)), args.work)
+        read = ocr(label.crop((ink[0] - 10, ink[1] - 10, ink[2] + 10, ink[3] + 10)),
+                   args.work, "text")
         if read.replace(" ", "") != TEXT.replace(" ", ""):
             failures.append("the label reads %r, not %r" % (read, TEXT))
     for failure in failures:
