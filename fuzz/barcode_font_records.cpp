@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/definitions/printer_definition.h"
 #include "driver/elements/barcode_font_records.h"
 #include "driver/elements/barcode_records.h"
 
@@ -21,26 +22,6 @@ using namespace pella::driver;
 
 void Check(bool condition) {
   if (!condition) std::abort();
-}
-
-// The kind a barcode id's font has.
-std::int32_t KindOf(std::int32_t id) {
-  switch (id) {
-    case 22:
-    case 48:
-      return 1;
-    case 25:
-      return 2;
-    case 24:
-      return 3;
-    case 28:
-    case 56:
-      return 4;
-    case 49:
-      return 5;
-    default:
-      return 0;
-  }
 }
 
 constexpr std::int32_t kPrinterTypes[] = {0, 700, 920, 1};
@@ -54,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t options = data[kBarcodeFontRecordBytes];
   const std::int32_t id = static_cast<std::int16_t>(font[4] | font[5] << 8);
   if (options & 1) {
-    const std::int32_t kind = KindOf(id);
+    const std::int32_t kind = pella::BarcodeKind(id);
     std::memcpy(font.data(), &kind, 1);
     std::memset(font.data() + 1, 0, 3);
   }

@@ -290,25 +290,6 @@ void ApplyPrinterDataOverrides(PrinterDefinition* d, const PrinterDataOverrides&
 
 // ---- Barcode list ----
 
-int BarcodeKind(int barcode_id) {
-  switch (barcode_id) {
-    case 22:
-    case 48:
-      return 1;
-    case 25:
-      return 2;
-    case 24:
-      return 3;
-    case 28:
-    case 56:
-      return 4;
-    case 49:
-      return 5;
-    default:
-      return 0;
-  }
-}
-
 void ParseBarcodeLine(const char* line, BarcodeEntry* entry) {
   char field[kCsvFieldSize];
   int position = 0;
@@ -488,6 +469,25 @@ PrinterDefinition* LoadDefinition(HANDLE printer, const char* data_file, bool te
 }
 
 }  // namespace
+
+int BarcodeKind(int barcode_id) {
+  switch (barcode_id) {
+    case 22:
+    case 48:
+      return 1;
+    case 25:
+      return 2;
+    case 24:
+      return 3;
+    case 28:
+    case 56:
+      return 4;
+    case 49:
+      return 5;
+    default:
+      return 0;
+  }
+}
 
 void SetDefinitionLoadError(DefinitionLoadError* error, DefinitionLoadStatus status,
                             const char* format, ...) {

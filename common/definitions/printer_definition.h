@@ -89,6 +89,9 @@ struct BarcodeEntry {
   std::uint32_t flags;         // the last field, a text of '0' and '1' read as binary
 };
 
+// The kind of a barcode id, as BarcodeEntry::kind gives it.
+int BarcodeKind(int barcode_id);
+
 // An RFID tag type as the label application receives it: 166 bytes at the offsets below,
 // 16-bit little-endian fields unless the name says otherwise.
 struct RfidTagType {
