@@ -7,7 +7,8 @@ y along it, so a label drawn upright has y growing from its bottom edge (the ima
 to its top. A field is placed by its insertion point (PRPOS), its direction (DIR 1 left to
 right, 2 reading downwards, 3 upside down, 4 reading upwards) and the anchor point of the field's
 nine (ALIGN: 1-3 along its bottom, 4-6 its middle, 7-9 its top; left, centre, right), and is
-processed in command order: lines (PRLINE), boxes (PRBOX) and PCX images (IMAGE LOAD, then
+processed in command order: lines (PRLINE), boxes (PRBOX), both reversing what lies under them
+in exclusive-OR mode (XORMODE ON), and PCX images (IMAGE LOAD, then
 PRIMAGE) are drawn; text (PRTXT) and barcodes (PRBAR) are placed as boxes with their data kept
 for the caller to compare with the job. PRINTFEED prints the label.
 
@@ -157,7 +158,8 @@ class Label:
     def __init__(self):
         self.width = None        # SETUP MEDIA SIZE WIDTH
         self.length = None       # SETUP MEDIA SIZE LENGTH
-        self.fields = []         # (kind, rect, extra) in command order: line, box, image
+        self.fields = []         # (kind, rect, extra) in command order: line (extra: XOR mode),
+        #                          box (border, XOR mode), image (direction, size, rows, black)
         self.texts = []          # dicts: x, y, dir, align, font, size, data, rect
         self.barcodes = []       # dicts: x, y, dir, align, type, ratio, mag, height, font, data
         self.images = []         # names of the images placed
@@ -165,11 +167,21 @@ class Label:
         self.settings = {}       # media, paper, contrast, speed, cut, lts
         self.commands = []       # command names in order
 
+    @property
+    def shapes(self):
+        """The line and box fields, which the printer draws itself."""
+        return [f for f in self.fields if f[0] != "image"]
+
+    @property
+    def graphics(self):
+        """The image fields."""
+        return [f for f in self.fields if f[0] == "image"]
+
 
 def _field_defaults():
     return {"pos": (0, 0), "dir": 1, "align": 1, "font": ("SWISS 721 BT", 12),
             "bartype": "CODE39", "barratio": (3, 1), "barmag": 2, "barheight": 100,
-            "barfont": False}
+            "barfont": False, "xor": False}
 
 
 def parse_labels(stream, dpi, head_dots, speeds=range(50, 301)):
@@ -199,7 +211,7 @@ def parse_labels(stream, dpi, head_dots, speeds=range(50, 301)):
                     raise DpError("unknown command %r" % command[:30])
                 base = name.split(" ")[0]
                 base = SHORT.get(base, base)
-                if " " in name and base not in ("IMAGE", "CUT", "LTS&", "BARFONT"):
+                if " " in name and base not in ("IMAGE", "CUT", "LTS&", "BARFONT", "XORMODE"):
                     name, rest = base, command[len(base):].strip()
                 label.commands.append(base)
                 if base == "SETUP":
@@ -232,6 +244,10 @@ def parse_labels(stream, dpi, head_dots, speeds=range(50, 301)):
                     if rest.strip():
                         raise DpError("%s takes no parameters" % name)
                     settings[base.lower().rstrip("&")] = name.endswith("ON")
+                elif name in ("XORMODE ON", "XORMODE OFF"):
+                    if rest.strip():
+                        raise DpError("%s takes no parameters" % name)
+                    field["xor"] = name.endswith("ON")
                 elif name in ("BARFONT ON", "BARFONT OFF"):
                     if rest.strip():
                         raise DpError("%s takes no parameters" % name)
@@ -308,7 +324,7 @@ def parse_labels(stream, dpi, head_dots, speeds=range(50, 301)):
                     length = _int(p[0], 1, 65535, "PRLINE length")
                     thick = _int(p[1], 1, 65535, "PRLINE thickness")
                     rect = field_rect(field["pos"], field["dir"], field["align"], length, thick)
-                    label.fields.append(("line", rect, None))
+                    label.fields.append(("line", rect, field["xor"]))
                 elif base == "PRBOX":
                     p = _split_params(rest)
                     if len(p) != 3:
@@ -317,7 +333,7 @@ def parse_labels(stream, dpi, head_dots, speeds=range(50, 301)):
                     width = _int(p[1], 1, 65535, "PRBOX width")
                     thick = _int(p[2], 1, 65535, "PRBOX line thickness")
                     rect = field_rect(field["pos"], field["dir"], field["align"], width, height)
-                    label.fields.append(("box", rect, thick))
+                    label.fields.append(("box", rect, (thick, field["xor"])))
                 elif name == "IMAGE LOAD":
                     p = _split_params(rest)
                     if len(p) != 3:
@@ -351,11 +367,18 @@ def parse_labels(stream, dpi, head_dots, speeds=range(50, 301)):
                     label.width, label.length = settings["width"], settings["length"]
                     label.copies = copies
                     label.settings = dict(settings)
-                    for kind, rect, _ in label.fields:
+                    for kind, rect, _ in label.shapes:
                         if rect[0] < 0 or rect[1] < 0 or rect[2] > label.width or \
                                 rect[3] > label.length:
                             raise DpError("a %s field %s reaches past the %d x %d label" %
                                           (kind, rect, label.width, label.length))
+                    # An image's rows are whole bytes: it may reach past the label with blank
+                    # dots only.
+                    for kind, rect, extra in label.graphics:
+                        for px, py in image_dots(rect, extra):
+                            if not (0 <= px < label.width and 0 <= py < label.length):
+                                raise DpError("an image prints a dot at %d,%d, past the %d x %d "
+                                              "label" % (px, py, label.width, label.length))
                     labels.append(label)
                     label = Label()
                     field = _field_defaults()
@@ -371,44 +394,54 @@ def parse_labels(stream, dpi, head_dots, speeds=range(50, 301)):
     return labels
 
 
+def image_dots(rect, extra):
+    """The ink dots (printer coordinates) of an image field."""
+    direction, width, height, rows, black = extra
+    along, up = DIRECTIONS[direction]
+    ox = min(along[0] * width, 0) + min(up[0] * height, 0)
+    oy = min(along[1] * width, 0) + min(up[1] * height, 0)
+    for r, row in enumerate(rows):
+        v = height - 1 - r  # the image's first row is its top
+        for u in range(width):
+            if (row[u >> 3] >> (7 - (u & 7))) & 1 != black:
+                continue
+            # The dot's centre in the field frame, turned, then the dot that holds it.
+            cx = along[0] * (u + 0.5) + up[0] * (v + 0.5)
+            cy = along[1] * (u + 0.5) + up[1] * (v + 0.5)
+            yield int(rect[0] + cx - ox), int(rect[1] + cy - oy)
+
+
 def draw(label):
     """The label's image (PIL mode 1, a set pixel is ink), width x length dots, upright: the
     printer's y = 0 is the image's last row."""
-    from PIL import Image, ImageDraw
+    from PIL import Image, ImageChops, ImageDraw
     image = Image.new("1", (label.width, label.length), 0)
     pen = ImageDraw.Draw(image)
 
-    def fill(x0, y0, x1, y1):
+    def fill(x0, y0, x1, y1, xor=False):
         if x1 > x0 and y1 > y0:
-            pen.rectangle((x0, label.length - y1, x1 - 1, label.length - 1 - y0), fill=1)
+            area = (x0, label.length - y1, x1, label.length - y0)
+            if xor:
+                flipped = ImageChops.logical_xor(
+                    image.crop(area), Image.new("1", (area[2] - area[0], area[3] - area[1]), 1))
+                image.paste(flipped, area[:2])
+            else:
+                pen.rectangle((area[0], area[1], area[2] - 1, area[3] - 1), fill=1)
 
     for kind, (x0, y0, x1, y1), extra in label.fields:
         if kind == "line":
-            fill(x0, y0, x1, y1)
+            fill(x0, y0, x1, y1, extra)
         elif kind == "box":
-            t = extra
-            fill(x0, y0, x1, min(y1, y0 + t))
-            fill(x0, max(y0, y1 - t), x1, y1)
-            fill(x0, y0, min(x1, x0 + t), y1)
-            fill(max(x0, x1 - t), y0, x1, y1)
+            t, xor = extra
+            # The four sides, each dot once (the sides meet at the corners).
+            fill(x0, y0, x1, min(y1, y0 + t), xor)
+            fill(x0, max(y0 + t, y1 - t), x1, y1, xor)
+            fill(x0, y0 + t, min(x1, x0 + t), max(y0 + t, y1 - t), xor)
+            fill(max(x0 + t, x1 - t), y0 + t, x1, max(y0 + t, y1 - t), xor)
         else:
-            direction, width, height, rows, black = extra
-            along, up = DIRECTIONS[direction]
-            for r, row in enumerate(rows):
-                v = height - 1 - r  # the image's first row is its top
-                for u in range(width):
-                    bit = (row[u >> 3] >> (7 - (u & 7))) & 1
-                    if bit != black:
-                        continue
-                    # The dot's corner in the field frame, turned, then the covered dot.
-                    cx = along[0] * (u + 0.5) + up[0] * (v + 0.5)
-                    cy = along[1] * (u + 0.5) + up[1] * (v + 0.5)
-                    ox = min(along[0] * width, 0) + min(up[0] * height, 0)
-                    oy = min(along[1] * width, 0) + min(up[1] * height, 0)
-                    px = int(x0 + cx - ox)
-                    py = int(y0 + cy - oy)
-                    if 0 <= px < label.width and 0 <= py < label.length:
-                        image.putpixel((px, label.length - 1 - py), 1)
+            for px, py in image_dots((x0, y0, x1, y1), extra):
+                if 0 <= px < label.width and 0 <= py < label.length:
+                    image.putpixel((px, label.length - 1 - py), 1)
     return image
 
 

@@ -89,6 +89,23 @@ def check_good(failures):
         failures.append("barcodes %r" % bars)
 
 
+def check_xor(failures):
+    """XORMODE ON reverses what lies under a line: a 10 x 4 line across a 4 x 10 one leaves their
+    crossing white; after XORMODE OFF a line is black again over ink."""
+    stream = (SETUP + b"PP 10,10:AN 1:PL 4,10\nXORMODE ON\nPP 7,13:PL 10,4\nXORMODE OFF\n"
+              b"PP 10,30:PL 4,4\nPP 10,30:PL 4,4\nPRINTFEED\n")
+    image = dp_check.draw(dp_check.parse_labels(stream, DPI, HEAD)[0])
+    ink = {(x, y) for y in range(image.height) for x in range(image.width)
+           if image.getpixel((x, y))}
+    vertical = {(x, 100 - 1 - y) for x in range(10, 14) for y in range(10, 20)}
+    across = {(x, 100 - 1 - y) for x in range(7, 17) for y in range(13, 17)}
+    square = {(x, 100 - 1 - y) for x in range(10, 14) for y in range(30, 34)}
+    if ink != (vertical ^ across) | square:
+        failures.append("XOR mode: extra %s, missing %s" % (
+            sorted(ink - ((vertical ^ across) | square))[:4],
+            sorted(((vertical ^ across) | square) - ink)[:4]))
+
+
 def lines(*extra):
     return SETUP + b"".join(extra) + b"PRINTFEED\n"
 
@@ -130,6 +147,7 @@ def main():
         return 77
     failures = []
     check_good(failures)
+    check_xor(failures)
     for name, stream, word in FAULTS:
         try:
             dp_check.parse_labels(stream, DPI, HEAD)
