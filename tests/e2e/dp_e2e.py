@@ -130,6 +130,7 @@ def check_items(ctx, model, info):
 SYMBOLOGIES = [
     ("Code 128", "ABC-123", "CODE128", "ABC-123"), ("Code 128 A", "ABC", "CODE128", "ABC"),
     ("Code 128 B", "Abc", "CODE128", "Abc"), ("Code 128 C", "123456", "CODE128", "123456"),
+    ("UCC 128", "0112345678901231", "EAN128", "0112345678901231"),
     ("Code 39", "CODE39", "CODE39", "CODE39"), ("Ext Code 39", "Code39", "CODE39A", "Code39"),
     ("Code 93", "CODE93", "CODE93", "CODE93"), ("Codabar", "A1234B", "CODABAR", "A1234B"),
     ("I2of5", "123456", "INT2OF5", "123456"),
