@@ -310,10 +310,12 @@ std::size_t PcxRows(DeviceState* state, const CollectedGraphics& table, bool sid
   const std::int32_t type = Value(state, kParamPrinterType);
   const bool bit_runs = type >= 100 && type <= 109;
   const bool last_first = !side_by_side && Value(state, kParamTopDown) != 0;
+  const bool guard_monitor_marker = Value(state, kParamBiDir) != 0;
   const auto count = static_cast<std::size_t>(length);
   std::size_t total = kPcxEstimateBase;
   auto code = [&] {
-    const std::size_t coded = WritePcxRow(sink, row.data(), count, sink != nullptr, nullptr);
+    const std::size_t coded =
+        WritePcxRow(sink, row.data(), count, sink != nullptr, nullptr, guard_monitor_marker);
     total += bit_runs ? CountBitRuns(row.data(), count) : coded;
   };
   if (side_by_side) {

@@ -18,6 +18,8 @@ constexpr unsigned kPcxPaletteInfo = 18;
 constexpr unsigned kPcxTrailingWord = 120;
 constexpr unsigned char kPcxRunBase = 0xC0;
 constexpr std::size_t kPcxMaxRun = 63;
+// The second and third bytes of the marker the spooler path escapes (ESC "##").
+constexpr unsigned char kMonitorMarkerByte = '#';
 constexpr std::size_t kBitRunEstimateBase = 25;
 constexpr std::size_t kMaxEstimatedRunBits = 128;
 
@@ -57,7 +59,7 @@ void PutPcxHeader(SinkBuffer* out, int width, int height, std::uint16_t* checksu
 }
 
 std::size_t PutPcxRow(SinkBuffer* out, const unsigned char* row, std::size_t count,
-                      std::uint16_t* checksum) {
+                      std::uint16_t* checksum, bool guard_monitor_marker) {
   // The records are gathered and summed a piece at a time.
   unsigned char code[512];
   std::size_t used = 0;
@@ -77,7 +79,8 @@ std::size_t PutPcxRow(SinkBuffer* out, const unsigned char* row, std::size_t cou
       run = end - pos;
     }
     // A run record, or the byte alone: written without a branch on which.
-    const bool record = run > 1 || byte >= kPcxRunBase;
+    const bool record =
+        run > 1 || byte >= kPcxRunBase || (guard_monitor_marker && byte == kMonitorMarkerByte);
     code[used] = static_cast<unsigned char>(kPcxRunBase + run);
     used += record;
     code[used++] = byte;
@@ -99,9 +102,9 @@ void WritePcxHeader(ByteSink* sink, int width, int height, bool write, std::uint
 }
 
 std::size_t WritePcxRow(ByteSink* sink, const unsigned char* row, std::size_t count, bool write,
-                        std::uint16_t* checksum) {
+                        std::uint16_t* checksum, bool guard_monitor_marker) {
   SinkBuffer out(sink, write);
-  return PutPcxRow(&out, row, count, checksum);
+  return PutPcxRow(&out, row, count, checksum, guard_monitor_marker);
 }
 
 std::size_t CountBitRuns(const unsigned char* row, std::size_t count) {
@@ -135,7 +138,7 @@ std::size_t WritePcxImage(ByteSink* sink, const unsigned char* data, int row_byt
   for (int i = 0; i < height; ++i) {
     const int index = bottom_up ? height - 1 - i : i;
     const unsigned char* row = data + static_cast<std::size_t>(index) * stride;
-    coded += PutPcxRow(&out, row, length, checksum);
+    coded += PutPcxRow(&out, row, length, checksum, job.guard_monitor_marker);
     if (AnnouncesBitRuns(job.printer_type)) estimate += CountBitRuns(row, length);
   }
   return AnnouncesBitRuns(job.printer_type) ? estimate : coded;

@@ -15,6 +15,9 @@ struct PcxJobValues {
   std::int32_t printer_type = 0;  // PrinterType: 500/510 keep blank rows, 1070 bottom-up rows,
                                   // 100-109 announce a bit-run memory estimate as the size
   std::int32_t invert_gr = 0;     // InvertGr: chooses the blank byte of trailing blank rows
+  // BiDir set: the spooler path writes a '0' after every ESC "##" of the job on a port with
+  // bidirectional support, so the image must hold no such bytes (see WritePcxRow).
+  bool guard_monitor_marker = false;
 };
 
 // 16-bit additive checksum: cleared, then raised by each byte (wrapping). Null: none asked for.
@@ -42,8 +45,10 @@ inline constexpr std::size_t kPcxHeaderSize = 128;
 void WritePcxHeader(ByteSink* sink, int width, int height, bool write, std::uint16_t* checksum);
 // Codes `count` bytes of a row: runs of up to 63 equal bytes as 0xC0 + k and the byte, single
 // bytes below 0xC0 as themselves. Returns the coded length; sums what it codes in both passes.
+// With `guard_monitor_marker` a single '#' byte is coded as a run of one (0xC1 '#'): a coded '#'
+// then always follows a run byte, so ESC "##" never appears, not even across rows.
 std::size_t WritePcxRow(ByteSink* sink, const unsigned char* row, std::size_t count, bool write,
-                        std::uint16_t* checksum);
+                        std::uint16_t* checksum, bool guard_monitor_marker = false);
 // The printers' memory estimate of a row: its runs of equal bits (cut at 128 bits) + 1, + 1 more
 // when the last bit is 0 or the row is empty.
 std::size_t CountBitRuns(const unsigned char* row, std::size_t count);

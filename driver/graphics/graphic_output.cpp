@@ -331,6 +331,7 @@ PcxJobValues PcxValues(DeviceState* state) {
   PcxJobValues job;
   job.printer_type = Value(state, kParamPrinterType);
   job.invert_gr = Value(state, kParamInvertGr);
+  job.guard_monitor_marker = Value(state, kParamBiDir) != 0;
   return job;
 }
 

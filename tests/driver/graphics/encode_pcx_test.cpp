@@ -102,6 +102,46 @@ TEST(WritePcxRow, RunsAndSingleBytes) {
   }
 }
 
+// Whether the bytes hold the marker the spooler path escapes on a bidirectional port (ESC "##").
+bool HoldsMonitorMarker(const Bytes& bytes) {
+  for (std::size_t i = 0; i + 2 < bytes.size(); ++i)
+    if (bytes[i] == 0x1B && bytes[i + 1] == '#' && bytes[i + 2] == '#') return true;
+  return false;
+}
+
+// Rows whose coded bytes meet as ESC "##": within a row a "##" pair is a run, but a row ending in
+// ESC '#' is followed by one starting with '#'; and one-byte rows ESC, '#', '#'.
+TEST(WritePcxImage, GuardKeepsTheMonitorMarkerOutOfTheImage) {
+  struct Case {
+    const char* name;
+    int width;
+    std::vector<Bytes> rows;
+  };
+  const Case cases[] = {
+      {"across a row end", 24, {Hex("00 1B 23"), Hex("23 00 00")}},
+      {"one-byte rows", 8, {Hex("1B"), Hex("23"), Hex("23")}},
+      {"after a run", 24, {Hex("1B 1B 23"), Hex("23 01 00")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bitmap bitmap(c.width, static_cast<int>(c.rows.size()));
+    for (std::size_t r = 0; r < c.rows.size(); ++r)
+      std::copy(c.rows[r].begin(), c.rows[r].end(), bitmap.row(static_cast<int>(r)));
+    PcxJobValues job;
+    EXPECT_TRUE(HoldsMonitorMarker(WritePcx(bitmap, job)));  // the fault the guard mends
+    job.guard_monitor_marker = true;
+    std::size_t size = 0;
+    const Bytes guarded = WritePcx(bitmap, job, &size);
+    EXPECT_FALSE(HoldsMonitorMarker(guarded));
+    EXPECT_EQ(size, guarded.size());
+    const PcxImage image = DecodePcx(guarded);
+    ASSERT_EQ(image.rows.size(), c.rows.size());
+    for (std::size_t r = 0; r < c.rows.size(); ++r) {
+      EXPECT_TRUE(std::equal(c.rows[r].begin(), c.rows[r].end(), image.rows[r].begin())) << r;
+    }
+  }
+}
+
 TEST(WritePcxImage, BlankBlockHasNoImageUnlessThePrinterKeepsBlankRows) {
   const Bitmap blank = test::MakeBitmap(test::Pattern::kOnes, 40, 10);  // 0xFF is blank
   std::size_t size = 99;
