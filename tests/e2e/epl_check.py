@@ -242,8 +242,9 @@ def _two_d(kind, options, numbers, data, what):
                                      ("l", 1, 30, "columns"), ("t", 0, 1, "truncation"),
                                      ("o", 0, 3, "rotation")):
             if key in options:
-                extra[key] = _int(options[key], low, high, "%s PDF417 %s" % (what, name))
-        rot = extra.get("o", 0)
+                extra.setdefault("pdf", {})[key] = _int(options[key], low, high,
+                                                        "%s PDF417 %s" % (what, name))
+        rot = extra.get("pdf", {}).get("o", 0)
         numbers = []
     elif kind == "M":
         mode = options.get("m")

@@ -15,11 +15,15 @@ The jobs run through family_e2e, the job driver the family runners share.
 
 Exits 0 when everything matches, 1 with the faults listed, 77 (skipped) without PIL."""
 
+import json
 import os
+import shutil
 import sys
 
 import epl_check
 import family_e2e
+import zpl_check
+from run_e2e import label_margins, print_job
 
 # The print heads of the manual's printers in dots across, by resolution (4.09 inches at 203 dpi,
 # 4.16 inches at 300 dpi), and the S command's speed codes.
@@ -203,9 +207,134 @@ def check_options_page(ctx, model, info):
                                                                                        want)]
 
 
+# A printer of the model that stores graphics in its memory (GM, recalled with GG); the job gives
+# the memory the driver counts stored graphics against (the slot set for graphics, 512 KB).
+STORED_GRAPHICS_PRINTER = """[FileInfo]
+Base=%s
+
+[ConstParams]
+Download=4
+MCSlot1=Printer memory,512,8,0
+"""
+
+
+def check_stored_graphics(ctx, model, info):
+    """The graphic job on a printer that stores graphics: each label's graphics are stored (GM, a
+    PCX image) before the label, recalled with GG in it and deleted (GK) after it, none goes in
+    place (GW), and the labels drawn from the stored images equal the pages."""
+    data_file = os.path.join(ctx.work, "stored-graphics-%s.ini" % model)
+    open(data_file, "w").write(STORED_GRAPHICS_PRINTER % model)
+    ctx.run(model, ["printer", "add", "StoredGraphics", "--data-file", data_file])
+    job = json.load(open(os.path.join(ctx.jobs_dir, "logo.json")))
+    job["settings"].update(MCSlotType1=8, MCSlotSize1=512)
+    stem = os.path.join(ctx.work, "logo-stored-%s" % model)
+    path = stem + ".json"
+    json.dump(job, open(path, "w"))
+    shutil.copy(os.path.join(ctx.jobs_dir, job["pages"][0]["draw"][0]["image"]), ctx.work)
+    pages = len(job["pages"])
+    ctx.run(model, ["print", path, "--printer", "StoredGraphics", "--out", stem + ".prn",
+                    "--page-png", stem + "-page"])
+    printer = epl_check.Printer()
+    with open(stem + ".prn", "rb") as stream:
+        labels = epl_check.parse_labels(stream.read(), info["dpi"], info["head"], info["speeds"],
+                                        printer)
+    if len(labels) != pages:
+        return ["%d labels print for %d pages" % (len(labels), pages)]
+    faults = []
+    for n, label in enumerate(labels, 1):
+        if not label.recalled or any(g[0] != "GG" for g in label.graphics):
+            faults.append("label %d: graphics %s, not stored ones recalled with GG" % (
+                n, [g[0] for g in label.graphics]))
+        png = "%s-label-%d.png" % (stem, n)
+        epl_check.draw(label).convert("L").point(lambda v: 0 if v else 255).save(png)
+        printed = {"png": png, "width": label.width, "height": label.length}
+        faults += ["label %d: %s" % (n, f) for f in zpl_check.compare(
+            "%s-page-%d.png" % (stem, n), printed, 0, "%s-diff-%d.png" % (stem, n),
+            label_margins(path, info["dpi"]), info["head"])]
+    if printer.graphics:
+        faults.append("graphics left in the printer after the job: %s" % sorted(printer.graphics))
+    return faults
+
+
+# A filled ellipse (sent as a graphic) crossed by an inverse area (an LE line after it): the
+# printer reverses the graphic's dots under the line, as the page shows them.
+INVERSE_OVER_GRAPHIC = {"document": "EPL inverse area over a graphic",
+                        "settings": {"PageWidth": 400, "PageHeight": 250},
+                        "pages": [{"draw": [{"ellipse": [4, 4, 24, 14], "fill": True},
+                                            {"invert": [2, 8, 34, 5]}]}]}
+
+
+def check_inverse_over_graphic(ctx, model, info):
+    path = os.path.join(ctx.work, "inverse-graphic-%s.json" % model)
+    json.dump(INVERSE_OVER_GRAPHIC, open(path, "w"))
+    stem = os.path.join(ctx.work, "inverse-graphic-%s" % model)
+    error = print_job(ctx.host, model, path, stem, ctx.work)
+    if error:
+        return [error]
+    faults = family_e2e.check_job_print(FAMILY, stem, info, 0, 1, "inverse-graphic", path)
+    labels = family_e2e.parse_file(FAMILY, stem + ".prn", info)
+    if labels and not (labels[0].graphics and any(s[0] == "LE" for s in labels[0].shapes)):
+        faults.append("the job prints without a graphic and an LE line over it")
+    return faults
+
+
+# Two-dimensional symbols turned a quarter: PDF417 turns with its o option; QR and Data Matrix,
+# which b cannot turn, print upright at their rectangle's top-left corner. (name, item fields,
+# data, the b type, the rotation the symbol must print in)
+TURNED_2D = [("QR", {"barcode": "QR"}, "TURNED QR", "bQ", 0),
+             ("Data Matrix", {"barcode": "Data Matrix"}, "TURNED DM", "bD", 0),
+             ("PDF417", {"barcode": "PDF417", "security": 2}, "TURNED PDF", "bP", 3)]
+
+
+def check_turned_2d(ctx, model, info):
+    if not ctx.has_command(model, 6094):
+        return []
+    dots_per_mm = info["dpi"] / 25.4
+    job = {"document": "EPL turned 2D", "application": True,
+           "settings": {"PageWidth": 600, "PageHeight": 600},
+           "pages": [{"draw": [dict(fields, data=data, x=10, y=10, w=30, h=30, rotation=90,
+                                    module=max(2, round(dots_per_mm) // 2))]}
+                     for _, fields, data, _, _ in TURNED_2D]}
+    labels = ctx.print_labels(model, info, job, "turned-2d")
+    if len(labels) != len(TURNED_2D):
+        return ["%d labels for %d turned symbols" % (len(labels), len(TURNED_2D))]
+    faults = []
+    for label, (name, _, data, kind, rot) in zip(labels, TURNED_2D):
+        got = [(b["type"], b["data"], b["rot"]) for b in label.barcodes]
+        if got != [(kind, data, rot)] or label.graphics:
+            faults.append("%s: %r, not %r" % (name, got, [(kind, data, rot)]))
+            continue
+        b = label.barcodes[0]
+        # Upright symbols start at the rectangle's top-left corner (10 mm, 10 mm); the turned
+        # PDF417 at its own top-left corner, which turns to the rectangle's bottom-left.
+        want = (10 * dots_per_mm, 10 * dots_per_mm) if rot == 0 else (10 * dots_per_mm,
+                                                                       40 * dots_per_mm)
+        if abs(b["x"] - want[0]) > 3 or abs(b["y"] - want[1]) > 3:
+            faults.append("%s: at %d,%d, not %.0f,%.0f" % (name, b["x"], b["y"], want[0],
+                                                            want[1]))
+    return faults
+
+
+def check_peel_off(ctx, model, info):
+    """Peel-off (PeelOff set) runs the label dispenser (O option P); with a cut count the cutter
+    wins, as the printer cannot do both."""
+    faults = []
+    for settings, want in (({"PeelOff": 1}, {"P"}), ({"PeelOff": 1, "Cutter": 1}, {"C"}),
+                           ({"PeelOff": 1, "MediaType": 1}, {"P", "D"})):
+        job = {"document": "EPL peel-off", "settings": dict(settings, PageWidth=300,
+                                                            PageHeight=200),
+               "pages": [{"draw": [{"rect": [1, 1, 5, 5], "fill": True}]}]}
+        got = [label.settings.get("options")
+               for label in ctx.print_labels(model, info, job, "peel")]
+        if got != [want]:
+            faults.append("settings %s print the options %s, not %s" % (settings, got, want))
+    return faults
+
+
 FAMILY = family_e2e.Family(
     "EPL", "families/epl.ini", model_info, parse, epl_check.draw, epl_check.EplError,
-    checks=(check_text, check_items, check_symbologies, check_options_page, check_gap),
+    checks=(check_text, check_items, check_symbologies, check_options_page, check_gap,
+            check_stored_graphics, check_inverse_over_graphic, check_turned_2d, check_peel_off),
     shapes_only={"rect"})
 
 if __name__ == "__main__":
