@@ -331,10 +331,66 @@ def check_peel_off(ctx, model, info):
     return faults
 
 
+# A printer of the model that keeps a label's fixed part as a form in its memory (a slot for
+# stored pages, flag 16), and a label-application job whose first label stores device text, a
+# line and a text bound to a variable; both labels recall the form with their own value.
+STORED_FORM_PRINTER = """[FileInfo]
+Base=%s
+
+[ConstParams]
+Download=4
+
+[MemoryCards]
+MCSlot1=RAM,64,16,0
+"""
+FORM_FIXED = [{"text": "STOCK LABEL", "x": 5, "y": 5, "font": "EPL Font 3", "height": 3,
+               "stored": True},
+              {"line": [5, 15, 95, 15], "width": 0.5, "stored": True},
+              {"text": "ITEM", "x": 5, "y": 20, "font": "EPL Font 3", "height": 3,
+               "stored": True, "variable": 1}]
+FORM_VALUES = ["ALPHA", "BRAVO"]
+
+
+def check_stored_form(ctx, model, info):
+    if not ctx.has_command(model, 6094):
+        return []
+    data_file = os.path.join(ctx.work, "stored-form-%s.ini" % model)
+    open(data_file, "w").write(STORED_FORM_PRINTER % model)
+    ctx.run(model, ["printer", "add", "StoredForm", "--data-file", data_file])
+    job = {"document": "Stored form", "application": True,
+           "settings": {"PageWidth": 1000, "PageHeight": 400, "MCSlotType1": 16},
+           "pages": [{"variables": [{"id": 1, "name": "ITEM", "value": value}],
+                      "draw": FORM_FIXED if n == 0 else []}
+                     for n, value in enumerate(FORM_VALUES)]}
+    path = os.path.join(ctx.work, "stored-form-%s.json" % model)
+    json.dump(job, open(path, "w"))
+    prn = os.path.join(ctx.work, "stored-form-%s.prn" % model)
+    ctx.run(model, ["print", path, "--printer", "StoredForm", "--out", prn])
+    printer = epl_check.Printer()
+    with open(prn, "rb") as stream:
+        data = stream.read()
+    labels = epl_check.parse_labels(data, info["dpi"], info["head"], info["speeds"], printer)
+    faults = []
+    if data.count(b"\nFS\"") != 1:
+        faults.append("the form is stored %d times" % data.count(b"\nFS\""))
+    if len(labels) != len(FORM_VALUES):
+        return faults + ["%d labels for %d pages" % (len(labels), len(FORM_VALUES))]
+    for label, value in zip(labels, FORM_VALUES):
+        texts = [t["data"] for t in label.texts]
+        if label.form is None or texts != ["STOCK LABEL", value]:
+            faults.append("label %s: texts %r%s, not the form's with %r" % (
+                value, texts, "" if label.form else " without the form", value))
+        if [s[0] for s in label.shapes] != ["LO"] or label.graphics:
+            faults.append("label %s: shapes %r and %d graphics, not the form's line" % (
+                value, [s[0] for s in label.shapes], len(label.graphics)))
+    return faults
+
+
 FAMILY = family_e2e.Family(
     "EPL", "families/epl.ini", model_info, parse, epl_check.draw, epl_check.EplError,
     checks=(check_text, check_items, check_symbologies, check_options_page, check_gap,
-            check_stored_graphics, check_inverse_over_graphic, check_turned_2d, check_peel_off),
+            check_stored_graphics, check_stored_form, check_inverse_over_graphic,
+            check_turned_2d, check_peel_off),
     shapes_only={"rect"})
 
 if __name__ == "__main__":
