@@ -386,11 +386,48 @@ def check_stored_form(ctx, model, info):
     return faults
 
 
+# MaxiCode, which the job files cannot draw as an item: the family's command for it expanded with
+# the parameters the driver gives it (mode, class of service, country and postal code as numbers,
+# the rectangle, rotation), each as (parameters, the mode, postal code, message and the place the
+# symbol must print at).
+MAXICODE = [
+    ({"Flag": 2, "PDFrows": 1, "PDFcolumns": 840, "PDFsecurity": 12345, "Rot": 0},
+     (2, "12345", "ZIP 5", 100, 50)),
+    ({"Flag": 2, "PDFrows": 1, "PDFcolumns": 840, "PDFsecurity": 123456789, "Rot": 0},
+     (2, "123456789", "ZIP 9", 100, 50)),
+    ({"Flag": 3, "PDFrows": 7, "PDFcolumns": 276, "PDFsecurity": 10115, "Rot": 0},
+     (3, "010115", "MODE 3", 100, 50)),
+    # Turned a quarter clockwise (reading downwards): the anchor is the rectangle's top-right.
+    ({"Flag": 4, "Rot": 3, "x": 400}, (4, None, "TURNED", 400 - 230, 50)),
+    ({"Flag": 5, "Rot": 0}, (4, None, "MODE 5", 100, 50)),
+]
+
+
+def check_maxicode(ctx, model, info):
+    faults = []
+    for params, (mode, postal, message, x, y) in MAXICODE:
+        values = dict(dict(x=100), ID=25, y=50, width=230, height=220, Data=message, **params)
+        expanded = ctx.run(model, ["expand", model, "PDF417"] +
+                           ["%s=%s" % item for item in values.items()]).stdout
+        stream = ("\nq%d\nQ400,24\nR0,0\nN\n" % info["head"] + expanded + "P1\n").encode()
+        try:
+            got = epl_check.parse_labels(
+                stream, info["dpi"], info["head"], info["speeds"])[0].barcodes
+        except epl_check.EplError as fault:
+            faults.append("%s: %s" % (message, fault))
+            continue
+        want = [("bM", mode, postal, message, x, y)]
+        got = [(b["type"], b["mode"], b.get("postal"), b["data"], b["x"], b["y"]) for b in got]
+        if got != want:
+            faults.append("%r print as %r, not %r" % (params, got, want))
+    return faults
+
+
 FAMILY = family_e2e.Family(
     "EPL", "families/epl.ini", model_info, parse, epl_check.draw, epl_check.EplError,
     checks=(check_text, check_items, check_symbologies, check_options_page, check_gap,
             check_stored_graphics, check_stored_form, check_inverse_over_graphic,
-            check_turned_2d, check_peel_off),
+            check_turned_2d, check_maxicode, check_peel_off),
     shapes_only={"rect"})
 
 if __name__ == "__main__":
