@@ -6,7 +6,10 @@ must equal the page bitmap the driver received dot for dot; a label with lines, 
 areas sent as commands is compared, within one dot, with the reference page the engine draws when
 the driver sends everything as graphics (zpl_check's comparisons serve both printer languages).
 Then a label-application job of barcode items and a job of text in the resident fonts must print
-as B/b and A commands holding the job's data, inside the label.
+as B/b and A commands holding the job's data, inside the label; and on every model: graphics
+stored in the printer (GM, GG, GK) and the label application's stored page as a form (FS with its
+variables, FR and ?) on printers set to store them, an inverse area over a graphic, turned 2D
+symbols, MaxiCode's command and peel-off.
 
 The jobs run through family_e2e, the job driver the family runners share.
 
