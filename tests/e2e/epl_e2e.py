@@ -6,7 +6,10 @@ must equal the page bitmap the driver received dot for dot; a label with lines, 
 areas sent as commands is compared, within one dot, with the reference page the engine draws when
 the driver sends everything as graphics (zpl_check's comparisons serve both printer languages).
 Then a label-application job of barcode items and a job of text in the resident fonts must print
-as B/b and A commands holding the job's data, inside the label.
+as B/b and A commands holding the job's data, inside the label; and on every model: graphics
+stored in the printer (GM, GG, GK) and the label application's stored page as a form (FS with its
+variables, FR and ?) on printers set to store them, an inverse area over a graphic, turned 2D
+symbols, MaxiCode's command and peel-off.
 
 The jobs run through family_e2e, the job driver the family runners share.
 
@@ -15,11 +18,15 @@ The jobs run through family_e2e, the job driver the family runners share.
 
 Exits 0 when everything matches, 1 with the faults listed, 77 (skipped) without PIL."""
 
+import json
 import os
+import shutil
 import sys
 
 import epl_check
 import family_e2e
+import zpl_check
+from run_e2e import label_margins, print_job
 
 # The print heads of the manual's printers in dots across, by resolution (4.09 inches at 203 dpi,
 # 4.16 inches at 300 dpi), and the S command's speed codes.
@@ -203,9 +210,227 @@ def check_options_page(ctx, model, info):
                                                                                        want)]
 
 
+# A printer of the model that stores graphics in its memory (GM, recalled with GG); the job gives
+# the memory the driver counts stored graphics against (the slot set for graphics, 512 KB).
+STORED_GRAPHICS_PRINTER = """[FileInfo]
+Base=%s
+
+[ConstParams]
+Download=4
+MCSlot1=Printer memory,512,8,0
+"""
+
+
+def check_stored_graphics(ctx, model, info):
+    """The graphic job on a printer that stores graphics: each label's graphics are stored (GM, a
+    PCX image) before the label, recalled with GG in it and deleted (GK) after it, none goes in
+    place (GW), and the labels drawn from the stored images equal the pages."""
+    data_file = os.path.join(ctx.work, "stored-graphics-%s.ini" % model)
+    open(data_file, "w").write(STORED_GRAPHICS_PRINTER % model)
+    ctx.run(model, ["printer", "add", "StoredGraphics", "--data-file", data_file])
+    job = json.load(open(os.path.join(ctx.jobs_dir, "logo.json")))
+    job["settings"].update(MCSlotType1=8, MCSlotSize1=512)
+    stem = os.path.join(ctx.work, "logo-stored-%s" % model)
+    path = stem + ".json"
+    json.dump(job, open(path, "w"))
+    shutil.copy(os.path.join(ctx.jobs_dir, job["pages"][0]["draw"][0]["image"]), ctx.work)
+    pages = len(job["pages"])
+    ctx.run(model, ["print", path, "--printer", "StoredGraphics", "--out", stem + ".prn",
+                    "--page-png", stem + "-page"])
+    printer = epl_check.Printer()
+    with open(stem + ".prn", "rb") as stream:
+        labels = epl_check.parse_labels(stream.read(), info["dpi"], info["head"], info["speeds"],
+                                        printer)
+    if len(labels) != pages:
+        return ["%d labels print for %d pages" % (len(labels), pages)]
+    faults = []
+    for n, label in enumerate(labels, 1):
+        if not label.recalled or any(g[0] != "GG" for g in label.graphics):
+            faults.append("label %d: graphics %s, not stored ones recalled with GG" % (
+                n, [g[0] for g in label.graphics]))
+        png = "%s-label-%d.png" % (stem, n)
+        epl_check.draw(label).convert("L").point(lambda v: 0 if v else 255).save(png)
+        printed = {"png": png, "width": label.width, "height": label.length}
+        faults += ["label %d: %s" % (n, f) for f in zpl_check.compare(
+            "%s-page-%d.png" % (stem, n), printed, 0, "%s-diff-%d.png" % (stem, n),
+            label_margins(path, info["dpi"]), info["head"])]
+    if printer.graphics:
+        faults.append("graphics left in the printer after the job: %s" % sorted(printer.graphics))
+    return faults
+
+
+# A filled ellipse (sent as a graphic) crossed by an inverse area (an LE line after it): the
+# printer reverses the graphic's dots under the line, as the page shows them.
+INVERSE_OVER_GRAPHIC = {"document": "EPL inverse area over a graphic",
+                        "settings": {"PageWidth": 400, "PageHeight": 250},
+                        "pages": [{"draw": [{"ellipse": [4, 4, 24, 14], "fill": True},
+                                            {"invert": [2, 8, 34, 5]}]}]}
+
+
+def check_inverse_over_graphic(ctx, model, info):
+    path = os.path.join(ctx.work, "inverse-graphic-%s.json" % model)
+    json.dump(INVERSE_OVER_GRAPHIC, open(path, "w"))
+    stem = os.path.join(ctx.work, "inverse-graphic-%s" % model)
+    error = print_job(ctx.host, model, path, stem, ctx.work)
+    if error:
+        return [error]
+    faults = family_e2e.check_job_print(FAMILY, stem, info, 0, 1, "inverse-graphic", path)
+    labels = family_e2e.parse_file(FAMILY, stem + ".prn", info)
+    if labels and not (labels[0].graphics and any(s[0] == "LE" for s in labels[0].shapes)):
+        faults.append("the job prints without a graphic and an LE line over it")
+    return faults
+
+
+# Two-dimensional symbols turned a quarter: PDF417 turns with its o option; QR and Data Matrix,
+# which b cannot turn, print upright at their rectangle's top-left corner. (name, item fields,
+# data, the b type, the rotation the symbol must print in)
+TURNED_2D = [("QR", {"barcode": "QR"}, "TURNED QR", "bQ", 0),
+             ("Data Matrix", {"barcode": "Data Matrix"}, "TURNED DM", "bD", 0),
+             ("PDF417", {"barcode": "PDF417", "security": 2}, "TURNED PDF", "bP", 3)]
+
+
+def check_turned_2d(ctx, model, info):
+    if not ctx.has_command(model, 6094):
+        return []
+    dots_per_mm = info["dpi"] / 25.4
+    job = {"document": "EPL turned 2D", "application": True,
+           "settings": {"PageWidth": 600, "PageHeight": 600},
+           "pages": [{"draw": [dict(fields, data=data, x=10, y=10, w=30, h=30, rotation=90,
+                                    module=max(2, round(dots_per_mm) // 2))]}
+                     for _, fields, data, _, _ in TURNED_2D]}
+    labels = ctx.print_labels(model, info, job, "turned-2d")
+    if len(labels) != len(TURNED_2D):
+        return ["%d labels for %d turned symbols" % (len(labels), len(TURNED_2D))]
+    faults = []
+    for label, (name, _, data, kind, rot) in zip(labels, TURNED_2D):
+        got = [(b["type"], b["data"], b["rot"]) for b in label.barcodes]
+        if got != [(kind, data, rot)] or label.graphics:
+            faults.append("%s: %r, not %r" % (name, got, [(kind, data, rot)]))
+            continue
+        b = label.barcodes[0]
+        # Upright symbols start at the rectangle's top-left corner (10 mm, 10 mm); the turned
+        # PDF417 at its own top-left corner, which turns to the rectangle's bottom-left.
+        want = (10 * dots_per_mm, 10 * dots_per_mm) if rot == 0 else (10 * dots_per_mm,
+                                                                       40 * dots_per_mm)
+        if abs(b["x"] - want[0]) > 3 or abs(b["y"] - want[1]) > 3:
+            faults.append("%s: at %d,%d, not %.0f,%.0f" % (name, b["x"], b["y"], want[0],
+                                                            want[1]))
+    return faults
+
+
+def check_peel_off(ctx, model, info):
+    """Peel-off (PeelOff set) runs the label dispenser (O option P); with a cut count the cutter
+    wins, as the printer cannot do both."""
+    faults = []
+    for settings, want in (({"PeelOff": 1}, {"P"}), ({"PeelOff": 1, "Cutter": 1}, {"C"}),
+                           ({"PeelOff": 1, "MediaType": 1}, {"P", "D"})):
+        job = {"document": "EPL peel-off", "settings": dict(settings, PageWidth=300,
+                                                            PageHeight=200),
+               "pages": [{"draw": [{"rect": [1, 1, 5, 5], "fill": True}]}]}
+        got = [label.settings.get("options")
+               for label in ctx.print_labels(model, info, job, "peel")]
+        if got != [want]:
+            faults.append("settings %s print the options %s, not %s" % (settings, got, want))
+    return faults
+
+
+# A printer of the model that keeps a label's fixed part as a form in its memory (a slot for
+# stored pages, flag 16), and a label-application job whose first label stores device text, a
+# line and a text bound to a variable; both labels recall the form with their own value.
+STORED_FORM_PRINTER = """[FileInfo]
+Base=%s
+
+[ConstParams]
+Download=4
+
+[MemoryCards]
+MCSlot1=RAM,64,16,0
+"""
+FORM_FIXED = [{"text": "STOCK LABEL", "x": 5, "y": 5, "font": "EPL Font 3", "height": 3,
+               "stored": True},
+              {"line": [5, 15, 95, 15], "width": 0.5, "stored": True},
+              {"text": "ITEM", "x": 5, "y": 20, "font": "EPL Font 3", "height": 3,
+               "stored": True, "variable": 1}]
+FORM_VALUES = ["ALPHA", "BRAVO"]
+
+
+def check_stored_form(ctx, model, info):
+    if not ctx.has_command(model, 6094):
+        return []
+    data_file = os.path.join(ctx.work, "stored-form-%s.ini" % model)
+    open(data_file, "w").write(STORED_FORM_PRINTER % model)
+    ctx.run(model, ["printer", "add", "StoredForm", "--data-file", data_file])
+    job = {"document": "Stored form", "application": True,
+           "settings": {"PageWidth": 1000, "PageHeight": 400, "MCSlotType1": 16},
+           "pages": [{"variables": [{"id": 1, "name": "ITEM", "value": value}],
+                      "draw": FORM_FIXED if n == 0 else []}
+                     for n, value in enumerate(FORM_VALUES)]}
+    path = os.path.join(ctx.work, "stored-form-%s.json" % model)
+    json.dump(job, open(path, "w"))
+    prn = os.path.join(ctx.work, "stored-form-%s.prn" % model)
+    ctx.run(model, ["print", path, "--printer", "StoredForm", "--out", prn])
+    printer = epl_check.Printer()
+    with open(prn, "rb") as stream:
+        data = stream.read()
+    labels = epl_check.parse_labels(data, info["dpi"], info["head"], info["speeds"], printer)
+    faults = []
+    if data.count(b"\nFS\"") != 1:
+        faults.append("the form is stored %d times" % data.count(b"\nFS\""))
+    if len(labels) != len(FORM_VALUES):
+        return faults + ["%d labels for %d pages" % (len(labels), len(FORM_VALUES))]
+    for label, value in zip(labels, FORM_VALUES):
+        texts = [t["data"] for t in label.texts]
+        if label.form is None or texts != ["STOCK LABEL", value]:
+            faults.append("label %s: texts %r%s, not the form's with %r" % (
+                value, texts, "" if label.form else " without the form", value))
+        if [s[0] for s in label.shapes] != ["LO"] or label.graphics:
+            faults.append("label %s: shapes %r and %d graphics, not the form's line" % (
+                value, [s[0] for s in label.shapes], len(label.graphics)))
+    return faults
+
+
+# MaxiCode, which the job files cannot draw as an item: the family's command for it expanded with
+# the parameters the driver gives it (mode, class of service, country and postal code as numbers,
+# the rectangle, rotation), each as (parameters, the mode, postal code, message and the place the
+# symbol must print at).
+MAXICODE = [
+    ({"Flag": 2, "PDFrows": 1, "PDFcolumns": 840, "PDFsecurity": 12345, "Rot": 0},
+     (2, "12345", "ZIP 5", 100, 50)),
+    ({"Flag": 2, "PDFrows": 1, "PDFcolumns": 840, "PDFsecurity": 123456789, "Rot": 0},
+     (2, "123456789", "ZIP 9", 100, 50)),
+    ({"Flag": 3, "PDFrows": 7, "PDFcolumns": 276, "PDFsecurity": 10115, "Rot": 0},
+     (3, "010115", "MODE 3", 100, 50)),
+    # Turned a quarter clockwise (reading downwards): the anchor is the rectangle's top-right.
+    ({"Flag": 4, "Rot": 3, "x": 400}, (4, None, "TURNED", 400 - 230, 50)),
+    ({"Flag": 5, "Rot": 0}, (4, None, "MODE 5", 100, 50)),
+]
+
+
+def check_maxicode(ctx, model, info):
+    faults = []
+    for params, (mode, postal, message, x, y) in MAXICODE:
+        values = dict(dict(x=100), ID=25, y=50, width=230, height=220, Data=message, **params)
+        expanded = ctx.run(model, ["expand", model, "PDF417"] +
+                           ["%s=%s" % item for item in values.items()]).stdout
+        stream = ("\nq%d\nQ400,24\nR0,0\nN\n" % info["head"] + expanded + "P1\n").encode()
+        try:
+            got = epl_check.parse_labels(
+                stream, info["dpi"], info["head"], info["speeds"])[0].barcodes
+        except epl_check.EplError as fault:
+            faults.append("%s: %s" % (message, fault))
+            continue
+        want = [("bM", mode, postal, message, x, y)]
+        got = [(b["type"], b["mode"], b.get("postal"), b["data"], b["x"], b["y"]) for b in got]
+        if got != want:
+            faults.append("%r print as %r, not %r" % (params, got, want))
+    return faults
+
+
 FAMILY = family_e2e.Family(
     "EPL", "families/epl.ini", model_info, parse, epl_check.draw, epl_check.EplError,
-    checks=(check_text, check_items, check_symbologies, check_options_page, check_gap),
+    checks=(check_text, check_items, check_symbologies, check_options_page, check_gap,
+            check_stored_graphics, check_stored_form, check_inverse_over_graphic,
+            check_turned_2d, check_maxicode, check_peel_off),
     shapes_only={"rect"})
 
 if __name__ == "__main__":

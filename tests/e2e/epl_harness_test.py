@@ -25,6 +25,29 @@ def gw(x, y, rows):
     return b"GW%d,%d,1,%d," % (x, y, len(rows)) + data + b"\n"
 
 
+def pcx(rows):
+    """A 1-bit PCX image of rows given as strings of '#' (black) and '.', written from the PCX
+    format: the 128-byte header (palette entry 0 black), then each row's bytes run-length coded
+    (a byte of 0xC0 or more always goes as a run: 0xC0 + count, then the byte)."""
+    width, height = len(rows[0]), len(rows)
+    per_line = (width + 7) // 8 + ((width + 7) // 8) % 2
+    header = bytearray(128)
+    header[0:4] = bytes([0x0A, 5, 1, 1])
+    header[8:12] = bytes([(width - 1) & 255, (width - 1) >> 8, (height - 1) & 255,
+                          (height - 1) >> 8])
+    header[16:19] = b"\0\0\0"
+    header[19:22] = b"\xff\xff\xff"
+    header[65] = 1
+    header[66:68] = bytes([per_line, 0])
+    body = bytearray()
+    for row in rows:
+        bits = "".join("0" if c == "#" else "1" for c in row).ljust(per_line * 8, "1")
+        for k in range(per_line):
+            byte = int(bits[k * 8:k * 8 + 8], 2)
+            body += bytes([0xC1, byte]) if byte >= 0xC0 else bytes([byte])
+    return bytes(header) + bytes(body)
+
+
 def ink(image):
     return {(x, y) for y in range(image.height) for x in range(image.width)
             if image.getpixel((x, y))}
@@ -36,9 +59,10 @@ def expect(condition, what, failures):
 
 
 def right_stream_cases(failures):
-    # Lines, a box, an exclusive-OR area over them and a graphic that the LE line does not
-    # reverse: the printer draws graphics last. The graphic's bytes hold a line feed (0x0A is
-    # ....#.#. inverted) and the bytes 1B 23 23, which must not end or split the command.
+    # Lines, a box, an exclusive-OR area over them and over a graphic placed before it: the
+    # printer builds its image in command order, and LE reverses whatever is under it, the
+    # graphic's dots too. The graphic's bytes hold a line feed (0x0A is ....#.#. inverted) and
+    # the bytes 1B 23 23, which must not end or split the command.
     rows = ["###.#.#.", "#..###..", "#..###.."]
     body = (b"LO2,2,10,1\n" + gw(40, 10, rows) + b"X20,20,2,30,30\nLE0,0,5,3\nLE40,10,3,1\n"
             + b'A5,30,0,2,1,1,N,"A\\"B\\\\"\n' + b'B50,5,3,1,2,2,20,B,"12"\n'
@@ -51,8 +75,8 @@ def right_stream_cases(failures):
     want ^= {(x, y) for x in range(5) for y in range(3)}
     want |= {(x, y) for x in range(20, 30) for y in range(20, 30)
              if x < 22 or x >= 28 or y < 22 or y >= 28}
-    want |= {(40, 10), (41, 10), (42, 10)}  # the LE over the graphic reverses blank dots
     want |= {(40 + i, 10 + r) for r, row in enumerate(rows) for i, c in enumerate(row) if c == "#"}
+    want ^= {(40, 10), (41, 10), (42, 10)}  # the LE over the graphic turns its dots white
     expect(drawn == want, "the right stream draws %s more and %s fewer dots than the manual says"
            % (sorted(drawn - want)[:6], sorted(want - drawn)[:6]), failures)
     expect([t["data"] for t in label.texts] == ['A"B\\'], "the A data unescaped", failures)
@@ -75,13 +99,52 @@ def right_stream_cases(failures):
         expect(got == box, "text box at rotation %d: %s, not %s" % (rot, got, box), failures)
 
 
+def stored_cases(failures):
+    """Graphics stored with GM and recalled with GG on two labels, reversed where an LE line
+    crosses them; a form stored with variables and a counter, recalled with its values."""
+    rows = ["##......", "#.#.....", "...#####"]
+    image = pcx(rows)
+    stream = (b'\nGK"LOGO"\nGM"LOGO"%d\n' % len(image) + image + b"\n"
+              + label_stream(b'GG10,5,"LOGO"\nLE10,5,2,1\n')
+              + label_stream(b'GG20,20,"LOGO"\n') + b'GK"LOGO"\n')
+    labels = epl_check.parse_labels(stream, 203, HEAD)
+    graphic = {(i, r) for r, row in enumerate(rows) for i, c in enumerate(row) if c == "#"}
+    for label, (x, y), flipped in zip(labels, ((10, 5), (20, 20)), ({(0, 0), (1, 0)}, set())):
+        drawn = ink(epl_check.draw(label))
+        want = {(x + i, y + r) for i, r in graphic ^ flipped}
+        expect(drawn == want, "GG at %d,%d draws %s, not %s" % (x, y, sorted(drawn),
+                                                                  sorted(want)), failures)
+    expect(len(labels) == 2 and labels[1].recalled == ["LOGO"], "the second label recalls LOGO",
+           failures)
+
+    form = (b'\nFK"F1"\nFS"F1"\nV00,10,N,"Part"\nV01,4,R,"Qty"\nC0,3,L,+1,"Serial"\n'
+            b'A10,10,0,3,1,1,N,"Part: "V00\nA10,40,0,3,1,1,N,V01\nB10,80,0,3,2,4,40,N,C0\n'
+            b'b10,140,Q,m2,s3,eM,iA,V00\nFE\n')
+    recall = b'\nq200\nQ200,24\nFR"F1"\n?\nBOLT\n12\n7\nP1\n'
+    labels = epl_check.parse_labels(form + recall, 203, HEAD)
+    got = ([t["data"] for t in labels[0].texts], [b["data"] for b in labels[0].barcodes])
+    want = (["Part: BOLT", "  12"], ["7  ", "BOLT"])
+    expect(got == want, "the recalled form prints %r, not %r" % (got, want), failures)
+
+    # The 2D symbologies of b with their options: MaxiCode mode 2 splits its fields off the
+    # message; PDF417 turns with its o option.
+    labels = epl_check.parse_labels(label_stream(
+        b'b10,10,M,m2,"840,001,123456789,MSG"\nb10,60,P,200,100,s3,f0,x2,y6,o1,"PDF"\n'
+        b'b10,10,D,h4,"DM"\nb10,10,A,d4,e23,"AZ"\n'), 203, HEAD)
+    got = [(b["type"], b["data"], b["rot"]) for b in labels[0].barcodes]
+    want = [("bM", "MSG", 0), ("bP", "PDF", 1), ("bD", "DM", 0), ("bA", "AZ", 0)]
+    expect(got == want, "2D symbols %r, not %r" % (got, want), failures)
+    expect(labels[0].barcodes[0].get("postal") == "123456789", "MaxiCode postal code",
+           failures)
+
+
 # Streams with a known fault and what the refusal must name.
 FAULTS = [
     (b"^XA\n", "unknown command"),
     (b'A5,5,0,7,1,1,N,"X"\n', "not resident"),
     (b'A5,5,0,3,7,1,N,"X"\n', "multiplier 7"),
     (b'A5,5,4,3,1,1,N,"X"\n', "rotation"),
-    (b'A5,5,0,3,1,1,N,"Say "hi""\n', "after the closing quote"),
+    (b'A5,5,0,3,1,1,N,"Say "hi""\n', "neither quoted data"),
     (b'A5,5,0,3,1,1,N,"open\n', "closing quote"),
     (b"D16\n", "density"),
     (b'B5,5,0,E31,2,2,20,N,"1"\n', "bar code type"),
@@ -92,6 +155,37 @@ FAULTS = [
     (b"X20,20,2,10,30\n", "X x end"),
     (b"LO5,5,0,3\n", "length across"),
     (b"O,Z\n", "unknown option"),
+    (b"OC,P\n", "dispenser (P) and the cutter"),
+    (b'GG5,5,"NONE"\n', "no graphic 'NONE' is stored"),
+    (b'A5,5,0,3,1,1,N,V00\n', "V00 outside a stored form"),
+    (b'V00,5,N,"x"\n', "outside a form store"),
+    (b'FR"NONE"\n', "no form 'NONE'"),
+    (b"?\n", "without a recalled form"),
+    (b'b5,5,M,m5,"840,001,12345,X"\n', "MaxiCode: mode '5'"),
+    (b'b5,5,M,m2,"84,001,12345,X"\n', "class and country"),
+    (b'b5,5,P,100,100,o4,"X"\n', "PDF417 rotation"),
+    (b'b5,5,P,o1,"X"\n', "largest width and height"),
+    (b'b5,5,D,c13,r12,"X"\n', "no Data Matrix geometry"),
+    (b'b5,5,Q,z1,"X"\n', "not one of this symbology's"),
+    (b'b5,5,A,e150,"X"\n', "no layer or error correction"),
+]
+# Faults of stored graphics and forms, each a whole stream.
+IMAGE = pcx(["#."])
+STORED_FAULTS = [
+    (b'\nGM"A"%d\n' % len(IMAGE) + IMAGE + b'GM"A"%d\n' % len(IMAGE) + IMAGE,
+     "stored already"),
+    (b'\nGM"A"%d\n' % (len(IMAGE) + 1) + IMAGE, "data bytes for"),
+    (b'\nGM"A"130\n' + b"\x0b" + bytes(129), "not a 1-bit run-length PCX"),
+    (b'\nGM"TOOLONGNAME"%d\n' % len(IMAGE) + IMAGE, "not 1-8 characters"),
+    (b'\nFS"F"\nV00,3,N,"a"\nA1,1,0,3,1,1,N,V01\nFE\n', "V01 is not defined"),
+    (b'\nFS"F"\nC0,3,N,+1,"a"\nV00,3,N,"a"\nFE\n', "variables come first"),
+    (b'\nFS"F"\nC0,3,N,+10,"a"\nFE\n', "a sign and one digit"),
+    (b'\nFS"F"\nP1\nFE\n', "P inside a form store"),
+    (b'\nFS"F"\nV00,3,N,"a"\n', "never ended"),
+    (b'\nFS"F"\nV00,3,N,"a"\nFE\nq80\nQ40,24\nFR"F"\n?\nLONG\nP1\n', "longer than its 3"),
+    (b'\nFS"F"\nV00,3,N,"a"\nFE\nq80\nQ40,24\nFR"F"\nP1\n', "got no values"),
+    (b'\nFS"F"\nC0,3,N,+1,"a"\nFE\nq80\nQ40,24\nFR"F"\n?\nX1\nP1\n', "not 1-3 digits"),
+    (b'\nFS"F"\nFE\nFS"F"\nFE\n', "stored already"),
 ]
 
 
@@ -107,7 +201,8 @@ def fault_cases(failures):
                           (b"\nN\nLO1,1,2,2\nP1\n", "before the label's width"),
                           (label_stream(b"") + b"N\nLO1,1,2,2\n", "after the last P"),
                           (b"\nq80\nQ40,8\nN\nP1\n", "smallest gap"),
-                          (b"\nq80\nQ40,B8\nN\nP1\n", "Q black line: 8 is outside 16-240")):
+                          (b"\nq80\nQ40,B8\nN\nP1\n", "Q black line: 8 is outside 16-240")
+                          ) + tuple(STORED_FAULTS):
         try:
             epl_check.parse_labels(stream, 203, HEAD)
             failures.append("not refused: %r" % stream)
@@ -154,6 +249,7 @@ def main():
         return zpl_check.SKIP
     failures = []
     right_stream_cases(failures)
+    stored_cases(failures)
     fault_cases(failures)
     with tempfile.TemporaryDirectory() as work:
         comparison_cases(failures, work)
