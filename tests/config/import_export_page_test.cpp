@@ -158,5 +158,23 @@ TEST_F(SettingsPage, ExportLeavesEditsOfAnotherPageUnsavedAndKept) {
                "^FXtyped");
 }
 
+// Without open pages (a session whose main page never opened) the import alone brings the main
+// page's values of the UiData to the imported settings, which the commit then writes.
+class SettingsPageAlone : public test::ConfigTest {};
+
+TEST_F(SettingsPageAlone, AnImportIsCommittedWithoutTheMainPage) {
+  ConfigPrinter printer("PLZ203.DAT");
+  PropertySheetSession* session = CreateSession(printer.handle(), nullptr, false);
+  ASSERT_NE(session, nullptr);
+  printer.dir().Write("in.drs", kGoodFile);
+  platform::SetFileDialogAnswer(platform::ToWindowsPath(printer.folder() + "/in.drs"));
+  EXPECT_EQ(ImportFromPage(nullptr, &session->ui), SettingsPageOutcome::kDone);
+  std::vector<std::uint8_t> committed(kDriverDevModeSize);
+  UiDataToDevmode(session->definition, &session->ui, committed.data(), printer.handle());
+  EXPECT_EQ(GetDevModeSetting(committed.data(), kParamPageWidth), 600);
+  EXPECT_EQ(GetDevModeSetting(committed.data(), kParamQuantity), 7);
+  DestroySession(session, false);
+}
+
 }  // namespace
 }  // namespace pella::config
