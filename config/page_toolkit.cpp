@@ -170,6 +170,30 @@ void NotifyPageChanged(HWND page) {
   SendMessageW(GetParent(page), PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0);
 }
 
+bool HandleSharedPageMessage(HWND window, UINT message, LPARAM lparam, UiData* ui, int page_id,
+                             INT_PTR* result) {
+  if (message == WM_NOTIFY) {
+    *result = HandlePageNotify(window, reinterpret_cast<const NMHDR*>(lparam), ui, page_id);
+    return true;
+  }
+  if (message == WM_HELP) {
+    OnContextHelp(window, ui, page_id, reinterpret_cast<const HELPINFO*>(lparam));
+    *result = TRUE;
+    return true;
+  }
+  return false;
+}
+
+bool OpenPage(HWND window, const UiData* ui) {
+  SubclassGroupBoxes(window);
+  if (!ui || ui->magic != kUiDataMagic) {
+    EndDialog(window, IDCANCEL);
+    return false;
+  }
+  ShowHelpButton(window, ui);
+  return true;
+}
+
 // ---- Help ----
 
 const char* FindHelpTopic(std::int32_t id) {

@@ -25,6 +25,13 @@ UiData* BindPageContext(HWND window, UINT message, LPARAM lparam);
 LRESULT HandlePageNotify(HWND window, const NMHDR* header, UiData* ui, int page_id);
 // Tells the sheet that the page changed (Apply is enabled).
 void NotifyPageChanged(HWND page);
+// WM_NOTIFY (HandlePageNotify) and WM_HELP (OnContextHelp) as a page answers them: true, with
+// *result the procedure's result, when the message was one of the two.
+bool HandleSharedPageMessage(HWND window, UINT message, LPARAM lparam, UiData* ui, int page_id,
+                             INT_PTR* result);
+// WM_INITDIALOG of a page: its group boxes, the UiData check and the help button. False when
+// the UiData is not valid: the page has then ended with IDCANCEL.
+bool OpenPage(HWND window, const UiData* ui);
 
 // ---- Help ----
 

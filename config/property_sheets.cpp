@@ -17,6 +17,7 @@
 #include "config/capabilities.h"
 #include "config/command_fonts.h"
 #include "config/device_mode_checks.h"
+#include "config/import_export_page.h"
 #include "config/installation.h"
 #include "config/label_stocks.h"
 #include "config/language_resources.h"
@@ -138,7 +139,7 @@ const PageRow kDocumentPages[] = {
     {kCommandFontsTemplate, 0, CommandFontsPageProc, HasFontAndCommandPages, true},
     {kCodePagesTemplate, 0, CodePageDialogProc, HasCodePagesPage, true},
     {kCustomCommandsTemplate, 0, CustomCommandsDialogProc, HasFontAndCommandPages, true},
-    {133, 0, nullptr, Always, false},
+    {kImportExportTemplate, 0, ImportExportPageProc, Always, false},
     {kToolsPageTemplate, 0, ToolsPageProc, HasToolsPage, true},
     {0, kParamAboutDlg, AboutDialogProc, HasAboutPage, true},
 };

@@ -25,6 +25,7 @@
 #include "common/util/text.h"
 #include "config/config_library.h"
 #include "config/secondary_pages.h"
+#include "win/profile.h"
 #include "win/spooler.h"
 
 namespace pella::config {
@@ -235,15 +236,18 @@ bool ReadIniFile(const char* path, IniFile* ini) {
   return true;
 }
 
-// Writes the file from empty; the definition library's cache of INI files forgets it.
+// Writes the file from empty; the definition library's cache of INI files forgets it. A failure
+// leaves the system's error code of the failed step as the last error.
 bool WriteWholeFile(const char* path, std::string_view bytes) {
   HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
   BOOL ok = bytes.empty() ||
             WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  const DWORD error = ok ? ERROR_SUCCESS : GetLastError();
   CloseHandle(file);
   ReleaseIniCache(true);
+  if (!ok) SetLastError(error);
   return ok && written == bytes.size();
 }
 
@@ -443,6 +447,27 @@ SettingsFileKind CheckSettingsFile(const char* path, const PrinterDefinition* de
 int IsSettingsFileForPrinter(const char* path, const PrinterDefinition* definition) {
   if (!path || !definition) return 0;
   return CheckSettingsFile(path, definition) == SettingsFileKind::kSettingsFile ? 1 : 0;
+}
+
+int CopyProfileKeyIfPresent(const char* source_section, const char* target_section,
+                            const char* key, const char* source_file, const char* target_file) {
+  if (!source_section || !target_section || !key || !source_file || !target_file) return 0;
+  // What a read answers for a missing key, told apart from any value the key may have.
+  static constexpr char kNoKey[] = "--NO KEY--";
+  std::string value;
+  for (std::size_t size = 256;; size *= 2) {
+    if (size > kMaxProfileValue + 1) return 0;
+    value.assign(size, '\0');
+    const DWORD length = GetPrivateProfileStringA(source_section, key, kNoKey, value.data(),
+                                                  static_cast<DWORD>(size), source_file);
+    // A value that filled the buffer may have been cut: read again with room to spare.
+    if (length + 1 < size) {
+      value.resize(length);
+      break;
+    }
+  }
+  if (value == kNoKey) return 0;
+  return WritePrivateProfileStringA(target_section, key, value.c_str(), target_file) ? 1 : 0;
 }
 
 std::string CustomCommandFilePath(const UiData* ui, int slot) {

@@ -97,6 +97,13 @@ int ExportSettings(UiData* ui, const char* path);
 int ImportSettings(UiData* ui, const char* path);
 int ImportInstallSettings(UiData* ui, const char* path);
 
+// Copies one key of a profile file's section into another file's section, when the source
+// has it (an empty value is copied too). The value is read whole, up to kMaxProfileValue
+// characters; a longer one is not copied rather than cut. 1 when the key was written, else 0.
+constexpr std::size_t kMaxProfileValue = 1u << 20;
+int CopyProfileKeyIfPresent(const char* source_section, const char* target_section,
+                            const char* key, const char* source_file, const char* target_file);
+
 // Where a custom command of slot 0-7 goes when its contents do not fit inline: the printer's
 // folder followed by the command's name, a mark of the printer's name and ".cmd". Empty when the
 // folder is unknown.

@@ -347,21 +347,12 @@ int ListedToolFunctionCount() {
 
 INT_PTR ToolsPageProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   UiData* ui = BindPageContext(dialog, message, lparam);
+  if (INT_PTR result = 0;
+      HandleSharedPageMessage(dialog, message, lparam, ui, kToolsPageTemplate, &result))
+    return result;
   switch (message) {
-    case WM_NOTIFY:
-      return HandlePageNotify(dialog, reinterpret_cast<const NMHDR*>(lparam), ui,
-                              kToolsPageTemplate);
-    case WM_HELP:
-      OnContextHelp(dialog, ui, kToolsPageTemplate, reinterpret_cast<const HELPINFO*>(lparam));
-      return TRUE;
     case WM_INITDIALOG:
-      SubclassGroupBoxes(dialog);
-      if (!ui || ui->magic != kUiDataMagic) {
-        EndDialog(dialog, IDCANCEL);
-        return TRUE;
-      }
-      ShowHelpButton(dialog, ui);
-      OpenToolsPage(dialog, ui);
+      if (OpenPage(dialog, ui)) OpenToolsPage(dialog, ui);
       return TRUE;
     case WM_DESTROY:
       // A sheet closes its pages without their own buttons: the libraries go with the page.

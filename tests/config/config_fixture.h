@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "common/definitions/stock_papers.h"
 #include "config/config_library.h"
 #include "config/device_mode_checks.h"
+#include "config/property_sheets.h"
 #include "tests/support/test_support.h"
 #include "win/spooler.h"
 #include "win/spooler_standin.h"
@@ -131,5 +133,49 @@ inline std::vector<std::uint8_t> DevModeBytes(const void* devmode) {
   const auto* bytes = static_cast<const std::uint8_t*>(devmode);
   return std::vector<std::uint8_t>(bytes, bytes + DevModeTotalSize(devmode));
 }
+
+// The document sheet of a printer opened on an application's device mode; what OK commits goes
+// to `output`.
+class DocumentSheet {
+ public:
+  DocumentSheet(ConfigPrinter& printer, std::vector<std::uint8_t> input)
+      : input_(std::move(input)), output_(kDriverDevModeSize) {
+    StampDevModeChecksum(input_.data());
+    header_ = DOCUMENTPROPERTYHEADER{sizeof header_,
+                                     0,
+                                     printer.handle(),
+                                     printer.wide_name(),
+                                     reinterpret_cast<const DEVMODEW*>(input_.data()),
+                                     reinterpret_cast<DEVMODEW*>(output_.data()),
+                                     kDriverDevModeSize,
+                                     DM_UPDATE | DM_COPY};
+    sheet_ =
+        platform::OpenPropertySheet(DrvDocumentPropertySheets, reinterpret_cast<LPARAM>(&header_));
+  }
+  ~DocumentSheet() { platform::CloseSheet(sheet_); }
+  platform::PropertySheetHost* sheet() { return sheet_; }
+  HWND page() { return platform::SheetPageWindow(sheet_, 0); }
+  std::string Text(int control) {
+    char text[64] = {};
+    GetDlgItemTextA(page(), control, text, sizeof text);
+    return text;
+  }
+  bool Type(int control, const char* text) {
+    return platform::UserType(page(), control, platform::Utf8ToWide(text));
+  }
+  // OK; the committed device mode.
+  const std::vector<std::uint8_t>& Ok() {
+    EXPECT_TRUE(platform::SheetOk(sheet_));
+    EXPECT_EQ(platform::SheetResults(sheet_), std::vector<LRESULT>{CPSUI_OK});
+    return output_;
+  }
+  std::int32_t Committed(int setting) const { return GetDevModeSetting(output_.data(), setting); }
+  const std::vector<std::uint8_t>& output() const { return output_; }
+
+ private:
+  std::vector<std::uint8_t> input_, output_;
+  DOCUMENTPROPERTYHEADER header_{};
+  platform::PropertySheetHost* sheet_ = nullptr;
+};
 
 }  // namespace pella::test

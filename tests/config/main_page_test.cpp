@@ -23,49 +23,7 @@ namespace pella::config {
 namespace {
 
 using test::ConfigPrinter;
-
-// The document sheet of a printer opened on an application's device mode; what OK commits goes
-// to `output`.
-class DocumentSheet {
- public:
-  DocumentSheet(ConfigPrinter& printer, std::vector<std::uint8_t> input)
-      : input_(std::move(input)), output_(kDriverDevModeSize) {
-    StampDevModeChecksum(input_.data());
-    header_ = DOCUMENTPROPERTYHEADER{sizeof header_,
-                                     0,
-                                     printer.handle(),
-                                     printer.wide_name(),
-                                     reinterpret_cast<const DEVMODEW*>(input_.data()),
-                                     reinterpret_cast<DEVMODEW*>(output_.data()),
-                                     kDriverDevModeSize,
-                                     DM_UPDATE | DM_COPY};
-    sheet_ =
-        platform::OpenPropertySheet(DrvDocumentPropertySheets, reinterpret_cast<LPARAM>(&header_));
-  }
-  ~DocumentSheet() { platform::CloseSheet(sheet_); }
-  platform::PropertySheetHost* sheet() { return sheet_; }
-  HWND page() { return platform::SheetPageWindow(sheet_, 0); }
-  std::string Text(int control) {
-    char text[64] = {};
-    GetDlgItemTextA(page(), control, text, sizeof text);
-    return text;
-  }
-  bool Type(int control, const char* text) {
-    return platform::UserType(page(), control, platform::Utf8ToWide(text));
-  }
-  // OK; the committed device mode.
-  const std::vector<std::uint8_t>& Ok() {
-    EXPECT_TRUE(platform::SheetOk(sheet_));
-    EXPECT_EQ(platform::SheetResults(sheet_), std::vector<LRESULT>{CPSUI_OK});
-    return output_;
-  }
-  std::int32_t Committed(int setting) const { return GetDevModeSetting(output_.data(), setting); }
-
- private:
-  std::vector<std::uint8_t> input_, output_;
-  DOCUMENTPROPERTYHEADER header_{};
-  platform::PropertySheetHost* sheet_ = nullptr;
-};
+using test::DocumentSheet;
 
 class MainPage : public test::ConfigTest {
  protected:
@@ -82,9 +40,9 @@ TEST_F(MainPage, DocumentSheetStartsWithTheMainPageAndCommitsWithoutAnAboutPage)
   DocumentSheet sheet(printer, Input(printer, kUnitCentimetre));
   ASSERT_NE(sheet.sheet(), nullptr);
   // The model has no About page; the main page, its family's options page, the dithering page,
-  // the stocks page, the memory-card page, the barcode-fonts page, the command fonts page and the
-  // custom commands page are the sheet's pages.
-  ASSERT_EQ(platform::SheetPageCount(sheet.sheet()), 8);
+  // the stocks page, the memory-card page, the barcode-fonts page, the command fonts page, the
+  // custom commands page and the import/export page are the sheet's pages.
+  ASSERT_EQ(platform::SheetPageCount(sheet.sheet()), 9);
   EXPECT_EQ(platform::SheetPageTemplate(sheet.sheet(), 0), kMainPageTemplate);
   EXPECT_EQ(platform::SheetPageTemplate(sheet.sheet(), 1), 201);
   EXPECT_EQ(platform::SheetPageTemplate(sheet.sheet(), 2), 132);
@@ -93,6 +51,7 @@ TEST_F(MainPage, DocumentSheetStartsWithTheMainPageAndCommitsWithoutAnAboutPage)
   EXPECT_EQ(platform::SheetPageTemplate(sheet.sheet(), 5), 108);
   EXPECT_EQ(platform::SheetPageTemplate(sheet.sheet(), 6), 145);
   EXPECT_EQ(platform::SheetPageTemplate(sheet.sheet(), 7), 142);
+  EXPECT_EQ(platform::SheetPageTemplate(sheet.sheet(), 8), 133);
   EXPECT_EQ(sheet.Text(kWidthField), "10.16");
   EXPECT_EQ(sheet.Text(kCopiesField), "1");
   ASSERT_TRUE(sheet.Type(kCopiesField, "3"));
@@ -349,11 +308,15 @@ TEST_F(MainPage, RequiredPageThatCannotBeAddedEndsThePageList) {
     std::vector<std::string> calls;
   };
   const Case kCases[] = {
-      {0, {"add 100", "start", "add 201", "add 132", "add 114", "add 107", "add 108", "add 145", "add 142"}},
+      {0,
+       {"add 100", "start", "add 201", "add 132", "add 114", "add 107", "add 108", "add 145",
+        "add 142", "add 133"}},
       {kMainPageTemplate, {"add 100"}},        // the main page is required: nothing follows
       {201, {"add 100", "start", "add 201"}},  // so is the options page
       // The dithering page is not: the list goes on without it.
-      {132, {"add 100", "start", "add 201", "add 132", "add 114", "add 107", "add 108", "add 145", "add 142"}},
+      {132,
+       {"add 100", "start", "add 201", "add 132", "add 114", "add 107", "add 108", "add 145",
+        "add 142", "add 133"}},
       {114, {"add 100", "start", "add 201", "add 132", "add 114"}},
   };
   for (const Case& c : kCases) {

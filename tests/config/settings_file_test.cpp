@@ -17,6 +17,7 @@
 #include "config/property_sheets.h"
 #include "config/secondary_pages.h"
 #include "tests/config/config_fixture.h"
+#include "win/profile.h"
 #include "win/spooler.h"
 #include "win/spooler_standin.h"
 #include "win/standin.h"
@@ -156,6 +157,38 @@ TEST(SettingsEscapes, EscapedBytesReadBackAndBrokenEscapesAreRefused) {
   std::string back;
   EXPECT_FALSE(DecodeEscapedText("\\41\\42\\43", 2, &back));
   EXPECT_TRUE(DecodeEscapedText("\\41\\42", 2, &back));
+}
+
+TEST(SettingsProfileKeys, AKeyIsCopiedWholeOnlyWhenTheSourceHasIt) {
+  test::TempDir dir;
+  const std::string long_value(700, 'x');
+  const std::string source = platform::ToWindowsPath(
+      dir.Write("source.ini", "[CARD]\nDescription=" + long_value + "\nOrgName=\n"));
+  const std::string target =
+      platform::ToWindowsPath(dir.Write("target.ini", "[MemoryCard0]\nCardSize=kept\n"));
+  struct Case {
+    const char* key;
+    int copied;
+    std::string value;  // in the target afterwards, "(none)" when the key is missing there
+  };
+  const Case kCases[] = {
+      {"Description", 1, long_value},  // a value longer than a first read's buffer
+      {"OrgName", 1, ""},              // present and empty
+      {"CardSize", 0, "kept"},         // missing in the source: the target's own stays
+      {"FontPlugin", 0, "(none)"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(CopyProfileKeyIfPresent("CARD", "MemoryCard0", c.key, source.c_str(),
+                                      target.c_str()),
+              c.copied);
+    char value[1024] = {};
+    GetPrivateProfileStringA("MemoryCard0", c.key, "(none)", value, sizeof value, target.c_str());
+    EXPECT_EQ(value, c.value);
+  }
+  EXPECT_EQ(CopyProfileKeyIfPresent("CARD", "MemoryCard0", "Description", nullptr,
+                                    target.c_str()),
+            0);
 }
 
 // ---- Round trip ----

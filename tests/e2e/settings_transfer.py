@@ -6,7 +6,11 @@ graphics), its settings are exported to a driver settings file, and a new printe
 from that file (`printer add --settings`). The same job printed on both must give identical
 streams, which carry what the sheets set; a printer installed without the file must differ.
 
-    settings_transfer.py --host PELLAHOST --work DIR
+The export is made by `pellahost settings export` from the committed device mode, or with
+`--export page` by the document sheet's own import/export page before its OK, through the file
+dialog, in the same script that configures the printer.
+
+    settings_transfer.py --host PELLAHOST --work DIR [--export command|page]
 
 Exit 0 when every check holds, 1 on a failure.
 """
@@ -35,7 +39,12 @@ template 142
 choose 102 2
 choose 109 2
 type 100 ^FXstart of page
-ok
+"""
+# The import/export page exports what the pages hold before they are committed.
+PAGE_EXPORT_SCRIPT = """\
+template 133
+file {path}
+press 102
 """
 DEVICE_SCRIPT = "press 108\nok\n"
 # A job without settings of its own: each printer prints it with its own defaults.
@@ -60,6 +69,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--host", required=True)
     parser.add_argument("--work", required=True)
+    parser.add_argument("--export", choices=["command", "page"], default="command")
     options = parser.parse_args()
     work = os.path.abspath(options.work)
     shutil.rmtree(work, ignore_errors=True)
@@ -72,19 +82,26 @@ def main():
 
     with open(path("document.txt"), "w") as f:
         f.write(DOCUMENT_SCRIPT)
+        if options.export == "page":
+            f.write(PAGE_EXPORT_SCRIPT.format(path=path("source.drs")))
+        f.write("ok\n")
     with open(path("device.txt"), "w") as f:
         f.write(DEVICE_SCRIPT)
     with open(path("job.json"), "w") as f:
         json.dump(JOB, f)
 
     run(host, root, "printer", "add", "Source", "--model", "PLZ203")
+    # The driver options first: the document sheet's page exports them with the rest.
+    run(host, root, "sheet", "device", "--printer", "Source", "--script", path("device.txt"))
     sheet = run(host, root, "sheet", "document", "--printer", "Source", "--script",
                 path("document.txt"), "--out", path("source.dm"))
     if "result ok" not in sheet:
         sys.exit("FAIL: the document sheet did not commit:\n" + sheet)
-    run(host, root, "sheet", "device", "--printer", "Source", "--script", path("device.txt"))
-    run(host, root, "settings", "export", "--printer", "Source", "--devmode", path("source.dm"),
-        path("source.drs"))
+    if options.export == "command":
+        run(host, root, "settings", "export", "--printer", "Source", "--devmode",
+            path("source.dm"), path("source.drs"))
+    elif not os.path.exists(path("source.drs")):
+        sys.exit("FAIL: the import/export page wrote no settings file")
     run(host, root, "printer", "add", "Copy", "--model", "PLZ203", "--settings", path("source.drs"))
     run(host, root, "printer", "add", "Plain", "--model", "PLZ203")
 
