@@ -22,11 +22,11 @@ STX, ETX = 0x02, 0x03
 
 # Font matrices (width, height) in dots from the reference's font list. U, S, M, XU, XS, XM, WB,
 # WL, XB and XL have the same matrix at every resolution; OCR-A and OCR-B keep their size in
-# millimetres, so their matrices grow with the head's dots per millimetre.
+# millimetres, so their matrices grow with the head's dots per millimetre (8, 12 or 24).
 FIXED_FONTS = {"U": (5, 9), "S": (8, 15), "M": (13, 20), "XU": (5, 9), "XS": (17, 17),
                "XM": (24, 24), "WB": (18, 30), "WL": (28, 52), "XB": (48, 48), "XL": (48, 48)}
-OCR_FONTS = {203: {"OA": (15, 22), "OB": (20, 24)}, 305: {"OA": (22, 33), "OB": (30, 36)},
-             609: {"OA": (44, 66), "OB": (60, 72)}}
+OCR_FONTS = {8: {"OA": (15, 22), "OB": (20, 24)}, 12: {"OA": (22, 33), "OB": (30, 36)},
+             24: {"OA": (44, 66), "OB": (60, 72)}}
 # The fonts whose command takes the smoothing digit (0 off, 1 on above an enlargement of 3).
 SMOOTHED_FONTS = {"WB", "WL", "XB", "XL"}
 # Bar code symbols of ESC B (1:3), ESC BD (2:5) and ESC D (1:2): the reference's table.
@@ -36,7 +36,7 @@ BARCODE_SYMBOLS = {"0": "Codabar", "1": "Code 39", "2": "Interleaved 2 of 5",
                    "F": "Bookland", "G": "Code 128", "I": "UCC 128"}
 DIGITS_ONLY = {"2", "3", "4", "5", "6", "A", "E", "F"}
 # Commands that print something: a stream with one of them must hold a quantity.
-PRINTING = {"text", "barcode", "FW", "(", "G", "2D", "BX", "BK"}
+PRINTING = {"B", "BD", "D", "FW", "(", "GH", "GB", "2D30", "2D31", "BX", "BK"}
 
 
 class SbplError(Exception):
@@ -165,11 +165,16 @@ def _stream_end(stream, pos):
                 reader.pos = m.end() + int(m.group(1) or m.group(2))
 
 
+def dots_per_mm(dpi):
+    """The head's dots per millimetre (8, 12 or 24) of its resolution in dots per inch."""
+    return round(dpi / 25.4)
+
+
 def parse_labels(stream, dpi, head_dots, speeds=range(1, 15)):
     """The labels of a stream (bytes): one per data stream with a quantity. Raises SbplError
     naming the stream and the command on any command or parameter the reference does not
     allow."""
-    fonts = dict(FIXED_FONTS, **OCR_FONTS[dpi])
+    fonts = dict(FIXED_FONTS, **OCR_FONTS[dots_per_mm(dpi)])
     settings = {"width": None, "length": None}
     labels = []
     for number, (offset, body) in enumerate(_streams(stream), 1):
@@ -206,7 +211,7 @@ def _parse_stream(body, fonts, head_dots, speeds, settings):
         raise SbplError("ESC %s must be alone in its data stream, not with %s" % (
             alone[0], ", ".join("ESC " + n for n in names if n != alone[0])))
     setup = [n for n in names if n in ("A1", "IG")]
-    printing = [n for n in names if n in PRINTING or n.startswith("barcode")]
+    printing = [n for n in names if n in PRINTING or n in fonts]
     if setup and (printing or "Q" in names):
         raise SbplError("the set-up command ESC %s shares a data stream with a label" % setup[0])
     if printing and "Q" not in names:
@@ -379,7 +384,6 @@ def _apply(name, r, state, label, fonts, head_dots, speeds, settings):
         (count,) = r.match(rb"(\d{4}),", "DN")
         count = _number(count, 1, 2953 if qr["model"] == 2 else 486, "data size")
         label.barcodes.append(dict(qr, data=r.take(count, "DN").decode("latin-1")))
-        label.items.append(("2D", []))
     elif name == "BX":
         x, y = _need_position(state, "a Data Matrix")
         fmt, ecc, hcell, vcell, cells, lines, mirror, guide = r.match(
