@@ -445,8 +445,9 @@ def draw(label):
             pen.rectangle((x, y, x + w - 1, y + h - 1), fill=1)
         elif kind == "box":
             x, y, w, h, h_side, v_side = p
-            for box in ((x, y, x + w - 1, y + h_side - 1), (x, y + h - h_side, x + w - 1, y + h - 1),
-                        (x, y, x + v_side - 1, y + h - 1), (x + w - v_side, y, x + w - 1, y + h - 1)):
+            right, bottom = x + w - 1, y + h - 1
+            for box in ((x, y, right, y + h_side - 1), (x, y + h - h_side, right, bottom),
+                        (x, y, x + v_side - 1, bottom), (x + w - v_side, y, right, bottom)):
                 pen.rectangle(box, fill=1)
         elif kind == "reverse":
             x, y, w, h = p

@@ -128,10 +128,11 @@ def check_items(ctx, model, info):
 # Every symbology the family sends, as a barcode item: (name, data, the reference's symbol or 2D
 # type for it, the data the command must carry). EAN-13, UPC-A and EAN-8 go without their check
 # digit, which the printer adds; UPC-A as EAN-13 with a leading 0; Code 39 between its '*' start
-# and stop characters; Code 128 after its start code.
+# and stop characters; Code 128 after its start code (UCC-128 begins with FNC1, >F).
 SYMBOLOGIES = [
     ("Code 128", "ABC-123", "G", "ABC-123"), ("Code 128 B", "Abc", "G", "Abc"),
-    ("Code 128 C", "123456", "G", "123456"), ("UCC 128", "0112345678901231", "G", None),
+    ("Code 128 C", "123456", "G", "123456"),
+    ("UCC 128", "0112345678901231", "G", ">F0112345678901231"),
     ("Code 39", "CODE39", "1", "*CODE39*"), ("Code 93", "CODE93", "C", "CODE93"),
     ("Codabar", "A1234B", "0", "A1234B"), ("I2of5", "123456", "2", "123456"),
     ("ITF 14", "10012345678902", "2", "10012345678902"),
@@ -156,11 +157,9 @@ def check_symbologies(ctx, model, info):
     if len(labels) != len(SYMBOLOGIES):
         return ["%d labels for %d symbologies" % (len(labels), len(SYMBOLOGIES))]
     faults = []
-    for label, (name, data, kind, sent) in zip(labels, SYMBOLOGIES):
+    for label, (name, _, kind, sent) in zip(labels, SYMBOLOGIES):
         got = [(b["type"], code128_text(b["data"]) if b["type"] == "G" else b["data"])
                for b in label.barcodes]
-        if sent is None:  # UCC/EAN-128: FNC1 and the data after the start code
-            sent = got[0][1] if got and got[0][1].replace(">F", "") == data else data
         if got != [(kind, sent)] or label.graphics:
             faults.append("%s: %r%s, not %s with %r" % (
                 name, got, " and a graphic" if label.graphics else "", kind, sent))

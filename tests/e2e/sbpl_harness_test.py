@@ -21,7 +21,8 @@ def setup(width=80, length=40):
 
 
 def label_stream(body, width=80, length=40, copies=b"1"):
-    return setup(width, length) + E + b"A" + E + b"A3H+0000V+0000" + body + E + b"Q" + copies + E + b"Z"
+    return (setup(width, length) + E + b"A" + E + b"A3H+0000V+0000" + body + E + b"Q" + copies
+            + E + b"Z")
 
 
 def gh(x, y, rows):
@@ -64,8 +65,8 @@ def right_stream_cases(failures):
              if y < 23 or y >= 29 or x < 23 or x >= 29}
     want |= {(42 + i, 11 + r) for r, row in enumerate(["###.#.#.", "#..###.."])
              for i, c in enumerate(row) if c == "#"}
-    want |= {(52 + b * 0 + bit, 1 + row) for row, byte in enumerate(binary) for b in (0,)
-             for bit in range(8) if byte & (0x80 >> bit)}
+    want |= {(52 + bit, 1 + row) for row, byte in enumerate(binary) for bit in range(8)
+             if byte & (0x80 >> bit)}
     want ^= {(x, y) for x in range(2, 7) for y in range(1, 4)}
     expect(drawn == want, "the right stream draws %s more and %s fewer dots than the reference "
            "says" % (sorted(drawn - want)[:6], sorted(want - drawn)[:6]), failures)
