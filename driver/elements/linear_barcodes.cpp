@@ -39,6 +39,26 @@ bool IsCode128Shaped(std::int32_t id) {
   return (id >= 7 && id <= 9) || id == 11 || id == 12 || id == 67;
 }
 
+// The symbol values of Code 128 text for the printers whose Code 128 command takes its start and
+// shift codes in the data: the set the id names (automatic for Code 128 and UCC-128, which starts
+// with FNC1). False when the text has no values in that set.
+bool Code128TextToValues(std::int32_t id, std::string* data) {
+  std::int32_t set = kCode128SetAuto;
+  if (id == kBarcodeCode128A) set = kCode128SetA;
+  if (id == kBarcodeCode128B) set = kCode128SetB;
+  if (id == kBarcodeCode128C || id == kBarcodeC128Pharmacy) set = kCode128SetC;
+  std::string text = *data;
+  if (id == kBarcodeUcc128 && (text.empty() || static_cast<unsigned char>(text[0]) != kFnc1Byte))
+    text.insert(text.begin(), static_cast<char>(kFnc1Byte));
+  std::vector<unsigned char> values(2 * text.size() + 2);
+  const std::int32_t n = BuildCode128Values(reinterpret_cast<const unsigned char*>(text.data()),
+                                            static_cast<std::int32_t>(text.size()), values.data(),
+                                            static_cast<std::int32_t>(values.size()), set);
+  if (n == kCode128Refused || n <= 0) return false;
+  data->assign(values.begin(), values.begin() + n);
+  return true;
+}
+
 bool TakesDigitsOnly(std::int32_t id) {
   switch (id) {
     case 1:
@@ -500,7 +520,12 @@ int EmitLinearBarcode(DeviceState* state, std::int32_t left, std::int32_t top, s
       if (!data.empty()) data.pop_back();
     }
     if (id == 6 || id == 33) data = "*" + data + "*";
-    if (IsCode128Shaped(id)) notation = 0;
+    if (IsCode128Shaped(id)) {
+      notation = 0;
+      // Text (not a stream of symbol values) is made into the values the notation is written
+      // from: the notation carries the start and shift codes the printer needs.
+      if ((record.option_bits & 1) != 0 && !Code128TextToValues(id, &data)) return 0;
+    }
     if ((id == 17 || id == 19 || id == 50 || id == 51) && printer_type < 800 && readable)
       offset.y = 7 * m;
   } else if ((entry->flags & 1) != 0 && (record.option_bits & 1) == 0) {

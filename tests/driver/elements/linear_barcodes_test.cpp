@@ -83,8 +83,10 @@ struct BarcodePageJob : test::TestJob {
   }
   // A long record (bar height 80, ratio bytes 1:3, module 2) over 10,20-210,120; what the
   // printer got, or "refused".
-  std::string Emit(int id, const std::string& data, int check_word = 1, int readable = 0) {
+  std::string Emit(int id, const std::string& data, int check_word = 1, int readable = 0,
+                   int option_bits = 0) {
     std::vector<unsigned char> r(29, 0);
+    r[23] = static_cast<unsigned char>(option_bits);
     r[0] = 30, r[2] = static_cast<unsigned char>(id), r[4] = 80;
     r[6] = r[8] = 1, r[7] = r[9] = 3, r[10] = 2, r[12] = static_cast<unsigned char>(readable);
     r[13] = static_cast<unsigned char>(check_word);
@@ -134,6 +136,29 @@ TEST(EmitLinearBarcode, ShapedForThePrinterFamily) {
   }
   LinearJob job("200");
   EXPECT_EQ(job.Emit(6, "ABC", 0), "<6 1:3 f4|[ABC]>");  // no check digit asked: Flag bit 2
+}
+
+TEST(EmitLinearBarcode, Code128TextOnSbplPrinterTypesGetsItsStartCode) {
+  // Option bit 0: the data is text. The SBPL types write Code 128 in their own notation, whose
+  // start and shift codes come from symbol values: text is made into them first (set B for
+  // Code 128 B), never refused for lacking a start value.
+  struct Row {
+    const char* printer_type;
+    std::string data;
+    std::string expected;
+  } rows[] = {
+      {"2", "AB", "<8 1:2 f256|[>HAB]>"},
+      {"9", "Ab-1", "<8 1:2 f256|[>HAb-1]>"},
+      // Values as before: the notation of the stream the application built.
+      {"2", std::string("\x68\x21\x22\x0C", 4), "<8 1:2 f0|[>HAB]>"},
+      // Other printer types keep text as it is.
+      {"200", "AB", "<8 1:2 f256|[AB]>"},
+  };
+  for (const Row& row : rows) {
+    LinearJob job(row.printer_type);
+    const int text = row.expected.find("f256") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(job.Emit(8, row.data, 1, 0, text), row.expected) << row.printer_type;
+  }
 }
 
 TEST(EmitLinearBarcode, BoundVariableGivesTheData) {
