@@ -82,9 +82,9 @@ TEST_F(MainPage, DocumentSheetStartsWithTheMainPageAndCommitsWithoutAnAboutPage)
   DocumentSheet sheet(printer, Input(printer, kUnitCentimetre));
   ASSERT_NE(sheet.sheet(), nullptr);
   // The model has no About page; the main page, its family's options page, the dithering page,
-  // the stocks page, the memory-card page, the barcode-fonts page, the command fonts page and the
-  // custom commands page are the sheet's pages.
-  ASSERT_EQ(platform::SheetPageCount(sheet.sheet()), 8);
+  // the stocks page, the memory-card page, the barcode-fonts page, the command fonts page, the code
+  // pages page and the custom commands page are the sheet's pages.
+  ASSERT_EQ(platform::SheetPageCount(sheet.sheet()), 9);
   EXPECT_EQ(platform::SheetPageTemplate(sheet.sheet(), 0), kMainPageTemplate);
   EXPECT_EQ(platform::SheetPageTemplate(sheet.sheet(), 1), 201);
   EXPECT_EQ(platform::SheetPageTemplate(sheet.sheet(), 2), 132);
@@ -92,7 +92,8 @@ TEST_F(MainPage, DocumentSheetStartsWithTheMainPageAndCommitsWithoutAnAboutPage)
   EXPECT_EQ(platform::SheetPageTemplate(sheet.sheet(), 4), 107);
   EXPECT_EQ(platform::SheetPageTemplate(sheet.sheet(), 5), 108);
   EXPECT_EQ(platform::SheetPageTemplate(sheet.sheet(), 6), 145);
-  EXPECT_EQ(platform::SheetPageTemplate(sheet.sheet(), 7), 142);
+  EXPECT_EQ(platform::SheetPageTemplate(sheet.sheet(), 7), 131);
+  EXPECT_EQ(platform::SheetPageTemplate(sheet.sheet(), 8), 142);
   EXPECT_EQ(sheet.Text(kWidthField), "10.16");
   EXPECT_EQ(sheet.Text(kCopiesField), "1");
   ASSERT_TRUE(sheet.Type(kCopiesField, "3"));
@@ -349,11 +350,15 @@ TEST_F(MainPage, RequiredPageThatCannotBeAddedEndsThePageList) {
     std::vector<std::string> calls;
   };
   const Case kCases[] = {
-      {0, {"add 100", "start", "add 201", "add 132", "add 114", "add 107", "add 108", "add 145", "add 142"}},
+      {0,
+       {"add 100", "start", "add 201", "add 132", "add 114", "add 107", "add 108", "add 145",
+        "add 131", "add 142"}},
       {kMainPageTemplate, {"add 100"}},        // the main page is required: nothing follows
       {201, {"add 100", "start", "add 201"}},  // so is the options page
       // The dithering page is not: the list goes on without it.
-      {132, {"add 100", "start", "add 201", "add 132", "add 114", "add 107", "add 108", "add 145", "add 142"}},
+      {132,
+       {"add 100", "start", "add 201", "add 132", "add 114", "add 107", "add 108", "add 145",
+        "add 131", "add 142"}},
       {114, {"add 100", "start", "add 201", "add 132", "add 114"}},
   };
   for (const Case& c : kCases) {
