@@ -40,9 +40,9 @@ TEST_F(MainPage, DocumentSheetStartsWithTheMainPageAndCommitsWithoutAnAboutPage)
   DocumentSheet sheet(printer, Input(printer, kUnitCentimetre));
   ASSERT_NE(sheet.sheet(), nullptr);
   // The model has no About page; the main page, its family's options page, the dithering page,
-  // the stocks page, the memory-card page, the barcode-fonts page, the command fonts page, the
-  // custom commands page and the import/export page are the sheet's pages.
-  ASSERT_EQ(platform::SheetPageCount(sheet.sheet()), 9);
+  // the stocks page, the memory-card page, the barcode-fonts page, the command fonts page, the code
+  // pages page, the custom commands page and the import/export page are the sheet's pages.
+  ASSERT_EQ(platform::SheetPageCount(sheet.sheet()), 10);
   EXPECT_EQ(platform::SheetPageTemplate(sheet.sheet(), 0), kMainPageTemplate);
   EXPECT_EQ(platform::SheetPageTemplate(sheet.sheet(), 1), 201);
   EXPECT_EQ(platform::SheetPageTemplate(sheet.sheet(), 2), 132);
@@ -50,8 +50,9 @@ TEST_F(MainPage, DocumentSheetStartsWithTheMainPageAndCommitsWithoutAnAboutPage)
   EXPECT_EQ(platform::SheetPageTemplate(sheet.sheet(), 4), 107);
   EXPECT_EQ(platform::SheetPageTemplate(sheet.sheet(), 5), 108);
   EXPECT_EQ(platform::SheetPageTemplate(sheet.sheet(), 6), 145);
-  EXPECT_EQ(platform::SheetPageTemplate(sheet.sheet(), 7), 142);
-  EXPECT_EQ(platform::SheetPageTemplate(sheet.sheet(), 8), 133);
+  EXPECT_EQ(platform::SheetPageTemplate(sheet.sheet(), 7), 131);
+  EXPECT_EQ(platform::SheetPageTemplate(sheet.sheet(), 8), 142);
+  EXPECT_EQ(platform::SheetPageTemplate(sheet.sheet(), 9), 133);
   EXPECT_EQ(sheet.Text(kWidthField), "10.16");
   EXPECT_EQ(sheet.Text(kCopiesField), "1");
   ASSERT_TRUE(sheet.Type(kCopiesField, "3"));
@@ -310,13 +311,13 @@ TEST_F(MainPage, RequiredPageThatCannotBeAddedEndsThePageList) {
   const Case kCases[] = {
       {0,
        {"add 100", "start", "add 201", "add 132", "add 114", "add 107", "add 108", "add 145",
-        "add 142", "add 133"}},
+         "add 131", "add 142", "add 133"}},
       {kMainPageTemplate, {"add 100"}},        // the main page is required: nothing follows
       {201, {"add 100", "start", "add 201"}},  // so is the options page
       // The dithering page is not: the list goes on without it.
       {132,
        {"add 100", "start", "add 201", "add 132", "add 114", "add 107", "add 108", "add 145",
-        "add 142", "add 133"}},
+         "add 131", "add 142", "add 133"}},
       {114, {"add 100", "start", "add 201", "add 132", "add 114"}},
   };
   for (const Case& c : kCases) {

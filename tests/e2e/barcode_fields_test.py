@@ -38,6 +38,12 @@ CASES = [
     ("^FO1,1^BY2^BFN,3,34^FDM^FS", "M", False),  # MicroPDF417 modes end at 33
     ("^FO1,1^BRN,1,2,1,60,22^FD0001234567890^FS", "0001234567890", True),
     ("^FO1,1^BRX,1,2,1,60,22^FD0001234567890^FS", "0001234567890", False),
+    ("^FO1,1^BY2,3.0,50^BBN,50,Y,,,F^FH\\^FDCodablock \\5E1^FS", "Codablock ^1", True),
+    ("^FO1,1^BY2,3.0,50^BBN,50,N,,,F^FDCB F^FS", "CB F", False),  # security off outside mode A
+    ("^FO1,1^BY2,3.0,50^BBN,50,Y,,5,F^FDCB F^FS", "CB F", False),  # F takes 2 to 4 rows
+    ("^FO1,1^BY1,3.0,50^BBN,50,Y,,,F^FDCB F^FS", "CB F", False),  # module width below 2
+    ("^FO1,1^BY2,3.0,50^BBN,50,Y,,,F^FH\\^FDCB \\E9^FS", "CB \xe9", False),  # above 84 hex
+    ("^FO1,1^BY2,3.0,50^BBN,50,Y,,,A^FDcb^FS", "cb", False),  # mode A: Code 39's characters
 ]
 
 

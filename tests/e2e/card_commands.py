@@ -7,6 +7,9 @@ which is read here by readers that know nothing of the driver, against what the 
   sent, dot for dot.
 - The soft font (~DB) must announce as many characters as it carries, one for every code from
   the job's first to its last, in order, and the characters given glyphs must carry them.
+- Text drawn in the soft font, which the card's content file lists, must call the font the ~DB
+  download stored by its path (^A@ with the drive, name and .FNT of the download), at the job's
+  height and width, whole multiples of the font's cell, with the job's text as its data.
 - The label is rendered by the independent renderer (render_zpl.mjs): the text drawn in device
   fonts must read back by OCR (tesseract) inside its box, and the bitmap drawn in place and the
   stored graphic recalled must appear dot for dot where they were put.
@@ -101,6 +104,32 @@ def check_font(stream, font):
     return faults
 
 
+def check_card_text(stream, label, texts):
+    """Faults of the text fields in the soft font: each must call the font by the path its ~DB
+    download stored it under (^A@o,h,w,d:o.FNT), at a whole multiple of its cell."""
+    m = re.search(rb"~DB(\w:\w+\.FNT),N,(\d+),(\d+),", stream)
+    if not m:
+        return ["no ~DB download for the text in the soft font"]
+    path, cell_h, cell_w = m.group(1).decode(), int(m.group(2)), int(m.group(3))
+    faults = []
+    fields = {re.sub(r"\\([0-9A-Fa-f]{2})", lambda h: chr(int(h.group(1), 16)), f.group(5)): f
+              for f in re.finditer(r"\^A@([NRIB]),(\d+),(\d+),(\w:\w+\.\w+)\^FH\\\^FD(.*?)\^FS",
+                                   label)}
+    for text in texts:
+        field = fields.get(text["text"])
+        if not field:
+            faults.append("no ^A@ field prints %r in the soft font" % text["text"])
+            continue
+        h, w = int(field.group(2)), int(field.group(3))
+        if field.group(4) != path:
+            faults.append("%r calls %s, the font is stored as %s" % (text["text"], field.group(4),
+                                                                   path))
+        if (h, w) != (text["height"], text["width"]) or h % cell_h or w % cell_w:
+            faults.append("%r at %d x %d dots, drawn %d x %d in a %d x %d cell" % (
+                text["text"], h, w, text["height"], text["width"], cell_h, cell_w))
+    return faults
+
+
 def grf_download(name, image):
     """The rows of an image as a RAM graphic (~DG, set bits black)."""
     rows = ink_rows(image)
@@ -137,7 +166,11 @@ def expectations(job):
     rows = card["card_graphic"]
     return {
         "texts": [{"text": item["device_text"], "box": item["box"]}
-                  for item in label if "device_text" in item],
+                  for item in label if "device_text" in item and item["font"].startswith("ZPL ")],
+        "card_texts": [{"text": item["device_text"], "height": item["height"],
+                        "width": item["width"]}
+                       for item in label
+                       if "device_text" in item and not item["font"].startswith("ZPL ")],
         "bitmap": {"x": bitmap["x"], "y": bitmap["y"], "width": bitmap["width"],
                    "height": len(bitmap["bitmap"]), "rows": ink_hex(bitmap["bitmap"])},
         "recall": {"x": recall["x"], "y": recall["y"], "width": card["width"],
@@ -169,6 +202,7 @@ def check_model(stream_program, job_path, model, dpmm, work):
     recalled = "%s:%s.PCX" % (drive, name)
     if recalled not in label:
         return faults + ["the label does not recall %s" % recalled]
+    faults += check_card_text(stream, label, manifest["card_texts"])
     stored = "%s:%s.GRF" % (drive, name)
     prn = os.path.join(work, "label.prn")
     with open(prn, "w", encoding="latin-1") as out:

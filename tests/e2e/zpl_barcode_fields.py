@@ -221,6 +221,26 @@ def check_label(label, expected):
             return "^%s parameters %r" % (name, params[:7])
         if text != expected:
             return "^%s data %r" % (name, text)
+    elif name == "BB":
+        # Codablock: row height, security, characters per row and rows, mode (F when blank).
+        mode = params[5] or "F"
+        rows = (1, 22) if mode == "A" else (2, 4)
+        if not (number(params[1], 2, 32000) and params[2] in ("Y", "N", "") and
+                number(params[3], 2, 62, True) and number(params[4], rows[0], rows[1], True) and
+                mode in "AEF"):
+            return "^BB parameters %r" % params[:6]
+        if params[2] == "N" and mode != "A":
+            return "^BB security N outside mode A"
+        module = re.search(r"\^BY(\d*)", label)
+        if module and module.group(1) and not number(module.group(1), 2, 10):
+            return "^BB module width %r (^BY 2 to 10)" % module.group(1)
+        # Mode A takes Code 39's characters; E and F the ASCII set and the function codes
+        # 80-84 hex (FNC1-4, NUL), nothing above.
+        if mode == "A" and not re.fullmatch(r"[0-9A-Z \-.$/+%]*", text) or any(
+                ord(c) > 0x84 for c in text):
+            return "^BB data %r for mode %s" % (text, mode)
+        if text != expected:
+            return "^BB data %r" % text
     elif name == "BR":
         if not (params[0] in ORIENTATIONS and number(params[1], 1, 12) and
                 number(params[2], 1, 10) and number(params[3], 1, 2) and

@@ -231,6 +231,9 @@ std::vector<Case> Cases() {
     cases.push_back({Linear(id, 2, 0, "01234567094987654321"), "01234567094987654321", id, 0, "",
                      no_renderer + ", " + no_reader});
   cases.push_back({Linear(27, 4, 0, "Pella Aztec 27"), "Pella Aztec 27", 27, 0});
+  // Codablock F: the driver's barcode element takes digits only for it.
+  cases.push_back({Linear(31, 2, 0, "31415926535897932384"), "31415926535897932384", 31, 0, "",
+                   "the renderer draws no Codablock symbol, " + no_reader});
   cases.push_back({DataBar(1, "0001234567890"), "0001234567890", 49, 0, "", no_renderer});
   cases.push_back(
       {Record(84, {{0, 85}, {2, 22}, {4, 2}, {6, 4}, {8, 2}, {10, 4}}, 82, "Pella PDF417 22"),

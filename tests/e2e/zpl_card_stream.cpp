@@ -7,7 +7,8 @@
 // The first page of the job stores a graphic on the printer's RAM card and downloads a soft
 // font; the second draws text in device fonts, a bitmap in place and recalls the stored graphic.
 // The printer's content file of the card (written as the download tool would) names the stored
-// graphic, so the definition knows it. <model>.prn gets the downloads, then the label.
+// graphic and the soft font, so the definition knows them and text can be drawn in the font.
+// <model>.prn gets the downloads, then the label.
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -76,9 +77,21 @@ TEST(ZplCardStream, PrintsTheCardJob) {
   PlatformSetRoot(root.path().c_str());
   const std::string folder = root.path() + "/drives/c/Printers";
   ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
+  // The card lists the stored graphic and the soft font the job downloads (number 3, its cell
+  // 8 dots wide and 10 high, every character 8 dots wide), so that text can be drawn in it.
+  std::string widths;
+  for (int row = 1; row <= 7; ++row) {
+    widths += "ProportTable_" + std::to_string(row) + "=";
+    for (int i = 0; i < 32; ++i) widths += "0008";
+    widths += "\n";
+  }
   std::ofstream(folder + "/SHOP.MMF") << "[CARD]\nCardSize=1024\nDescription=Shop card\n"
                                          "[GRAPHIC0]\nDownloaded=1\nDownloadID=5\nName=Logo\n"
-                                         "Width=64\nHeight=32\n";
+                                         "Width=64\nHeight=32\n"
+                                         "[FONT0]\nDownloaded=1\nDownloadID=3\nName=Shop\n"
+                                         "AveWidth=8\nHeight=10\nXExpansions=1..4\n"
+                                         "YExpansions=1..4\n"
+                                      << widths;
   const std::u16string data_file = u"C:\\Printers\\" + platform::Utf8ToWide(model) + u".DAT";
   std::vector<unsigned char> devmode(kDriverDevmodeBytes);
   {

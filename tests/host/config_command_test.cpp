@@ -191,7 +191,7 @@ TEST_F(ConfigCommandTest, OptionsPageCalibratesAtOnceAndCommitsItsOptions) {
                                  "check 316 1\n"
                                  "ok\n");
   ASSERT_EQ(Host("sheet document --printer Spare --script " + script, &out), 0) << out;
-  EXPECT_EQ(out.rfind("pages 9\nresult ok\n", 0), 0u) << out;
+  EXPECT_EQ(out.rfind("pages 10\nresult ok\n", 0), 0u) << out;
   for (const char* line : {"setting PrintMode=2", "setting Switch6=1", "setting Cutter=0",
                            "setting CutterUsed=0", "job Calibrate ~JC\\x0a"})
     EXPECT_NE(out.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << out;
@@ -219,8 +219,9 @@ TEST_F(ConfigCommandTest, DocumentSheetCommitsTheMainPageAndAJobPrintsWithIt) {
   ASSERT_EQ(Host("sheet document --printer Spare --script " + width + " --out " + width_dm, &out),
             0)
       << out;
-  // The main page, the options, dithering, stocks, custom commands and import/export pages.
-  EXPECT_EQ(out.rfind("pages 9\nresult ok\n", 0), 0u) << out;
+  // The main page, the options, dithering, stocks, code pages, custom commands and import/export
+  // pages.
+  EXPECT_EQ(out.rfind("pages 10\nresult ok\n", 0), 0u) << out;
   for (const char* line : {"setting PageWidth=800", "setting PageHeight=1524", "setting Quantity=2",
                            "setting UnitMM=1", "setting RightMargin=0"})
     EXPECT_NE(out.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << out;
@@ -424,7 +425,7 @@ TEST_F(ConfigCommandTest, SecondaryPagesCommitDitheringCustomCommandsAndDriverOp
   std::string commands = dir.Write("commands.txt",
                                    "page 2\n"
                                    "press 104\n"
-                                   "page 7\n"
+                                   "page 8\n"
                                    "choose 109 2\n"
                                    "type 100 ^XA^LH10,10^XZ\n"
                                    "choose 102 2\n"

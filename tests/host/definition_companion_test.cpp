@@ -19,6 +19,9 @@ const std::string kFixture = std::string(PELLA_FIXTURES_DIR) + "/companion/custo
 // magnifications, and the scalable font 0 with one face.
 constexpr std::size_t kResidentFonts = 8;
 constexpr int kResidentFaces = 7 * 10 + 1;
+// With a card, the definition is loaded for a device mode, whose default code pages add font 0
+// once in each of the model's five other code pages, each with its own width table.
+constexpr std::size_t kCodePageFonts = 5;
 
 json Definition(const std::string& arguments, const TempDir& root, int* status) {
   std::string output;
@@ -60,29 +63,31 @@ TEST(DefinitionCompanions, AnOverrideDataFileLoadsWithItsOverridesAndCompanionFi
 
   // The model's resident fonts, the card's font, renamed by the override file, then the two
   // command fonts.
-  ASSERT_EQ(out["fonts"].size(), kResidentFonts + 3);
-  json card = out["fonts"][kResidentFonts];
+  const std::size_t printer_fonts = kResidentFonts + kCodePageFonts;
+  ASSERT_EQ(out["fonts"].size(), printer_fonts + 3);
+  json card = out["fonts"][printer_fonts];
   EXPECT_EQ(card["family"], "Warehouse Sans");
   EXPECT_EQ(card["memory_card_slot"], 0);
   EXPECT_EQ(card["font_number"], 65);
   EXPECT_EQ(card["recall_template"], "^A@N,{yExp},{xExp},E:CARDSANS.FNT");
   EXPECT_EQ(card["y_expansions"], (json{1, 2, 3, 4}));
-  // The card's width table follows the model's own (font 0's).
-  EXPECT_EQ(card["width_table"], 2);
+  // The card's width table follows the model's own (font 0's in each code page).
+  EXPECT_EQ(card["width_table"], 1 + kCodePageFonts + 1);
   EXPECT_EQ(card["format_id"], 1200);
-  EXPECT_EQ(out["proportional_tables"]["widths"][1][65], 8 + 65 / 16);
+  EXPECT_EQ(out["proportional_tables"]["widths"][1 + kCodePageFonts][65], 8 + 65 / 16);
   EXPECT_EQ(out["format_tables"]["tables"][0]["codes"], "10,13,48..57");
   EXPECT_EQ(out["memory_card_descriptions"][0], "Warehouse labels");
   EXPECT_EQ(out["memory_card_graphics"][0]["name"], "Logo");
   EXPECT_EQ(out["memory_card_graphics"][0]["recall_template"], "^XGE:LOGO.GRF,1,1^FS");
 
-  EXPECT_EQ(out["fonts"][kResidentFonts + 1]["family"], "Raw ZPL");
-  EXPECT_EQ(out["fonts"][kResidentFonts + 2]["command_font_number"], 1);
+  EXPECT_EQ(out["fonts"][printer_fonts + 1]["family"], "Raw ZPL");
+  EXPECT_EQ(out["fonts"][printer_fonts + 2]["command_font_number"], 1);
   ASSERT_EQ(out["command_fonts"].size(), 2u);
   EXPECT_EQ(out["command_fonts"][0]["prefix"], "^FO{x},{y}^FD");
   EXPECT_EQ(out["command_fonts"][0]["suffix"], "^FS\r\n");
   EXPECT_EQ(out["command_fonts"][1]["prefix"], "C:\\Labels\\header.zpl");
-  EXPECT_EQ(out["device_font_count"], kResidentFaces + 4 + 1 + 1);
+  EXPECT_EQ(out["device_font_count"],
+            kResidentFaces + static_cast<int>(kCodePageFonts) + 4 + 1 + 1);
 
   // ZKLANG.DAT chooses language 2.
   EXPECT_EQ(out["language_index"], 3);
