@@ -393,17 +393,17 @@ def draw(label, width, height):
     for shape in label.shapes:
         if shape[0] == "L":
             _, x, y, length, thick = shape
-            pen.rectangle((x, y, x + length - 1, y + thick - 1), fill=1)
+            pen.rectangle((x, y, x + length - 1, y + thick - 1), fill=255)
         else:
             _, x, y, length, high, border = shape
             for box in ((x, y, x + length - 1, y + border - 1),
                         (x, y + high - border, x + length - 1, y + high - 1),
                         (x, y, x + border - 1, y + high - 1),
                         (x + length - border, y, x + length - 1, y + high - 1)):
-                pen.rectangle(box, fill=1)
+                pen.rectangle(box, fill=255)
     for x, y in label.columns:
         if 0 <= x < width and 0 <= y < height:
-            image.putpixel((x, y), 1)
+            image.putpixel((x, y), 255)
     return image
 
 
