@@ -33,15 +33,29 @@ def model_info(dpi, _text):
     return {"dpi": dpi, "head": HEAD_DOTS[dpi]}
 
 
+# The label of the job being compared, in dots across and along the printer (set while a job's
+# print is checked): IPL sets no label size in the stream, the job does.
+JOB_LABEL = {}
+
+
+def job_label_size(job_path, dpi):
+    """A job's label in the printer's axes: its PageWidth across and PageHeight along, which hold
+    the margins, in whichever orientation the page is drawn."""
+    settings = json.load(open(job_path, encoding="utf-8")).get("settings", {})
+    return (run_e2e.to_dots(settings.get("PageWidth", 0), dpi),
+            run_e2e.to_dots(settings.get("PageHeight", 0), dpi))
+
+
 def parse(stream, info):
-    """The labels of a stream. IPL sets no label size in the stream: a label is as wide as the
-    head and reaches past everything printed on it (at least 1024 rows)."""
+    """The labels of a stream, as large as the job's label while a job is compared; otherwise as
+    wide as the head and reaching past everything printed (at least 1024 rows)."""
     labels = ipl_check.parse_labels(stream, info["dpi"], info["head"])
     for label in labels:
         bottom = max([y + 1 for _, y in label.columns] +
                      [s[2] + s[4] for s in label.shapes] +
                      [t["box"][3] for t in label.texts] + [1024])
-        label.width, label.length = info["head"], (bottom + 255) // 256 * 256
+        label.width, label.length = JOB_LABEL.get("size") or (info["head"],
+                                                              (bottom + 255) // 256 * 256)
         label.graphics = [label.columns] if label.columns else []
     return labels
 
@@ -191,10 +205,14 @@ def check_inverse_job(family, stem, info, orientation, pages, job_path, areas):
 
 
 def check_job_print(family, stem, info, orientation, pages, job_name, job_path):
-    areas = inverse_areas(job_path, info["dpi"])
-    if not any(areas):
-        return GENERIC_CHECK(family, stem, info, orientation, pages, job_name, job_path)
-    return check_inverse_job(family, stem, info, orientation, pages, job_path, areas)
+    JOB_LABEL["size"] = job_label_size(job_path, info["dpi"])
+    try:
+        areas = inverse_areas(job_path, info["dpi"])
+        if not any(areas):
+            return GENERIC_CHECK(family, stem, info, orientation, pages, job_name, job_path)
+        return check_inverse_job(family, stem, info, orientation, pages, job_path, areas)
+    finally:
+        JOB_LABEL.clear()
 
 
 GENERIC_CHECK = family_e2e.check_job_print
