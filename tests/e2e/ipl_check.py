@@ -159,7 +159,7 @@ def parse_direct_graphic(data, start, dots):
             raise IplError("direct graphics: a column longer than 8191 dots")
 
 
-def _field_param(field, command, dpi, head_dots, is_last):
+def _field_param(field, command):
     """One program-mode parameter command of the current field."""
     kind = field["kind"]
     name, rest = command[:1], command[1:]
@@ -198,8 +198,6 @@ def _field_param(field, command, dpi, head_dots, is_last):
         params["i"] = _int(rest, 0, 1, "i interpretive line")
     elif name == "d" and kind in ("H", "B"):
         if rest.startswith("3,"):
-            if not is_last:
-                raise IplError("d3: fixed data must be the message's last command")
             params["d"] = rest[2:]
         elif re.fullmatch(r"[01](,\d+)?", rest):
             params["d"] = None
@@ -291,9 +289,7 @@ def parse_labels(stream, dpi, head_dots):
                 pos = end + 1
                 if body.startswith("\x1bP"):
                     continue
-                commands = _split_commands(body.replace("\n", ""))
-                for n, command in enumerate(commands):
-                    is_last = n == len(commands) - 1
+                for command in _split_commands(body.replace("\n", "")):
                     name = command[:1]
                     if any(ord(c) < 0x20 for c in command[:2]):
                         raise IplError("control byte in program-mode command %r" % command[:10])
@@ -318,7 +314,7 @@ def parse_labels(stream, dpi, head_dots):
                         field = {"kind": name, "number": number, "params": {}}
                         editing[1].append(field)
                     elif field is not None and name in "ofchwlid":
-                        _field_param(field, command, dpi, head_dots, is_last)
+                        _field_param(field, command)
                     else:
                         raise IplError("unknown program-mode command %r" % command[:20])
                 continue
