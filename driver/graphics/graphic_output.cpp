@@ -119,6 +119,27 @@ void SendGraphicLines(DeviceState* state, const GraphicBlock& block) {
   SetGraphicElementData(state, nullptr, 0);
 }
 
+// Where the page's corner lies on the label in the printer's axes: the label margins at its left
+// and top edges, which are the page's margins of the orientation's sides (a landscape page is
+// turned on the label).
+struct LabelCorner {
+  std::int32_t x, y;
+};
+LabelCorner PageCornerOnLabel(DeviceState* state) {
+  const std::int32_t left = Value(state, kParamLeftMargin), right = Value(state, kParamRightMargin);
+  const std::int32_t top = Value(state, kParamTopMargin), bottom = Value(state, kParamBottomMargin);
+  switch (Value(state, kParamOrientation)) {
+    case 1:
+      return {bottom, left};
+    case 2:
+      return {right, bottom};
+    case 3:
+      return {top, right};
+    default:
+      return {left, top};
+  }
+}
+
 // The data of a direct graphic through the job's sink, with its write flag.
 std::size_t EncodeDirect(DeviceState* state, const GraphicBlock& block, std::int32_t native,
                          bool write) {
@@ -136,9 +157,13 @@ std::size_t EncodeDirect(DeviceState* state, const GraphicBlock& block, std::int
   } else {
     RasterJobValues job;
     job.const_par3 = Value(state, kParamConstPar3);
-    size = EncodeRasterGraphic(target, block.data, block.row_bytes, block.x, block.y,
-                               native == 5 ? RowDataBytesOf(block) * 8 : block.width, block.height,
-                               write, native, job);
+    // Format 4 places the graphic by an origin record on the label, not on the page: the record
+    // moves by the margins between the label's corner and the page's, as other languages move
+    // the page with a label-home command.
+    LabelCorner corner = native == 4 ? PageCornerOnLabel(state) : LabelCorner{0, 0};
+    size = EncodeRasterGraphic(
+        target, block.data, block.row_bytes, block.x + corner.x, block.y + corner.y,
+        native == 5 ? RowDataBytesOf(block) * 8 : block.width, block.height, write, native, job);
   }
   if (write && sink.failed) driver::MarkOutputFailed(state);
   return size;

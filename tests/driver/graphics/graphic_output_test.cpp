@@ -285,6 +285,35 @@ TEST(OutputGraphicBlock, TurnedBlocksGoOutTurned) {
   EXPECT_EQ(job.Output(), expected + "<E 10,20 16>");
 }
 
+TEST(EmitDirectGraphic, MirroredBitRunOriginStandsOnTheLabelPastItsMargins) {
+  // Encoding 4's origin record ('!', x, y + 8 x row bytes + ConstPar3) names a place on the
+  // label, which holds the page between its margins: the page corner's margins of the turned
+  // page's sides move it. Block at 10,20 with one row byte; margins left 3, top 5, right 7,
+  // bottom 11 (dots).
+  struct Case {
+    std::int32_t orientation;
+    int x, y;
+  };
+  const Case kCases[] = {
+      {0, 13, 20 + 8 + 5}, {1, 21, 20 + 8 + 3}, {2, 17, 20 + 8 + 11}, {3, 15, 20 + 8 + 7}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.orientation);
+    Job job("", {{"Escapes", "GrStart", "<"}, {"Escapes", "GrEnd", ">"}});
+    job.Constant(kParamNativeGrSupport, 4);
+    job.Setting(kParamOrientation, c.orientation);
+    job.Setting(kParamLeftMargin, 3);
+    job.Setting(kParamTopMargin, 5);
+    job.Setting(kParamRightMargin, 7);
+    job.Setting(kParamBottomMargin, 11);
+    Rows rows({0x80});
+    EmitDirectGraphic(job.state(), rows.block);
+    const std::string out = job.Output();
+    ASSERT_GE(out.size(), 4u);
+    EXPECT_EQ(out.substr(0, 4), std::string({'<', '!', static_cast<char>(0x80 | c.x),
+                                             static_cast<char>(0x80 | c.y)}));
+  }
+}
+
 // ---- Graphics stored in printer memory ----
 
 std::vector<IniKey> StoredEscapes() {
