@@ -42,10 +42,16 @@ class Family:
     checks       the family's own checks, run on each model with the upright prints
     shapes_only  jobs whose drawings the language has commands for: they must print without a
                  graphic
+    job_info     job_info(info, job path) -> the info parse gets for a print of that job (a
+                 language whose stream leaves the label's size to the media takes it from the job)
+    compare, compare_shapes
+                 the comparisons with the page and with the reference page, as zpl_check's (for a
+                 language whose grid is coarser than the dots), with the model's info as last
+                 argument
     """
 
     def __init__(self, name, include, model_info, parse, draw, error, checks=(),
-                 shapes_only=()):
+                 shapes_only=(), job_info=None, compare=None, compare_shapes=None):
         self.name = name
         self.include = "@include " + include
         self.model_info = model_info
@@ -54,6 +60,9 @@ class Family:
         self.error = error
         self.checks = list(checks)
         self.shapes_only = set(shapes_only)
+        self.job_info = job_info
+        self.compare = compare
+        self.compare_shapes = compare_shapes
 
 
 def family_models(family, models_dir):
@@ -79,6 +88,8 @@ def check_job_print(family, stem, info, orientation, pages, job_name, job_path):
     compared, within one dot, with the reference page the engine drew; one of graphics only must
     equal the page dot for dot."""
     margins = label_margins(job_path, info["dpi"])
+    if family.job_info:
+        info = family.job_info(info, job_path)
     try:
         labels = parse_file(family, stem + ".prn", info)
     except family.error as fault:
@@ -93,9 +104,15 @@ def check_job_print(family, stem, info, orientation, pages, job_name, job_path):
         family.draw(label).convert("L").point(lambda v: 0 if v else 255).save(png)
         printed = {"png": png, "width": label.width, "height": label.length}
         diff = "%s-diff-%d.png" % (stem, n)
-        if label.shapes:
+        if label.shapes and family.compare_shapes:
+            found = family.compare_shapes("%s-ref-page-%d.png" % (stem, n), printed, orientation,
+                                          [], diff, margins, info["head"], info)
+        elif label.shapes:
             found = zpl_check.compare_shapes("%s-ref-page-%d.png" % (stem, n), printed,
                                              orientation, [], diff, margins, info["head"])
+        elif family.compare:
+            found = family.compare("%s-page-%d.png" % (stem, n), printed, orientation, diff,
+                                   margins, info["head"], info)
         else:
             found = zpl_check.compare("%s-page-%d.png" % (stem, n), printed, orientation, diff,
                                       margins, info["head"])
