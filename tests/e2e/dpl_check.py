@@ -135,6 +135,12 @@ def parse_labels(stream, dpi, head_dots, length_dots, speeds=range(1, 13), alter
     for line_no, (_, line) in enumerate(lines, 1):
         where = "line %d (%r)" % (line_no, line[:40])
         try:
+            if label is not None and label.settings.get("second_end"):
+                # A QR record in automatic input mode ends with two terminators.
+                label.settings["second_end"] = False
+                if line:
+                    raise DplError("a QR record's data is not ended by two CRs")
+                continue
             if image is not None:
                 if line == "FFFF":
                     images[image[0]] = image[1]
@@ -254,7 +260,8 @@ def _record(line, label, cells, dpi, head_dots, dots):
     rot = int(line[0])
     kind = line[1]
     if kind == "W":
-        raise DplError("W barcodes are not drawn by this checker")
+        _two_d(line, label, dots, head_dots)
+        return
     if len(line) < 15:
         raise DplError("a format record has 15 header characters")
     c, d, eee = line[2], line[3], line[4:7]
@@ -299,6 +306,19 @@ def _record(line, label, cells, dpi, head_dots, dots):
         graphic = {"name": data, "x": x, "y": y, "mode": mode}
         label.graphics.append(graphic)
         label.records.append(("Y", mode, graphic))
+    elif kind == "z":
+        if c != "0" or d != "0" or eee != "000":
+            raise DplError("a PDF417 record's c, d and eee are 0, 0 and 000")
+        m = re.fullmatch(r"([TF])([0-8])([0-9]{2})([0-9]{2})([0-9]{2})(.+)", data)
+        if not m:
+            raise DplError("PDF417: truncation, security, aspect ratio, rows, columns and data "
+                           "expected, not %r" % data[:20])
+        rows, columns = int(m.group(4)), int(m.group(5))
+        if rows and not 3 <= rows <= 90 or columns > 30:
+            raise DplError("PDF417: %d rows and %d columns" % (rows, columns))
+        label.barcodes.append({"x": x, "y": y, "rot": rot, "letter": "z", "data": m.group(6),
+                               "security": int(m.group(2)), "truncated": m.group(1) == "T",
+                               "rows": rows, "columns": columns, "readable": False})
     elif kind in BARCODES:
         wide, narrow = _base62(c, "wide bar"), _base62(d, "narrow bar")
         height = _digits(eee, 3, 1, 999, "bar height")
@@ -312,6 +332,47 @@ def _record(line, label, cells, dpi, head_dots, dots):
                                "readable": kind.isupper()})
     else:
         raise DplError("unknown record type %r" % kind)
+
+
+def _two_d(line, label, dots, head_dots):
+    """Data Matrix (W1c) and QR (W1d automatic, W1D manual formatting) records."""
+    m = re.fullmatch(r"([1-4])W1([cdD])(.)(.)([0-9]{3})([0-9]{4})([0-9]{4})(.*)", line)
+    if not m:
+        raise DplError("a W1 record: rotation, W1, c, d or D, sizes, eee, row, column expected")
+    rot, kind, c, d, _, row, col, data = m.groups()
+    ox, oy = label.settings["offset"]
+    x, y = dots(int(col)) + ox, dots(int(row)) + oy
+    if x >= head_dots:
+        raise DplError("column %s is past the head's %d dots" % (col, head_dots))
+    wmod, hmod = _base62(c, "module width"), _base62(d, "module height")
+    if wmod != hmod or wmod > 24:
+        raise DplError("a 2D symbol's module sizes are equal and at most O (24)")
+    found = {"x": x, "y": y, "rot": int(rot), "letter": "W1" + kind, "module": wmod,
+             "readable": False}
+    if kind == "c":
+        f = re.fullmatch(r"(000|050|080|100|140|200)([0-6])([0-9]{3})([0-9]{3})(.+)", data)
+        if not f:
+            raise DplError("Data Matrix: ECC, format, rows, columns and data expected, not %r"
+                           % data[:20])
+        found.update(ecc=int(f.group(1)), data=f.group(5))
+    else:
+        # QR: the module is in hundredths of an inch; automatic formatting is the data alone,
+        # manual formatting [model,] [ECC [mask] input mode,] data.
+        found["module"] = dots(wmod)
+        if kind == "d":
+            found.update(model=2, ecc="M", data=data)
+        else:
+            f = re.fullmatch(r"(?:([12]),)?([HQML])([0-8]?)([AaMm]),(.+)", data)
+            if not f:
+                raise DplError("QR: [model,] ECC, mask, input mode and data expected, not %r"
+                               % data[:20])
+            if f.group(4) not in "A":
+                raise DplError("QR: only automatic ASCII input is checked here")
+            found.update(model=int(f.group(1) or 2), ecc=f.group(2), data=f.group(5))
+        label.settings["second_end"] = True
+    if not found["data"]:
+        raise DplError("a 2D symbol without data")
+    label.barcodes.append(found)
 
 
 def draw(label):

@@ -46,7 +46,10 @@ def right_stream_cases(failures):
             + b"A1\r1X1100000000100L001001\rA2\r"  # XOR 2 x 2 at 203,0
             + b"121100000020010PELLA\r"          # font 2 at 20,4
             + b"1A3102000500020CODE39\r"           # Code 39: wide 3, narrow 1, 0.20 in high
-            + b"1f2200500010010590123412345\r")  # EAN-13 without readable line
+            + b"1f2200500010010590123412345\r"  # EAN-13 without readable line
+            + b"1W1D2200000870032QA,HELLO QR\r\r"   # QR, ECC Q, automatic input
+            + b"1W1c44000008700322000000000DM\r"     # Data Matrix ECC 200
+            + b"1z0000000870032F3000000PDF 417\r")   # PDF417, security 3
     stream = image(b"PLD0001", rows) + label_stream(body)
     labels = dpl_check.parse_labels(stream, 203, HEAD, 300)
     expect(len(labels) == 1 and labels[0].quantity == 2, "one label of quantity 2", failures)
@@ -63,10 +66,16 @@ def right_stream_cases(failures):
     # Font 2 at 203 dpi: 18 dots high, 10 + 2 across per character.
     expect([t["data"] for t in texts] == ["PELLA"] and texts[0]["box"] == (20, 4, 80, 22),
            "the text and its box: %r" % texts, failures)
-    expect([(b["letter"], b["data"], b["wide"], b["narrow"], b["readable"])
+    expect([(b["letter"], b["data"], b.get("wide"), b.get("narrow"), b["readable"])
             for b in label.barcodes] == [("A", "CODE39", 3, 1, True),
-                                         ("f", "590123412345", 2, 2, False)],
+                                         ("f", "590123412345", 2, 2, False),
+                                         ("W1D", "HELLO QR", None, None, False),
+                                         ("W1c", "DM", None, None, False),
+                                         ("z", "PDF 417", None, None, False)],
            "the barcodes: %r" % label.barcodes, failures)
+    expect(label.barcodes[2]["ecc"] == "Q" and label.barcodes[2]["module"] == 4
+           and label.barcodes[4]["security"] == 3, "the 2D fields: %r" % label.barcodes[2:],
+           failures)
     expect(label.settings["heat"] == 10 and label.settings["speed"] == 4.0
            and label.settings["sensor"] == "gap", "the settings %r" % label.settings, failures)
     # The alternate control codes, and a continuous length that sets the label's length.
@@ -99,6 +108,12 @@ FAULTY = [
     ("an image in binary PCX", STX + b"IDpX\r"),
     ("a speed the printer lacks", label_stream(b"PZ\r")),
     ("gap media without a sensed length", STX + b"L\rE\r"),
+    ("a QR record ended by one CR", label_stream(b"1W1D2200000870032QA,QR\r")),
+    ("QR modules of unequal sides", label_stream(b"1W1D2300000870032QA,QR\r\r")),
+    ("a QR error correction of X", label_stream(b"1W1D2200000870032XA,QR\r\r")),
+    ("Data Matrix of ECC 300", label_stream(b"1W1c44000008700323000000000DM\r")),
+    ("PDF417 with a module size", label_stream(b"1z2200000870032F3000000PDF\r")),
+    ("PDF417 of 95 rows", label_stream(b"1z0000000870032F3009500PDF\r")),
 ]
 
 
