@@ -74,7 +74,7 @@ def _base62(char, what):
 
 class Label:
     def __init__(self, width, length, settings):
-        self.width = width          # the head's dots across
+        self.width = width          # the label's dots across
         self.length = length        # the label's length in dots
         self.settings = settings    # system and format settings in force when it printed
         self.records = []           # drawn records in order: (kind, mode, params)
@@ -114,9 +114,11 @@ def _lines(stream):
             pos += 1
 
 
-def parse_labels(stream, dpi, head_dots, length_dots, speeds=range(1, 13), alternate=False):
+def parse_labels(stream, dpi, head_dots, length_dots, speeds=range(1, 13), alternate=False,
+                 width_dots=None):
     """The labels of a stream: each label format (STX L ... E) gives one. length_dots is the length
-    of the media's labels, which the printer senses; STX c sets it for continuous media. With
+    of the media's labels, which the printer senses; STX c sets it for continuous media; the
+    labels are width_dots wide (the head's width when not given). With
     alternate, the control codes are the manual's alternate set (^ for SOH, ~ for STX). Raises
     DplError naming the line on any command or field the manual does not allow."""
     soh, stx = ("^", "~") if alternate else ("\x01", "\x02")
@@ -191,7 +193,7 @@ def parse_labels(stream, dpi, head_dots, length_dots, speeds=range(1, 13), alter
                         length_dots
                     if not length:
                         raise DplError("a label on gap or mark media without a sensed length")
-                    label = Label(head_dots, length, dict(settings))
+                    label = Label(width_dots or head_dots, length, dict(settings))
                     label.settings.update({"offset": (0, 0), "mode": 2})
                 elif cmd == "I":
                     m = re.fullmatch(r"([A-Za-z])(A?)([FBbIiPp])(.{1,16})", rest)

@@ -36,16 +36,23 @@ def to_dots(value, dpi):
     return (value * dpi + 127) // 254
 
 
-def label_length(settings, dpi):
-    """The label's length in the printer's axes in dots (its margins lie inside it), converted as
-    the driver converts it."""
+def label_size(settings, dpi):
+    """The label's width and length in dots, converted as the driver converts them: the job's
+    page size is the label's in the printer's axes whichever way the page turns (its margins lie
+    inside it)."""
     s = dict(DEFAULT_PAGE, **settings)
-    return to_dots(s["PageWidth"] if s.get("Orientation", 0) % 2 else s["PageHeight"], dpi)
+    return to_dots(s["PageWidth"], dpi), to_dots(s["PageHeight"], dpi)
+
+
+def label_length(settings, dpi):
+    return label_size(settings, dpi)[1]
 
 
 def job_info(info, job_path):
     settings = json.load(open(job_path, encoding="utf-8")).get("settings", {})
-    return dict(info, length=label_length(settings, info["dpi"]))
+    width, length = label_size(settings, info["dpi"])
+    return dict(info, width=width, length=length, margins=any(
+        settings.get(side + "Margin", 0) for side in ("Left", "Top", "Right", "Bottom")))
 
 
 def grid_tolerance(dpi):
@@ -90,20 +97,25 @@ def compare_shapes(reference_png, label, orientation, _fields, diff_png, margins
 
 def compare(page_png, label, orientation, diff_png, margins, head, info):
     """A label of graphics only against the page: dot for dot where the box grid lands every
-    hundredth on the dot the printer rounds it to (203, 300 and 600 dpi); at 406 dpi three
-    hundredths of each inch land a dot away, so within one dot."""
+    hundredth on the dot the printer rounds it to (203, 300 and 600 dpi). At 406 dpi three
+    hundredths of each inch land a dot away, so within one dot; and a label with margins is moved
+    by offsets in whole hundredths, so within half a hundredth."""
+    if info.get("margins"):
+        return _compare_within(page_png, label, orientation, diff_png, margins, head,
+                               (info["dpi"] + 100) // 200)
     if info["dpi"] == 406:
         return _compare_within(page_png, label, orientation, diff_png, margins, head, 1)
     return zpl_check.compare(page_png, label, orientation, diff_png, margins, head)
 
 
 def parse(stream, info):
-    return dpl_check.parse_labels(stream, info["dpi"], info["head"], info["length"])
+    return dpl_check.parse_labels(stream, info["dpi"], info["head"], info["length"],
+                                  width_dots=info.get("width"))
 
 
 def print_labels(ctx, model, info, job, name):
-    return ctx.print_labels(model, dict(info, length=label_length(job["settings"], info["dpi"])),
-                            job, name)
+    width, length = label_size(job["settings"], info["dpi"])
+    return ctx.print_labels(model, dict(info, width=width, length=length), job, name)
 
 
 # Text in the resident fonts: (text, font, height multiplier, x mm, y mm, rotation
