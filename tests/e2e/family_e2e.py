@@ -221,3 +221,38 @@ def main(family):
         print(fault)
     print("%d prints of %d jobs checked, %d faults" % (len(runs), len(jobs), len(faults)))
     return 1 if faults else 0
+
+
+# ---- Shared checks of the family runners ----
+
+def barcode_items_job(dpi):
+    """A label-application job of the barcode items of barcode_items.py, one item a label, sized
+    in the model's dots."""
+    import barcode_items
+    dots_per_mm = round(dpi / 25.4)
+    return {"document": "Barcode items", "application": True,
+            "settings": {"PageWidth": barcode_items.LABEL[0],
+                         "PageHeight": barcode_items.LABEL[1]},
+            "pages": [{"draw": [barcode_items.item_of(case, dots_per_mm)]}
+                      for case in barcode_items.CASES]}
+
+
+def barcode_items_faults(labels):
+    """Faults of the labels a barcode_items_job printed: each must hold one barcode command with
+    its item's data (EAN-13 without the check digit, which the printer adds), no graphic, and
+    start on the label. A checker's barcodes carry data, x and y; its labels width and length."""
+    import barcode_items
+    if len(labels) != len(barcode_items.CASES):
+        return ["%d labels for %d barcode items" % (len(labels), len(barcode_items.CASES))]
+    faults = []
+    for label, (name, _, data, fmt) in zip(labels, barcode_items.CASES):
+        want = data[:12] if fmt == "EAN13" else data
+        got = [b["data"] for b in label.barcodes]
+        if got != [want] or label.graphics:
+            faults.append("%s: barcode data %r%s, the item's %r" % (
+                name, got, " and a graphic" if label.graphics else "", want))
+        for b in label.barcodes:
+            if not (0 <= b["x"] < label.width and 0 <= b["y"] < label.length):
+                faults.append("%s: the barcode starts at %d,%d, off the label" % (
+                    name, b["x"], b["y"]))
+    return faults
