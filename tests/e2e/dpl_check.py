@@ -413,14 +413,11 @@ def draw(label):
             rows = p.get("rows") or []
             if not rows:
                 continue
-            width = max(len(r) for r in rows) * 8
-            # The first record is the image's bottom row.
-            picture = Image.new("1", (width, len(rows)), 0)
-            for i, row in enumerate(rows):
-                for b, byte in enumerate(row):
-                    for bit in range(8):
-                        if byte & (0x80 >> bit):
-                            picture.putpixel((b * 8 + bit, len(rows) - 1 - i), 1)
+            row_bytes = max(len(r) for r in rows)
+            width = row_bytes * 8
+            # The first record is the image's bottom row; a set bit is a black dot (PIL's 1).
+            picture = Image.frombytes("1", (width, len(rows)), b"".join(
+                r.ljust(row_bytes, b"\0") for r in reversed(rows)))
             paint(p["x"], p["y"], p["x"] + width, p["y"] + len(rows), mode, picture)
     return image
 
