@@ -42,10 +42,16 @@ class Family:
     checks       the family's own checks, run on each model with the upright prints
     shapes_only  jobs whose drawings the language has commands for: they must print without a
                  graphic
+    job_info     job_info(info, job path) -> the info parse gets for a print of that job (a
+                 language whose stream leaves the label's size to the media takes it from the job)
+    compare, compare_shapes
+                 the comparisons with the page and with the reference page, as zpl_check's (for a
+                 language whose grid is coarser than the dots), with the model's info as last
+                 argument
     """
 
     def __init__(self, name, include, model_info, parse, draw, error, checks=(),
-                 shapes_only=()):
+                 shapes_only=(), job_info=None, compare=None, compare_shapes=None):
         self.name = name
         self.include = "@include " + include
         self.model_info = model_info
@@ -54,6 +60,9 @@ class Family:
         self.error = error
         self.checks = list(checks)
         self.shapes_only = set(shapes_only)
+        self.job_info = job_info
+        self.compare = compare
+        self.compare_shapes = compare_shapes
 
 
 def family_models(family, models_dir):
@@ -79,6 +88,8 @@ def check_job_print(family, stem, info, orientation, pages, job_name, job_path):
     compared, within one dot, with the reference page the engine drew; one of graphics only must
     equal the page dot for dot."""
     margins = label_margins(job_path, info["dpi"])
+    if family.job_info:
+        info = family.job_info(info, job_path)
     try:
         labels = parse_file(family, stem + ".prn", info)
     except family.error as fault:
@@ -93,9 +104,15 @@ def check_job_print(family, stem, info, orientation, pages, job_name, job_path):
         family.draw(label).convert("L").point(lambda v: 0 if v else 255).save(png)
         printed = {"png": png, "width": label.width, "height": label.length}
         diff = "%s-diff-%d.png" % (stem, n)
-        if label.shapes:
+        if label.shapes and family.compare_shapes:
+            found = family.compare_shapes("%s-ref-page-%d.png" % (stem, n), printed, orientation,
+                                          [], diff, margins, info["head"], info)
+        elif label.shapes:
             found = zpl_check.compare_shapes("%s-ref-page-%d.png" % (stem, n), printed,
                                              orientation, [], diff, margins, info["head"])
+        elif family.compare:
+            found = family.compare("%s-page-%d.png" % (stem, n), printed, orientation, diff,
+                                   margins, info["head"], info)
         else:
             found = zpl_check.compare("%s-page-%d.png" % (stem, n), printed, orientation, diff,
                                       margins, info["head"])
@@ -204,3 +221,38 @@ def main(family):
         print(fault)
     print("%d prints of %d jobs checked, %d faults" % (len(runs), len(jobs), len(faults)))
     return 1 if faults else 0
+
+
+# ---- Shared checks of the family runners ----
+
+def barcode_items_job(dpi):
+    """A label-application job of the barcode items of barcode_items.py, one item a label, sized
+    in the model's dots."""
+    import barcode_items
+    dots_per_mm = round(dpi / 25.4)
+    return {"document": "Barcode items", "application": True,
+            "settings": {"PageWidth": barcode_items.LABEL[0],
+                         "PageHeight": barcode_items.LABEL[1]},
+            "pages": [{"draw": [barcode_items.item_of(case, dots_per_mm)]}
+                      for case in barcode_items.CASES]}
+
+
+def barcode_items_faults(labels):
+    """Faults of the labels a barcode_items_job printed: each must hold one barcode command with
+    its item's data (EAN-13 without the check digit, which the printer adds), no graphic, and
+    start on the label. A checker's barcodes carry data, x and y; its labels width and length."""
+    import barcode_items
+    if len(labels) != len(barcode_items.CASES):
+        return ["%d labels for %d barcode items" % (len(labels), len(barcode_items.CASES))]
+    faults = []
+    for label, (name, _, data, fmt) in zip(labels, barcode_items.CASES):
+        want = data[:12] if fmt == "EAN13" else data
+        got = [b["data"] for b in label.barcodes]
+        if got != [want] or label.graphics:
+            faults.append("%s: barcode data %r%s, the item's %r" % (
+                name, got, " and a graphic" if label.graphics else "", want))
+        for b in label.barcodes:
+            if not (0 <= b["x"] < label.width and 0 <= b["y"] < label.length):
+                faults.append("%s: the barcode starts at %d,%d, off the label" % (
+                    name, b["x"], b["y"]))
+    return faults
