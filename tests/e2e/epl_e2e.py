@@ -8,29 +8,18 @@ the driver sends everything as graphics (zpl_check's comparisons serve both prin
 Then a label-application job of barcode items and a job of text in the resident fonts must print
 as B/b and A commands holding the job's data, inside the label.
 
+The jobs run through family_e2e, the job driver the family runners share.
+
   epl_e2e.py --host PELLAHOST --models-dir DIR --work DIR [--models M ...] [--orientations O ...]
              [--jobs J ...] [--no-items]
 
 Exits 0 when everything matches, 1 with the faults listed, 77 (skipped) without PIL."""
 
-import argparse
-import concurrent.futures
-import glob
-import json
 import os
-import re
-import shutil
-import subprocess
 import sys
 
 import epl_check
-import zpl_check
-from run_e2e import label_margins, print_job, write_job
-
-EPL_FAMILY = "@include families/epl.ini"
-# Jobs whose drawings EPL has commands for (no ellipse): they must print without a graphic.
-SHAPES_ONLY = {"rect"}
-
+import family_e2e
 
 # The print heads of the manual's printers in dots across, by resolution (4.09 inches at 203 dpi,
 # 4.16 inches at 300 dpi), and the S command's speed codes.
@@ -38,59 +27,13 @@ HEAD_DOTS = {203: 832, 300: 1248}
 SPEEDS = range(1, 7)
 
 
-def epl_models(models_dir):
-    """The EPL models with their resolution (their HDPI), by name; the head and the speeds are the
-    manual's, not the definition's."""
-    models = {}
-    for path in sorted(glob.glob(os.path.join(models_dir, "*.ini"))):
-        text = open(path, encoding="utf-8").read()
-        if EPL_FAMILY not in text:
-            continue
-        dpi = int(re.search(r"^HDPI=(\d+)", text, re.M).group(1))
-        models[os.path.splitext(os.path.basename(path))[0]] = {
-            "dpi": dpi, "head": HEAD_DOTS[dpi], "speeds": SPEEDS}
-    return models
+def model_info(dpi, _text):
+    """A model's resolution; the head and the speeds are the manual's, not the definition's."""
+    return {"dpi": dpi, "head": HEAD_DOTS[dpi], "speeds": SPEEDS}
 
 
-def parse(prn, info):
-    with open(prn, "rb") as stream:
-        return epl_check.parse_labels(stream.read(), info["dpi"], info["head"], info["speeds"])
-
-
-def check_job_print(stem, info, orientation, pages, job_name, job_path):
-    """Faults of one printed job: the stream's labels drawn by the checker against the pages,
-    placed between the job's label margins and within the head."""
-    faults = []
-    margins = label_margins(job_path, info["dpi"])
-    try:
-        labels = parse(stem + ".prn", info)
-    except epl_check.EplError as fault:
-        return ["%s.prn: %s" % (stem, fault)]
-    if len(labels) != pages:
-        return ["%d labels print for %d pages (%s.prn)" % (len(labels), pages, stem)]
-    for n, label in enumerate(labels, 1):
-        if job_name in SHAPES_ONLY and label.graphics:
-            faults.append("label %d: a job of shapes only sends a graphic" % n)
-        png = "%s-label-%d.png" % (stem, n)
-        epl_check.draw(label).convert("L").point(lambda v: 0 if v else 255).save(png)
-        printed = {"png": png, "width": label.width, "height": label.length}
-        diff = "%s-diff-%d.png" % (stem, n)
-        if label.shapes:
-            found = zpl_check.compare_shapes("%s-ref-page-%d.png" % (stem, n), printed,
-                                             orientation, [], diff, margins, info["head"])
-        else:
-            found = zpl_check.compare("%s-page-%d.png" % (stem, n), printed, orientation, diff,
-                                      margins, info["head"])
-        faults += ["label %d: %s" % (n, f) for f in found]
-    return faults
-
-
-def run(host, args, command, env):
-    done = subprocess.run([host] + command, capture_output=True, text=True, env=env,
-                          cwd=args.work)
-    if done.returncode != 0:
-        raise RuntimeError("pellahost %s: %s" % (command[0], (done.stdout + done.stderr)[-300:]))
-    return done
+def parse(stream, info):
+    return epl_check.parse_labels(stream, info["dpi"], info["head"], info["speeds"])
 
 
 # Text in the resident fonts: (text, font, horizontal and vertical magnification, x mm, y mm,
@@ -108,7 +51,7 @@ TEXT_SETTINGS = {"SensorType": 1, "MediaType": 1, "Cutter": 1, "Darkness": 15, "
 TEXT_LABEL_SETTINGS = {"media": "black line", "density": 15, "speed": 4, "options": {"C", "D"}}
 
 
-def check_text(host, args, model, info, env):
+def check_text(ctx, model, info):
     cells = epl_check.FONT_CELLS[info["dpi"]]
     dots = info["dpi"] / 25.4
     job = {"document": "EPL device text",
@@ -117,11 +60,7 @@ def check_text(host, args, model, info, env):
                {"text": t, "x": x, "y": y, "font": "EPL Font " + f,
                 "height": cells[f][0] * v / dots + 0.001, "rotation": r}
                for t, f, v, x, y, r in TEXT_LINES]}]}
-    path = os.path.join(args.work, "text-%s.json" % model)
-    json.dump(job, open(path, "w"))
-    prn = os.path.join(args.work, "text-%s.prn" % model)
-    run(host, args, ["print", path, "--model", model, "--out", prn], env)
-    labels = parse(prn, info)
+    labels = ctx.print_labels(model, info, job, "text")
     faults = []
     texts = labels[0].texts if len(labels) == 1 else []
     if [t["data"] for t in texts] != [line[0] for line in TEXT_LINES]:
@@ -148,24 +87,18 @@ def check_text(host, args, model, info, env):
     return faults
 
 
-def check_items(host, args, model, info, env):
+def check_items(ctx, model, info):
     """Barcode items of a label-application job: one B or b command per label, with the item's
     data (EAN and UPC without the check digit, which the printer adds), inside the label."""
     import barcode_items
-    probe = subprocess.run([host, "command", "6094", "--model", model], capture_output=True,
-                           text=True, env=env)
-    if "has no command 6094" in probe.stderr:
+    if not ctx.has_command(model, 6094):
         return []
     dots_per_mm = round(info["dpi"] / 25.4)
     job = {"document": "Barcode items", "application": True,
            "settings": {"PageWidth": barcode_items.LABEL[0], "PageHeight": barcode_items.LABEL[1]},
            "pages": [{"draw": [barcode_items.item_of(case, dots_per_mm)]}
                      for case in barcode_items.CASES]}
-    path = os.path.join(args.work, "items-%s.json" % model)
-    json.dump(job, open(path, "w"))
-    prn = os.path.join(args.work, "items-%s.prn" % model)
-    run(host, args, ["print", path, "--model", model, "--out", prn], env)
-    labels = parse(prn, info)
+    labels = ctx.print_labels(model, info, job, "items")
     faults = []
     if len(labels) != len(barcode_items.CASES):
         return ["%d labels for %d barcode items" % (len(labels), len(barcode_items.CASES))]
@@ -208,20 +141,16 @@ SYMBOLOGIES = [
 ]
 
 
-def check_symbologies(host, args, model, info, env):
+def check_symbologies(ctx, model, info):
     """One label per symbology: the B command must use the manual's type selection for it and
     carry its data."""
     job = {"document": "EPL symbologies", "application": True,
            "settings": {"PageWidth": 800, "PageHeight": 300},
            "pages": [{"draw": [{"barcode": name, "data": data, "x": 5, "y": 5, "w": 70, "h": 15,
                                 "module": 2}]} for name, data, _, _ in SYMBOLOGIES]}
-    path = os.path.join(args.work, "symbologies-%s.json" % model)
-    json.dump(job, open(path, "w"))
-    prn = os.path.join(args.work, "symbologies-%s.prn" % model)
-    run(host, args, ["print", path, "--model", model, "--out", prn], env)
-    labels = parse(prn, info)
+    labels = ctx.print_labels(model, info, job, "symbologies")
     if len(labels) != len(SYMBOLOGIES):
-        return ["%d labels for %d symbologies (%s)" % (len(labels), len(SYMBOLOGIES), prn)]
+        return ["%d labels for %d symbologies" % (len(labels), len(SYMBOLOGIES))]
     faults = []
     for label, (name, _, kind, sent) in zip(labels, SYMBOLOGIES):
         got = [(b["type"], b["data"]) for b in label.barcodes]
@@ -231,7 +160,7 @@ def check_symbologies(host, args, model, info, env):
     return faults
 
 
-def check_gap(host, args, model, info, env):
+def check_gap(ctx, model, info):
     """A gap the user sets outside the range Q takes (1 mm, 40 mm) must still print on gap
     labels, with a gap Q takes."""
     faults = []
@@ -239,12 +168,8 @@ def check_gap(host, args, model, info, env):
         job = {"document": "EPL gap", "settings": {"PageWidth": 300, "PageHeight": 200,
                                                    "GapLen": gap},
                "pages": [{"draw": [{"rect": [1, 1, 5, 5], "fill": True}]}]}
-        path = os.path.join(args.work, "gap-%d-%s.json" % (gap, model))
-        json.dump(job, open(path, "w"))
-        prn = os.path.join(args.work, "gap-%d-%s.prn" % (gap, model))
-        run(host, args, ["print", path, "--model", model, "--out", prn], env)
         try:
-            labels = parse(prn, info)
+            labels = ctx.print_labels(model, info, job, "gap-%d" % gap)
         except epl_check.EplError as fault:
             faults.append("a gap of %.1f mm: %s" % (gap / 10, fault))
             continue
@@ -260,17 +185,17 @@ def check_gap(host, args, model, info, env):
 OPTIONS_SCRIPT = "page 1\nselect 131 Black mark\ntype 106 0.1\npress 115\npress 302\nok\n"
 
 
-def check_options_page(host, args, model, info, env):
-    script = os.path.join(args.work, "options-%s.txt" % model)
+def check_options_page(ctx, model, info):
+    script = os.path.join(ctx.work, "options-%s.txt" % model)
     open(script, "w").write(OPTIONS_SCRIPT)
-    devmode = os.path.join(args.work, "options-%s.dm" % model)
-    prn = os.path.join(args.work, "options-%s.prn" % model)
-    run(host, args, ["printer", "add", "Options", "--model", model], env)
-    run(host, args, ["sheet", "document", "--printer", "Options", "--script", script, "--out",
-                     devmode], env)
-    run(host, args, ["print", os.path.join(args.jobs_dir, "rect.json"), "--printer", "Options",
-                     "--devmode", devmode, "--out", prn], env)
-    labels = parse(prn, info)
+    devmode = os.path.join(ctx.work, "options-%s.dm" % model)
+    prn = os.path.join(ctx.work, "options-%s.prn" % model)
+    ctx.run(model, ["printer", "add", "Options", "--model", model])
+    ctx.run(model, ["sheet", "document", "--printer", "Options", "--script", script, "--out",
+                    devmode])
+    ctx.run(model, ["print", os.path.join(ctx.jobs_dir, "rect.json"), "--printer", "Options",
+                    "--devmode", devmode, "--out", prn])
+    labels = family_e2e.parse_file(FAMILY, prn, info)
     want = {"media": "black line", "offset": round(2.54 * info["dpi"] / 25.4),
             "options": {"D"}, "direction": "ZB"}
     got = {k: labels[0].settings.get(k) for k in want} if labels else None
@@ -278,67 +203,10 @@ def check_options_page(host, args, model, info, env):
                                                                                        want)]
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--host", required=True)
-    parser.add_argument("--models-dir", required=True)
-    parser.add_argument("--work", required=True)
-    parser.add_argument("--jobs-dir", default=os.path.join(zpl_check.HERE, "jobs"))
-    parser.add_argument("--models", nargs="*")
-    parser.add_argument("--jobs", nargs="*")
-    parser.add_argument("--orientations", nargs="*", type=int, default=[0])
-    parser.add_argument("--no-items", action="store_true")
-    args = parser.parse_args()
-    try:
-        import PIL  # noqa: F401
-    except ImportError:
-        print("SKIPPED: PIL is not available to " + sys.executable)
-        return zpl_check.SKIP
-
-    models = epl_models(args.models_dir)
-    if args.models:
-        models = {m: models[m] for m in args.models}
-    jobs = sorted(glob.glob(os.path.join(args.jobs_dir, "*.json")))
-    if args.jobs:
-        jobs = [os.path.join(args.jobs_dir, j + ".json") for j in args.jobs]
-    if not models or not jobs:
-        print("no EPL models or no jobs found")
-        return 1
-    args.work = os.path.abspath(args.work)
-    host = os.path.abspath(args.host)
-    shutil.rmtree(args.work, ignore_errors=True)
-    os.makedirs(args.work)
-
-    runs = []  # (model, orientation, stem, job path, pages, job name)
-    for job in jobs:
-        for orientation in args.orientations:
-            name, path, pages = write_job(job, orientation, args.work)
-            for model in models:
-                runs.append((model, orientation, os.path.join(args.work, "%s-%s" % (name, model)),
-                             path, pages, name.split("-o")[0]))
-    faults = []
-    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
-        printed = list(pool.map(lambda r: print_job(host, r[0], r[3], r[2], args.work), runs))
-    for (model, orientation, stem, path, pages, job_name), error in zip(runs, printed):
-        found = [error] if error else check_job_print(stem, models[model], orientation, pages,
-                                                      job_name, path)
-        faults += ["%s: %s" % (os.path.basename(stem), f) for f in found]
-    # The item, text and options-page jobs do not turn: they run with the upright prints.
-    if not args.no_items and 0 in args.orientations:
-        for model, info in models.items():
-            env = dict(os.environ, PELLA_ROOT=os.path.join(args.work, "root-" + model))
-            for check in (check_text, check_items, check_symbologies, check_options_page,
-                          check_gap):
-                try:
-                    found = check(host, args, model, info, env)
-                except (RuntimeError, epl_check.EplError) as fault:
-                    found = [str(fault)]
-                faults += ["%s %s: %s" % (model, check.__name__, f) for f in found]
-    for fault in faults:
-        print(fault)
-    print("%d prints of %d jobs checked, %d faults" % (len(runs), len(jobs), len(faults)))
-    return 1 if faults else 0
-
+FAMILY = family_e2e.Family(
+    "EPL", "families/epl.ini", model_info, parse, epl_check.draw, epl_check.EplError,
+    checks=(check_text, check_items, check_symbologies, check_options_page, check_gap),
+    shapes_only={"rect"})
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(family_e2e.main(FAMILY))

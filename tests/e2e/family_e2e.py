@@ -1,0 +1,206 @@
+"""The job driver the end-to-end runners of the printer families share. A family's runner names
+its template file, its checker's parse and draw, and the checks of its own; this module finds the
+family's models, prints every job of tests/e2e/jobs on every model in every orientation asked for
+(and once more on a printer of the model that sends everything as graphics, for the reference
+pages), compares each label its checker draws with the page the driver received, runs the
+family's own checks on the upright prints, and reports the faults.
+
+A checker's labels carry what the comparison needs:
+  width, length   the label's size in dots as the stream sets it
+  shapes          the line, box and inverse-area commands (empty when the label has none)
+  graphics        the graphics the label holds (empty when it has none)
+and the family's draw(label) gives the label as a PIL image, ink true (non-zero).
+
+A family's own checks are functions check(ctx, model, info) returning a list of faults; ctx gives
+the host, the work folder, the jobs folder, the model's environment (ctx.env(model)) and
+ctx.print_labels(model, info, job, name), which prints a job given as a dict and parses it."""
+
+import argparse
+import concurrent.futures
+import glob
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+import zpl_check
+from run_e2e import label_margins, print_job, write_job
+
+
+class Family:
+    """What a runner tells the driver about its family.
+
+    name         the language's name, for messages ("EPL")
+    include      the template file its models include ("families/epl.ini")
+    model_info   model_info(dpi, text) -> dict with at least "dpi" and "head" (dots across), from
+                 the model's resolution and its file's text
+    parse        parse(stream bytes, info) -> list of labels; raises error on a faulty stream
+    draw         draw(label) -> PIL image, ink non-zero
+    error        the checker's exception type
+    checks       the family's own checks, run on each model with the upright prints
+    shapes_only  jobs whose drawings the language has commands for: they must print without a
+                 graphic
+    """
+
+    def __init__(self, name, include, model_info, parse, draw, error, checks=(),
+                 shapes_only=()):
+        self.name = name
+        self.include = "@include " + include
+        self.model_info = model_info
+        self.parse = parse
+        self.draw = draw
+        self.error = error
+        self.checks = list(checks)
+        self.shapes_only = set(shapes_only)
+
+
+def family_models(family, models_dir):
+    """The family's models by name, each with its info (model_info of its HDPI and its text)."""
+    models = {}
+    for path in sorted(glob.glob(os.path.join(models_dir, "*.ini"))):
+        text = open(path, encoding="utf-8").read()
+        if family.include not in text:
+            continue
+        dpi = int(re.search(r"^HDPI=(\d+)", text, re.M).group(1))
+        models[os.path.splitext(os.path.basename(path))[0]] = family.model_info(dpi, text)
+    return models
+
+
+def parse_file(family, prn, info):
+    with open(prn, "rb") as stream:
+        return family.parse(stream.read(), info)
+
+
+def check_job_print(family, stem, info, orientation, pages, job_name, job_path):
+    """Faults of one printed job: the stream's labels drawn by the checker against the pages,
+    placed between the job's label margins and within the head. A label with shape commands is
+    compared, within one dot, with the reference page the engine drew; one of graphics only must
+    equal the page dot for dot."""
+    margins = label_margins(job_path, info["dpi"])
+    try:
+        labels = parse_file(family, stem + ".prn", info)
+    except family.error as fault:
+        return ["%s.prn: %s" % (stem, fault)]
+    if len(labels) != pages:
+        return ["%d labels print for %d pages (%s.prn)" % (len(labels), pages, stem)]
+    faults = []
+    for n, label in enumerate(labels, 1):
+        if job_name in family.shapes_only and label.graphics:
+            faults.append("label %d: a job of shapes only sends a graphic" % n)
+        png = "%s-label-%d.png" % (stem, n)
+        family.draw(label).convert("L").point(lambda v: 0 if v else 255).save(png)
+        printed = {"png": png, "width": label.width, "height": label.length}
+        diff = "%s-diff-%d.png" % (stem, n)
+        if label.shapes:
+            found = zpl_check.compare_shapes("%s-ref-page-%d.png" % (stem, n), printed,
+                                             orientation, [], diff, margins, info["head"])
+        else:
+            found = zpl_check.compare("%s-page-%d.png" % (stem, n), printed, orientation, diff,
+                                      margins, info["head"])
+        faults += ["label %d: %s" % (n, f) for f in found]
+    return faults
+
+
+class Context:
+    """What a family's own checks are given."""
+
+    def __init__(self, family, host, work, jobs_dir):
+        self.family = family
+        self.host = host
+        self.work = work
+        self.jobs_dir = jobs_dir
+
+    def env(self, model):
+        """The environment of a model's checks: a pellahost root of the model's own."""
+        return dict(os.environ, PELLA_ROOT=os.path.join(self.work, "root-" + model))
+
+    def run(self, model, command):
+        """Runs pellahost in the model's root; raises RuntimeError when it fails."""
+        done = subprocess.run([self.host] + command, capture_output=True, text=True,
+                              env=self.env(model), cwd=self.work)
+        if done.returncode != 0:
+            raise RuntimeError("pellahost %s: %s" % (command[0],
+                                                     (done.stdout + done.stderr)[-300:]))
+        return done
+
+    def has_command(self, model, code):
+        """Whether the model's driver answers the label application's command code."""
+        probe = subprocess.run([self.host, "command", str(code), "--model", model],
+                               capture_output=True, text=True, env=self.env(model))
+        return "has no command %d" % code not in probe.stderr
+
+    def print_labels(self, model, info, job, name, extra=()):
+        """Prints a job (a dict) on the model as work/<name>-<model>.prn and parses it."""
+        path = os.path.join(self.work, "%s-%s.json" % (name, model))
+        json.dump(job, open(path, "w"))
+        prn = os.path.join(self.work, "%s-%s.prn" % (name, model))
+        self.run(model, ["print", path, "--model", model, "--out", prn] + list(extra))
+        return parse_file(self.family, prn, info)
+
+
+def main(family):
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--host", required=True)
+    parser.add_argument("--models-dir", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--jobs-dir", default=os.path.join(zpl_check.HERE, "jobs"))
+    parser.add_argument("--models", nargs="*")
+    parser.add_argument("--jobs", nargs="*")
+    parser.add_argument("--orientations", nargs="*", type=int, default=[0])
+    parser.add_argument("--no-items", action="store_true",
+                        help="print the jobs only, without the family's own checks")
+    args = parser.parse_args()
+    try:
+        import PIL  # noqa: F401
+    except ImportError:
+        print("SKIPPED: PIL is not available to " + sys.executable)
+        return zpl_check.SKIP
+
+    models = family_models(family, args.models_dir)
+    if args.models:
+        unknown = [m for m in args.models if m not in models]
+        if unknown:
+            print("not %s models: %s" % (family.name, " ".join(unknown)))
+            return 1
+        models = {m: models[m] for m in args.models}
+    jobs = sorted(glob.glob(os.path.join(args.jobs_dir, "*.json")))
+    if args.jobs:
+        jobs = [os.path.join(args.jobs_dir, j + ".json") for j in args.jobs]
+    if not models or not jobs:
+        print("no %s models or no jobs found" % family.name)
+        return 1
+    work = os.path.abspath(args.work)
+    host = os.path.abspath(args.host)
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+
+    runs = []  # (model, orientation, stem, job path, pages, job name)
+    for job in jobs:
+        for orientation in args.orientations:
+            name, path, pages = write_job(job, orientation, work)
+            for model in models:
+                runs.append((model, orientation, os.path.join(work, "%s-%s" % (name, model)),
+                             path, pages, name.split("-o")[0]))
+    faults = []
+    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+        printed = list(pool.map(lambda r: print_job(host, r[0], r[3], r[2], work), runs))
+    for (model, orientation, stem, path, pages, job_name), error in zip(runs, printed):
+        found = [error] if error else check_job_print(family, stem, models[model], orientation,
+                                                      pages, job_name, path)
+        faults += ["%s: %s" % (os.path.basename(stem), f) for f in found]
+    # The family's own jobs do not turn: they run with the upright prints.
+    if not args.no_items and 0 in args.orientations:
+        ctx = Context(family, host, work, args.jobs_dir)
+        for model, info in models.items():
+            for check in family.checks:
+                try:
+                    found = check(ctx, model, info)
+                except (RuntimeError, family.error) as fault:
+                    found = [str(fault)]
+                faults += ["%s %s: %s" % (model, check.__name__, f) for f in found]
+    for fault in faults:
+        print(fault)
+    print("%d prints of %d jobs checked, %d faults" % (len(runs), len(jobs), len(faults)))
+    return 1 if faults else 0
