@@ -7,7 +7,8 @@ their own, so every label of the jobs is graphics and must equal the page bitmap
 received dot for dot. Then a job of messages in the resident fonts, whose texts hold field
 specifications (a counter, a date, a second barcode slot, a fill, a doubled brace), must print as
 messages whose text and header say what the encoding's examples say, inside the label, with the
-job's speed, density and copies.
+job's speed, density and copies; and a label-application job's text bound to a counter variable
+must print as the coder's counter field built from the variable.
 
 The jobs run through family_e2e, the job driver the family runners share.
 
@@ -87,9 +88,39 @@ def check_text(ctx, model, info):
     return faults
 
 
+# A label-application job: a text bound to a counter variable must print as the coder's counter
+# (the field the driver builds from the variable: its value as the start, its length as the
+# width, as many nines as that, then the element's step and count, which the coder reads as the
+# step and the values A and B), beside a text whose own field moves a date by two months.
+VARIABLE_JOB = {
+    "document": "Domino variables", "application": True,
+    "settings": {"PageWidth": 400, "PageHeight": 200},
+    "pages": [{"variables": [{"id": 4, "name": "COUNT", "kind": 316, "value": "0042"}],
+               "draw": [{"text": "0042", "x": 4, "y": 4, "font": "Coder 16", "variable": 4},
+                        {"text": "Use by {SB1:\"DD.OO\",M,2}", "x": 4, "y": 10,
+                         "font": "Coder 16"}]}]}
+VARIABLE_MESSAGES = [
+    (b"0042", {"counter": {"start": 1, "width": 4, "text": b"0042", "step": 9999, "a": 0,
+                           "b": 0}}),
+    (b"Use by EF.GH", {"barcode1": {"start": 8, "length": 5, "text": b"EF.GH", "type": "M",
+                                    "number": 2}}),
+]
+
+
+def check_variables(ctx, model, info):
+    job = dict(VARIABLE_JOB)
+    dots = info["dpi"] / 25.4
+    for page in job["pages"]:
+        for item in page["draw"]:
+            item["height"] = domino_check.FONT_CELLS[2][0] / dots + 0.001
+    labels = ctx.print_labels(model, info, job, "variables")
+    got = [(t["message"], t["header"]) for t in labels[0].texts] if len(labels) == 1 else []
+    return [] if got == VARIABLE_MESSAGES else ["messages %s, not %s" % (got, VARIABLE_MESSAGES)]
+
+
 FAMILY = family_e2e.Family(
     "Domino", "families/domino.ini", model_info, parse, domino_check.draw,
-    domino_check.DominoError, checks=(check_text,))
+    domino_check.DominoError, checks=(check_text, check_variables))
 
 if __name__ == "__main__":
     sys.exit(family_e2e.main(FAMILY))
