@@ -236,4 +236,23 @@ void EvalFindFirstEpcField(TemplateCall* call);
 void EvalCalcEpcLen(TemplateCall* call);
 void EvalCalcEpcLenPrt(TemplateCall* call);
 
+// ---- Domino coder messages (template_domino_functions.cpp) ----
+
+// The area the field text of an element bound to a variable is built in.
+constexpr int kDominoElementTextSize = 1024;
+// The field text of the current element when it is bound to a variable (found by the element
+// id): a counter variable's counter field `{I:start,size,nines,step,count}` for a plain text
+// element (the variable's size as the width, as many nines as that, at most 14, then the
+// descriptor's counter step and count), or the clock code of the variable's date or time
+// picture in a text field (`{T:"..."}`) or, for a date moved by the descriptor's day or month
+// offset, in the first barcode field (`{SB1:"...",D,days}` or `,M,months`), each between the
+// variable's prefix and suffix. 0 when there is no such variable, for other elements, or when
+// the text would not stay below `size` bytes.
+int BuildDominoElementText(DeviceState* state, char* output, int size);
+// The message text and the header of the current element (its built field text, else its
+// element data); error 2 when the message would pass the value's area or a field could not be
+// placed by the header.
+void EvalDominoData(TemplateCall* call);
+void EvalDominoMsg(TemplateCall* call);
+
 }  // namespace pella::tmpl

@@ -110,7 +110,7 @@ TEST_F(TemplateFunctionsTest, CallSyntax) {
       {"{HEX()}", kTemplateErrorSyntax},  // missing operand
       {"{ONCOM()}", kTemplateOk},
       {"{MAX(1, MIN(2, 3)) + MAX(4, 5)}", kTemplateOk},
-      {"{DominoData()}", kTemplateErrorUnavailable},  // not provided in this build
+      {"{DominoData()}", kTemplateOk},
       {"{ONCOM() . \"\"}", kTemplateErrorSyntax},     // a number function's result
   };
   for (const Case& c : kCases) {

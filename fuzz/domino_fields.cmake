@@ -1,0 +1,1 @@
+pella_add_fuzzer(domino_fields pella_driver pella_common pella_fuzz_tables pellaplatform ZLIB::ZLIB)

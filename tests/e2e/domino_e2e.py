@@ -1,0 +1,126 @@
+"""End-to-end check of the Domino coders: what an application draws must print. Every job in jobs/
+is printed with pellahost on the Domino models in the given orientations; the Domino checker
+(domino_check, a reader of the coder stream and of the message header written from the field
+encoding's definition, apart from the driver) parses each stream, refusing unknown records,
+out-of-range numbers and malformed headers, and draws each label. The coders draw no shapes of
+their own, so every label of the jobs is graphics and must equal the page bitmap the driver
+received dot for dot. Then a job of messages in the resident fonts, whose texts hold field
+specifications (a counter, a date, a second barcode slot, a fill, a doubled brace), must print as
+messages whose text and header say what the encoding's examples say, inside the label, with the
+job's speed, density and copies; and a label-application job's text bound to a counter variable
+must print as the coder's counter field built from the variable.
+
+The jobs run through family_e2e, the job driver the family runners share.
+
+  domino_e2e.py --host PELLAHOST --models-dir DIR --work DIR [--models M ...]
+                [--orientations O ...] [--jobs J ...] [--no-items]
+
+Exits 0 when everything matches, 1 with the faults listed, 77 (skipped) without PIL."""
+
+import sys
+
+import domino_check
+import family_e2e
+
+# The coders' heads in dots across, by resolution: a 2-inch head at 203 dpi, a 4.16-inch head at
+# 300 dpi (the models table of data/definitions/README.md).
+HEAD_DOTS = {203: 406, 300: 1248}
+
+
+def model_info(dpi, _text):
+    return {"dpi": dpi, "head": HEAD_DOTS[dpi]}
+
+
+def parse(stream, info):
+    return domino_check.parse_labels(stream, info["head"])
+
+
+# Messages in the resident fonts: (element text, font, x mm, y mm, rotation counter-clockwise,
+# the message, the header's fields as the encoding defines them for that text).
+TEXT_LINES = [
+    ("Batch {I:1,4,1,0,0}", 2, 2, 2, 0, b"Batch 0001",
+     {"counter": {"start": 7, "width": 4, "text": b"0001", "step": 1, "a": 0, "b": 0}}),
+    ('Best {T:"DD.OO.YY"}', 1, 2, 6, 0, b"Best EF.GH.IJ",
+     {"text": {"start": 6, "length": 8, "text": b"EF.GH.IJ"}}),
+    ("Lot {SB2:123,C,5} ok", 3, 2, 10, 0, b"Lot 123 ok",
+     {"barcode2": {"start": 5, "length": 3, "text": b"123", "type": "C", "number": 5}}),
+    ("Fill{FX:Name,3}|", 2, 40, 18, 90, b"Fill   |",
+     {"fill": {"start": 5, "width": 3, "name": "Name"}}),
+    ("{{PLAIN}", 1, 2, 16, 0, b"{PLAIN}", {}),
+]
+TEXT_SETTINGS = {"Speed": 4, "Darkness": 8, "Quantity": 3}
+
+
+def check_text(ctx, model, info):
+    dots = info["dpi"] / 25.4
+    job = {"document": "Domino messages",
+           "settings": dict(TEXT_SETTINGS, PageWidth=500, PageHeight=250),
+           "pages": [{"draw": [
+               {"text": t, "x": x, "y": y, "font": "Coder %d" % domino_check.FONT_CELLS[f][0],
+                "height": domino_check.FONT_CELLS[f][0] / dots + 0.001, "rotation": r}
+               for t, f, x, y, r, _, _ in TEXT_LINES]}]}
+    labels = ctx.print_labels(model, info, job, "text")
+    faults = []
+    texts = labels[0].texts if len(labels) == 1 else []
+    if [t["message"] for t in texts] != [line[5] for line in TEXT_LINES]:
+        return ["messages %r, the encoding's %r" % ([t["message"] for t in texts],
+                                                    [line[5] for line in TEXT_LINES])]
+    for text, line in zip(texts, TEXT_LINES):
+        if text["header"] != line[6]:
+            faults.append("%r: header %s, not %s" % (line[0], text["header"], line[6]))
+        if text["font"] != line[1]:
+            faults.append("%r in font %d, the job's %d" % (line[0], text["font"], line[1]))
+        if text["rot"] != line[4] // 90:
+            faults.append("%r at rotation %d for the job's %d degrees" % (line[0], text["rot"],
+                                                                          line[4]))
+        if domino_check.outside(labels[0], text["box"]):
+            faults.append("%r: its box %s reaches past the label" % (line[0], text["box"]))
+        if line[4] == 0 and (abs(text["x"] - line[2] * dots) > 2 or
+                             abs(text["y"] - line[3] * dots) > 2):
+            faults.append("%r at %d,%d, the job's %.0f,%.0f" % (line[0], text["x"], text["y"],
+                                                                line[2] * dots, line[3] * dots))
+    want = {"speed": 4, "density": 8}
+    if labels and (labels[0].copies != 3 or labels[0].settings != want):
+        faults.append("settings %s and %s copies, the job's %s and 3" % (
+            labels[0].settings, labels[0].copies, want))
+    if labels and labels[0].graphics:
+        faults.append("messages in resident fonts are sent as a graphic")
+    return faults
+
+
+# A label-application job: a text bound to a counter variable must print as the coder's counter
+# (the field the driver builds from the variable: its value as the start, its length as the
+# width, as many nines as that, then the element's step and count, which the coder reads as the
+# step and the values A and B), beside a text whose own field moves a date by two months.
+VARIABLE_JOB = {
+    "document": "Domino variables", "application": True,
+    "settings": {"PageWidth": 400, "PageHeight": 200},
+    "pages": [{"variables": [{"id": 4, "name": "COUNT", "kind": 316, "value": "0042"}],
+               "draw": [{"text": "0042", "x": 4, "y": 4, "font": "Coder 16", "variable": 4},
+                        {"text": "Use by {SB1:\"DD.OO\",M,2}", "x": 4, "y": 10,
+                         "font": "Coder 16"}]}]}
+VARIABLE_MESSAGES = [
+    (b"0042", {"counter": {"start": 1, "width": 4, "text": b"0042", "step": 9999, "a": 0,
+                           "b": 0}}),
+    (b"Use by EF.GH", {"barcode1": {"start": 8, "length": 5, "text": b"EF.GH", "type": "M",
+                                    "number": 2}}),
+]
+
+
+def check_variables(ctx, model, info):
+    job = dict(VARIABLE_JOB)
+    dots = info["dpi"] / 25.4
+    for page in job["pages"]:
+        for item in page["draw"]:
+            item["height"] = domino_check.FONT_CELLS[2][0] / dots + 0.001
+    labels = ctx.print_labels(model, info, job, "variables")
+    got = [(t["message"], t["header"]) for t in labels[0].texts] if len(labels) == 1 else []
+    return [] if got == VARIABLE_MESSAGES else ["messages %s, not %s" % (got, VARIABLE_MESSAGES)]
+
+
+FAMILY = family_e2e.Family(
+    "Domino", "families/domino.ini", model_info, parse, domino_check.draw,
+    domino_check.DominoError, checks=(check_text, check_variables))
+
+if __name__ == "__main__":
+    sys.exit(family_e2e.main(FAMILY))
