@@ -146,6 +146,12 @@ FAULTS = [
     ("a PCX run across a row end",
      SETUP + b'IMAGE LOAD "A.1",130,""\n' + pcx(10, ["#" * 10] * 2)[:128] + b"\xc4\x00" +
      b"PRINTFEED\n", "crosses the end"),
+    ("image load not ending its line",
+     SETUP + b'IMAGE LOAD "A.1",%d,"":DIR 1\n' % len(LOGO) + LOGO + b"PRINTFEED\n",
+     "end its line"),
+    ("image dots past the label",
+     SETUP + b'IMAGE LOAD "A.1",%d,""\n' % len(LOGO) + LOGO +
+     b'PRPOS 195,50\nALIGN 7\nPRIMAGE "A.1"\nPRINTFEED\n', "past the"),
     ("image not PCX",
      SETUP + b'IMAGE LOAD "A.1",130,""\n' + b"\x00" * 130 + b"PRINTFEED\n", "PCX"),
     ("printfeed without the label size", b'PRPOS 1,1\nPRINTFEED\n', "width and length"),
