@@ -106,6 +106,17 @@ def check_xor(failures):
             sorted(((vertical ^ across) | square) - ink)[:4]))
 
 
+def check_runs(failures):
+    """Run records: a run of 63 and one of 2 fill a row of 65 ink bytes, a run of one its pad."""
+    header = pcx(520, ["#" * 520])[:128]
+    try:
+        rows = dp_check.decode_pcx(header + b"\xff\x00\xc2\x00\xc1\xff", "runs")[2]
+    except dp_check.DpError as fault:
+        rows = str(fault)
+    if rows != [b"\x00" * 65 + b"\xff"]:
+        failures.append("PCX runs decode as %r" % rows)
+
+
 def lines(*extra):
     return SETUP + b"".join(extra) + b"PRINTFEED\n"
 
@@ -132,6 +143,15 @@ FAULTS = [
     ("image longer than its PCX rows",
      SETUP + b'IMAGE LOAD "A.1",%d,""\n' % (len(LOGO) + 2) + LOGO + b"\x01\x01" +
      b"PRINTFEED\n", "after the PCX"),
+    ("a PCX run across a row end",
+     SETUP + b'IMAGE LOAD "A.1",130,""\n' + pcx(10, ["#" * 10] * 2)[:128] + b"\xc4\x00" +
+     b"PRINTFEED\n", "crosses the end"),
+    ("image load not ending its line",
+     SETUP + b'IMAGE LOAD "A.1",%d,"":DIR 1\n' % len(LOGO) + LOGO + b"PRINTFEED\n",
+     "end its line"),
+    ("image dots past the label",
+     SETUP + b'IMAGE LOAD "A.1",%d,""\n' % len(LOGO) + LOGO +
+     b'PRPOS 195,50\nALIGN 7\nPRIMAGE "A.1"\nPRINTFEED\n', "past the"),
     ("image not PCX",
      SETUP + b'IMAGE LOAD "A.1",130,""\n' + b"\x00" * 130 + b"PRINTFEED\n", "PCX"),
     ("printfeed without the label size", b'PRPOS 1,1\nPRINTFEED\n', "width and length"),
@@ -148,6 +168,7 @@ def main():
     failures = []
     check_good(failures)
     check_xor(failures)
+    check_runs(failures)
     for name, stream, word in FAULTS:
         try:
             dp_check.parse_labels(stream, DPI, HEAD)

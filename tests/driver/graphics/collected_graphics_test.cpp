@@ -25,19 +25,21 @@ using test::IniKey;
 using test::TestJob;
 
 struct Job : TestJob {
-  explicit Job(std::vector<IniKey> more = {})
-      : TestJob([&] {
-          std::vector<IniKey> keys = {
-              {"Escapes", "GrStart", "<S {x},{y} {width}x{height} {Size} #{CharNum}>"},
-              {"Escapes", "GrLine", "[{x},{y} {width}:{HEXSTR(Data)}]"},
-              {"Escapes", "DlGrStart", "<D {ID} {width}x{height} {Size} #{CharNum}>"},
-              {"Escapes", "DlGrLine", "[{CharNum}:{HEXSTR(Data)}]"},
-              {"Escapes", "DlGrEnd", "<E>"},
-              {"Escapes", "DlGrRecall", "<R {ID} {x},{y} {width}x{height}>"},
-              {"ConstParams", "InvertGr", "1"}};
-          keys.insert(keys.end(), more.begin(), more.end());
-          return keys;
-        }()) {
+  explicit Job(std::vector<IniKey> more = {}, bool bidirectional = false)
+      : TestJob(
+            [&] {
+              std::vector<IniKey> keys = {
+                  {"Escapes", "GrStart", "<S {x},{y} {width}x{height} {Size} #{CharNum}>"},
+                  {"Escapes", "GrLine", "[{x},{y} {width}:{HEXSTR(Data)}]"},
+                  {"Escapes", "DlGrStart", "<D {ID} {width}x{height} {Size} #{CharNum}>"},
+                  {"Escapes", "DlGrLine", "[{CharNum}:{HEXSTR(Data)}]"},
+                  {"Escapes", "DlGrEnd", "<E>"},
+                  {"Escapes", "DlGrRecall", "<R {ID} {x},{y} {width}x{height}>"},
+                  {"ConstParams", "InvertGr", "1"}};
+              keys.insert(keys.end(), more.begin(), more.end());
+              return keys;
+            }(),
+            bidirectional) {
     state()->job_flags |= driver::kJobInDocument;
     // The head is as wide as the page: the page end moves nothing.
     Setting(kParamPageWidth, 832);
@@ -454,6 +456,22 @@ TEST(DownloadCollectionAsPcx, MemoryEstimateOfThePrinterType) {
     DownloadCollectionAsPcx(job.state(), 3);
     EXPECT_EQ(job.state()->free_mem, 1000 - c.used);
   }
+}
+
+// On a bidirectional port no ESC "##" may reach the printer inside the image: rows 1B, 23, 23
+// code each '#' as a run of one, and the memory estimate counts those bytes as sent.
+TEST(DownloadCollectionAsPcx, BidirectionalPortImageHoldsNoMonitorMarker) {
+  Job job({{"Escapes", "DlGrStart", "<D {ID} {width}x{height}>"}}, true);
+  job.Constant(kParamBiDir, 4);
+  job.state()->free_mem = 1000;
+  job.Collect(0, 0, 8, 1, {{0x1B}, {0x23}, {0x23}});
+  EXPECT_EQ(DownloadCollectionAsPcx(job.state(), 3), 1);
+  const std::string out = job.Output();
+  EXPECT_EQ(out.find("\x1B##"), std::string::npos);
+  const Pcx image = StoredImage(out, "<D 3 1x3>");
+  EXPECT_EQ(image.rows, (std::vector<Bytes>{{0x1B}, {0x23}, {0x23}}));
+  // 25 + ESC alone + two runs of one.
+  EXPECT_EQ(job.state()->free_mem, 1000 - 25 - 5);
 }
 
 }  // namespace

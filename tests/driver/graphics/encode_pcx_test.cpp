@@ -134,6 +134,10 @@ TEST(WritePcxImage, GuardKeepsTheMonitorMarkerOutOfTheImage) {
     const Bytes guarded = WritePcx(bitmap, job, &size);
     EXPECT_FALSE(HoldsMonitorMarker(guarded));
     EXPECT_EQ(size, guarded.size());
+    // The size pass, which the announced size comes from, counts the same bytes.
+    EXPECT_EQ(WritePcxImage(nullptr, bitmap.data.data(), bitmap.row_bytes, bitmap.width,
+                            bitmap.height, false, nullptr, job),
+              guarded.size());
     const PcxImage image = DecodePcx(guarded);
     ASSERT_EQ(image.rows.size(), c.rows.size());
     for (std::size_t r = 0; r < c.rows.size(); ++r) {

@@ -42,12 +42,14 @@ std::vector<IniKey> Escapes(const char* line) {
 }
 
 struct Job : TestJob {
-  explicit Job(const char* line, std::vector<IniKey> more = {})
-      : TestJob([&] {
-          std::vector<IniKey> keys = Escapes(line);
-          keys.insert(keys.end(), more.begin(), more.end());
-          return keys;
-        }()) {
+  explicit Job(const char* line, std::vector<IniKey> more = {}, bool bidirectional = false)
+      : TestJob(
+            [&] {
+              std::vector<IniKey> keys = Escapes(line);
+              keys.insert(keys.end(), more.begin(), more.end());
+              return keys;
+            }(),
+            bidirectional) {
     state()->job_flags |= driver::kJobInDocument;
   }
 };
@@ -221,6 +223,32 @@ TEST(OutputGraphicBlock, PcxModesSendTheImage) {
     EXPECT_EQ(job.Output(), "<S 10,20 8x4 " + std::to_string(image.bytes.size()) + " #0>" +
                                 image.bytes + "<E 10,20 4>");
   }
+}
+
+// On a bidirectional port the job filter escapes every ESC "##"; rows 1B, 23, 23 would code as
+// those very bytes, so the image must be sent with no marker in it and its announced size must be
+// the bytes that follow.
+TEST(OutputGraphicBlock, PcxOnABidirectionalPortHoldsNoMonitorMarker) {
+  Rows rows({0x1B, 0x23, 0x23});
+  Job job("[{HEXSTR(Data)}]", {}, true);
+  job.Constant(kParamBiDir, 4);
+  job.Setting(kParamDownload, 2);
+  job.Constant(kParamDownload, 2);
+  EXPECT_EQ(OutputGraphicBlock(job.state(), rows.block), 1);
+  const std::string start = "<S 10,20 8x3 ";
+  const std::string end = "<E 10,20 3>";
+  const std::string out = job.Output();
+  ASSERT_EQ(out.substr(0, start.size()), start);
+  ASSERT_GE(out.size(), start.size() + end.size());
+  EXPECT_EQ(out.substr(out.size() - end.size()), end);
+  const std::size_t size_end = out.find(" #0>", start.size());
+  ASSERT_NE(size_end, std::string::npos);
+  const std::string image = out.substr(size_end + 4, out.size() - end.size() - (size_end + 4));
+  EXPECT_EQ(out.substr(start.size(), size_end - start.size()), std::to_string(image.size()));
+  EXPECT_EQ(image.find("\x1B##"), std::string::npos);
+  // The header, then each row's byte: ESC as itself, each '#' as a run of one.
+  ASSERT_GT(image.size(), 128u);
+  EXPECT_EQ(image.substr(128), std::string("\x1B\xC1#\xC1#", 5));
 }
 
 TEST(OutputGraphicBlock, PcxOfType955IsCapturedAndSentWithTheElements) {
