@@ -177,6 +177,12 @@ STORED_FAULTS = [
     (b'\nGM"A"%d\n' % (len(IMAGE) + 1) + IMAGE, "data bytes for"),
     (b'\nGM"A"130\n' + b"\x0b" + bytes(129), "not a 1-bit run-length PCX"),
     (b'\nGM"TOOLONGNAME"%d\n' % len(IMAGE) + IMAGE, "not 1-8 characters"),
+    # PCX bodies cut short or running past the image, each refused by the checker itself.
+    (b'\nGM"A"127\n' + IMAGE[:127], "GM size"),
+    (b'\nGM"A"128\n' + IMAGE[:128], "the PCX data ends after 0 of 1 rows"),
+    (b'\nGM"A"130\n' + IMAGE[:128] + b"\x00\xc1", "a PCX run without its byte"),
+    (b'\nGM"A"130\n' + IMAGE[:128] + b"\xc3\x00", "passes the image's end"),
+    (b'\nGM"A"%d\n' % (len(IMAGE) + 1) + IMAGE + b"\x00", "bytes after the PCX image"),
     (b'\nFS"F"\nV00,3,N,"a"\nA1,1,0,3,1,1,N,V01\nFE\n', "V01 is not defined"),
     (b'\nFS"F"\nC0,3,N,+1,"a"\nV00,3,N,"a"\nFE\n', "variables come first"),
     (b'\nFS"F"\nC0,3,N,+10,"a"\nFE\n', "a sign and one digit"),
