@@ -137,6 +137,9 @@ def _pcx(data, what):
         if b >= 0xC0:
             if i + 1 >= len(data):
                 raise EplError("%s: a PCX run without its byte" % what)
+            if len(raw) + (b & 0x3F) > want:
+                raise EplError("%s: a PCX run of %d bytes passes the image's end" % (
+                    what, b & 0x3F))
             raw += bytes([data[i + 1]]) * (b & 0x3F)
             i += 2
         else:

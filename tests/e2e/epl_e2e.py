@@ -354,25 +354,33 @@ FORM_FIXED = [{"text": "STOCK LABEL", "x": 5, "y": 5, "font": "EPL Font 3", "hei
 FORM_VALUES = ["ALPHA", "BRAVO"]
 
 
+def print_stored_form(ctx, model, info, name, pages, height):
+    """Prints a label-application job (its pages) on the printer that stores forms; the stream
+    and its labels."""
+    data_file = os.path.join(ctx.work, "stored-form-%s.ini" % model)
+    if not os.path.exists(data_file):
+        open(data_file, "w").write(STORED_FORM_PRINTER % model)
+        ctx.run(model, ["printer", "add", "StoredForm", "--data-file", data_file])
+    job = {"document": "Stored form", "application": True,
+           "settings": {"PageWidth": 1000, "PageHeight": height, "MCSlotType1": 16},
+           "pages": pages}
+    path = os.path.join(ctx.work, "%s-%s.json" % (name, model))
+    json.dump(job, open(path, "w"))
+    prn = os.path.join(ctx.work, "%s-%s.prn" % (name, model))
+    ctx.run(model, ["print", path, "--printer", "StoredForm", "--out", prn])
+    with open(prn, "rb") as stream:
+        data = stream.read()
+    return data, epl_check.parse_labels(data, info["dpi"], info["head"], info["speeds"],
+                                        epl_check.Printer())
+
+
 def check_stored_form(ctx, model, info):
     if not ctx.has_command(model, 6094):
         return []
-    data_file = os.path.join(ctx.work, "stored-form-%s.ini" % model)
-    open(data_file, "w").write(STORED_FORM_PRINTER % model)
-    ctx.run(model, ["printer", "add", "StoredForm", "--data-file", data_file])
-    job = {"document": "Stored form", "application": True,
-           "settings": {"PageWidth": 1000, "PageHeight": 400, "MCSlotType1": 16},
-           "pages": [{"variables": [{"id": 1, "name": "ITEM", "value": value}],
-                      "draw": FORM_FIXED if n == 0 else []}
-                     for n, value in enumerate(FORM_VALUES)]}
-    path = os.path.join(ctx.work, "stored-form-%s.json" % model)
-    json.dump(job, open(path, "w"))
-    prn = os.path.join(ctx.work, "stored-form-%s.prn" % model)
-    ctx.run(model, ["print", path, "--printer", "StoredForm", "--out", prn])
-    printer = epl_check.Printer()
-    with open(prn, "rb") as stream:
-        data = stream.read()
-    labels = epl_check.parse_labels(data, info["dpi"], info["head"], info["speeds"], printer)
+    data, labels = print_stored_form(
+        ctx, model, info, "stored-form",
+        [{"variables": [{"id": 1, "name": "ITEM", "value": value}],
+          "draw": FORM_FIXED if n == 0 else []} for n, value in enumerate(FORM_VALUES)], 400)
     faults = []
     if data.count(b"\nFS\"") != 1:
         faults.append("the form is stored %d times" % data.count(b"\nFS\""))
@@ -386,6 +394,34 @@ def check_stored_form(ctx, model, info):
         if [s[0] for s in label.shapes] != ["LO"] or label.graphics:
             faults.append("label %s: shapes %r and %d graphics, not the form's line" % (
                 value, [s[0] for s in label.shapes], len(label.graphics)))
+    return faults
+
+
+def check_eleven_variables(ctx, model, info):
+    """A form keeps ten variables: with eleven, each label still gets the ten values its form
+    takes (no value line left over for the printer to read as a command, such as P11 that would
+    print eleven copies) and the eleventh variable's text prints without a reference to an
+    undefined variable."""
+    if not ctx.has_command(model, 6094):
+        return []
+    fixed = [{"text": "T%d" % k, "x": 5, "y": 5 + 10 * k, "font": "EPL Font 1", "height": 2,
+              "stored": True, "variable": k} for k in range(1, 12)]
+    pages = [{"variables": [{"id": k, "name": "N%d" % k, "value": "%s%d" % (first, k)}
+                            for k in range(1, 12)], "draw": fixed if n == 0 else []}
+             for n, first in enumerate("AP")]
+    try:
+        _, labels = print_stored_form(ctx, model, info, "eleven-variables", pages, 1200)
+    except epl_check.EplError as fault:
+        return ["eleven variables: %s" % fault]
+    faults = []
+    if len(labels) != 2:
+        return ["eleven variables: %d labels for 2 pages" % len(labels)]
+    for label, first in zip(labels, "AP"):
+        want = ["%s%d" % (first, k) for k in range(1, 11)]
+        texts = [t["data"] for t in label.texts]
+        if texts[:10] != want:
+            faults.append("eleven variables: label %s prints %r, not %r first" % (
+                first, texts, want))
     return faults
 
 
@@ -429,8 +465,8 @@ def check_maxicode(ctx, model, info):
 FAMILY = family_e2e.Family(
     "EPL", "families/epl.ini", model_info, parse, epl_check.draw, epl_check.EplError,
     checks=(check_text, check_items, check_symbologies, check_options_page, check_gap,
-            check_stored_graphics, check_stored_form, check_inverse_over_graphic,
-            check_turned_2d, check_maxicode, check_peel_off),
+            check_stored_graphics, check_stored_form, check_eleven_variables,
+            check_inverse_over_graphic, check_turned_2d, check_maxicode, check_peel_off),
     shapes_only={"rect"})
 
 if __name__ == "__main__":
