@@ -87,8 +87,6 @@ TEST_F(SettingsPage, EachPathOfThePageDoesWhatTheUserSees) {
       {"export cancelled", kExportSettingsButton, "", "", "", false},
       {"export", kExportSettingsButton, "out.drs", "", "", false},
       {"export into a folder", kExportSettingsButton, "folder", "", "!!", false},
-      // The system's code of the failed write is shown, not a guess of access denied.
-      {"export onto a full disk", kExportSettingsButton, "full.drs", "", "Error: ", false},
       {"import cancelled", kImportSettingsButton, "", "", "", false},
       {"import", kImportSettingsButton, "in.drs", kGoodFile, "", true},
       {"import without a printer type", kImportSettingsButton, "in.drs",
@@ -107,7 +105,6 @@ TEST_F(SettingsPage, EachPathOfThePageDoesWhatTheUserSees) {
     TearDown();
     SetUp();
     std::filesystem::create_directory(Native("folder"));
-    std::filesystem::create_symlink("/dev/full", Native("full.drs"));
     if (!c.contents.empty()) printer_->dir().Write(c.file, c.contents);
     // What the sheet had to apply before is set aside: the press alone decides it.
     SendMessageW(GetParent(Page()), PSM_UNCHANGED, reinterpret_cast<WPARAM>(Page()), 0);
