@@ -449,14 +449,16 @@ int IsSettingsFileForPrinter(const char* path, const PrinterDefinition* definiti
   return CheckSettingsFile(path, definition) == SettingsFileKind::kSettingsFile ? 1 : 0;
 }
 
-int CopyProfileKeyIfPresent(const char* source_section, const char* target_section,
-                            const char* key, const char* source_file, const char* target_file) {
+int CopyProfileKeyIfPresent(const char* source_section, const char* target_section, const char* key,
+                            const char* source_file, const char* target_file) {
   if (!source_section || !target_section || !key || !source_file || !target_file) return 0;
   // What a read answers for a missing key, told apart from any value the key may have.
   static constexpr char kNoKey[] = "--NO KEY--";
   std::string value;
-  for (std::size_t size = 256;; size *= 2) {
-    if (size > kMaxProfileValue + 1) return 0;
+  // The last buffer holds a value of kMaxProfileValue characters, its zero and one more: a
+  // value that fills it is longer than the limit.
+  constexpr std::size_t kLastSize = kMaxProfileValue + 2;
+  for (std::size_t size = 256;; size = std::min(size * 2, kLastSize)) {
     value.assign(size, '\0');
     const DWORD length = GetPrivateProfileStringA(source_section, key, kNoKey, value.data(),
                                                   static_cast<DWORD>(size), source_file);
@@ -465,6 +467,7 @@ int CopyProfileKeyIfPresent(const char* source_section, const char* target_secti
       value.resize(length);
       break;
     }
+    if (size == kLastSize) return 0;
   }
   if (value == kNoKey) return 0;
   return WritePrivateProfileStringA(target_section, key, value.c_str(), target_file) ? 1 : 0;

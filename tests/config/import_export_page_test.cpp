@@ -106,7 +106,11 @@ TEST_F(SettingsPage, EachPathOfThePageDoesWhatTheUserSees) {
     SetUp();
     std::filesystem::create_directory(Native("folder"));
     if (!c.contents.empty()) printer_->dir().Write(c.file, c.contents);
+    // What the sheet had to apply before is set aside: the press alone decides it.
+    SendMessageW(GetParent(Page()), PSM_UNCHANGED, reinterpret_cast<WPARAM>(Page()), 0);
     Press(c.button, c.file);
+    // An import leaves the sheet something to apply; the other paths add nothing to apply.
+    EXPECT_EQ(platform::SheetChanged(sheet_->sheet()), c.imported);
     std::vector<platform::UiEvent> boxes = MessageBoxes();
     if (c.box.empty()) {
       EXPECT_TRUE(boxes.empty()) << boxes.front().text;

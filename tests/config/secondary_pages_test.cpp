@@ -13,10 +13,12 @@
 #include "common/definitions/record_fields.h"
 #include "common/definitions/vocabulary.h"
 #include "config/about_page.h"
+#include "config/import_export_page.h"
 #include "config/language_resources.h"
 #include "config/main_page.h"
 #include "config/options_page.h"
 #include "config/property_sheets.h"
+#include "config/tool_plugins.h"
 #include "tests/config/config_fixture.h"
 #include "win/spooler.h"
 #include "win/ui_standin.h"
@@ -593,7 +595,9 @@ TEST_F(SecondaryPages, PagesRefuseAUiDataWithoutItsMagic) {
         std::pair<int, DLGPROC>{kCustomCommandsTemplate, CustomCommandsDialogProc},
         std::pair<int, DLGPROC>{kDitheringTemplate, DitheringDialogProc},
         std::pair<int, DLGPROC>{kDriverOptionsTemplate, DriverOptionsPageProc},
-        std::pair<int, DLGPROC>{kTcListTemplate, TcListDialogProc}}) {
+        std::pair<int, DLGPROC>{kTcListTemplate, TcListDialogProc},
+        std::pair<int, DLGPROC>{kImportExportTemplate, ImportExportPageProc},
+        std::pair<int, DLGPROC>{kToolsPageTemplate, ToolsPageProc}}) {
     OnDialog(id, [](HWND) { ADD_FAILURE() << "the dialog was left open"; });
     EXPECT_EQ(ShowSubDialog(id, nullptr, procedure, ui()), IDCANCEL) << id;
   }

@@ -162,10 +162,12 @@ TEST(SettingsEscapes, EscapedBytesReadBackAndBrokenEscapesAreRefused) {
 TEST(SettingsProfileKeys, AKeyIsCopiedWholeOnlyWhenTheSourceHasIt) {
   test::TempDir dir;
   const std::string long_value(700, 'x');
-  const std::string source = platform::ToWindowsPath(
-      dir.Write("source.ini", "[CARD]\nDescription=" + long_value + "\nOrgName=\n"));
-  const std::string target =
-      platform::ToWindowsPath(dir.Write("target.ini", "[MemoryCard0]\nCardSize=kept\n"));
+  const std::string largest(kMaxProfileValue, 'y');
+  const std::string source = platform::ToWindowsPath(dir.Write(
+      "source.ini", "[CARD]\nDescription=" + long_value + "\nOrgName=\nLargest=" + largest +
+                        "\nTooLong=" + largest + "z\n"));
+  const std::string target = platform::ToWindowsPath(
+      dir.Write("target.ini", "[MemoryCard0]\nCardSize=kept\nTooLong=kept\n"));
   struct Case {
     const char* key;
     int copied;
@@ -176,18 +178,19 @@ TEST(SettingsProfileKeys, AKeyIsCopiedWholeOnlyWhenTheSourceHasIt) {
       {"OrgName", 1, ""},              // present and empty
       {"CardSize", 0, "kept"},         // missing in the source: the target's own stays
       {"FontPlugin", 0, "(none)"},
+      {"Largest", 1, largest},  // the longest value kept whole
+      {"TooLong", 0, "kept"},   // one character more: not copied rather than cut
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.key);
-    EXPECT_EQ(CopyProfileKeyIfPresent("CARD", "MemoryCard0", c.key, source.c_str(),
-                                      target.c_str()),
+    EXPECT_EQ(CopyProfileKeyIfPresent("CARD", "MemoryCard0", c.key, source.c_str(), target.c_str()),
               c.copied);
-    char value[1024] = {};
-    GetPrivateProfileStringA("MemoryCard0", c.key, "(none)", value, sizeof value, target.c_str());
+    std::string value(kMaxProfileValue + 2, '\0');
+    value.resize(GetPrivateProfileStringA("MemoryCard0", c.key, "(none)", value.data(),
+                                          static_cast<DWORD>(value.size()), target.c_str()));
     EXPECT_EQ(value, c.value);
   }
-  EXPECT_EQ(CopyProfileKeyIfPresent("CARD", "MemoryCard0", "Description", nullptr,
-                                    target.c_str()),
+  EXPECT_EQ(CopyProfileKeyIfPresent("CARD", "MemoryCard0", "Description", nullptr, target.c_str()),
             0);
 }
 
