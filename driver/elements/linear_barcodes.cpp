@@ -48,7 +48,8 @@ bool Code128TextToValues(std::int32_t id, std::string* data) {
   if (id == kBarcodeCode128B) set = kCode128SetB;
   if (id == kBarcodeCode128C || id == kBarcodeC128Pharmacy) set = kCode128SetC;
   std::string text = *data;
-  if (id == kBarcodeUcc128 && (text.empty() || static_cast<unsigned char>(text[0]) != kFnc1Byte))
+  const auto first = text.empty() ? 0 : static_cast<unsigned char>(text[0]);
+  if (id == kBarcodeUcc128 && first != kFnc1Byte && first != kFnc1AltByte)
     text.insert(text.begin(), static_cast<char>(kFnc1Byte));
   std::vector<unsigned char> values(2 * text.size() + 2);
   const std::int32_t n = BuildCode128Values(reinterpret_cast<const unsigned char*>(text.data()),
