@@ -161,7 +161,8 @@ TEST(EmitLinearBarcode, Code128TextOnSbplPrinterTypesGetsItsStartCode) {
     const int text = row.expected.find("f256") != std::string::npos ? 1 : 0;
     EXPECT_EQ(job.Emit(8, row.data, 1, 0, text), row.expected) << row.printer_type;
   }
-  // The set the id names, not the one the text would choose; UCC-128 starts with FNC1 once.
+  // The set the id names, not the one the text would choose; UCC-128 starts with FNC1 once;
+  // empty text is refused.
   const struct {
     int id;
     std::string data;
@@ -169,6 +170,8 @@ TEST(EmitLinearBarcode, Code128TextOnSbplPrinterTypesGetsItsStartCode) {
   } sets[] = {
       {8, "123456", "<8 1:2 f256|[>H123456]>"},
       {7, "AB", "<7 1:2 f256|[>GAB]>"},
+      {8, "", "refused"},  // no data: nothing to send, not a bare start code
+      {12, "", "refused"},
       {12, "0012345678", "<12 1:2 f256|[>I>F0012345678]>"},
       {12, "\xBC" + std::string("0012345678"), "<12 1:2 f256|[>I>F0012345678]>"},
       {12, "\x80" + std::string("0012345678"), "<12 1:2 f256|[>I>F0012345678]>"},  // older FNC1
