@@ -41,14 +41,17 @@ bool IsCode128Shaped(std::int32_t id) {
 
 // The symbol values of Code 128 text for the printers whose Code 128 command takes its start and
 // shift codes in the data: the set the id names (automatic for Code 128 and UCC-128, which starts
-// with FNC1). False when the text has no values in that set.
+// with FNC1). False when the text is empty (a symbol without data prints nothing useful) or has
+// no values in that set.
 bool Code128TextToValues(std::int32_t id, std::string* data) {
+  if (data->empty()) return false;
   std::int32_t set = kCode128SetAuto;
   if (id == kBarcodeCode128A) set = kCode128SetA;
   if (id == kBarcodeCode128B) set = kCode128SetB;
   if (id == kBarcodeCode128C || id == kBarcodeC128Pharmacy) set = kCode128SetC;
   std::string text = *data;
-  if (id == kBarcodeUcc128 && (text.empty() || static_cast<unsigned char>(text[0]) != kFnc1Byte))
+  const auto first = static_cast<unsigned char>(text[0]);
+  if (id == kBarcodeUcc128 && first != kFnc1Byte && first != kFnc1AltByte)
     text.insert(text.begin(), static_cast<char>(kFnc1Byte));
   std::vector<unsigned char> values(2 * text.size() + 2);
   const std::int32_t n = BuildCode128Values(reinterpret_cast<const unsigned char*>(text.data()),

@@ -101,11 +101,13 @@ struct BarcodePageJob : test::TestJob {
 // Barcode templates that print the data as the printer gets it.
 struct LinearJob : BarcodePageJob {
   explicit LinearJob(const char* printer_type)
-      : BarcodePageJob({{"Codes", "BarcodeNum", "4"},
+      : BarcodePageJob({{"Codes", "BarcodeNum", "6"},
                         {"Codes", "Barcode0", "1,0,EAN,0,1,500,0,0,1,10,0"},
                         {"Codes", "Barcode1", "3,0,UPCA,0,1,500,0,0,1,10,0"},
                         {"Codes", "Barcode2", "6,0,C39,0,1,500,0,0,1,10,0"},
                         {"Codes", "Barcode3", "8,0,C128,2,1,500,0,0,1,10,1"},
+                        {"Codes", "Barcode4", "7,0,C128A,2,1,500,0,0,1,10,1"},
+                        {"Codes", "Barcode5", "12,0,UCC128,2,1,500,0,0,1,10,1"},
                         {"ConstParams", "PrinterType", printer_type},
                         {"TavoInfo", "BarEnabled", "3"},
                         {"Escapes", "Barcode", "<{ID} {loRat}:{hiRat} f{Flag}"},
@@ -158,6 +160,25 @@ TEST(EmitLinearBarcode, Code128TextOnSbplPrinterTypesGetsItsStartCode) {
     LinearJob job(row.printer_type);
     const int text = row.expected.find("f256") != std::string::npos ? 1 : 0;
     EXPECT_EQ(job.Emit(8, row.data, 1, 0, text), row.expected) << row.printer_type;
+  }
+  // The set the id names, not the one the text would choose; UCC-128 starts with FNC1 once;
+  // empty text is refused.
+  const struct {
+    int id;
+    std::string data;
+    std::string expected;
+  } sets[] = {
+      {8, "123456", "<8 1:2 f256|[>H123456]>"},
+      {7, "AB", "<7 1:2 f256|[>GAB]>"},
+      {8, "", "refused"},  // no data: nothing to send, not a bare start code
+      {12, "", "refused"},
+      {12, "0012345678", "<12 1:2 f256|[>I>F0012345678]>"},
+      {12, "\xBC" + std::string("0012345678"), "<12 1:2 f256|[>I>F0012345678]>"},
+      {12, "\x80" + std::string("0012345678"), "<12 1:2 f256|[>I>F0012345678]>"},  // older FNC1
+  };
+  for (const auto& row : sets) {
+    LinearJob job("2");
+    EXPECT_EQ(job.Emit(row.id, row.data, 1, 0, 1), row.expected) << row.id << " " << row.data;
   }
 }
 
