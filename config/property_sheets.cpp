@@ -439,10 +439,6 @@ LONG SheetReason(PROPSHEETUI_INFO* info, LPARAM lparam, PropertySheetSession* se
       header->IconID = kSheetIconId;
       return 1;
     }
-    case PROPSHEETUI_REASON_DESTROY:
-      DestroySession(session, true);
-      info->UserData = 0;
-      return 1;
     case PROPSHEETUI_REASON_SET_RESULT: {
       auto* result = reinterpret_cast<SETRESULT_INFO*>(lparam);
       if (!result) return kSheetFailed;
@@ -462,6 +458,16 @@ LONG SheetReason(PROPSHEETUI_INFO* info, LPARAM lparam, PropertySheetSession* se
   }
 }
 
+// Ends the session INIT stored. The caller's header is not read: a sheet may be closed after
+// the header it was opened with is gone, and the session holds all that is left to release.
+LONG EndSheet(PROPSHEETUI_INFO* info) {
+  auto* session = reinterpret_cast<PropertySheetSession*>(info->UserData);
+  if (!session) return kSheetFailed;
+  DestroySession(session, true);
+  info->UserData = 0;
+  return 1;
+}
+
 }  // namespace
 
 }  // namespace pella::config
@@ -475,6 +481,7 @@ LONG DrvDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lparam) {
     if (!header) return kSheetFailed;
     return DocumentPropertiesNoUi(header, ReadForceFlag(header->hPrinter));
   }
+  if (info->Reason == PROPSHEETUI_REASON_DESTROY) return EndSheet(info);
   auto* header = reinterpret_cast<DOCUMENTPROPERTYHEADER*>(info->lParamInit);
   if (!header) return kSheetFailed;
   auto* session = info->Reason == PROPSHEETUI_REASON_INIT
@@ -486,6 +493,7 @@ LONG DrvDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lparam) {
 
 LONG DrvDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM lparam) {
   if (!info) return kSheetFailed;
+  if (info->Reason == PROPSHEETUI_REASON_DESTROY) return EndSheet(info);
   auto* header = reinterpret_cast<DEVICEPROPERTYHEADER*>(info->lParamInit);
   if (!header) return kSheetFailed;
   auto* session = info->Reason == PROPSHEETUI_REASON_INIT

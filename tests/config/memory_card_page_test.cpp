@@ -8,11 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include "common/definitions/definition_lookup.h"
 #include "common/definitions/device_mode.h"
 #include "common/definitions/vocabulary.h"
 #include "config/property_sheets.h"
 #include "tests/config/config_fixture.h"
 #include "tests/config/dialog_acts.h"
+#include "tests/support/test_support.h"
+#include "win/standin.h"
 
 namespace pella::config {
 namespace {
@@ -23,21 +26,26 @@ void WriteFile(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
+// Under a stand-in root of its own, so that the tool's folder of the common application-data
+// folder, which the tests fill, is not shared with tests running beside them.
 class MemoryCardPage : public test::ConfigTest {
  protected:
   void SetUp() override {
     test::ConfigTest::SetUp();
+    PlatformSetRoot(root_.path().c_str());
     ASSERT_TRUE(platform::MapWindowsPath("C:\\ProgramData\\Glyphator", &tool_folder_));
-    std::filesystem::remove_all(tool_folder_);
+    ASSERT_EQ(tool_folder_.rfind(root_.path(), 0), 0u);
   }
   void TearDown() override {
-    std::filesystem::remove_all(tool_folder_);
+    ReleaseIniCache(true);  // a card file read under this root is not read again from the cache
+    PlatformSetRoot(nullptr);
     test::ConfigTest::TearDown();
   }
   void ToolCard(const std::string& file, const std::string& text = "[CARD]\nCardSize=2048\n") {
     std::filesystem::create_directories(tool_folder_);
     WriteFile(tool_folder_ + "/" + file, text);
   }
+  test::TempDir root_;
   std::string tool_folder_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,31 @@ TEST_F(PropertySheets, DocumentSheetWritesTheOutputOnlyWhenItHoldsTheDevMode) {
   EXPECT_EQ(DrvDocumentPropertySheets(nullptr, reinterpret_cast<LPARAM>(&copy)), 1);
   EXPECT_EQ(GetDevModeSetting(output.data(), kParamDarkness), 23);
   EXPECT_EQ(CheckDevModeChecksum(output.data()), 1);
+}
+
+// A sheet closed after the header it was opened with is gone (its caller returned early) ends
+// its session from what it stored, never reading the freed header.
+TEST_F(PropertySheets, ASheetClosedAfterItsHeaderIsGoneEndsCleanly) {
+  ConfigPrinter printer("PLZ203.DAT");
+  std::vector<std::uint8_t> input = test::PrinterDefaultDevMode(printer);
+  std::vector<std::uint8_t> output(kDriverDevModeSize);
+  auto document = std::make_unique<DOCUMENTPROPERTYHEADER>(DOCUMENTPROPERTYHEADER{
+      sizeof(DOCUMENTPROPERTYHEADER), 0, printer.handle(), printer.wide_name(),
+      reinterpret_cast<const DEVMODEW*>(input.data()), reinterpret_cast<DEVMODEW*>(output.data()),
+      kDriverDevModeSize, DM_UPDATE | DM_COPY});
+  auto device = std::make_unique<DEVICEPROPERTYHEADER>(
+      DEVICEPROPERTYHEADER{sizeof(DEVICEPROPERTYHEADER), 0, printer.handle(), printer.wide_name()});
+  platform::PropertySheetHost* sheets[] = {
+      platform::OpenPropertySheet(DrvDocumentPropertySheets,
+                                  reinterpret_cast<LPARAM>(document.get())),
+      platform::OpenPropertySheet(DrvDevicePropertySheets, reinterpret_cast<LPARAM>(device.get()))};
+  document.reset();
+  device.reset();
+  for (platform::PropertySheetHost* sheet : sheets) {
+    ASSERT_NE(sheet, nullptr);
+    platform::CloseSheet(sheet);
+  }
+  EXPECT_EQ(platform::LiveWindows(), 0);
 }
 
 TEST_F(PropertySheets, ForcedSettingsIgnoreADevModeWithoutTheMark) {
