@@ -2,6 +2,8 @@
 #include "driver/graphics/graphic_output.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -160,10 +162,17 @@ std::size_t EncodeDirect(DeviceState* state, const GraphicBlock& block, std::int
     // Format 4 places the graphic by an origin record on the label, not on the page: the record
     // moves by the margins between the label's corner and the page's, as other languages move
     // the page with a label-home command.
+    // The margins come from the job's settings: the sums are taken wide and held to int, and the
+    // record clamps them to its 13-bit field.
     LabelCorner corner = native == 4 ? PageCornerOnLabel(state) : LabelCorner{0, 0};
-    size = EncodeRasterGraphic(
-        target, block.data, block.row_bytes, block.x + corner.x, block.y + corner.y,
-        native == 5 ? RowDataBytesOf(block) * 8 : block.width, block.height, write, native, job);
+    auto on_label = [](int position, std::int32_t margin) {
+      return static_cast<int>(
+          std::clamp<std::int64_t>(std::int64_t{position} + margin, INT_MIN, INT_MAX));
+    };
+    size = EncodeRasterGraphic(target, block.data, block.row_bytes, on_label(block.x, corner.x),
+                               on_label(block.y, corner.y),
+                               native == 5 ? RowDataBytesOf(block) * 8 : block.width, block.height,
+                               write, native, job);
   }
   if (write && sink.failed) driver::MarkOutputFailed(state);
   return size;

@@ -77,6 +77,13 @@ def right_stream_cases(failures):
                == [(0, 0, "CODE39")], "%s: the B selection and data" % form, failures)
         expect(label.copies == 3, "%s: RS 3 copies, not %s" % (form, label.copies), failures)
 
+    # A number past 127 takes a high-order byte (bits 7-13) before its low-order byte: origin x
+    # 0x41 0x84 is 132.
+    dots = set()
+    ipl_check.parse_direct_graphic(b"\x21\x41\x84\x94\x25\x81\x22(", 0, dots)
+    expect(dots == {(132, 20)}, "two-byte origin x: dots %s, not at 132,20" % sorted(dots),
+           failures)
+
     # Turned text boxes: the field turns counter-clockwise about its origin.
     cell = (9, 9)
     for direction, box in ((0, (100, 50, 118, 59)), (1, (100, 32, 109, 50)),
@@ -107,6 +114,8 @@ FAULTS = [
     (stream([b"H1;o5,5;d3,X"], b"\x1bg0\x21\x80\x80\x24\x82(\x17"), "repeat"),
     (stream([b"H1;o5,5;d3,X"], b"\x1bg0\x21\x80\x80\x25\x83(\x17"), "end of line"),
     (stream([b"H1;o5,5;d3,X"], b"\x1bg0\x21\x80\x80\x25\x83\x22("), "never printed"),
+    (stream([b"H1;o5,5;d3,X"], b"\x1bg0\x21\x80\x80\x25\x7f\xff\x81\x22(\x17"),
+     "longer than 8191"),
     (stream([b"H1;o5,5;d3,X"], b"\x17", b""), "no ETX"),
     (b"\x02\x1bC\x03\x02\x1bP\x03\x02E1;F1\x03", "ends in program mode"),
 ]

@@ -2,6 +2,7 @@
 // the families chosen by Download, blank blocks, bands and the turn.
 #include "driver/graphics/graphic_output.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -339,6 +340,26 @@ TEST(EmitDirectGraphic, MirroredBitRunOriginStandsOnTheLabelPastItsMargins) {
     ASSERT_GE(out.size(), 4u);
     EXPECT_EQ(out.substr(0, 4), std::string({'<', '!', static_cast<char>(0x80 | c.x),
                                              static_cast<char>(0x80 | c.y)}));
+  }
+}
+
+TEST(EmitDirectGraphic, MirroredBitRunOriginHoldsExtremeMarginsToItsField) {
+  // Margins at the ends of their range neither wrap the origin past the int range nor leave the
+  // record's 13-bit fields: the origin stands at the field's largest value, or at 0.
+  struct Case {
+    std::int32_t margin;
+    std::string record;
+  };
+  const Case kCases[] = {{INT32_MAX, "<!\x7F\xFF\x7F\xFF"}, {INT32_MIN, "<!\x80\x80"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.margin);
+    Job job("", {{"Escapes", "GrStart", "<"}, {"Escapes", "GrEnd", ">"}});
+    job.Constant(kParamNativeGrSupport, 4);
+    job.Setting(kParamLeftMargin, c.margin);
+    job.Setting(kParamTopMargin, c.margin);
+    Rows rows({0x80});
+    EmitDirectGraphic(job.state(), rows.block);
+    EXPECT_EQ(job.Output().substr(0, c.record.size()), c.record);
   }
 }
 
