@@ -164,9 +164,7 @@ std::int64_t ParseDominoNumber(std::string_view text) {
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
   std::int64_t value = 0;
   for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-    value = value >= kNumberSaturation / 10
-                ? kNumberSaturation
-                : std::min(value * 10 + (text[i] - '0'), kNumberSaturation);
+    value = std::min(value * 10 + (text[i] - '0'), kNumberSaturation);
   return negative ? -value : value;
 }
 
