@@ -3,14 +3,15 @@ the stream is this project's own framing of records and the message header is re
 driver's field encoding defines it (a 31-byte header, longer with a fill name); this reader is
 written from that definition, apart from the driver's code. It parses a stream into its records,
 refuses records it does not know, numbers outside their ranges, bytes between records, and headers
-that are malformed or point outside their message, and draws each label: graphics are raw rows in
-which a set bit is ink. Messages are not drawn: each is placed as a box from the resident fonts'
-cells, and its text and decoded header are kept for the caller to compare with the job.
+that are malformed or point outside their message, and draws each label: graphics are rows in
+which a set bit is ink, sent as two hex digits a byte. Messages are not drawn: each is placed as
+a box from the resident fonts' cells, and its text and decoded header are kept for the caller to
+compare with the job.
 
 Records (ESC, a letter, decimal numbers separated by commas, CR; binary parts follow):
     ESC L width,length,x origin,y origin,speed,density CR     starts a label
     ESC T x,y,rotation,font,x mag,y mag,header length,message length CR header message
-    ESC G x,y,bytes across,rows CR rows
+    ESC G x,y,bytes across,rows CR rows as hex digits (two a byte)
     ESC P copies CR                                          prints the label
 
     labels = parse_labels(stream_bytes, head_dots)   # raises DominoError on a fault
@@ -21,6 +22,7 @@ Records (ESC, a letter, decimal numbers separated by commas, CR; binary parts fo
 import re
 
 ESC = 0x1B
+HEX_DIGITS = re.compile(rb"[0-9A-Fa-f]*")
 # Resident font cells (height, advance across) in dots, by the record's font number.
 FONT_CELLS = {1: (7, 6), 2: (16, 12), 3: (24, 18)}
 SPEEDS = range(1, 6)
@@ -185,11 +187,14 @@ def parse_labels(stream, head_dots):
             y = _number(values[1], 0, 65535, what + " y")
             wbytes = _number(values[2], 1, (head_dots + 7) // 8, what + " bytes across")
             rows = _number(values[3], 1, 65535, what + " rows")
-            data = stream[i:i + wbytes * rows]
-            if len(data) != wbytes * rows:
-                raise DominoError("%s: %d bytes of rows, not %d" % (what, len(data),
+            digits = stream[i:i + 2 * wbytes * rows]
+            if len(digits) != 2 * wbytes * rows:
+                raise DominoError("%s: %d bytes of rows, not %d" % (what, len(digits) // 2,
                                                                     wbytes * rows))
-            i += wbytes * rows
+            if not HEX_DIGITS.fullmatch(digits):
+                raise DominoError("%s: rows that are not hex digits" % what)
+            data = bytes.fromhex(digits.decode("ascii"))
+            i += 2 * wbytes * rows
             label.graphics.append((x, y, wbytes, rows, data))
         else:
             x = _number(values[0], 0, 65535, what + " x")

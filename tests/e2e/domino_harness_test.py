@@ -40,13 +40,13 @@ def expect(condition, what, failures):
 
 def right_stream_cases(failures):
     # The encoding's examples: Batch {I:1,4,1,0,0}; a date text DD.OO.YY; {FX:Name,3}; a second
-    # barcode 123, C, 5. The graphic's bytes hold CR and ESC, which must not end or split it.
+    # barcode 123, C, 5. The graphic's bytes hold CR and ESC; they go as hex digits.
     rows = [b"\x1b\x0d", b"\x80\x01"]
     body = (text(2, 3, header(counter=(7, 4, b"000000001", 0, 0)), b"Batch 0001")
             + text(2, 20, header(text=(1, 8)), b"EF.GH.IJ", rot=1, font=1)
             + text(40, 3, header(text=(1, 3), name=b"Name"), b"   ")
             + text(40, 20, header(barcode2=(1, 3, b"C", b"005")), b"123")
-            + b"\x1bG10,30,2,2\r" + b"".join(rows))
+            + b"\x1bG10,30,2,2\r" + b"".join(rows).hex().encode())
     labels = domino_check.parse_labels(label_stream(body, copies=3), HEAD)
     expect(len(labels) == 1 and labels[0].copies == 3, "one label of 3 copies", failures)
     label = labels[0]
@@ -82,13 +82,14 @@ def right_stream_cases(failures):
 FAULTS = [
     (b"\x1bL80,40,0,0,3,5\r\x1bP1\r junk", "outside a record"),
     (label_stream(b"\x1bQ1\r"), "unknown record"),
-    (label_stream(b"\x1bG0,0,1\r\x00"), "numbers"),
+    (label_stream(b"\x1bG0,0,1\r00"), "numbers"),
     (b"\x1bL80,40,0,0,9,5\r\x1bP1\r", "speed"),
     (b"\x1bL80,40,0,0,3,0\r\x1bP1\r", "density"),
     (b"\x1bL80,40,0,0,3,5\r", "ends inside a label"),
-    (b"\x1bG0,0,1,1\r\x00", "outside a label"),
-    (b"\x1bL80,40,0,0,3,5\r\x1bG0,0,1,4\r\x00", "bytes of rows"),
-    (label_stream(b"\x1bG0,0,60,1\r" + b"\0" * 60), "bytes across"),
+    (b"\x1bG0,0,1,1\r00", "outside a label"),
+    (b"\x1bL80,40,0,0,3,5\r\x1bG0,0,1,4\r00", "bytes of rows"),
+    (label_stream(b"\x1bG0,0,60,1\r" + b"00" * 60), "bytes across"),
+    (label_stream(b"\x1bG0,0,1,1\r\x1b\x0d"), "not hex digits"),
     (label_stream(text(0, 0, header(), b"x", rot=4)), "rotation"),
     (label_stream(text(0, 0, header(), b"x", font=4)), "font"),
     (label_stream(text(0, 0, header()[:30], b"x")), "header length"),

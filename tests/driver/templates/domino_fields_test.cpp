@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,32 @@ TEST(DominoFieldsTest, DateCodes) {
   }
 }
 
+// Numbers stop growing instead of wrapping, so a long run of digits stays beyond every bound.
+TEST(DominoFieldsTest, NumbersSaturate) {
+  struct Case {
+    std::string text;
+    std::int64_t at_least;
+    std::int64_t at_most;
+  };
+  const std::string nines(30, '9');
+  const Case kCases[] = {
+      {"", 0, 0},
+      {"-", 0, 0},
+      {"+12x3", 12, 12},
+      {"-7", -7, -7},
+      {"0042", 42, 42},
+      {nines, kDominoMaxCounterValue + 1, INT64_MAX},
+      {"-" + nines, INT64_MIN + 1, -kDominoMaxCounterValue - 1},
+      {std::string(19, '9') + "12", kDominoMaxCounterValue + 1, INT64_MAX},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    const std::int64_t value = ParseDominoNumber(c.text);
+    EXPECT_GE(value, c.at_least);
+    EXPECT_LE(value, c.at_most);
+  }
+}
+
 // The header holds start positions and lengths in one byte each, and the message has an area:
 // a field the header could not address, or a message that would pass the area, fails whole.
 TEST(DominoFieldsTest, FieldsBeyondOneByteOrTheAreaFail) {
@@ -143,6 +170,9 @@ TEST(DominoFieldsTest, FieldsBeyondOneByteOrTheAreaFail) {
       {"{I:1,255,1,0,0}", 5400, kDominoOk, "a counter 255 wide"},
       {"{I:1,256,1,0,0}", 5400, kDominoTooLong, "a counter 256 wide"},
       {"{I:1,99999999999,1,0,0}", 5400, kDominoTooLong, "a counter far wider than the area"},
+      {"{I:1," + std::string(40, '9') + ",1,0,0}", 5400, kDominoTooLong,
+       "a counter width of forty nines"},
+      {"{FP:n," + std::string(25, '9') + "}", 5400, kDominoTooLong, "a fill width of 25 nines"},
       {"{FP:n,256}", 5400, kDominoTooLong, "a fill 256 wide"},
       {"{FP:n,5401}", 5400, kDominoTooLong, "a fill wider than the area"},
       {"{FP:n,10}", 9, kDominoTooLong, "a fill that passes a small area"},
