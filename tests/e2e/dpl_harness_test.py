@@ -89,6 +89,7 @@ def right_stream_cases(failures):
 FAULTY = [
     ("an unknown system command", STX + b"Z\r"),
     ("a record before STX L", b"121100000200010X\r"),
+    ("a record cut after its rotation", label_stream(b"1\r")),
     ("no E", STX + b"L\r121100000200010X\r"),
     ("an unknown label command", label_stream(b"J12\r")),
     ("heat above 30", label_stream(b"H31\r")),
