@@ -103,6 +103,7 @@ FAULTY = [
     ("EAN-8 of letters", label_stream(b"1G22005000100100ABCDEFG\r")),
     ("POSTNET with a readable line", label_stream(b"1P22005000100101234\r")),
     ("a bar height of 0", label_stream(b"1A3100000100010CODE\r")),
+    ("a wide bar narrower than the narrow bar", label_stream(b"1A1302000500020CODE39\r")),
     ("an unloaded image", label_stream(b"1Y1100000000100NONE\r")),
     ("an image row whose count disagrees", STX + b"IDFX\r8002FF\rFFFF\r"),
     ("an image without FFFF", STX + b"IDFX\r8001FF\r"),
