@@ -19,6 +19,7 @@ import sys
 
 import dpl_check
 import family_e2e
+import run_e2e
 import zpl_check
 
 # The print heads in dots across by resolution: 4.1 inches at 203, 300 and 406 dpi; the 600-dpi
@@ -32,16 +33,12 @@ def model_info(dpi, _text):
     return {"dpi": dpi, "head": HEAD_DOTS[dpi], "length": None}
 
 
-def to_dots(value, dpi):
-    return (value * dpi + 127) // 254
-
-
 def label_size(settings, dpi):
     """The label's width and length in dots, converted as the driver converts them: the job's
     page size is the label's in the printer's axes whichever way the page turns (its margins lie
     inside it)."""
     s = dict(DEFAULT_PAGE, **settings)
-    return to_dots(s["PageWidth"], dpi), to_dots(s["PageHeight"], dpi)
+    return run_e2e.to_dots(s["PageWidth"], dpi), run_e2e.to_dots(s["PageHeight"], dpi)
 
 
 def label_length(settings, dpi):
