@@ -55,8 +55,9 @@ def job_info(info, job_path):
 def grid_tolerance(dpi):
     """How far a shape's edge may lie from the page's, in dots: one dot, as for every language,
     and half a hundredth of an inch more, since DPL places and sizes shapes on the hundredths
-    grid (2.03 dots at 203 dpi, 6 at 600 dpi)."""
-    return 1 + (dpi + 199) // 200
+    grid (2.03 dots at 203 dpi, 6 at 600 dpi); rounded down, so that a shape a whole step off
+    still fails where a step is more than two dots."""
+    return 1 + dpi // 200
 
 
 def _within(expected, printed, tolerance):

@@ -131,6 +131,20 @@ def faulty_stream_cases(failures):
         failures.append("not refused: " + what)
 
 
+def grid_tolerance_cases(failures):
+    """The runner's comparison of shapes allows for the hundredths grid, but a line one grid step
+    off must still fail (at 203 dpi a step is two dots, as close as a rounded edge may land)."""
+    from PIL import Image, ImageDraw
+    import dpl_e2e
+    for dpi in (300, 406, 600):
+        step = round(dpi / 100)
+        page, shifted = Image.new("1", (100, 100), 0), Image.new("1", (100, 100), 0)
+        ImageDraw.Draw(page).rectangle([10, 40, 80, 41], fill=1)
+        ImageDraw.Draw(shifted).rectangle([10, 40 + step, 80, 41 + step], fill=1)
+        missing = dpl_e2e._within(page, shifted, dpl_e2e.grid_tolerance(dpi))
+        expect(missing.getbbox(), "at %d dpi a line %d dots off passes" % (dpi, step), failures)
+
+
 def main():
     try:
         import PIL  # noqa: F401
@@ -140,6 +154,7 @@ def main():
     failures = []
     right_stream_cases(failures)
     faulty_stream_cases(failures)
+    grid_tolerance_cases(failures)
     for failure in failures:
         print("FAIL: " + failure)
     print("%d failures" % len(failures))
