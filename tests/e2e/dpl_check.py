@@ -259,6 +259,8 @@ def parse_labels(stream, dpi, head_dots, length_dots, speeds=range(1, 13), alter
 
 
 def _record(line, label, cells, dpi, head_dots, dots):
+    if len(line) < 2:
+        raise DplError("a format record without its type")
     rot = int(line[0])
     kind = line[1]
     if kind == "W":

@@ -19,6 +19,7 @@ import sys
 
 import dpl_check
 import family_e2e
+import run_e2e
 import zpl_check
 
 # The print heads in dots across by resolution: 4.1 inches at 203, 300 and 406 dpi; the 600-dpi
@@ -32,16 +33,12 @@ def model_info(dpi, _text):
     return {"dpi": dpi, "head": HEAD_DOTS[dpi], "length": None}
 
 
-def to_dots(value, dpi):
-    return (value * dpi + 127) // 254
-
-
 def label_size(settings, dpi):
     """The label's width and length in dots, converted as the driver converts them: the job's
     page size is the label's in the printer's axes whichever way the page turns (its margins lie
     inside it)."""
     s = dict(DEFAULT_PAGE, **settings)
-    return to_dots(s["PageWidth"], dpi), to_dots(s["PageHeight"], dpi)
+    return run_e2e.to_dots(s["PageWidth"], dpi), run_e2e.to_dots(s["PageHeight"], dpi)
 
 
 def label_length(settings, dpi):
@@ -58,8 +55,9 @@ def job_info(info, job_path):
 def grid_tolerance(dpi):
     """How far a shape's edge may lie from the page's, in dots: one dot, as for every language,
     and half a hundredth of an inch more, since DPL places and sizes shapes on the hundredths
-    grid (2.03 dots at 203 dpi, 6 at 600 dpi)."""
-    return 1 + (dpi + 199) // 200
+    grid (2.03 dots at 203 dpi, 6 at 600 dpi); rounded down, so that a shape a whole step off
+    still fails where a step is more than two dots."""
+    return 1 + dpi // 200
 
 
 def _within(expected, printed, tolerance):

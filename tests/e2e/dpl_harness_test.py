@@ -89,6 +89,7 @@ def right_stream_cases(failures):
 FAULTY = [
     ("an unknown system command", STX + b"Z\r"),
     ("a record before STX L", b"121100000200010X\r"),
+    ("a record cut after its rotation", label_stream(b"1\r")),
     ("no E", STX + b"L\r121100000200010X\r"),
     ("an unknown label command", label_stream(b"J12\r")),
     ("heat above 30", label_stream(b"H31\r")),
@@ -102,9 +103,13 @@ FAULTY = [
     ("EAN-8 of letters", label_stream(b"1G22005000100100ABCDEFG\r")),
     ("POSTNET with a readable line", label_stream(b"1P22005000100101234\r")),
     ("a bar height of 0", label_stream(b"1A3100000100010CODE\r")),
+    ("a wide bar narrower than the narrow bar", label_stream(b"1A1302000500020CODE39\r")),
     ("an unloaded image", label_stream(b"1Y1100000000100NONE\r")),
     ("an image row whose count disagrees", STX + b"IDFX\r8002FF\rFFFF\r"),
     ("an image without FFFF", STX + b"IDFX\r8001FF\r"),
+    ("an image repeat record before any row", STX + b"IDFX\r0000FF02\rFFFF\r"),
+    ("a QR record without data", label_stream(b"1W1d2200000870032\r\r")),
+    ("a turned line", label_stream(b"2X1100000000000L005001\r")),
     ("an image in binary PCX", STX + b"IDpX\r"),
     ("a speed the printer lacks", label_stream(b"PZ\r")),
     ("gap media without a sensed length", STX + b"L\rE\r"),
@@ -126,6 +131,20 @@ def faulty_stream_cases(failures):
         failures.append("not refused: " + what)
 
 
+def grid_tolerance_cases(failures):
+    """The runner's comparison of shapes allows for the hundredths grid, but a line one grid step
+    off must still fail (at 203 dpi a step is two dots, as close as a rounded edge may land)."""
+    from PIL import Image, ImageDraw
+    import dpl_e2e
+    for dpi in (300, 406, 600):
+        step = round(dpi / 100)
+        page, shifted = Image.new("1", (100, 100), 0), Image.new("1", (100, 100), 0)
+        ImageDraw.Draw(page).rectangle([10, 40, 80, 41], fill=1)
+        ImageDraw.Draw(shifted).rectangle([10, 40 + step, 80, 41 + step], fill=1)
+        missing = dpl_e2e._within(page, shifted, dpl_e2e.grid_tolerance(dpi))
+        expect(missing.getbbox(), "at %d dpi a line %d dots off passes" % (dpi, step), failures)
+
+
 def main():
     try:
         import PIL  # noqa: F401
@@ -135,6 +154,7 @@ def main():
     failures = []
     right_stream_cases(failures)
     faulty_stream_cases(failures)
+    grid_tolerance_cases(failures)
     for failure in failures:
         print("FAIL: " + failure)
     print("%d failures" % len(failures))
