@@ -4,6 +4,7 @@ known fault is refused.
 
   domino_harness_test.py        exits 0 when every case holds, 77 without PIL."""
 
+import checker_harness
 import sys
 
 import domino_check
@@ -106,14 +107,7 @@ FAULTS = [
 ]
 
 
-def main():
-    try:
-        import PIL  # noqa: F401
-    except ImportError:
-        print("SKIPPED: PIL is not available to " + sys.executable)
-        return 77
-    failures = []
-    right_stream_cases(failures)
+def fault_cases(failures):
     for stream, word in FAULTS:
         try:
             domino_check.parse_labels(stream, HEAD)
@@ -121,10 +115,10 @@ def main():
         except domino_check.DominoError as fault:
             if word not in str(fault):
                 failures.append("refused for %r, not %r" % (str(fault), word))
-    for failure in failures:
-        print(failure)
-    print("%d faults" % len(failures))
-    return 1 if failures else 0
+
+
+def main():
+    return checker_harness.run("Domino", right_stream_cases, fault_cases)
 
 
 if __name__ == "__main__":

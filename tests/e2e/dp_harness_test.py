@@ -3,6 +3,7 @@
 draw it where the guide puts it, and refuse each faulty stream naming what is wrong.
 
 Exit 0 when every case passes, 1 on a failure, 77 (skipped) without PIL."""
+import checker_harness
 import sys
 
 import dp_check
@@ -159,16 +160,7 @@ FAULTS = [
 ]
 
 
-def main():
-    try:
-        import PIL  # noqa: F401
-    except ImportError:
-        print("SKIPPED: PIL is not available to " + sys.executable)
-        return 77
-    failures = []
-    check_good(failures)
-    check_xor(failures)
-    check_runs(failures)
+def fault_cases(failures):
     for name, stream, word in FAULTS:
         try:
             dp_check.parse_labels(stream, DPI, HEAD)
@@ -176,10 +168,10 @@ def main():
         except dp_check.DpError as fault:
             if word.lower() not in str(fault).lower():
                 failures.append("%s: the error %r does not name %r" % (name, str(fault), word))
-    for failure in failures:
-        print("FAIL " + failure)
-    print("%d faults" % len(failures))
-    return 1 if failures else 0
+
+
+def main():
+    return checker_harness.run("Direct Protocol", check_good, check_xor, check_runs, fault_cases)
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@ manual says the printer prints; each stream with a known fault is refused.
 
   dpl_harness_test.py        exits 0 when every case holds, 77 without PIL."""
 
+import checker_harness
 import sys
 
 import dpl_check
@@ -146,19 +147,8 @@ def grid_tolerance_cases(failures):
 
 
 def main():
-    try:
-        import PIL  # noqa: F401
-    except ImportError:
-        print("SKIPPED: PIL is not available to " + sys.executable)
-        return 77
-    failures = []
-    right_stream_cases(failures)
-    faulty_stream_cases(failures)
-    grid_tolerance_cases(failures)
-    for failure in failures:
-        print("FAIL: " + failure)
-    print("%d failures" % len(failures))
-    return 1 if failures else 0
+    return checker_harness.run("DPL", right_stream_cases, faulty_stream_cases,
+                               grid_tolerance_cases)
 
 
 if __name__ == "__main__":

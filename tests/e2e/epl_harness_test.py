@@ -4,9 +4,9 @@ fault is refused or caught.
 
   epl_harness_test.py        exits 0 when every case holds, 77 without PIL."""
 
+import checker_harness
 import os
 import sys
-import tempfile
 
 import epl_check
 import zpl_check
@@ -275,21 +275,8 @@ def comparison_cases(failures, work):
 
 
 def main():
-    try:
-        import PIL  # noqa: F401
-    except ImportError:
-        print("SKIPPED: PIL is not available to " + sys.executable)
-        return zpl_check.SKIP
-    failures = []
-    right_stream_cases(failures)
-    stored_cases(failures)
-    fault_cases(failures)
-    with tempfile.TemporaryDirectory() as work:
-        comparison_cases(failures, work)
-    for failure in failures:
-        print("FAIL: " + failure)
-    print("EPL checker: %d failures" % len(failures))
-    return 1 if failures else 0
+    return checker_harness.run("EPL", right_stream_cases, stored_cases, fault_cases,
+                               checker_harness.needs_folder(comparison_cases))
 
 
 if __name__ == "__main__":

@@ -4,6 +4,7 @@ prints; each stream with a known fault is refused naming it.
 
   ipl_harness_test.py        exits 0 when every case holds, 77 without PIL."""
 
+import checker_harness
 import sys
 
 import ipl_check
@@ -136,18 +137,7 @@ def fault_cases(failures):
 
 
 def main():
-    try:
-        import PIL  # noqa: F401
-    except ImportError:
-        print("SKIPPED: PIL is not available to " + sys.executable)
-        return 77
-    failures = []
-    right_stream_cases(failures)
-    fault_cases(failures)
-    for failure in failures:
-        print("FAIL: " + failure)
-    print("%d failures" % len(failures))
-    return 1 if failures else 0
+    return checker_harness.run("IPL", right_stream_cases, fault_cases)
 
 
 if __name__ == "__main__":

@@ -4,9 +4,9 @@ stream with a known fault is refused or caught.
 
   sbpl_harness_test.py        exits 0 when every case holds, 77 without PIL."""
 
+import checker_harness
 import os
 import sys
-import tempfile
 
 import sbpl_check
 import zpl_check
@@ -185,20 +185,8 @@ def comparison_cases(failures, work):
 
 
 def main():
-    try:
-        import PIL  # noqa: F401
-    except ImportError:
-        print("SKIPPED: PIL is not available to " + sys.executable)
-        return zpl_check.SKIP
-    failures = []
-    right_stream_cases(failures)
-    fault_cases(failures)
-    with tempfile.TemporaryDirectory() as work:
-        comparison_cases(failures, work)
-    for failure in failures:
-        print("FAIL: " + failure)
-    print("SBPL checker: %d failures" % len(failures))
-    return 1 if failures else 0
+    return checker_harness.run("SBPL", right_stream_cases, fault_cases,
+                               checker_harness.needs_folder(comparison_cases))
 
 
 if __name__ == "__main__":

@@ -1,0 +1,34 @@
+"""The runner the checker harness tests share: each case function is given the list of failures
+to add to; the harness is skipped (77) without PIL, and fails when any case failed."""
+
+import sys
+import tempfile
+
+SKIP = 77
+
+
+def run(title, *cases):
+    """Runs the cases (functions of the failures list, or of the failures list and a scratch
+    folder when marked with needs_folder) and prints what failed; returns the exit code."""
+    try:
+        import PIL  # noqa: F401
+    except ImportError:
+        print("SKIPPED: PIL is not available to " + sys.executable)
+        return SKIP
+    failures = []
+    with tempfile.TemporaryDirectory() as work:
+        for case in cases:
+            if getattr(case, "needs_folder", False):
+                case(failures, work)
+            else:
+                case(failures)
+    for failure in failures:
+        print("FAIL: " + failure)
+    print("%s checker: %d failures" % (title, len(failures)))
+    return 1 if failures else 0
+
+
+def needs_folder(case):
+    """Marks a case that draws files: it is given a scratch folder after the failures."""
+    case.needs_folder = True
+    return case
