@@ -99,18 +99,13 @@ def check_items(ctx, model, info):
     import barcode_items
     if not ctx.has_command(model, 6094):
         return []
-    dots_per_mm = round(info["dpi"] / 25.4)
-    job = {"document": "Barcode items", "application": True,
-           "settings": {"PageWidth": barcode_items.LABEL[0], "PageHeight": barcode_items.LABEL[1]},
-           "pages": [{"draw": [barcode_items.item_of(case, dots_per_mm)]}
-                     for case in barcode_items.CASES]}
-    labels = ctx.print_labels(model, info, job, "items")
+    labels = ctx.print_labels(model, info, family_e2e.barcode_items_job(info["dpi"]), "items")
     if len(labels) != len(barcode_items.CASES):
         return ["%d labels for %d barcode items" % (len(labels), len(barcode_items.CASES))]
     faults = []
     for label, case in zip(labels, barcode_items.CASES):
         name, fields, data, fmt = case
-        want = data[:12] if fmt == "EAN13" else data
+        want = family_e2e.item_data(data, fmt)
         got = [b["data"] for b in label.barcodes]
         if got != [want] or label.graphics:
             faults.append("%s: barcode data %r%s, the item's %r" % (

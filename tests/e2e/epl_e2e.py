@@ -97,30 +97,10 @@ def check_text(ctx, model, info):
 def check_items(ctx, model, info):
     """Barcode items of a label-application job: one B or b command per label, with the item's
     data (EAN and UPC without the check digit, which the printer adds), inside the label."""
-    import barcode_items
     if not ctx.has_command(model, 6094):
         return []
-    dots_per_mm = round(info["dpi"] / 25.4)
-    job = {"document": "Barcode items", "application": True,
-           "settings": {"PageWidth": barcode_items.LABEL[0], "PageHeight": barcode_items.LABEL[1]},
-           "pages": [{"draw": [barcode_items.item_of(case, dots_per_mm)]}
-                     for case in barcode_items.CASES]}
-    labels = ctx.print_labels(model, info, job, "items")
-    faults = []
-    if len(labels) != len(barcode_items.CASES):
-        return ["%d labels for %d barcode items" % (len(labels), len(barcode_items.CASES))]
-    for label, case in zip(labels, barcode_items.CASES):
-        name, _, data, fmt = case
-        want = data[:12] if fmt == "EAN13" else data
-        got = [b["data"] for b in label.barcodes]
-        if got != [want] or label.graphics:
-            faults.append("%s: barcode data %r%s, the item's %r" % (
-                name, got, " and a graphic" if label.graphics else "", want))
-        for b in label.barcodes:
-            if not (0 <= b["x"] < label.width and 0 <= b["y"] < label.length):
-                faults.append("%s: the barcode starts at %d,%d, off the label" % (name, b["x"],
-                                                                                  b["y"]))
-    return faults
+    job = family_e2e.barcode_items_job(info["dpi"])
+    return family_e2e.barcode_items_faults(ctx.print_labels(model, info, job, "items"))
 
 
 # Every symbology EPL has a command for, as a barcode item: (name, data, the manual's type

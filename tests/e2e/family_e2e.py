@@ -237,20 +237,27 @@ def barcode_items_job(dpi):
                       for case in barcode_items.CASES]}
 
 
-def barcode_items_faults(labels):
+def item_data(data, fmt):
+    """The data a barcode item's command carries: EAN-13 without the check digit, which the
+    printer adds."""
+    return data[:12] if fmt == "EAN13" else data
+
+
+def barcode_items_faults(labels, want=item_data, data_of=lambda barcode: barcode["data"]):
     """Faults of the labels a barcode_items_job printed: each must hold one barcode command with
-    its item's data (EAN-13 without the check digit, which the printer adds), no graphic, and
-    start on the label. A checker's barcodes carry data, x and y; its labels width and length."""
+    its item's data (want(data, format), as data_of reads it from the checker's barcode), no
+    graphic, and start on the label. A checker's barcodes carry data, x and y; its labels width
+    and length."""
     import barcode_items
     if len(labels) != len(barcode_items.CASES):
         return ["%d labels for %d barcode items" % (len(labels), len(barcode_items.CASES))]
     faults = []
     for label, (name, _, data, fmt) in zip(labels, barcode_items.CASES):
-        want = data[:12] if fmt == "EAN13" else data
-        got = [b["data"] for b in label.barcodes]
-        if got != [want] or label.graphics:
+        wanted = want(data, fmt)
+        got = [data_of(b) for b in label.barcodes]
+        if got != [wanted] or label.graphics:
             faults.append("%s: barcode data %r%s, the item's %r" % (
-                name, got, " and a graphic" if label.graphics else "", want))
+                name, got, " and a graphic" if label.graphics else "", wanted))
         for b in label.barcodes:
             if not (0 <= b["x"] < label.width and 0 <= b["y"] < label.length):
                 faults.append("%s: the barcode starts at %d,%d, off the label" % (

@@ -96,33 +96,20 @@ def check_text(ctx, model, info):
 
 def check_items(ctx, model, info):
     """Barcode items of a label-application job: one barcode command per label with the item's
-    data (EAN-13 without its check digit, which the printer adds; Code 128 after its start code),
-    inside the label."""
-    import barcode_items
+    data (EAN-13 without its check digit, which the printer adds; Code 39 between its stars; Code
+    128 after its start code), inside the label."""
     if not ctx.has_command(model, 6094):
         return []
-    dots_per_mm = round(info["dpi"] / 25.4)
-    job = {"document": "Barcode items", "application": True,
-           "settings": {"PageWidth": barcode_items.LABEL[0], "PageHeight": barcode_items.LABEL[1]},
-           "pages": [{"draw": [barcode_items.item_of(case, dots_per_mm)]}
-                     for case in barcode_items.CASES]}
-    labels = ctx.print_labels(model, info, job, "items")
-    if len(labels) != len(barcode_items.CASES):
-        return ["%d labels for %d barcode items" % (len(labels), len(barcode_items.CASES))]
-    faults = []
-    for label, case in zip(labels, barcode_items.CASES):
-        name, _, data, fmt = case
-        want = data[:12] if fmt == "EAN13" else "*%s*" % data if fmt == "Code39" else data
-        got = [code128_text(b["data"]) if b["type"] == "G" else b["data"]
-               for b in label.barcodes]
-        if got != [want] or label.graphics:
-            faults.append("%s: barcode data %r%s, the item's %r" % (
-                name, got, " and a graphic" if label.graphics else "", want))
-        for b in label.barcodes:
-            if not (0 <= b["x"] < label.width and 0 <= b["y"] < label.length):
-                faults.append("%s: the barcode starts at %d,%d, off the label" % (name, b["x"],
-                                                                                  b["y"]))
-    return faults
+    job = family_e2e.barcode_items_job(info["dpi"])
+
+    def want(data, fmt):
+        return "*%s*" % data if fmt == "Code39" else family_e2e.item_data(data, fmt)
+
+    def data_of(barcode):
+        return code128_text(barcode["data"]) if barcode["type"] == "G" else barcode["data"]
+
+    return family_e2e.barcode_items_faults(ctx.print_labels(model, info, job, "items"), want,
+                                           data_of)
 
 
 # Every symbology the family sends, as a barcode item: (name, data, the reference's symbol or 2D
