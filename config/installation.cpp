@@ -12,7 +12,7 @@
 #include "common/definitions/record_fields.h"
 #include "common/util/text.h"
 #include "config/settings_file.h"
-#include "config/ui_data.h"
+#include "config/sheets/ui_data.h"
 #include "win/spooler.h"
 
 namespace pella::config {

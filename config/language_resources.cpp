@@ -8,7 +8,7 @@
 
 #include "common/definitions/language_file.h"
 #include "config/config_library.h"
-#include "config/page_toolkit.h"
+#include "config/sheets/page_toolkit.h"
 #include "win/ui.h"
 
 namespace pella::config {

@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "config/ui_data.h"
+#include "config/sheets/ui_data.h"
 #include "win/ui.h"
 
 namespace pella::config {

@@ -24,7 +24,7 @@
 #include "common/definitions/vocabulary.h"
 #include "common/util/text.h"
 #include "config/config_library.h"
-#include "config/secondary_pages.h"
+#include "config/sheets/secondary_pages.h"
 #include "win/profile.h"
 #include "win/spooler.h"
 

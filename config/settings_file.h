@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "config/ui_data.h"
+#include "config/sheets/ui_data.h"
 
 namespace pella {
 struct PrinterDefinition;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "config/bmp_loader.h"
+#include "config/sheets/bmp_loader.h"
 #include "fuzz/fuzz_files.h"
 #include "win/standin.h"
 #include "win/ui.h"

@@ -20,8 +20,8 @@
 #include "common/definitions/device_mode.h"
 #include "common/definitions/memory_cards.h"
 #include "common/definitions/printer_definition.h"
-#include "config/command_fonts.h"
-#include "config/memory_card_page.h"
+#include "config/tools/command_fonts.h"
+#include "config/tools/memory_card_page.h"
 #include "fuzz/fuzz_files.h"
 #include "win/standin.h"
 

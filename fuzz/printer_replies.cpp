@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "config/extra_settings_dialog.h"
-#include "config/printer_channel.h"
-#include "config/setup_dialog.h"
+#include "config/tools/extra_settings_dialog.h"
+#include "config/tools/printer_channel.h"
+#include "config/tools/setup_dialog.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "common/definitions/memory_cards.h"
 #include "common/definitions/record_fields.h"
-#include "config/secondary_pages.h"
+#include "config/sheets/secondary_pages.h"
 #include "config/settings_file.h"
 #include "fuzz/fuzz_devmode.h"
 #include "fuzz/fuzz_printer.h"

@@ -17,7 +17,7 @@
 #include "common/definitions/stock_papers.h"
 #include "config/config_library.h"
 #include "config/device_mode_checks.h"
-#include "config/property_sheets.h"
+#include "config/sheets/property_sheets.h"
 #include "tests/support/test_support.h"
 #include "win/spooler.h"
 #include "win/spooler_standin.h"

@@ -11,7 +11,7 @@
 
 #include "common/definitions/printer_definition.h"
 #include "common/definitions/resource_string_offset.h"
-#include "config/ui_data.h"
+#include "config/sheets/ui_data.h"
 #include "tests/config/config_fixture.h"
 
 namespace pella::config {
