@@ -3,6 +3,7 @@
 // stock papers registered (and at upgrade repaired) as spooler forms.
 #include "config/installation.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -145,10 +146,15 @@ BOOL InitializePrinterSettings(HANDLE printer, const PrinterDefinition* definiti
   PrinterUiData data(printer, definition);
   if (!data.heap()) return FALSE;
   UiData* ui = data.ui();
-  // A file that does not import leaves the printer's default device mode as it was.
-  if (!ui || ImportSettingsFile(ui, definition->data_file, true, nullptr) != SettingsResult::kDone)
-    return TRUE;
-  return data.StoreDefault();
+  // A file that does not import leaves the printer's default device mode as it was; the
+  // device mode is stored with the printer's data, in one step.
+  SettingsImportOptions options;
+  options.store_device_mode = [&data] { return data.StoreDefault() != FALSE; };
+  if (!ui) return TRUE;
+  return ImportSettingsFile(ui, definition->data_file, true, nullptr, options) ==
+                 SettingsResult::kStoreFailed
+             ? FALSE
+             : TRUE;
 }
 
 int AddPrinterForms(HANDLE printer, const StockPaperList* list,
@@ -256,29 +262,49 @@ DWORD ExportDriverSettings(HANDLE printer, const DEVMODEW* devmode, LPCSTR path)
   return status;
 }
 
-DWORD ImportDriverSettings(HANDLE printer, LPCSTR path, DWORD* notes) {
+DWORD ImportDriverSettings(HANDLE printer, LPCSTR path, DWORD flags, DWORD* notes,
+                           LPSTR message, DWORD message_size) {
   if (notes) *notes = 0;
+  if (message && message_size) message[0] = '\0';
   PrinterDefinition* definition = LoadPrinterDefinitionForPrinter(printer);
   if (!definition) return kSettingsHostNoDefinition;
   DWORD status = kSettingsHostNoDefinition;
+  SettingsImportReport report;
   {
     PrinterUiData data(printer, definition);
     if (UiData* ui = data.ui()) {
       data.TakeDevMode(nullptr);
-      unsigned found = 0;
-      switch (ImportSettingsFile(ui, path, false, &found)) {
+      SettingsImportOptions options;
+      options.store_device_mode = [&data] { return data.StoreDefault() != FALSE; };
+      if (flags & kSettingsHostReplaceCards) options.replace_card = [](const char*) { return true; };
+      switch (ImportSettingsFile(ui, path, false, &report, options)) {
         case SettingsResult::kDone:
-          status = data.StoreDefault() ? kSettingsHostDone : kSettingsHostStoreFailed;
+          status = kSettingsHostDone;
           break;
         case SettingsResult::kOtherFamily:
           status = kSettingsHostOtherFamily;
           break;
+        case SettingsResult::kIncomplete:
+          status = kSettingsHostIncomplete;
+          break;
+        case SettingsResult::kStoreFailed:
+          status = kSettingsHostStoreFailed;
+          break;
+        case SettingsResult::kWriteFailed:
+          status = kSettingsHostWriteFailed;
+          break;
         default:
           status = kSettingsHostNotSettingsFile;
       }
-      if (notes) *notes = found;
+      if (notes) *notes = report.notes;
     }
   }
   FreePrinterDefinition(definition);
+  std::string text = report.problem.empty() ? DescribeImport(report) : report.problem + "\n";
+  if (message && message_size) {
+    const std::size_t length = std::min<std::size_t>(text.size(), message_size - 1);
+    std::memcpy(message, text.data(), length);
+    message[length] = '\0';
+  }
   return status;
 }

@@ -58,10 +58,17 @@ enum SettingsHostStatus : DWORD {
   kSettingsHostWriteFailed = 3,
   kSettingsHostNoDefinition = 4,
   kSettingsHostStoreFailed = 5,
+  kSettingsHostIncomplete = 6,  // counts that disagree with the sections, or a cut file
 };
+// Flags of ImportDriverSettings: the user said yes to replacing card files of the printer's
+// folder that exist with other contents.
+constexpr DWORD kSettingsHostReplaceCards = 1;
 PELLA_CONFIG_EXPORT DWORD ExportDriverSettings(HANDLE printer, const DEVMODEW* devmode,
                                                LPCSTR path);
-PELLA_CONFIG_EXPORT DWORD ImportDriverSettings(HANDLE printer, LPCSTR path, DWORD* notes);
+// An import writes what it refused, the card files it kept or why the file was refused into
+// `message` (one line each, cut to message_size).
+PELLA_CONFIG_EXPORT DWORD ImportDriverSettings(HANDLE printer, LPCSTR path, DWORD flags,
+                                               DWORD* notes, LPSTR message, DWORD message_size);
 
 PELLA_CONFIG_EXPORT BOOL DrvPrinterEvent(LPWSTR printer_name, INT event, DWORD flags,
                                          LPARAM lparam);

@@ -84,8 +84,11 @@ int PellaQueryMedia(void* session, int* media, int* flag) {
   return read ? 1 : 0;
 }
 
-int PellaQueryNumber(void* session, const char* command) {
-  return ReadPassThroughNumber(Ui(session), command);
+int PellaQueryNumber(void* session, const char* command, int* value) {
+  std::int32_t number = 0;
+  if (!ReadPassThroughNumber(Ui(session), command, &number)) return 0;
+  *value = number;
+  return 1;
 }
 
 BOOL PellaSendRawJob(void* session, const char* name, const void* bytes, DWORD count) {

@@ -27,8 +27,9 @@ PELLA_CONFIG_EXPORT int PellaGetToolSetting(void* session, int id);
 PELLA_CONFIG_EXPORT int PellaQueryRegister(void* session, const char* name, char* text, int size);
 // The media status: 1 with the media choice and flag, else 0.
 PELLA_CONFIG_EXPORT int PellaQueryMedia(void* session, int* media, int* flag);
-// The number the printer answers to the command.
-PELLA_CONFIG_EXPORT int PellaQueryNumber(void* session, const char* command);
+// The number the printer answers to the command: 1 with *value when the reply is a whole
+// number, else 0.
+PELLA_CONFIG_EXPORT int PellaQueryNumber(void* session, const char* command, int* value);
 // One raw job of those bytes.
 PELLA_CONFIG_EXPORT BOOL PellaSendRawJob(void* session, const char* name, const void* bytes,
                                          DWORD count);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -20,6 +21,7 @@
 #include "common/definitions/memory_cards.h"
 #include "common/definitions/printer_definition.h"
 #include "common/definitions/record_fields.h"
+#include "common/definitions/setting_limits.h"
 #include "common/definitions/stock_papers.h"
 #include "common/definitions/vocabulary.h"
 #include "common/util/text.h"
@@ -27,6 +29,7 @@
 #include "config/sheets/secondary_pages.h"
 #include "win/profile.h"
 #include "win/spooler.h"
+#include "win/spooler_standin.h"
 
 namespace pella::config {
 
@@ -42,6 +45,9 @@ constexpr const char* kDriverOptionNames[] = {"UseVectorFonts",     "SubstituteL
                                               "NumZeros",           "SpoolMode",
                                               "OptimizeTextOutput", "ForceDriverSettings"};
 constexpr int kExportedDriverOptions = 5;
+// The section that gives the number of [PAPER<n>] sections, so that a file that carries no
+// stocks is told from one that carries none of a printer that has none.
+constexpr char kStocksSection[] = "Stocks";
 
 // The custom commands: name, event and entry in the device mode's block.
 struct CustomCommand {
@@ -449,30 +455,6 @@ int IsSettingsFileForPrinter(const char* path, const PrinterDefinition* definiti
   return CheckSettingsFile(path, definition) == SettingsFileKind::kSettingsFile ? 1 : 0;
 }
 
-int CopyProfileKeyIfPresent(const char* source_section, const char* target_section, const char* key,
-                            const char* source_file, const char* target_file) {
-  if (!source_section || !target_section || !key || !source_file || !target_file) return 0;
-  // What a read answers for a missing key, told apart from any value the key may have.
-  static constexpr char kNoKey[] = "--NO KEY--";
-  std::string value;
-  // The last buffer holds a value of kMaxProfileValue characters, its zero and one more: a
-  // value that fills it is longer than the limit.
-  constexpr std::size_t kLastSize = kMaxProfileValue + 2;
-  for (std::size_t size = 256;; size = std::min(size * 2, kLastSize)) {
-    value.assign(size, '\0');
-    const DWORD length = GetPrivateProfileStringA(source_section, key, kNoKey, value.data(),
-                                                  static_cast<DWORD>(size), source_file);
-    // A value that filled the buffer may have been cut: read again with room to spare.
-    if (length + 1 < size) {
-      value.resize(length);
-      break;
-    }
-    if (size == kLastSize) return 0;
-  }
-  if (value == kNoKey) return 0;
-  return WritePrivateProfileStringA(target_section, key, value.c_str(), target_file) ? 1 : 0;
-}
-
 std::string CustomCommandFilePath(const UiData* ui, int slot) {
   if (!ui || slot < 0 || slot >= 8) return std::string();
   Printer printer = PrinterOf(ui);
@@ -560,13 +542,18 @@ void ExportStocks(const Printer& printer, IniWriter* out) {
   std::int32_t count = 0;
   if (!ReadDword(printer.handle, kPapersKey, "StockNum", &count)) return;
   count = std::clamp(count, 0, kMaxStockPapers);
+  std::vector<StockPaper> papers;
   for (int n = 0; n < count; ++n) {
     std::uint8_t record[kStockPaperSize] = {};
     std::string key = std::string(kPapersKey) + std::to_string(n);
     if (!ReadExact(printer.handle, key.c_str(), "Data", record, sizeof record)) break;
-    StockPaper paper{};
-    DecodeStockPaper(record, &paper);
-    out->Section(Indexed("PAPER", n));
+    DecodeStockPaper(record, &papers.emplace_back());
+  }
+  out->Section(kStocksSection);
+  out->Number("StockNum", static_cast<std::int32_t>(papers.size()));
+  for (std::size_t n = 0; n < papers.size(); ++n) {
+    const StockPaper& paper = papers[n];
+    out->Section(Indexed("PAPER", static_cast<int>(n)));
     out->Key("Name", paper.name);
     for (const PaperKey& k : kPaperKeys)
       out->Number(k.key, k.wide ? paper.*k.wide : paper.*k.narrow);
@@ -660,7 +647,7 @@ void ExportCustomCommands(const std::uint8_t* devmode, IniWriter* out) {
   out->Section("Custom Escape");
   for (const CustomCommand& command : kCustomCommands) {
     std::int16_t mode = LoadI16(devmode + CustomCommandModeOffset(command.event, command.entry));
-    if (mode != kCommandFile && mode != kCommandText) continue;
+    if (mode != kCommandFile && mode != kCommandText && mode != kCommandTemplate) continue;
     const auto* field = reinterpret_cast<const char*>(
         devmode + CustomCommandFieldOffset(command.event, command.entry));
     std::string text(field, strnlen(field, kCustomCommandFieldSize - 1));
@@ -669,6 +656,8 @@ void ExportCustomCommands(const std::uint8_t* devmode, IniWriter* out) {
     std::string data;
     // A file whose escaped contents would not fit is named without its data.
     if (EscapeBytes(&data, text.c_str(), mode == kCommandFile)) out->Key(name + "Data", data);
+    // Data is read back as text to send as it stands; a template says so.
+    if (mode == kCommandTemplate) out->Number(name + "Mode", kCommandTemplate);
   }
 }
 
@@ -697,14 +686,47 @@ SettingsResult ExportSettingsFile(const UiData* ui, const char* path) {
 
 namespace {
 
+// A file that replaces a file of the printer's folder once the import is decided.
+struct FileWrite {
+  std::string path;
+  std::string bytes;
+  bool card = false;  // a memory-card file (which other printers may share)
+};
+
+// Everything an import changes, decided from the file before anything is written.
+struct ImportPlan {
+  bool barcode_fonts = false;
+  std::vector<StoredFont> barcodes;
+  bool command_fonts = false;
+  std::vector<StoredFont> commands;
+  bool stocks = false;
+  std::vector<std::array<std::uint8_t, kStockPaperSize>> papers;
+  std::vector<std::pair<const char*, std::int32_t>> options;
+  std::vector<FileWrite> files;
+};
+
 struct Import {
   Printer printer;
   UiData* ui;
   const IniFile& file;
-  unsigned notes = 0;
+  SettingsImportReport* report;
+  ImportPlan plan;
+  std::vector<std::uint8_t> devmode;  // the working device mode as the import leaves it
 };
 
-// Reads the numbered sections word0, word1, ... while `key` is present, at most the cap.
+void Refuse(Import* im, std::string what, const std::string& range) {
+  im->report->refused.push_back(std::move(what) + (range.empty() ? "" : " (" + range + ")"));
+}
+
+// A whole signed decimal number with blanks around it.
+bool StrictNumber(std::string_view text, std::int64_t* value) {
+  std::int32_t number = 0;
+  if (!ParseWholeDecimal(Trim(text), &number)) return false;
+  *value = number;
+  return true;
+}
+
+// The numbered sections word0, word1, ... that have `key`, at most the cap.
 int CountFileSections(const IniFile& file, const char* word, const char* key, unsigned* notes) {
   int count = 0;
   while (file.Find(Indexed(word, count), key)) {
@@ -717,22 +739,34 @@ int CountFileSections(const IniFile& file, const char* word, const char* key, un
   return count;
 }
 
+// A list's count key, when the file has it, must name as many sections as follow.
+bool CountMatches(Import* im, const char* section, const char* key, int sections) {
+  const std::string* given = im->file.Find(section, key);
+  if (!given) return true;
+  std::int64_t count = 0;
+  if (StrictNumber(*given, &count) && count == sections) return true;
+  im->report->problem = std::string("[") + section + "] " + key + "=" + *given + " but the file has " +
+                        std::to_string(sections) + " of its sections";
+  return false;
+}
+
 std::string CutName(const std::string* name) {
   return name ? name->substr(0, kNameChars) : std::string();
 }
 
-void ImportBarcodeFonts(Import* im) {
+bool PlanBarcodeFonts(Import* im) {
   const IniFile& file = im->file;
-  if (!file.Section("Barcodes") && !file.Section("BARFONT0")) return;  // the file carries none
-  std::vector<StoredFont> fonts;
-  int count = CountFileSections(file, "BARFONT", "ID", &im->notes);
+  if (!file.Section("Barcodes") && !file.Section("BARFONT0")) return true;  // the file has none
+  int count = CountFileSections(file, "BARFONT", "ID", &im->report->notes);
+  if (!CountMatches(im, "Barcodes", "BarcodeNum", count)) return false;
+  im->plan.barcode_fonts = true;
   for (int n = 0; n < count; ++n) {
     std::string section = Indexed("BARFONT", n);
     StoredFont font{CutName(file.Find(section, "Name")),
                     std::vector<std::uint8_t>(kBarcodeFontStoredSize)};
     std::uint8_t* record = font.record.data();
+    // A kind this library does not know keeps its number and its common keys.
     std::int32_t kind = file.Number(section, "Kind", 0);
-    if (kind < 0 || kind >= kBarcodeFontKinds) kind = 0;
     StoreU32(record + kBarcodeFontKind, static_cast<std::uint32_t>(kind));
     StoreU16(record + kBarcodeFontId, static_cast<std::uint32_t>(file.Number(section, "ID", 0)));
     StoreU16(record + kBarcodeFontUseHeight,
@@ -741,18 +775,20 @@ void ImportBarcodeFonts(Import* im) {
              static_cast<std::uint32_t>(file.Number(section, "JoinMode", 0)));
     StoreU16(record + kBarcodeFontStripTrailingSpaces,
              static_cast<std::uint32_t>(file.Number(section, "StripTrailingSpaces", 0)));
-    std::uint8_t* block = record + kBarcodeKindBlockOffset[kind];
-    for (const BarcodeKindField& field : kBarcodeKindFields) {
-      if (field.kind != kind) continue;
-      auto value = static_cast<std::uint32_t>(file.Number(section, field.key, 0));
-      if (field.bytes == 2)
-        StoreU16(block + field.offset, value);
-      else
-        StoreU32(block + field.offset, value);
+    if (kind >= 0 && kind < kBarcodeFontKinds) {
+      std::uint8_t* block = record + kBarcodeKindBlockOffset[kind];
+      for (const BarcodeKindField& field : kBarcodeKindFields) {
+        if (field.kind != kind) continue;
+        auto value = static_cast<std::uint32_t>(file.Number(section, field.key, 0));
+        if (field.bytes == 2)
+          StoreU16(block + field.offset, value);
+        else
+          StoreU32(block + field.offset, value);
+      }
     }
-    if (!font.name.empty()) fonts.push_back(std::move(font));
+    if (!font.name.empty()) im->plan.barcodes.push_back(std::move(font));
   }
-  SaveStoredFonts(im->printer.handle, kBarcodeFontsKey, "BarcodeFontNum", fonts);
+  return true;
 }
 
 // A command font's prefix or suffix into its 256-byte field: a path only inside the printer's
@@ -765,25 +801,26 @@ bool ReadCommandText(Import* im, const std::string& section, const char* key, st
   std::string bytes;
   if (type == kCommandTextFile) {
     if (!IsInPrinterFolder(im->printer, *value) || value->size() >= kCommandFontTextSize) {
-      im->notes |= kNoteForeignPathDropped;
+      im->report->notes |= kNoteForeignPathDropped;
       return false;
     }
     bytes = *value;
   } else if (!DecodeEscapedText(*value, kCommandFontTextSize - 1, &bytes) ||
              bytes.find('\0') != std::string::npos) {
-    im->notes |= kNoteBadEscape;
+    im->report->notes |= kNoteBadEscape;
     return false;
   }
   std::memcpy(field, bytes.data(), bytes.size());
   return true;
 }
 
-void ImportCommandFonts(Import* im) {
+bool PlanCommandFonts(Import* im) {
   const IniFile& file = im->file;
   // A file that carries no command fonts keeps the printer's, whatever its name.
-  if (!file.Section("CommandFonts") && !file.Find("COMMAND_FONT0", "Name")) return;
-  std::vector<StoredFont> fonts;
-  int count = CountFileSections(file, "COMMAND_FONT", "Name", &im->notes);
+  if (!file.Section("CommandFonts") && !file.Find("COMMAND_FONT0", "Name")) return true;
+  int count = CountFileSections(file, "COMMAND_FONT", "Name", &im->report->notes);
+  if (!CountMatches(im, "CommandFonts", "CommandFontNum", count)) return false;
+  im->plan.command_fonts = true;
   for (int n = 0; n < count; ++n) {
     std::string section = Indexed("COMMAND_FONT", n);
     StoredFont font{CutName(file.Find(section, "Name")),
@@ -802,32 +839,87 @@ void ImportCommandFonts(Import* im) {
       if (!ReadCommandText(im, section, keys[i], types[i], record + offsets[i])) types[i] = 0;
     StoreU32(record + kCommandFontPrefixType, static_cast<std::uint32_t>(types[0]));
     StoreU32(record + kCommandFontSuffixType, static_cast<std::uint32_t>(types[1]));
-    fonts.push_back(std::move(font));
+    im->plan.commands.push_back(std::move(font));
   }
-  SaveStoredFonts(im->printer.handle, kCommandFontsKey, "CommandFontNum", fonts);
+  return true;
 }
 
-void ImportStocks(Import* im, const char* path) {
-  ImportStockPapers(im->printer.definition, path);
-  StockPaperListFree(&im->ui->stocks);
-  LoadStockPapers(const_cast<PrinterDefinition*>(im->printer.definition), &im->ui->stocks,
-                  im->printer.data_file.empty() ? nullptr : im->printer.data_file.c_str());
+// One stock from its [PAPER<n>] section; false (and listed) when a value is not a number, does
+// not fit its field or gives a size the printer does not take.
+bool ReadPaper(Import* im, int n, StockPaper* paper) {
+  const std::string section = Indexed("PAPER", n);
+  const std::string* name = im->file.Find(section, "Name");
+  std::memcpy(paper->name, name->data(), std::min<std::size_t>(name->size(), kStockPaperNameSize - 1));
+  bool whole = true;
+  for (const PaperKey& k : kPaperKeys) {
+    const std::string* text = im->file.Find(section, k.key);
+    if (!text || text->empty()) continue;
+    std::int64_t value = 0;
+    std::string range;
+    if (!StrictNumber(*text, &value))
+      range = "not a number";
+    else if (k.narrow && (value < INT16_MIN || value > INT16_MAX))
+      range = "-32768..32767";
+    else if ((std::strcmp(k.key, "Width") == 0 || std::strcmp(k.key, "Height") == 0) &&
+             value != 0)  // 0: a size the stock leaves to the printer
+      StockSizeInRange(im->printer.definition, k.key[0] == 'H', value, &range);
+    if (!range.empty()) {
+      Refuse(im, section + " " + k.key + "=" + *text, range);
+      whole = false;
+      continue;
+    }
+    if (k.wide)
+      paper->*k.wide = static_cast<std::int32_t>(value);
+    else
+      paper->*k.narrow = static_cast<std::int16_t>(value);
+  }
+  return whole;
 }
 
-void ImportParameters(Import* im) {
-  std::uint8_t* devmode = im->ui->working_devmode;
+bool PlanStocks(Import* im) {
+  const IniFile& file = im->file;
+  // A file without stocks keeps the printer's.
+  if (!file.Section(kStocksSection) && !file.Section("PAPER0")) return true;
+  int count = CountFileSections(file, "PAPER", "Name", &im->report->notes);
+  count = std::min(count, kMaxStockPapers);
+  if (!CountMatches(im, kStocksSection, "StockNum", count)) return false;
+  im->plan.stocks = true;
+  for (int n = 0; n < count; ++n) {
+    StockPaper paper{};
+    if (!ReadPaper(im, n, &paper)) continue;
+    std::array<std::uint8_t, kStockPaperSize> record{};
+    EncodeStockPaper(paper, record.data());
+    im->plan.papers.push_back(record);
+  }
+  return true;
+}
+
+void PlanParameters(Import* im) {
   for (int id = kJobSettingFirst; id <= kJobSettingLast; ++id) {
     const char* name = ParameterName(id);
-    if (name && im->file.HasValue("Parameters", name))
-      SetDevModeSetting(devmode, id, im->file.Number("Parameters", name, 0));
+    if (!name || !im->file.HasValue("Parameters", name)) continue;
+    const std::string& text = *im->file.Find("Parameters", name);
+    std::int64_t value = 0;
+    std::string range;
+    if (!StrictNumber(text, &value))
+      range = "not a number";
+    else if (value != kUnsetJobSetting)
+      JobSettingInRange(im->printer.definition, id, value, &range);
+    if (!range.empty()) {
+      Refuse(im, std::string(name) + "=" + text, range);
+      continue;
+    }
+    SetDevModeSetting(im->devmode.data(), id, static_cast<std::int32_t>(value));
   }
   for (const char* option : kDriverOptionNames) {
     if (!im->file.HasValue("Parameters", option)) continue;
-    std::uint8_t data[4];
-    StoreU32(data, static_cast<std::uint32_t>(im->file.Number("Parameters", option, 0)));
-    std::u16string wide;
-    for (const char* c = option; *c; ++c) wide += static_cast<char16_t>(*c);
-    SetPrinterDataW(im->printer.handle, wide.c_str(), REG_DWORD, data, sizeof data);
+    const std::string& text = *im->file.Find("Parameters", option);
+    std::int64_t value = 0;
+    if (!StrictNumber(text, &value)) {
+      Refuse(im, std::string(option) + "=" + text, "not a number");
+      continue;
+    }
+    im->plan.options.emplace_back(option, static_cast<std::int32_t>(value));
   }
 }
 
@@ -838,7 +930,7 @@ std::string CardBaseName(std::string name) {
   return name;
 }
 
-void ImportMemoryCards(Import* im) {
+bool PlanMemoryCards(Import* im) {
   const IniFile& file = im->file;
   for (int slot = 0; slot < kDevModeCardSlots; ++slot) {
     std::string entry = Indexed("MemoryCard", slot);
@@ -846,12 +938,14 @@ void ImportMemoryCards(Import* im) {
     const std::string* name = file.Find(entry, "FileName");
     if (!section || !name || name->empty()) continue;
     std::string base = CardBaseName(*name);
+    // The slot names the card in the printer's folder ("(0)"), so that a card of the same name
+    // in the download tool's folder cannot stand in for it.
+    std::string slot_name = base + "(0)";
     char path[kCardPathSize] = {};
-    // A plain name of its own (no NUL cutting it short, no dot before the extension).
     if (base.find('\0') != std::string::npos || !IsPlainCardName(base.c_str()) ||
-        base.back() == '.' ||
+        base.back() == '.' || slot_name.size() >= static_cast<std::size_t>(kDevModeCardNameSize) ||
         MakeDataDirFilePath(im->printer.data_file.c_str(), path, sizeof path, base.c_str()) <= 0) {
-      im->notes |= kNoteCardNameRefused;
+      im->report->notes |= kNoteCardNameRefused;
       continue;
     }
     // The card file is made from empty: its [CARD] keys, then each kind of item.
@@ -866,26 +960,26 @@ void ImportMemoryCards(Import* im) {
       std::int32_t start = file.Number(entry, items.start_key, 0);
       if (count < 0 || start < 0) count = 0;
       if (count > kMaxSettingsSections || start > kMaxSettingsSections * kDevModeCardSlots) {
-        im->notes |= kNoteCountCapped;
+        im->report->notes |= kNoteCountCapped;
         count = std::min(count, kMaxSettingsSections);
         start = std::min(start, kMaxSettingsSections * kDevModeCardSlots);
       }
       for (int j = 0; j < count; ++j) {
         const IniSection* item = file.Section(Indexed(items.word, start + j));
-        if (!item) break;
+        if (!item) {
+          im->report->problem = "[" + entry + "] names " + std::to_string(count) + " " +
+                                items.word + " sections from " + std::to_string(start) +
+                                " but [" + Indexed(items.word, start + j) + "] is missing";
+          return false;
+        }
         card.Section(Indexed(items.word, items.first_in_card + j));
         CopySectionKeys(*item, &card);
       }
     }
-    if (!WriteWholeFile(path, card.text())) {
-      im->notes |= kNoteWriteFailed;
-      continue;
-    }
-    // The slot names the card it now has in the printer's folder.
-    std::string slot_name = name->ends_with("(1)") ? base + "(0)" : *name;
-    if (!SetDevModeCardName(im->ui->working_devmode, slot, slot_name.c_str()))
-      SetDevModeCardName(im->ui->working_devmode, slot, base.c_str());
+    im->plan.files.push_back(FileWrite{path, card.text(), true});
+    SetDevModeCardName(im->devmode.data(), slot, slot_name.c_str());
   }
+  return true;
 }
 
 void SetCustomCommand(std::uint8_t* devmode, const CustomCommand& command, std::int16_t mode,
@@ -898,40 +992,40 @@ void SetCustomCommand(std::uint8_t* devmode, const CustomCommand& command, std::
     std::memcpy(target, field.data(), std::min<std::size_t>(field.size(), kCustomCommandChars));
 }
 
-void ImportCustomCommands(Import* im) {
-  std::uint8_t* devmode = im->ui->working_devmode;
+void PlanCustomCommands(Import* im) {
+  std::uint8_t* devmode = im->devmode.data();
   for (const CustomCommand& command : kCustomCommands) {
     SetCustomCommand(devmode, command, kCommandNone, {});
     std::string name = command.name;
     const std::string* path = im->file.Find("Custom Escape", name + "File");
     const std::string* data = im->file.Find("Custom Escape", name + "Data");
+    // Data is sent as it stands unless the file marks it as a template.
+    const bool template_mode = im->file.Number("Custom Escape", name + "Mode", 0) == kCommandTemplate;
     if (data && !data->empty()) {
       std::string bytes;
       if (data->size() > kMaxEscapedCommandData ||
           !DecodeEscapedText(*data, kMaxEscapedCommandData, &bytes)) {
-        im->notes |= kNoteBadEscape;
+        im->report->notes |= kNoteBadEscape;
         continue;
       }
       // Inline when the bytes fit the field as a C string, else a file of the printer's own.
       if (bytes.size() <= kCustomCommandChars && bytes.find('\0') == std::string::npos) {
-        SetCustomCommand(devmode, command, kCommandText, bytes);
+        SetCustomCommand(devmode, command, template_mode ? kCommandTemplate : kCommandText, bytes);
         continue;
       }
       std::string file = CustomCommandFilePath(im->ui, command.event * 2 + command.entry);
-      if (file.empty() || file.size() > kCustomCommandChars) {
-        im->notes |= kNoteCommandTooLong;
+      // A template is expanded from the field only: one that does not fit has no room.
+      if (template_mode || file.empty() || file.size() > kCustomCommandChars) {
+        im->report->notes |= kNoteCommandTooLong;
         continue;
       }
-      if (!WriteWholeFile(file.c_str(), bytes)) {
-        im->notes |= kNoteWriteFailed;
-        continue;
-      }
-      im->notes |= kNoteCommandFileMade;
+      im->report->notes |= kNoteCommandFileMade;
+      im->plan.files.push_back(FileWrite{file, bytes, false});
       SetCustomCommand(devmode, command, kCommandFile, file);
     } else if (path && !path->empty()) {
       // A path without data: the printer may send only a file of its own folder.
       if (!IsInPrinterFolder(im->printer, *path) || path->size() > kCustomCommandChars) {
-        im->notes |= kNoteForeignPathDropped;
+        im->report->notes |= kNoteForeignPathDropped;
         continue;
       }
       SetCustomCommand(devmode, command, kCommandFile, *path);
@@ -939,13 +1033,121 @@ void ImportCustomCommands(Import* im) {
   }
 }
 
+// Writes a file whole or not at all: into a scratch file beside it, then moved over it.
+bool ReplaceFile(const std::string& path, const std::string& bytes) {
+  const std::string scratch = path + ".new";
+  if (!WriteWholeFile(scratch.c_str(), bytes)) {
+    DeleteFileA(scratch.c_str());
+    return false;
+  }
+  if (MoveFileExA(scratch.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+  DeleteFileA(scratch.c_str());
+  return false;
+}
+
+// A card file that exists with other contents may be another printer's: it is replaced only
+// when the caller's question says yes.
+bool MayReplace(const FileWrite& write, const SettingsImportOptions& options) {
+  if (!write.card) return true;
+  std::string now;
+  if (!ReadWholeFile(write.path.c_str(), &now)) return true;  // none there yet
+  if (now == write.bytes) return true;
+  const char* name = write.path.c_str() + write.path.find_last_of('\\') + 1;
+  return options.replace_card && options.replace_card(name);
+}
+
+// A failed write inside the store's transaction, which undoes it all.
+struct StoreWriteFailed {};
+
+void Must(DWORD status) {
+  if (status != ERROR_SUCCESS) throw StoreWriteFailed{};
+}
+
+// Replaces the list under the key: the old key goes with its subkeys, then every font and the
+// count.
+void ReplaceStoredFonts(HANDLE printer, const char* key, const char* count_name,
+                        const std::vector<StoredFont>& fonts) {
+  DWORD deleted = DeletePrinterKeyA(printer, key);
+  if (deleted != ERROR_SUCCESS && deleted != ERROR_FILE_NOT_FOUND) throw StoreWriteFailed{};
+  std::string list_key = std::string(key) + "\\";
+  for (std::size_t n = 0; n < fonts.size(); ++n) {
+    std::string entry = list_key + std::to_string(n);
+    const std::string& name = fonts[n].name;
+    Must(SetPrinterDataExA(printer, entry.c_str(), "Name", REG_SZ,
+                           reinterpret_cast<const BYTE*>(name.c_str()),
+                           static_cast<DWORD>(name.size() + 1)));
+    Must(SetPrinterDataExA(printer, entry.c_str(), "Data", REG_BINARY, fonts[n].record.data(),
+                           static_cast<DWORD>(fonts[n].record.size())));
+  }
+  std::uint8_t count[4];
+  StoreU32(count, static_cast<std::uint32_t>(fonts.size()));
+  Must(SetPrinterDataExA(printer, list_key.c_str(), count_name, REG_DWORD, count, sizeof count));
+}
+
+void ReplaceStocks(HANDLE printer, const ImportPlan& plan) {
+  std::int32_t old = 0;
+  ReadDword(printer, kPapersKey, "StockNum", &old);
+  old = std::clamp(old, 0, kMaxStockPapers);
+  const auto count = static_cast<std::int32_t>(plan.papers.size());
+  for (std::int32_t n = 0; n < count; ++n) {
+    std::string key = std::string(kPapersKey) + std::to_string(n);
+    Must(SetPrinterDataExA(printer, key.c_str(), "Data", REG_BINARY, plan.papers[n].data(),
+                           kStockPaperSize));
+  }
+  for (std::int32_t n = count; n < old; ++n) {
+    std::string key = std::string(kPapersKey) + std::to_string(n);
+    DWORD deleted = DeletePrinterKeyA(printer, key.c_str());
+    if (deleted != ERROR_SUCCESS && deleted != ERROR_FILE_NOT_FOUND) throw StoreWriteFailed{};
+  }
+  std::uint8_t stored[4];
+  StoreU32(stored, static_cast<std::uint32_t>(count));
+  Must(SetPrinterDataExA(printer, kPapersKey, "StockNum", REG_DWORD, stored, sizeof stored));
+}
+
+// The printer's data as the plan has it, and the caller's own store, in one transaction of the
+// store: a failure or a crash anywhere leaves the old data whole.
+bool CommitToStore(const Printer& printer, const ImportPlan& plan,
+                   const std::function<bool()>& also) {
+  auto writes = [&] {
+    if (plan.barcode_fonts)
+      ReplaceStoredFonts(printer.handle, kBarcodeFontsKey, "BarcodeFontNum", plan.barcodes);
+    if (plan.command_fonts)
+      ReplaceStoredFonts(printer.handle, kCommandFontsKey, "CommandFontNum", plan.commands);
+    if (plan.stocks) ReplaceStocks(printer.handle, plan);
+    for (const auto& [option, value] : plan.options) {
+      std::uint8_t data[4];
+      StoreU32(data, static_cast<std::uint32_t>(value));
+      Must(SetPrinterDataExA(printer.handle, "PrinterDriverData", option, REG_DWORD, data,
+                             sizeof data));
+    }
+    if (also && !also()) throw StoreWriteFailed{};
+  };
+  try {
+    DWORD status = platform::RunInOneStoreTransaction(writes, true);
+    // Already inside a transaction of the caller's: the writes join it.
+    if (status == ERROR_BUSY) {
+      writes();
+      status = ERROR_SUCCESS;
+    }
+    return status == ERROR_SUCCESS;
+  } catch (const StoreWriteFailed&) {
+    return false;
+  }
+}
+
 }  // namespace
 
-SettingsResult ImportSettingsFile(UiData* ui, const char* path, bool installing, unsigned* notes) {
-  if (notes) *notes = 0;
+SettingsResult ImportSettingsFile(UiData* ui, const char* path, bool installing,
+                                  SettingsImportReport* report,
+                                  const SettingsImportOptions& options) {
+  SettingsImportReport own;
+  if (!report) report = &own;
+  *report = SettingsImportReport{};
   if (!ui || !ui->definition) return SettingsResult::kNoUiData;
+  std::string text;
+  if (!path || !ReadWholeFile(path, &text)) return SettingsResult::kNotSettingsFile;
   IniFile file;
-  if (!path || !ReadIniFile(path, &file)) return SettingsResult::kNotSettingsFile;
+  file.Parse(text);
   const std::string* type = file.Find("FileInfo", "Type");
   if (!type || *type != kSettingsFileType) return SettingsResult::kNotSettingsFile;
   const std::string* family = file.Find("FileInfo", "Printer Type");
@@ -953,34 +1155,55 @@ SettingsResult ImportSettingsFile(UiData* ui, const char* path, bool installing,
   if (family &&
       ParseDecimal(family->c_str()) != GetPrinterConstant(ui->definition, kParamAdvancedDlg))
     return SettingsResult::kOtherFamily;
-  Import im{PrinterOf(ui), ui, file};
-  ImportBarcodeFonts(&im);
-  ImportCommandFonts(&im);
-  ImportStocks(&im, path);
-  ImportParameters(&im);
-  ImportMemoryCards(&im);
-  ImportCustomCommands(&im);
-  StampDevModeChecksum(ui->working_devmode);
-  if (notes) *notes = im.notes;
+  // Every line an export writes ends in a line break: a file that does not was cut short.
+  if (!text.ends_with('\n')) {
+    report->problem = "the file ends in the middle of a line: it was cut short";
+    return SettingsResult::kIncomplete;
+  }
+  Import im{PrinterOf(ui), ui, file, report, {},
+            std::vector<std::uint8_t>(ui->working_devmode,
+                                      ui->working_devmode + kDriverDevModeSize)};
+  if (!PlanBarcodeFonts(&im) || !PlanCommandFonts(&im) || !PlanStocks(&im) ||
+      !PlanMemoryCards(&im))
+    return SettingsResult::kIncomplete;
+  PlanParameters(&im);
+  PlanCustomCommands(&im);
+  StampDevModeChecksum(im.devmode.data());
+
+  // The files first, each whole; then the printer's data and the device mode at once.
+  for (const FileWrite& write : im.plan.files) {
+    if (!MayReplace(write, options)) {
+      report->kept_cards.push_back(write.path.substr(write.path.find_last_of('\\') + 1));
+      continue;
+    }
+    if (!ReplaceFile(write.path, write.bytes)) {
+      report->problem = "cannot write " + write.path;
+      return SettingsResult::kWriteFailed;
+    }
+  }
+  std::uint8_t before[kDriverDevModeSize];
+  std::memcpy(before, ui->working_devmode, sizeof before);
+  std::memcpy(ui->working_devmode, im.devmode.data(), kDriverDevModeSize);
+  if (!CommitToStore(im.printer, im.plan, options.store_device_mode)) {
+    std::memcpy(ui->working_devmode, before, sizeof before);
+    report->problem = "the printer's settings could not be stored";
+    return SettingsResult::kStoreFailed;
+  }
+  if (im.plan.stocks) {
+    StockPaperListFree(&ui->stocks);
+    LoadStockPapers(const_cast<PrinterDefinition*>(im.printer.definition), &ui->stocks,
+                    im.printer.data_file.empty() ? nullptr : im.printer.data_file.c_str());
+  }
   return SettingsResult::kDone;
 }
 
-int ExportSettings(UiData* ui, const char* path) {
-  if (!ui) return 0;
-  ExportSettingsFile(ui, path);
-  return 1;
-}
-
-int ImportSettings(UiData* ui, const char* path) {
-  if (!ui) return 0;
-  ImportSettingsFile(ui, path, false, nullptr);
-  return 1;
-}
-
-int ImportInstallSettings(UiData* ui, const char* path) {
-  if (!ui) return 0;
-  ImportSettingsFile(ui, path, true, nullptr);
-  return 1;
+std::string DescribeImport(const SettingsImportReport& report) {
+  std::string text;
+  for (const std::string& value : report.refused)
+    text += "Refused, outside what the printer takes: " + value + "\n";
+  for (const std::string& card : report.kept_cards)
+    text += "Kept the memory card file " + card + ": it exists with other contents\n";
+  return text;
 }
 
 }  // namespace pella::config

@@ -15,8 +15,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/sheets/ui_data.h"
 
@@ -59,7 +61,31 @@ enum class SettingsResult {
   kNotSettingsFile,  // not a driver settings file: nothing imported
   kOtherFamily,      // another family's file: nothing imported
   kNoPrinterType,    // installation refuses a file without Printer Type
-  kWriteFailed,      // the file could not be written (export)
+  kWriteFailed,      // the file could not be written (export), or a card or command file
+                     // of the import: nothing of the printer's data changed
+  kIncomplete,       // counts that disagree with the sections, or a file cut short: nothing
+                     // imported
+  kStoreFailed,      // the printer's data could not be stored: it is as it was
+};
+
+// What an import did besides its notes: the values it refused (each "key=value (what the
+// printer takes)"), the card files it kept because they exist with other contents, and why a
+// file was refused.
+struct SettingsImportReport {
+  unsigned notes = 0;
+  std::vector<std::string> refused;
+  std::vector<std::string> kept_cards;
+  std::string problem;
+};
+
+struct SettingsImportOptions {
+  // Asked for each memory-card file of the printer's folder that exists with other contents
+  // (other printers may use it), with the card file's name: true replaces it. Without it the
+  // file is kept.
+  std::function<bool(const char* card_file)> replace_card;
+  // Run inside the store's transaction that changes the printer's data, after those writes:
+  // false undoes them all. The caller's own store of the imported device mode.
+  std::function<bool()> store_device_mode;
 };
 
 // ---- Escapes ----
@@ -89,20 +115,17 @@ int IsSettingsFileForPrinter(const char* path, const PrinterDefinition* definiti
 // pages that were not saved are neither lost nor written.
 SettingsResult ExportSettingsFile(const UiData* ui, const char* path);
 // Reads a settings file into the printer's data, its card files and the UiData's device mode.
-// `installing` refuses a file without Printer Type. *notes (when given) gets the notes.
-SettingsResult ImportSettingsFile(UiData* ui, const char* path, bool installing, unsigned* notes);
-
-// The entry points by their working names: 0 only without a UiData, else 1.
-int ExportSettings(UiData* ui, const char* path);
-int ImportSettings(UiData* ui, const char* path);
-int ImportInstallSettings(UiData* ui, const char* path);
-
-// Copies one key of a profile file's section into another file's section, when the source
-// has it (an empty value is copied too). The value is read whole, up to kMaxProfileValue
-// characters; a longer one is not copied rather than cut. 1 when the key was written, else 0.
-constexpr std::size_t kMaxProfileValue = 1u << 20;
-int CopyProfileKeyIfPresent(const char* source_section, const char* target_section,
-                            const char* key, const char* source_file, const char* target_file);
+// `installing` refuses a file without Printer Type. The file is read whole and checked first:
+// job settings and stock sizes the printer does not take are refused and listed, and a file
+// whose counts disagree with its sections is refused whole. Then the card and command files
+// are written (each whole), and the printer's data in one transaction of the store, so that
+// the printer keeps its old data whole when anything fails or the process dies. A list the
+// file does not carry (barcode fonts, command fonts, stocks) stays as the printer has it.
+SettingsResult ImportSettingsFile(UiData* ui, const char* path, bool installing,
+                                  SettingsImportReport* report,
+                                  const SettingsImportOptions& options = {});
+// The refused values and the kept card files in words, one per line; empty when none.
+std::string DescribeImport(const SettingsImportReport& report);
 
 // Where a custom command of slot 0-7 goes when its contents do not fit inline: the printer's
 // folder followed by the command's name, a mark of the printer's name and ".cmd". Empty when the

@@ -92,8 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const DWORD status = platform::RunInOneStoreTransaction(
       [&] {
         auto first = FreshUiData();
-        unsigned notes = 0;
-        SettingsResult result = ImportSettingsFile(first.get(), path.c_str(), size & 1, &notes);
+        SettingsImportReport report;
+        SettingsResult result = ImportSettingsFile(first.get(), path.c_str(), size & 1, &report);
         if (result != SettingsResult::kDone) return;
         CheckCommands(first->working_devmode);
         Check(ExportSettingsFile(first.get(), again.c_str()) == SettingsResult::kDone);

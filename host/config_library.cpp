@@ -1,6 +1,8 @@
 // Loading the configuration library as the spooler does.
 #include "host/config_library.h"
 
+#include "host/host_support.h"
+
 #include <cstdio>
 
 #include "win/spooler.h"
@@ -52,7 +54,7 @@ HANDLE OpenPrinterWithLibrary(const std::string& printer_name, const std::string
   std::u16string wide_name = platform::Utf8ToWide(printer_name);
   HANDLE printer = nullptr;
   if (!OpenPrinterW(wide_name.c_str(), &printer, nullptr)) {
-    std::fprintf(stderr, "pellahost: no printer named '%s'\n", printer_name.c_str());
+    std::fprintf(stderr, "pellahost: %s\n", PrinterOpenFailure(printer_name).c_str());
     return nullptr;
   }
   std::string error;

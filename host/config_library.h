@@ -30,7 +30,7 @@ class ConfigLibrary {
   BOOL (*upgrade_printer)(DWORD, BYTE*) = nullptr;
   // The settings file (0 on success, else a status; see config/installation.h).
   DWORD (*export_settings)(HANDLE, const DEVMODEW*, LPCSTR) = nullptr;
-  DWORD (*import_settings)(HANDLE, LPCSTR, DWORD*) = nullptr;
+  DWORD (*import_settings)(HANDLE, LPCSTR, DWORD, DWORD*, LPSTR, DWORD) = nullptr;
 
   // The loaded library, for its other exports (null before Load).
   HMODULE module() const { return module_; }

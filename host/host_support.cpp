@@ -146,4 +146,26 @@ std::string PrintRawJobs(HANDLE printer) {
   return all_bytes;
 }
 
+std::string PrinterOpenFailure(const std::string& name) {
+  const DWORD error = GetLastError();
+  if (error == ERROR_INVALID_PRINTER_NAME) return "no printer named '" + name + "'";
+  std::string cause = platform::StoreErrorMessage();
+  if (cause.empty()) {
+    switch (error) {
+      case ERROR_DISK_FULL:
+        cause = "the disk is full";
+        break;
+      case ERROR_ACCESS_DENIED:
+        cause = "access is denied";
+        break;
+      case ERROR_BUSY:
+        cause = "the store is busy";
+        break;
+      default:
+        cause = "error " + std::to_string(error);
+    }
+  }
+  return "cannot open the printer '" + name + "': the printer store: " + cause;
+}
+
 }  // namespace pella::host

@@ -30,6 +30,11 @@ bool CheckReadableFile(const std::string& path, std::string* error);
 // reason.
 bool CheckPrinterName(const std::string& name, std::string* error);
 
+// Why OpenPrinterW just failed for the name, from its last error: "no printer named 'P'" only
+// when the store has no such printer, else the store's own trouble (a full disk, a damaged or
+// locked store) with the printer named.
+std::string PrinterOpenFailure(const std::string& name);
+
 // The compiled-in model (1-based index) the driver uses for a data file (Windows path), read as
 // the driver reads it: the file's base name when that is a model name, else its [FileInfo] Base.
 // 0 when neither names a compiled-in model (the driver would then fall back to the first model),

@@ -11,6 +11,7 @@
 #include "common/definitions/device_mode.h"
 #include "common/definitions/printer_definition.h"
 #include "common/definitions/record_fields.h"
+#include "common/definitions/setting_limits.h"
 #include "common/definitions/stock_papers.h"
 #include "common/definitions/vocabulary.h"
 #include "common/util/text.h"
@@ -18,13 +19,8 @@
 namespace pella::host {
 namespace {
 
-// The device mode keeps the label's size in signed 16-bit fields.
-constexpr std::int64_t kLargestLength = 32767;
 constexpr std::int64_t kTenthsPerInch = 254;
 constexpr std::int64_t kUnheldCopyCount = 32768;
-constexpr int kLimitSlots = 64;
-constexpr std::int32_t kLimitFill = -30000;
-constexpr int kStringConstantSize = 200;
 
 // The value the job runs with: the job's own, else the printer's default.
 std::int64_t Effective(const PrinterDefinition* d, const JobFile& job, int id) {
@@ -32,30 +28,6 @@ std::int64_t Effective(const PrinterDefinition* d, const JobFile& job, int id) {
   for (const auto& [name, given] : job.settings)
     if (ParameterIdByName(name.c_str()) == id) value = given;
   return value;
-}
-
-std::string Range(std::int64_t low, std::int64_t high) {
-  return std::to_string(low) + ".." + std::to_string(high);
-}
-
-bool OutOfRange(const std::string& name, std::int64_t value, const std::string& range,
-                std::string* error) {
-  *error = "settings." + name + ": " + std::to_string(value) +
-           " lies outside what the printer takes (" + range + ")";
-  return false;
-}
-
-// A value among the definition's list of darkness or speed values (string constant 500 or 501,
-// "0..30" or "2,4,6"); any value when the definition lists none.
-bool CheckListed(const PrinterDefinition* d, const std::string& name, std::int64_t value,
-                 int limits_id, std::string* error) {
-  char text[kStringConstantSize] = {};
-  if (GetStringConstant(d, text, sizeof text, limits_id) <= 0) return true;
-  std::int32_t values[kLimitSlots];
-  int count = ParseNumberList(text, values, kLimitSlots, kLimitFill);
-  if (count <= 0) return true;
-  if (std::find(values, values + count, value) != values + count) return true;
-  return OutOfRange(name, value, text, error);
 }
 
 // 0.1 mm to dots, rounded as the driver rounds.
@@ -117,61 +89,20 @@ bool CheckJobSettings(const PrinterDefinition* d, const JobFile& job, std::strin
              " is not a stock paper of the printer (it has " + std::to_string(papers) + ")";
     return false;
   }
-  // The widest and longest label of the printer's media, in 0.1 mm.
-  std::int64_t widest = GetPrinterConstant(d, kParamMaxMediaWidth);
-  if (widest == 0) widest = static_cast<std::int64_t>(GetPrinterConstant(d, kParamMaxWidth)) + 200;
-  DriverDevmode defaults{};
-  BuildDefaultDevMode(defaults.bytes, nullptr, d);
-  std::int64_t longest = GetPrinterConstant(d, kParamMaxMediaLength);
-  if (longest == 0)
-    longest = static_cast<std::int64_t>(ExtraLabelHeight(d)) + MaxLabelHeight(d, defaults.bytes);
-  std::int64_t copies = GetPrinterConstant(d, kParamMaxCopies);
-
   for (const auto& [name, value] : job.settings) {
     int id = ParameterIdByName(name.c_str());
-    std::int64_t low = INT32_MIN, high = INT32_MAX;
-    switch (id) {
-      case kParamDarkness:
-        if (!CheckListed(d, name, value, kParamDarknessLimits, error)) return false;
-        continue;
-      case kParamSpeed:
-        if (!CheckListed(d, name, value, kParamSpeedLimits, error)) return false;
-        continue;
-      case kParamQuantity:
-        low = 1;
-        high = copies > 0 ? copies : kLargestLength;
-        break;
-      case kParamPageWidth:
-      case kParamPageHeight:
-        if (job.paper > 0) {
-          *error = "settings." + name + ": the job's paper sets the label's size";
-          return false;
-        }
-        low = GetPrinterConstant(d, id == kParamPageWidth ? kParamMinWidth : kParamMinHeight);
-        high = std::min(id == kParamPageWidth ? widest : longest, kLargestLength);
-        break;
-      case kParamOrientation:
-        low = 0;
-        high = 3;
-        break;
-      case kParamLeftMargin:
-      case kParamRightMargin:
-      case kParamTopMargin:
-      case kParamBottomMargin:
-        low = 0;
-        high = kLargestLength;
-        break;
-      default:
-        continue;
-    }
-    if (value < low || value > high) return OutOfRange(name, value, Range(low, high), error);
-    // The device mode keeps copy counts below 32769 in its 16-bit dmCopies and larger ones in
-    // the private settings: 32768 is the one count it cannot hold.
-    if (id == kParamQuantity && value == kUnheldCopyCount) {
-      *error = "settings.Quantity: the device mode cannot hold a count of 32768 (" +
-               Range(low, high) + " but for 32768)";
+    if ((id == kParamPageWidth || id == kParamPageHeight) && job.paper > 0) {
+      *error = "settings." + name + ": the job's paper sets the label's size";
       return false;
     }
+    std::string range;
+    if (JobSettingInRange(d, id, value, &range)) continue;
+    if (id == kParamQuantity && value == kUnheldCopyCount)
+      *error = "settings.Quantity: the device mode cannot hold a count of 32768 (" + range + ")";
+    else
+      *error = "settings." + name + ": " + std::to_string(value) +
+               " lies outside what the printer takes (" + range + ")";
+    return false;
   }
   return CheckPrintableArea(d, job, error);
 }

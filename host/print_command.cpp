@@ -623,8 +623,9 @@ int OpenJobPrinter(Options* options, JobPrinter* printer) {
   std::u16string wide_name = platform::Utf8ToWide(printer->name);
   if (!OpenPrinterW(wide_name.c_str(), &printer->handle, nullptr)) {
     printer->handle = nullptr;
-    std::fprintf(stderr, "pellahost: no printer named '%s' (see pellahost printer list)\n",
-                 printer->name.c_str());
+    const bool missing = GetLastError() == ERROR_INVALID_PRINTER_NAME;
+    std::fprintf(stderr, "pellahost: %s%s\n", PrinterOpenFailure(printer->name).c_str(),
+                 missing ? " (see pellahost printer list)" : "");
     return 1;
   }
   std::string model;
@@ -774,6 +775,7 @@ int RunPrint(const std::vector<std::string>& args) {
     ok = false;
   }
   bool all_drawn = true;
+  std::vector<std::unique_ptr<OutputFile>> pictures;
   if (ok) {
     PageDrawer drawer{&host,
                       std::filesystem::path(options.job_path).parent_path(),
@@ -805,9 +807,11 @@ int RunPrint(const std::vector<std::string>& args) {
         }
       }
       if (!options.page_png.empty()) {
+        // Each picture replaces the old one only when the whole job succeeds, as the output.
         std::string png_error;
-        if (!platform::SaveSurfacePng(host.surface, PagePngPath(options.page_png, p).c_str(),
-                                      &png_error)) {
+        auto& picture = pictures.emplace_back(std::make_unique<OutputFile>());
+        if (!picture->Open(PagePngPath(options.page_png, p), &png_error) ||
+            !platform::SaveSurfacePng(host.surface, picture->write_path().c_str(), &png_error)) {
           std::fprintf(stderr, "pellahost: %s\n", png_error.c_str());
           all_drawn = false;
         }
@@ -835,6 +839,7 @@ int RunPrint(const std::vector<std::string>& args) {
     ok = false;
   }
   ok = ok && all_drawn && output.Commit(&error);
+  for (auto& picture : pictures) ok = ok && picture->Commit(&error);
   if (!ok && !error.empty()) std::fprintf(stderr, "pellahost: %s\n", error.c_str());
   return ok ? 0 : 1;
 }

@@ -6,10 +6,16 @@
 //                                                     the job settings of DM (a device mode a
 //                                                     document sheet wrote) or else of the
 //                                                     printer's default device mode
-//   settings import --printer P FILE                  into the printer's data, its card files
-//                                                     and its default device mode; says what
-//                                                     the import left out
+//   settings import --printer P FILE [--replace-cards]
+//                                                     into the printer's data, its card files
+//                                                     and its default device mode, all at once;
+//                                                     says what the import refused or left
+//                                                     out. A card file of the printer's folder
+//                                                     that exists with other contents (other
+//                                                     printers may use it) is replaced only
+//                                                     with --replace-cards.
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -27,7 +33,10 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: pellahost settings export --printer NAME FILE [--devmode FILE]\n"
-    "       pellahost settings import --printer NAME FILE\n";
+    "       pellahost settings import --printer NAME FILE [--replace-cards]\n";
+
+// The import's flag: card files that exist with other contents are replaced.
+constexpr DWORD kReplaceCards = 1;
 
 // The notes an import gives (bits), in words.
 struct Note {
@@ -56,7 +65,9 @@ const char* StatusText(DWORD status) {
     case 4:
       return "the printer's definition does not load";
     case 5:
-      return "the printer's default device mode cannot be stored";
+      return "the printer's settings cannot be stored; the printer keeps its old ones";
+    case 6:
+      return "the file is incomplete; nothing was imported";
     default:
       return "failed";
   }
@@ -66,11 +77,13 @@ const char* StatusText(DWORD status) {
 
 int RunSettings(const std::vector<std::string>& args) {
   std::string verb, printer_name, file, devmode_path;
-  bool bad = false;
+  bool bad = false, replace_cards = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     bool value = i + 1 < args.size();
     if (args[i] == "--printer" && value)
       printer_name = args[++i];
+    else if (args[i] == "--replace-cards")
+      replace_cards = true;
     else if (args[i] == "--devmode" && value)
       devmode_path = args[++i];
     else if (verb.empty())
@@ -81,7 +94,7 @@ int RunSettings(const std::vector<std::string>& args) {
       bad = true;
   }
   if (bad || (verb != "export" && verb != "import") || printer_name.empty() || file.empty() ||
-      (verb == "import" && !devmode_path.empty())) {
+      (verb == "import" && !devmode_path.empty()) || (verb == "export" && replace_cards)) {
     std::fputs(kUsage, stderr);
     return 2;
   }
@@ -101,13 +114,23 @@ int RunSettings(const std::vector<std::string>& args) {
   if (!printer) return 1;
   std::string path = platform::ToWindowsPath(std::filesystem::absolute(file).string());
   DWORD notes = 0;
+  std::vector<char> message(16384);
   DWORD status =
       verb == "export"
           ? library.export_settings(
                 printer, devmode.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(devmode.data()),
                 path.c_str())
-          : library.import_settings(printer, path.c_str(), &notes);
+          : library.import_settings(printer, path.c_str(),
+                                    replace_cards ? kReplaceCards : 0, &notes,
+                                    message.data(), static_cast<DWORD>(message.size()));
   ClosePrinter(printer);
+  // One line for each value refused, card kept or the cause of a refusal.
+  for (const char* line = message.data(); *line;) {
+    const char* end = std::strchr(line, '\n');
+    const std::size_t length = end ? static_cast<std::size_t>(end - line) : std::strlen(line);
+    std::fprintf(stderr, "pellahost: %s: %.*s\n", file.c_str(), static_cast<int>(length), line);
+    line += length + (end ? 1 : 0);
+  }
   for (const Note& note : kNotes)
     if (notes & note.bit) std::fprintf(stderr, "pellahost: %s: %s\n", file.c_str(), note.text);
   if (status != 0) {

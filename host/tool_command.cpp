@@ -55,7 +55,7 @@ struct ToolEntries {
   int (*get_setting)(void*, int) = nullptr;
   int (*query_register)(void*, const char*, char*, int) = nullptr;
   int (*query_media)(void*, int*, int*) = nullptr;
-  int (*query_number)(void*, const char*) = nullptr;
+  int (*query_number)(void*, const char*, int*) = nullptr;
   BOOL (*send_raw_job)(void*, const char*, const void*, DWORD) = nullptr;
 };
 
@@ -144,7 +144,11 @@ int RunQueries(const ToolEntries& tools, void* session, const std::string& path)
       if (!platform::DecodeEscapedBytes(line.rest, &command) || command.empty() ||
           command.find('\0') != std::string::npos)
         return Fail(path, line.number, "a command of bytes without a zero byte must follow");
-      std::printf("number %d\n", tools.query_number(session, command.c_str()));
+      int number = 0;
+      if (tools.query_number(session, command.c_str(), &number))
+        std::printf("number %d\n", number);
+      else
+        std::printf("number unread\n");
     } else {
       return Fail(path, line.number, "unknown question");
     }

@@ -46,6 +46,22 @@ std::int32_t ParseDecimal(const char* text) {
   return static_cast<std::int32_t>(value);
 }
 
+bool ParseWholeDecimal(std::string_view text, std::int32_t* value) {
+  const bool negative = !text.empty() && text.front() == '-';
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
+  if (text.empty()) return false;
+  std::int64_t number = 0;
+  for (char c : text) {
+    if (!IsDigit(c)) return false;
+    number = number * 10 + (c - '0');
+    if (number > std::int64_t{INT32_MAX} + 1) return false;
+  }
+  if (negative) number = -number;
+  if (number < INT32_MIN || number > INT32_MAX) return false;
+  *value = static_cast<std::int32_t>(number);
+  return true;
+}
+
 int FormatUnsignedDecimal(std::uint32_t value, char* buffer) {
   char reversed[10];
   int count = 0;

@@ -15,6 +15,9 @@ struct PrinterDefinition;
 
 // Skips spaces, takes one '-', then decimal digits; wraps in 32 bits; "+3" gives 0.
 std::int32_t ParseDecimal(const char* text);
+// A whole signed decimal number: an optional '-' or '+', then digits and nothing else, within
+// 32 bits. False (and *value unchanged) for anything else: empty, trailing bytes, too large.
+bool ParseWholeDecimal(std::string_view text, std::int32_t* value);
 // |value| with leading zeros up to width (capped at 30), '-' in front when negative; the
 // buffer holds at least 32 bytes. Returns the length written without the NUL.
 int FormatDecimalPadded(std::int32_t value, char* buffer, int width);

@@ -83,13 +83,29 @@ SettingsPageOutcome ImportFromPage(HWND page, UiData* ui) {
   char path[kBrowsePathChars] = {};
   if (!BrowseForFile(page, ui, 0, false, true, path) || !path[0])
     return SettingsPageOutcome::kNoFile;
-  unsigned notes = 0;
-  switch (ImportSettingsFile(ui, path, false, &notes)) {
+  SettingsImportReport report;
+  SettingsImportOptions options;
+  // A card file that other printers may share is replaced only when the user says so.
+  options.replace_card = [page](const char* card) {
+    const std::string question = std::string("The memory card file ") + card +
+                                 " already exists with other contents, and other printers may "
+                                 "use it.\nReplace it with the imported card?";
+    return MessageBoxA(page, question.c_str(), kImportNotesCaption, MB_YESNO | MB_ICONQUESTION) ==
+           IDYES;
+  };
+  switch (ImportSettingsFile(ui, path, false, &report, options)) {
     case SettingsResult::kDone:
       break;
     case SettingsResult::kOtherFamily:
       MessageBoxA(page, kOtherFamilyText, kImportErrorCaption, MB_OK);
       return SettingsPageOutcome::kOtherFamily;
+    case SettingsResult::kIncomplete:
+    case SettingsResult::kWriteFailed:
+    case SettingsResult::kStoreFailed: {
+      const std::string text = "Nothing was imported: " + report.problem + ".";
+      MessageBoxA(page, text.c_str(), kImportErrorCaption, MB_OK | MB_ICONWARNING);
+      return SettingsPageOutcome::kNotSettings;
+    }
     default:
       MessageBoxA(page, kNotSettingsText, kImportErrorCaption, MB_OK | MB_ICONWARNING);
       return SettingsPageOutcome::kNotSettings;
@@ -98,10 +114,12 @@ SettingsPageOutcome ImportFromPage(HWND page, UiData* ui) {
   RefreshOpenPages(ui);
   // The device mode changed: the sheet has something to apply.
   if (page) NotifyPageChanged(page);
-  if (!notes) return SettingsPageOutcome::kDone;
+  const std::string described = DescribeImport(report);
+  if (!report.notes && described.empty()) return SettingsPageOutcome::kDone;
   std::string text = "The settings were imported.";
   for (const NoteText& note : kNoteTexts)
-    if (notes & note.bit) text += std::string("\n") + note.text;
+    if (report.notes & note.bit) text += std::string("\n") + note.text;
+  if (!described.empty()) text += "\n" + described.substr(0, described.size() - 1);
   MessageBoxA(page, text.c_str(), kImportNotesCaption, MB_OK | MB_ICONINFORMATION);
   return SettingsPageOutcome::kDoneWithNotes;
 }

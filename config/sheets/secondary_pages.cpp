@@ -266,8 +266,16 @@ void StoreCommandField(char* field, const char* text) {
   std::memcpy(field, text, length);
 }
 
+// The mode combo lists None, File, Text and Template; the device mode numbers text 3 and a
+// template 2. The exchange is its own inverse.
+int SwapTextAndTemplate(int value) {
+  if (value == kCommandText) return kCommandTemplate;
+  if (value == kCommandTemplate) return kCommandText;
+  return value;
+}
+
 int SelectedMode(HWND dialog, int combo) {
-  return static_cast<int>(SendItem(dialog, combo, CB_GETCURSEL));
+  return SwapTextAndTemplate(static_cast<int>(SendItem(dialog, combo, CB_GETCURSEL)));
 }
 
 // The mode combo of an entry changed: its stored field, or nothing, and its browse button.
@@ -743,7 +751,7 @@ void ShowCustomCommandEvent(HWND dialog, UiData* ui, int event) {
   for (int entry = 0; entry < 2; ++entry) {
     const EntryControls& controls = kEntryControls[entry];
     const std::int16_t mode = CommandMode(ui, event, entry);
-    SendItem(dialog, controls.mode, CB_SETCURSEL, static_cast<WPARAM>(mode));
+    SendItem(dialog, controls.mode, CB_SETCURSEL, static_cast<WPARAM>(SwapTextAndTemplate(mode)));
     EnableControl(dialog, controls.browse, mode != kCommandNone);
     char field[kCustomCommandFieldSize] = {};
     if (mode != kCommandNone)

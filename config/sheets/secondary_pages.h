@@ -26,8 +26,9 @@ constexpr int kTextEntryTemplate = 143;
 // events 1 and 3 in its second; each half holds its four modes, then its four fields.
 enum CustomCommandMode : std::int16_t {
   kCommandNone = 0,
-  kCommandFile = 1,  // the field is a path; the file's contents are sent
-  kCommandText = 2,  // the field is the command text
+  kCommandFile = 1,      // the field is a path; the file's contents are sent
+  kCommandTemplate = 2,  // the field is a command template, expanded when it is sent
+  kCommandText = 3,      // the field is the command text, sent as it stands
 };
 constexpr int kCustomCommandEvents = 4;
 constexpr int kCustomCommandFieldSize = 80;

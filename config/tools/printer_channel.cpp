@@ -105,10 +105,17 @@ DWORD CloseExchange(HANDLE printer, const ReplyCollector& reply, std::size_t* le
   return reply.failed() ? ERROR_MORE_DATA : status;
 }
 
-// The status text is whole when its last label and the value after it have arrived.
+// The status text is whole when every label has arrived with its value and the line break
+// that ends it: a value cut short (or not yet sent) keeps the query waiting.
 bool StatusComplete(std::string_view reply) {
-  std::size_t at = reply.find(kStatusLastLabel);
-  return at != std::string_view::npos && at + sizeof kStatusLastLabel - 1 < reply.size();
+  for (const StatusLabel& row : kStatusLabels) {
+    std::size_t at = reply.find(row.label);
+    if (at == std::string_view::npos) return false;
+    std::size_t value = at + std::strlen(row.label);
+    std::size_t end = reply.find_first_of("\r\n", value);
+    if (end == std::string_view::npos || end == value) return false;
+  }
+  return true;
 }
 
 // "KPWPassThrough" and the command bytes, cut to the longest command.
@@ -349,20 +356,24 @@ int QueryMediaStatus(HWND page, UiData* ui, int fill) {
   return 1;
 }
 
-std::int32_t ReadPassThroughNumber(const UiData* ui, const char* command) {
+bool ReadPassThroughNumber(const UiData* ui, const char* command, std::int32_t* value) {
   char reply[kReplyBufferSize];
   std::size_t length = 0;
   const bool usb = IsUsbPort(ui) != 0;
-  PassThroughTransaction(ui, ui->printer, PassThroughName(command).c_str(), reply, sizeof reply,
-                         usb ? 1 : 0, usb ? 500 : 0, usb ? 16 : 0, &length);
-  std::replace_if(
-      reply, reply + length, [](char c) { return c == '\r' || c == '\n'; }, '\0');
-  return ParseDecimal(reply);
+  if (PassThroughTransaction(ui, ui->printer, PassThroughName(command).c_str(), reply,
+                             sizeof reply, usb ? 1 : 0, usb ? 500 : 0, usb ? 16 : 0,
+                             &length) == ERROR_MORE_DATA)
+    return false;
+  std::string_view line(reply, length);
+  line = line.substr(0, line.find_first_of("\r\n"));
+  return ParseWholeDecimal(line, value);
 }
 
 void QueryPassThroughNumber(HWND dialog, const UiData* ui, const char* command, int control) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%d", ReadPassThroughNumber(ui, command));
+  char text[16] = {};
+  std::int32_t value = 0;
+  // A reply that is not a whole number shows nothing rather than a number it does not say.
+  if (ReadPassThroughNumber(ui, command, &value)) std::snprintf(text, sizeof text, "%d", value);
   SetDlgItemTextA(dialog, control, text);
 }
 

@@ -120,9 +120,10 @@ int GetMediaSettingId(const UiData* ui, const PrinterDefinition* definition);
 int QueryMediaStatus(HWND page, UiData* ui, int fill);
 
 // A number the printer answers to a command (the RFID information reads): the exchange, then
-// the reply up to its first CR or LF read as a decimal number (0 when nothing came).
-std::int32_t ReadPassThroughNumber(const UiData* ui, const char* command);
-// The same, shown with "%d" in the control.
+// the reply up to its first CR or LF read as a whole decimal number. False when nothing came or
+// the reply is not one (trailing bytes, beyond 32 bits).
+bool ReadPassThroughNumber(const UiData* ui, const char* command, std::int32_t* value);
+// The same, shown with "%d" in the control (empty when refused).
 void QueryPassThroughNumber(HWND dialog, const UiData* ui, const char* command, int control);
 
 }  // namespace pella::config

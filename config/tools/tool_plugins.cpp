@@ -55,6 +55,8 @@ struct ToolsState {
   HWND page = nullptr;
   std::vector<ToolBinding> libraries;
   std::vector<ToolFunctionRecord> functions;
+  bool running = false;    // a function's Execute has not returned yet
+  bool free_after = false;  // the page closed meanwhile: the libraries go once it returns
 };
 ToolsState& State() {
   static ToolsState state;
@@ -68,6 +70,11 @@ void ShowToolError(HWND dialog, const char* text) {
 // Cleans up and frees every loaded library and forgets the functions.
 void FreeToolLibraries() {
   ToolsState& state = State();
+  // A library whose function is running stays until the function has returned into it.
+  if (state.running) {
+    state.free_after = true;
+    return;
+  }
   for (const ToolBinding& binding : state.libraries) {
     if (binding.cleanup) binding.cleanup();
     FreeLibrary(binding.module);
@@ -288,22 +295,33 @@ void OpenToolsPage(HWND dialog, UiData* ui) {
 }
 
 void RunFunction(HWND dialog) {
-  const ToolFunctionRecord* record = FindFunction(SelectedText(dialog, kToolFunctionList));
-  if (!record) return;
+  const ToolFunctionRecord* found = FindFunction(SelectedText(dialog, kToolFunctionList));
+  if (!found) return;
+  // A copy: Execute may close the page, whose list of functions then goes.
+  const ToolFunctionRecord record = *found;
+  ToolsState& state = State();
+  state.running = true;
   std::int32_t result = 0;
-  if (record->needs_input == 0) {
-    result = record->binding.execute(dialog, record->wide_name, nullptr);
+  if (record.needs_input == 0) {
+    result = record.binding.execute(dialog, record.wide_name, nullptr);
   } else {
     WCHAR input[kInputChars + 1] = {};
     GetDlgItemTextW(dialog, kToolInputEdit, input, kInputChars + 1);
-    result = record->binding.execute(dialog, record->wide_name, input);
+    result = record.binding.execute(dialog, record.wide_name, input);
+  }
+  WCHAR error[kToolErrorChars] = {};
+  if (result != 0) record.binding.error_description(result, error, kToolErrorChars);
+  state.running = false;
+  const bool closed = state.free_after;
+  if (closed) {
+    state.free_after = false;
+    FreeToolLibraries();
   }
   if (result == 0) return;
-  WCHAR error[kToolErrorChars] = {};
-  record->binding.error_description(result, error, kToolErrorChars);
   error[kToolErrorChars - 1] = u'\0';
   const std::string caption = GetResString(kToolErrorCaption);
-  MessageBoxA(dialog, ToAnsiText(error).c_str(), caption.c_str(), MB_ICONERROR);
+  MessageBoxA(closed ? nullptr : dialog, ToAnsiText(error).c_str(), caption.c_str(),
+              MB_ICONERROR);
 }
 
 }  // namespace

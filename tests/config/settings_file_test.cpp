@@ -109,16 +109,18 @@ class SettingsFile : public test::ConfigTest {
   unsigned Transfer() {
     std::string file = source_->Windows("transfer.drs");
     EXPECT_EQ(ExportSettingsFile(source_->ui(), file.c_str()), SettingsResult::kDone);
-    unsigned notes = 0;
-    EXPECT_EQ(ImportSettingsFile(target_->ui(), file.c_str(), false, &notes),
+    SettingsImportReport report;
+    EXPECT_EQ(ImportSettingsFile(target_->ui(), file.c_str(), false, &report),
               SettingsResult::kDone);
-    return notes;
+    return report.notes;
   }
   // Imports a hand-written settings file into the target.
-  SettingsResult ImportText(const std::string& text, unsigned* notes, bool installing = false,
-                            const std::string& name = "given.drs") {
+  SettingsResult ImportText(const std::string& text, SettingsImportReport* report,
+                            bool installing = false, const std::string& name = "given.drs",
+                            const SettingsImportOptions& options = {}) {
     target_->printer->dir().Write(name, text);
-    return ImportSettingsFile(target_->ui(), target_->Windows(name).c_str(), installing, notes);
+    return ImportSettingsFile(target_->ui(), target_->Windows(name).c_str(), installing, report,
+                              options);
   }
 
   std::unique_ptr<SheetPrinter> source_, target_;
@@ -159,41 +161,6 @@ TEST(SettingsEscapes, EscapedBytesReadBackAndBrokenEscapesAreRefused) {
   EXPECT_TRUE(DecodeEscapedText("\\41\\42", 2, &back));
 }
 
-TEST(SettingsProfileKeys, AKeyIsCopiedWholeOnlyWhenTheSourceHasIt) {
-  test::TempDir dir;
-  const std::string long_value(700, 'x');
-  const std::string largest(kMaxProfileValue, 'y');
-  const std::string source = platform::ToWindowsPath(dir.Write(
-      "source.ini", "[CARD]\nDescription=" + long_value + "\nOrgName=\nLargest=" + largest +
-                        "\nTooLong=" + largest + "z\n"));
-  const std::string target = platform::ToWindowsPath(
-      dir.Write("target.ini", "[MemoryCard0]\nCardSize=kept\nTooLong=kept\n"));
-  struct Case {
-    const char* key;
-    int copied;
-    std::string value;  // in the target afterwards, "(none)" when the key is missing there
-  };
-  const Case kCases[] = {
-      {"Description", 1, long_value},  // a value longer than a first read's buffer
-      {"OrgName", 1, ""},              // present and empty
-      {"CardSize", 0, "kept"},         // missing in the source: the target's own stays
-      {"FontPlugin", 0, "(none)"},
-      {"Largest", 1, largest},  // the longest value kept whole
-      {"TooLong", 0, "kept"},   // one character more: not copied rather than cut
-  };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.key);
-    EXPECT_EQ(CopyProfileKeyIfPresent("CARD", "MemoryCard0", c.key, source.c_str(), target.c_str()),
-              c.copied);
-    std::string value(kMaxProfileValue + 2, '\0');
-    value.resize(GetPrivateProfileStringA("MemoryCard0", c.key, "(none)", value.data(),
-                                          static_cast<DWORD>(value.size()), target.c_str()));
-    EXPECT_EQ(value, c.value);
-  }
-  EXPECT_EQ(CopyProfileKeyIfPresent("CARD", "MemoryCard0", "Description", nullptr, target.c_str()),
-            0);
-}
-
 // ---- Round trip ----
 
 TEST_F(SettingsFile, ExportThenImportGivesTheSameDeviceModeAndPrinterData) {
@@ -212,6 +179,7 @@ TEST_F(SettingsFile, ExportThenImportGivesTheSameDeviceModeAndPrinterData) {
       {"custom commands of both modes",
        [](SheetPrinter* p) {
          SetCommand(p->devmode(), 2, 0, kCommandText, "\tA\\ \"q\" \xE9");
+         SetCommand(p->devmode(), 3, 0, kCommandTemplate, "^FX\\n");
          SetCommand(p->devmode(), 1, 1, kCommandText, std::string(79, 'x'));
          p->printer->dir().Write("end.cmd", "^XZ");
          SetCommand(p->devmode(), 0, 1, kCommandFile, p->Windows("end.cmd"));
@@ -298,7 +266,16 @@ TEST_F(SettingsFile, CardsTravelWholeAndAreMadeFromEmpty) {
   EXPECT_NE(text.find("FontStartIndex=3"), std::string::npos);
   EXPECT_EQ(text.find("[FONT5]"), std::string::npos);
 
-  ASSERT_EQ(ImportSettingsFile(target_->ui(), file.c_str(), false, nullptr), SettingsResult::kDone);
+  // The user says yes to replacing the stale card.
+  std::vector<std::string> asked;
+  SettingsImportOptions yes;
+  yes.replace_card = [&asked](const char* card) {
+    asked.emplace_back(card);
+    return true;
+  };
+  ASSERT_EQ(ImportSettingsFile(target_->ui(), file.c_str(), false, nullptr, yes),
+            SettingsResult::kDone);
+  EXPECT_EQ(asked, std::vector<std::string>{"First.MMF"});
   for (const char* card : {"First.MMF", "Second.MMF"}) {
     SCOPED_TRACE(card);
     std::string original = test::ReadFileBytes(source_->printer->folder() + "/" + card);
@@ -311,7 +288,8 @@ TEST_F(SettingsFile, CardsTravelWholeAndAreMadeFromEmpty) {
   }
   char name[kDevModeCardNameSize];
   EXPECT_GT(GetDevModeCardName(target_->devmode(), 2, name, sizeof name), 0);
-  EXPECT_STREQ(name, "Second");
+  // The slot names the card of the printer's folder, never one of the download tool's.
+  EXPECT_STREQ(name, "Second(0)");
 }
 
 TEST_F(SettingsFile, ExportWorksFromACopyOfTheOpenSettings) {
@@ -427,15 +405,6 @@ TEST_F(SettingsFile, HostileFileChangesNothingOutsideThePrinter) {
          EXPECT_EQ(LoadI32(record + kCommandFontSuffixType), kCommandTextNone);
          EXPECT_EQ(record[kCommandFontPrefix], 0);
        }},
-      {"huge counts",
-       "[Barcodes]\nBarcodeNum=2147483647\n[BARFONT0]\nName=A\nID=1\n"
-       "[MemoryCard0]\nFileName=Big\nFontCount=2147483647\nFontStartIndex=-7\n"
-       "BmpCount=-1\nBmpStartIndex=2147483647\n[FONT0]\nName=X\n",
-       kNoteCountCapped,
-       [](SheetPrinter* p) {
-         std::string card = ReadText(p->printer->folder() + "/Big.MMF");
-         EXPECT_EQ(card, "[CARD]\r\n");
-       }},
       {"card names that climb out",
        "[MemoryCard0]\nFileName=..\\..\\evil\n"
        "[MemoryCard1]\nFileName=C:\\evil\n",
@@ -453,9 +422,9 @@ TEST_F(SettingsFile, HostileFileChangesNothingOutsideThePrinter) {
       return std::filesystem::last_write_time(climbed, missing);
     };
     const auto stamp_before = climbed_stamp();
-    unsigned notes = 0;
-    ASSERT_EQ(ImportText(kHeader + c.body, &notes), SettingsResult::kDone);
-    EXPECT_EQ(notes & c.notes, c.notes);
+    SettingsImportReport report;
+    ASSERT_EQ(ImportText(kHeader + c.body, &report), SettingsResult::kDone);
+    EXPECT_EQ(report.notes & c.notes, c.notes);
     EXPECT_EQ(climbed_stamp(), stamp_before);
     EXPECT_FALSE(std::filesystem::exists(victim));
     EXPECT_EQ(test::ReadFileBytes(outside.path() + "/secret.txt"), "secret");
@@ -494,6 +463,134 @@ TEST_F(SettingsFile, ImportWithoutCustomCommandsTurnsThemAllOff) {
   for (int slot = 0; slot < 8; ++slot)
     EXPECT_EQ(LoadI16(target_->devmode() + CustomCommandModeOffset(slot / 2, slot % 2)),
               kCommandNone);
+}
+
+// Crafted files against a printer with settings of its own: what is refused is listed and kept
+// as the printer has it, a section the file lacks keeps the printer's, a file whose counts
+// disagree or that was cut short changes nothing at all, and a card file that may be another
+// printer's is not replaced without a yes.
+TEST_F(SettingsFile, CraftedFilesChangeOnlyWhatTheyMayAndSayWhatTheyRefused) {
+  const std::string kSharedCard = "[CARD]\r\nCardSize=4096\r\n[FONT0]\r\nName=Theirs\r\n";
+  auto prepare = [&] {
+    target_->printer->AddPapers({test::MakePaper("Old A", 400, 300), test::MakePaper("Old B", 500, 200)});
+    std::vector<std::uint8_t> bars(kBarcodeFontStoredSize);
+    SetFont(target_->handle(), "PrinterDriverData\\BarcodeFonts", 0, "OldBar", bars);
+    SetDword(target_->handle(), "PrinterDriverData\\BarcodeFonts\\", "BarcodeFontNum", 1);
+    SetDevModeSetting(target_->devmode(), kParamDarkness, 9);
+    SetDevModeSetting(target_->devmode(), kParamPageWidth, 800);
+    SetDevModeSetting(target_->devmode(), kParamPageHeight, 600);
+    SetDevModeSetting(target_->devmode(), kParamSpeed, 4);
+    target_->printer->dir().Write("Shared.MMF", kSharedCard);
+  };
+  // A whole export of another printer, to cut short.
+  source_->printer->AddPapers({test::MakePaper("New", 300, 200)});
+  SetDevModeSetting(source_->devmode(), kParamDarkness, 20);
+  const std::string exported_path = source_->Windows("whole.drs");
+  ASSERT_EQ(ExportSettingsFile(source_->ui(), exported_path.c_str()), SettingsResult::kDone);
+  const std::string whole = test::ReadFileBytes(source_->printer->folder() + "/whole.drs");
+  const std::string cut = whole.substr(0, whole.find("Darkness=20") + 9);  // "Darkness="
+
+  struct Case {
+    const char* what;
+    std::string body;
+    SettingsResult result;
+    std::vector<std::string> refused;  // each must be named in the report
+    std::function<void(SheetPrinter*)> check;  // null: nothing of the printer may change
+  };
+  auto stocks = [](SheetPrinter* p) {
+    std::vector<std::string> names;
+    for (int n = 0; n < p->ui()->stocks.paper_count; ++n) names.push_back(p->ui()->stocks.papers[n].name);
+    return names;
+  };
+  const Case kCases[] = {
+      {"values outside the printer's ranges",
+       "[Parameters]\nDarkness=99\nPageHeight=0\nPageWidth=-100\nSpeed=12abc\nQuantity=3\n"
+       "[Stocks]\nStockNum=2\n[PAPER0]\nName=Wide\nWidth=-5\nHeight=300\n"
+       "[PAPER1]\nName=Tall\nWidth=400\nHeight=999999999\n[PAPER2]\nName=Stray\n",
+       SettingsResult::kIncomplete, {}, nullptr},
+      {"values outside the printer's ranges, counted right",
+       "[Parameters]\nDarkness=99\nPageHeight=0\nPageWidth=-100\nSpeed=12abc\nQuantity=3\n"
+       "[Stocks]\nStockNum=3\n[PAPER0]\nName=Wide\nWidth=-5\nHeight=300\n"
+       "[PAPER1]\nName=Tall\nWidth=400\nHeight=999999999\n[PAPER2]\nName=Fine\nWidth=400\nHeight=300\n",
+       SettingsResult::kDone,
+       {"Darkness=99", "PageHeight=0", "PageWidth=-100", "Speed=12abc", "PAPER0 Width=-5",
+        "PAPER1 Height=999999999"},
+       [&stocks](SheetPrinter* p) {
+         EXPECT_EQ(GetDevModeSetting(p->devmode(), kParamDarkness), 9);
+         EXPECT_EQ(GetDevModeSetting(p->devmode(), kParamPageWidth), 800);
+         EXPECT_EQ(GetDevModeSetting(p->devmode(), kParamPageHeight), 600);
+         EXPECT_EQ(GetDevModeSetting(p->devmode(), kParamSpeed), 4);
+         EXPECT_EQ(GetDevModeSetting(p->devmode(), kParamQuantity), 3);
+         EXPECT_EQ(stocks(p), std::vector<std::string>{"Fine"});
+       }},
+      {"no stocks and no barcode fonts", "[Parameters]\nDarkness=3\n", SettingsResult::kDone, {},
+       [](SheetPrinter* p) {
+         EXPECT_EQ(GetDevModeSetting(p->devmode(), kParamDarkness), 3);
+         std::string data;
+         for (const std::string& line : p->CarriedData()) data += line;
+         for (const std::string& kept : {std::string("Old A"), std::string("Old B"),
+                                         std::string("O\0l\0d\0B\0a\0r", 11)})
+           EXPECT_NE(data.find(kept), std::string::npos);
+       }},
+      {"an export cut short", cut, SettingsResult::kIncomplete, {}, nullptr},
+      {"a font count beyond its sections",
+       "[Barcodes]\nBarcodeNum=3\n[BARFONT0]\nName=A\nID=1\n[Parameters]\nDarkness=3\n",
+       SettingsResult::kIncomplete, {}, nullptr},
+      {"huge counts",
+       "[Barcodes]\nBarcodeNum=2147483647\n[BARFONT0]\nName=A\nID=1\n"
+       "[MemoryCard0]\nFileName=Big\nFontCount=2147483647\nFontStartIndex=-7\n[FONT0]\nName=X\n",
+       SettingsResult::kIncomplete, {}, nullptr},
+      {"a card's fonts beyond its sections",
+       "[MemoryCard0]\nFileName=Short\nFontCount=2\nFontStartIndex=0\n[FONT0]\nName=X\n",
+       SettingsResult::kIncomplete, {}, nullptr},
+      {"a card named like one the printer's folder has",
+       "[MemoryCard0]\nFileName=Shared\nCardSize=1\nFontCount=0\n", SettingsResult::kDone, {},
+       [&](SheetPrinter* p) {
+         EXPECT_EQ(test::ReadFileBytes(p->printer->folder() + "/Shared.MMF"), kSharedCard);
+         char name[kDevModeCardNameSize];
+         ASSERT_GT(GetDevModeCardName(p->devmode(), 0, name, sizeof name), 0);
+         EXPECT_STREQ(name, "Shared(0)");
+       }},
+      {"a barcode font of a kind unknown here",
+       "[Barcodes]\nBarcodeNum=1\n[BARFONT0]\nName=Future\nKind=9\nID=4\nJoinMode=2\n",
+       SettingsResult::kDone, {},
+       [](SheetPrinter* p) {
+         std::uint8_t record[kBarcodeFontStoredSize] = {};
+         DWORD type = 0, needed = 0;
+         ASSERT_EQ(GetPrinterDataExA(p->handle(), "PrinterDriverData\\BarcodeFonts\\0", "Data",
+                                     &type, record, sizeof record, &needed),
+                   ERROR_SUCCESS);
+         EXPECT_EQ(LoadI32(record + kBarcodeFontKind), 9);
+         EXPECT_EQ(LoadI16(record + kBarcodeFontId), 4);
+         EXPECT_EQ(LoadI32(record + kBarcodeFontJoinMode), 2);
+       }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    prepare();
+    const std::vector<std::string> data_before = target_->CarriedData();
+    const std::vector<std::uint8_t> devmode_before(target_->devmode(),
+                                                   target_->devmode() + kDriverDevModeSize);
+    SettingsImportReport report;
+    const std::string text = c.body.starts_with("[FileInfo]") ? c.body : kHeader + c.body;
+    ASSERT_EQ(ImportText(text, &report), c.result) << report.problem;
+    const std::string said = DescribeImport(report);
+    for (const std::string& value : c.refused)
+      EXPECT_NE(said.find("Refused, outside what the printer takes: " + value), std::string::npos)
+          << said;
+    if (c.result != SettingsResult::kDone) EXPECT_FALSE(report.problem.empty());
+    if (c.check) {
+      c.check(target_.get());
+      continue;
+    }
+    EXPECT_EQ(target_->CarriedData(), data_before);
+    EXPECT_EQ(std::vector<std::uint8_t>(target_->devmode(), target_->devmode() + kDriverDevModeSize),
+              devmode_before);
+    EXPECT_EQ(test::ReadFileBytes(target_->printer->folder() + "/Shared.MMF"), kSharedCard);
+    EXPECT_FALSE(std::filesystem::exists(target_->printer->folder() + "/Big.MMF"));
+  }
 }
 
 }  // namespace

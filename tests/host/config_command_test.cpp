@@ -440,9 +440,9 @@ TEST_F(ConfigCommandTest, SecondaryPagesCommitDitheringCustomCommandsAndDriverOp
   const std::string dm = pella::test::ReadFileBytes(Path("c.dm"));
   ASSERT_GE(dm.size(), 892u);
   auto field = [&](std::size_t offset) { return std::string(dm.c_str() + offset); };
-  EXPECT_EQ(Word(dm, 236), 2);  // StartDocument: text
+  EXPECT_EQ(Word(dm, 236), 3);  // StartDocument: text, sent as it stands
   EXPECT_EQ(field(244), "^XA^LH10,10^XZ");
-  EXPECT_EQ(Word(dm, 242), 2);  // EndPage: text
+  EXPECT_EQ(Word(dm, 242), 3);  // EndPage: text
   EXPECT_EQ(field(484), "^XA^FXend^FS^XZ");
   for (std::size_t offset : {238u, 240u, 564u, 566u, 568u, 570u}) EXPECT_EQ(Word(dm, offset), 0);
 

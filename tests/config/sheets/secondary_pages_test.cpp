@@ -338,7 +338,7 @@ TEST_F(SecondaryPages, CustomCommandsReachTheirBytesInTheDeviceMode) {
   });
   OnDialog(kCustomCommandsTemplate, [&](HWND dialog) {
     EXPECT_EQ(platform::ControlItems(dialog, 109),
-              (std::vector<std::u16string>{u"None", u"File", u"Text"}));
+              (std::vector<std::u16string>{u"None", u"File", u"Text", u"Template"}));
     EXPECT_FALSE(Enabled(dialog, 104));
     // Event 0: a text typed at the start, a file chosen at the end.
     EXPECT_TRUE(platform::UserSelect(dialog, 109, 2));
@@ -353,21 +353,29 @@ TEST_F(SecondaryPages, CustomCommandsReachTheirBytesInTheDeviceMode) {
     EXPECT_TRUE(platform::UserSelect(dialog, 109, 2));
     EXPECT_TRUE(platform::UserClick(dialog, 104));
     EXPECT_EQ(Text(dialog, 100), "^XA^PR2^XZ");
-    // Back on event 0 the stored commands show again.
+    // Its end a template, which the driver expands.
+    EXPECT_TRUE(platform::UserSelect(dialog, 110, 3));
+    EXPECT_TRUE(platform::UserType(dialog, 101, u"^FX\\n"));
+    // Back on event 0 the stored commands show again, each under its own mode.
     EXPECT_TRUE(platform::UserSelect(dialog, 102, 0));
     EXPECT_EQ(Text(dialog, 100), "^XA^LH0,0^XZ");
+    EXPECT_EQ(SendDlgItemMessageW(dialog, 109, CB_GETCURSEL, 0, 0), 2);
     EXPECT_EQ(SendDlgItemMessageW(dialog, 110, CB_GETCURSEL, 0, 0), 1);
+    EXPECT_TRUE(platform::UserSelect(dialog, 102, 3));
+    EXPECT_EQ(SendDlgItemMessageW(dialog, 110, CB_GETCURSEL, 0, 0), 3);
     platform::UserClick(dialog, IDOK);
   });
   EXPECT_EQ(OpenCustomCommandsDialog(nullptr, ui()), IDOK);
   const std::uint8_t* d = devmode();
-  EXPECT_EQ(ModeAt(d, 236), 2);  // StartDocument: text
+  EXPECT_EQ(ModeAt(d, 236), 3);  // StartDocument: text, sent as it stands
   EXPECT_EQ(ModeAt(d, 238), 1);  // EndDocument: file
   EXPECT_EQ(FieldAt(d, 244), "^XA^LH0,0^XZ");
   EXPECT_EQ(FieldAt(d, 324), "C:\\commands\\end.txt");
-  EXPECT_EQ(ModeAt(d, 568), 2);  // StartDatPage
+  EXPECT_EQ(ModeAt(d, 568), 3);  // StartDatPage: text
   EXPECT_EQ(FieldAt(d, 732), "^XA^PR2^XZ");
-  for (int offset : {240, 242, 564, 566, 570}) EXPECT_EQ(ModeAt(d, offset), 0) << offset;
+  EXPECT_EQ(ModeAt(d, 570), 2);  // EndDatPage: template
+  EXPECT_EQ(FieldAt(d, 812), "^FX\\n");
+  for (int offset : {240, 242, 564, 566}) EXPECT_EQ(ModeAt(d, offset), 0) << offset;
   // The slots as the driver reads them: event × 2 + entry.
   EXPECT_STREQ(GetCustomCommandString(ui(), 0), "^XA^LH0,0^XZ");
   EXPECT_STREQ(GetCustomCommandString(ui(), 6), "^XA^PR2^XZ");

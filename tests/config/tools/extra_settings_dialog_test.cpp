@@ -255,8 +255,9 @@ TEST_F(ExtraDialogs, RfidInfoReadsFillTheirFieldsFromWhatArrived) {
     attempts = ControlText(dialog, kRfidAttemptsEdit);
   });
   EXPECT_EQ(power, "20");
-  EXPECT_EQ(info, "0");
-  EXPECT_EQ(retries, "0");
+  // A reply that is no whole number, or none, shows nothing rather than a 0 it did not say.
+  EXPECT_EQ(info, "");
+  EXPECT_EQ(retries, "");
   EXPECT_EQ(attempts, "4");
   std::vector<std::string> asked;
   for (const std::string& command : platform::FakePrinterCommands())

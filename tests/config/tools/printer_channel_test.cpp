@@ -139,10 +139,55 @@ TEST_F(PrinterChannel, AReplyLargerThanTheCallersBufferGivesNoDataAndAnError) {
   EXPECT_STREQ(reply, "012345678");
 }
 
-TEST_F(PrinterChannel, NumberQueries) {
-  Printer("on RN\nreply 0 1234\\r\\n\n");
-  EXPECT_EQ(ReadPassThroughNumber(ui(), "RN"), 1234);
-  EXPECT_EQ(ReadPassThroughNumber(ui(), "RX"), 0);  // unanswered
+// A number reply is taken only when the line is a whole number: one that saturates or has
+// bytes after its digits says nothing the dialog may show.
+TEST_F(PrinterChannel, NumberQueriesTakeOnlyAWholeNumber) {
+  struct Case {
+    const char* reply;  // the fake printer's reply to RN; null for none
+    bool read;
+    std::int32_t value;
+  };
+  const Case kCases[] = {
+      {"1234\\r\\n", true, 1234},   {"-7\\r\\n", true, -7},
+      {"12abc\\r\\n", false, 0},    {"99999999999\\r\\n", false, 0},
+      {"2147483648\\r\\n", false, 0}, {"\\r\\n", false, 0},
+      {nullptr, false, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.reply ? c.reply : "(silent)");
+    Printer(c.reply ? std::string("on RN\nreply 0 ") + c.reply + "\n" : "on RN\n");
+    std::int32_t value = 0;
+    EXPECT_EQ(ReadPassThroughNumber(ui(), "RN", &value), c.read);
+    if (c.read) EXPECT_EQ(value, c.value);
+  }
+}
+
+// The status reply arriving in two pieces, split at every byte: the query must wait for the
+// last value and its line end, and then store all four.
+TEST_F(PrinterChannel, AStatusSplitAnywhereIsAwaitedToItsLastByte) {
+  const std::string good =
+      "Shaft encoder : 1\r\nPhotocell : 0\r\nDirection : 2\r\nOrientation : 3\r\n";
+  auto escaped = [](const std::string& bytes) {
+    std::string text;
+    char hex[8];
+    for (unsigned char c : bytes) {
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      text += hex;
+    }
+    return text;
+  };
+  for (std::size_t split = 1; split < good.size(); ++split) {
+    SCOPED_TRACE(split);
+    Printer("on \\x0e\nreply 0 " + escaped(good.substr(0, split)) + "\nreply 400 " +
+            escaped(good.substr(split)) + "\n");
+    for (int id : {kParamSwitch2, kParamSensorType, kParamPrintMode, kParamSwitch5})
+      SetDevModeSetting(ui()->working_devmode, id, 7);
+    ASSERT_EQ(QueryPrinterStatus(nullptr, ui()), 4);
+    EXPECT_EQ(Setting(kParamSwitch2), 1);
+    EXPECT_EQ(Setting(kParamSensorType), 0);
+    EXPECT_EQ(Setting(kParamPrintMode), 2);
+    EXPECT_EQ(Setting(kParamSwitch5), 3);
+  }
 }
 
 TEST(RegisterReplies, OnlyAWholeFrameGivesItsPayload) {

@@ -113,6 +113,13 @@ class ToolPlugins : public test::ConfigTest {
     GetClientRect(GetDlgItem(dialog, id), &rect);
     return rect.right;
   }
+  // The page as a window of its own, as a sheet makes it.
+  HWND OpenPageWindow() {
+    PROPSHEETPAGEW record{};
+    record.lParam = reinterpret_cast<LPARAM>(&session_->ui);
+    return CreateDialogParamW(PrimaryLibrary(), MakeIntResourceW(kToolsPageTemplate), nullptr,
+                              ToolsPageProc, reinterpret_cast<LPARAM>(&record));
+  }
   // Opens the page as the tools show it, lets `look` play on it and returns the result.
   INT_PTR RunPage(const std::function<void(HWND)>& look) {
     return test::WhileOpen(kToolsPageTemplate, look, [&] {
@@ -219,15 +226,31 @@ TEST_F(ToolPlugins, APageClosedWithoutItsButtonsStillFreesItsLibraries) {
   SetTools({"Sample.dll"});
   // A sheet makes its pages as windows of their own and destroys them when it closes; the
   // page's OK and Cancel never run.
-  PROPSHEETPAGEW record{};
-  record.lParam = reinterpret_cast<LPARAM>(&session_->ui);
-  HWND page = CreateDialogParamW(PrimaryLibrary(), MakeIntResourceW(kToolsPageTemplate), nullptr,
-                                 ToolsPageProc, reinterpret_cast<LPARAM>(&record));
+  HWND page = OpenPageWindow();
   ASSERT_NE(page, nullptr);
   EXPECT_TRUE(Loaded(SamplePath()));
   DestroyWindow(page);
   EXPECT_FALSE(Loaded(SamplePath()));
   EXPECT_EQ(LoadedToolLibraryCount(), 0);
+  EXPECT_EQ(Calls().back(), "Cleanup");
+}
+
+// A tool that closes the page from its Execute: the page must not go on with the freed list of
+// functions or the unloaded library (AddressSanitizer sees either); the library is freed once
+// Execute has returned, and its error is still described.
+TEST_F(ToolPlugins, AToolThatClosesThePageFromExecuteLeavesNothingInUse) {
+  setenv("PELLA_TOOL_EXECUTE_CLOSES", "1", 1);
+  SetTools({"Sample.dll"});
+  HWND page = OpenPageWindow();
+  ASSERT_NE(page, nullptr);
+  platform::TakeUiEvents();
+  ASSERT_TRUE(test::PlayActs(page, {Select(kToolFunctionList, "About"), Press(kToolRunButton)}));
+  unsetenv("PELLA_TOOL_EXECUTE_CLOSES");
+  EXPECT_FALSE(IsWindow(page));
+  EXPECT_FALSE(Loaded(SamplePath()));
+  EXPECT_EQ(LoadedToolLibraryCount(), 0);
+  EXPECT_EQ(test::MessageBoxesShown(),
+            std::vector<std::string>{std::string(GetResString(188)) + ": closed"});
   EXPECT_EQ(Calls().back(), "Cleanup");
 }
 

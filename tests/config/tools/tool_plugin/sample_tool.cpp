@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <string>
 
 namespace {
@@ -117,10 +118,20 @@ __attribute__((visibility("default"))) std::int32_t FunctionNeedsInput(const cha
 }
 
 #ifndef PELLA_TOOL_WITHOUT_EXECUTE
-// About succeeds; Echo and Pick fail with code 7, whose description repeats their input.
-__attribute__((visibility("default"))) std::int32_t Execute(void*, const char16_t* name,
+// About succeeds; Echo and Pick fail with code 7, whose description repeats their input. With
+// PELLA_TOOL_EXECUTE_CLOSES set, About destroys the page that runs it (the window is the first
+// argument) and then fails, as a tool that ends its user's dialog would.
+__attribute__((visibility("default"))) std::int32_t Execute(void* window, const char16_t* name,
                                                             const char16_t* input) {
   Log("Execute " + Narrow(name) + (input ? " '" + Narrow(input) + "'" : " null"));
+  if (Text(name) == u"About" && std::getenv("PELLA_TOOL_EXECUTE_CLOSES")) {
+    // The process's DestroyWindow, found as the tool would find its host's function.
+    using Destroy = int (*)(void*);
+    if (auto destroy = reinterpret_cast<Destroy>(dlsym(RTLD_DEFAULT, "DestroyWindow")))
+      destroy(window);
+    g_last_error = u"closed";
+    return 7;
+  }
   if (Text(name) == u"About") return 0;
   g_last_error = Text(name) + u": " + (input ? input : u"");
   return 7;
