@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "tests/support/test_support.h"
@@ -197,6 +198,46 @@ TEST(PrintCommand, ItemThatCannotBeDrawnFailsTheRunButTheJobEnds) {
       << run.output;
   // The rest was drawn and the document closed.
   EXPECT_NE(run.log.find("DrvSendPage black=400\nDrvEndDoc\n"), std::string::npos) << run.log;
+}
+
+// A failed print leaves what an earlier print wrote: the output file and the page pictures.
+TEST(PrintCommand, AFailedPrintKeepsTheEarlierOutputAndPagePictures) {
+  TempDir dir;
+  ASSERT_EQ(Print(dir, R"({"pages": [{"draw": [{"rect": [1, 1, 2, 2], "fill": true}]}]})").status, 0);
+  const std::string output = ReadFileBytes(dir.path() + "/out.bin");
+  const std::string picture = ReadFileBytes(dir.path() + "/page-1.png");
+  ASSERT_FALSE(picture.empty());
+  PrintRun failed = Print(dir, R"({"pages": [{"draw": [
+      {"rect": [5, 5, 20, 20], "fill": true},
+      {"image": "missing.png", "x": 1, "y": 1}]}]})");
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(ReadFileBytes(dir.path() + "/out.bin"), output);
+  EXPECT_EQ(ReadFileBytes(dir.path() + "/page-1.png"), picture);
+  // No scratch file is left beside them.
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    files += entry.path().filename().string().find(".tmp") != std::string::npos;
+  EXPECT_EQ(files, 0u);
+}
+
+// A store that cannot be read is named as the cause, not taken for a missing printer.
+TEST(PrintCommand, AStoreThatCannotBeReadIsNamedAsTheCause) {
+  TempDir dir;
+  const std::string host = std::string(PELLA_HOST_PATH) + " --root " + dir.path();
+  std::string output;
+  ASSERT_EQ(RunCommand(host + " printer add P --model PLZ203 2>&1", &output), 0) << output;
+  std::string job = dir.Write("job.json", R"({"pages": [{"draw": []}]})");
+  // The store's file damaged, as a disk that filled up in the middle of a write can leave it.
+  dir.Write("spooler.db", std::string(4096, 'x'));
+  for (const std::string& command :
+       {" print " + job + " --printer P --out " + dir.path() + "/out.bin",
+        " settings export --printer P " + dir.path() + "/p.drs"}) {
+    SCOPED_TRACE(command);
+    EXPECT_EQ(RunCommand(host + command + " 2>&1", &output), 1);
+    EXPECT_EQ(output.find("no printer named"), std::string::npos) << output;
+    EXPECT_NE(output.find("cannot open the printer 'P': the printer store"), std::string::npos)
+        << output;
+  }
 }
 
 TEST(PrintCommand, ADriverThatRefusesThePassThroughFailsTheRun) {
