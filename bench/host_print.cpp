@@ -7,10 +7,6 @@
 // earlier version) beside this build's, named "baseline"; with
 // --benchmark_enable_random_interleaving=true their repetitions alternate, so that both see the
 // same load.
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,22 +16,12 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
-extern char** environ;
+#include "bench/bench_host.h"
 
 namespace {
 
-// A folder of its own for the bench's jobs, output and spooler root; removed at the end.
-struct WorkFolder {
-  WorkFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pella-host-print-XXXXXX");
-    path = ::mkdtemp(pattern.data()) ? pattern : std::string();
-  }
-  ~WorkFolder() {
-    std::error_code ignored;
-    if (!path.empty()) std::filesystem::remove_all(path, ignored);
-  }
-  std::string path;
-};
+using pella::bench::RunHost;
+using pella::bench::WorkFolder;
 
 // The sample job with its first page `pages` times; returns the job file's path.
 std::string WriteJob(const std::string& folder, int pages) {
@@ -48,17 +34,6 @@ std::string WriteJob(const std::string& folder, int pages) {
   std::string path = folder + "/job-" + std::to_string(pages) + ".json";
   std::ofstream(path) << job.dump();
   return path;
-}
-
-// Runs pellahost to the end; false when it could not be started or failed.
-bool RunHost(const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  pid_t child = 0;
-  if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // Prints the job of `pages` pages with `host` once per iteration.
