@@ -47,7 +47,8 @@ constexpr Subcommand kSubcommands[] = {
     {"sheet", pella::host::RunSheet,
      "sheet document|device --printer NAME --script FILE [--devmode FILE] [--out FILE]"},
     {"settings", pella::host::RunSettings,
-     "settings export --printer NAME FILE [--devmode FILE] | settings import --printer NAME FILE"},
+     "settings export --printer NAME FILE [--devmode FILE] |\n"
+     "                      settings import --printer NAME FILE [--replace-cards]"},
     {"tool", pella::host::RunTool,
      "tool setup|query|send --printer NAME --script FILE [--fake-printer FILE]\n"
      "                      [--template N] [--out FILE]"},

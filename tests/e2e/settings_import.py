@@ -1,0 +1,161 @@
+#!/usr/bin/env python3
+"""Settings imports as a user runs them with `pellahost settings import`.
+
+Kills: a printer with settings of its own (file OLD) imports a large file (NEW: many stocks,
+barcode and command fonts, other job settings); the import is killed with SIGKILL at moments
+spread over its run, each time on a fresh copy of the printer's store. The printer's settings,
+exported afterwards, must each time be those of OLD or those of NEW, never a mixture.
+
+Wire: a file whose custom commands are a text with a backslash, a tab and a backslash, a
+template and one too long for the device mode is imported, and a job printed; the stream must
+carry the text as typed, the template expanded and the long command's bytes.
+
+    settings_import.py --host PELLAHOST --work DIR [--tries N]
+
+Exit 0 when every check holds, 1 on a failure.
+"""
+import argparse
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+JOB = '{"document": "Commands", "pages": [{"draw": [{"rect": [3, 3, 10, 10], "width": 0.5}]}]}'
+
+
+def settings_file(stocks, fonts, darkness, commands=""):
+    """A driver settings file of the given size, in the form an export writes."""
+    lines = ["[FileInfo]", "Type=Driver Configuration File", "[Barcodes]",
+             "BarcodeNum=%d" % fonts]
+    for n in range(fonts):
+        lines += ["[BARFONT%d]" % n, "Name=Bars %d %d" % (darkness, n), "UseHeight=1",
+                  "JoinMode=0", "StripTrailingSpaces=0", "Kind=0", "ID=%d" % (n % 20)]
+    lines += ["[CommandFonts]", "CommandFontNum=%d" % fonts]
+    for n in range(fonts):
+        lines += ["[COMMAND_FONT%d]" % n, "Name=Cmd %d %d" % (darkness, n), "JoinMode=0",
+                  "Location=0", "PrefixType=2", "SuffixType=0", "Prefix=^FX%d" % n]
+    lines += ["[Stocks]", "StockNum=%d" % stocks]
+    for n in range(stocks):
+        lines += ["[PAPER%d]" % n, "Name=Stock %d %d" % (darkness, n), "Width=%d" % (200 + n % 500),
+                  "Height=%d" % (300 + n % 700), "Darkness=%d" % (n % 30)]
+    lines += ["[Parameters]", "Darkness=%d" % darkness, "Quantity=%d" % (darkness // 5 + 1),
+              "NumZeros=%d" % darkness]
+    return "\r\n".join(lines) + "\r\n" + commands
+
+
+class Host:
+    def __init__(self, path):
+        self.path = path
+
+    def run(self, root, *args):
+        result = subprocess.run([self.path, "--root", root, *args], capture_output=True)
+        if result.returncode != 0:
+            sys.exit("FAIL: pellahost %s: %s" % (" ".join(args), result.stderr.decode().strip()))
+        return result.stdout
+
+    def export(self, root, path):
+        self.run(root, "settings", "export", "--printer", "P", path)
+        with open(path, "rb") as f:
+            return f.read()
+
+
+def kills(host, work, tries):
+    failures = []
+    base = os.path.join(work, "base")
+    old_file = os.path.join(work, "old.drs")
+    new_file = os.path.join(work, "new.drs")
+    with open(old_file, "w") as f:
+        f.write(settings_file(3, 2, 10))
+    with open(new_file, "w") as f:
+        f.write(settings_file(800, 60, 20))
+    host.run(base, "printer", "add", "P", "--model", "PLZ203")
+    host.run(base, "settings", "import", "--printer", "P", old_file)
+    old = host.export(base, os.path.join(work, "old-export.drs"))
+
+    done = os.path.join(work, "done")
+    shutil.copytree(base, done)
+    start = time.monotonic()
+    host.run(done, "settings", "import", "--printer", "P", new_file)
+    duration = time.monotonic() - start
+    new = host.export(done, os.path.join(work, "new-export.drs"))
+    if old == new:
+        return ["the two files give the same settings: the kill test shows nothing"]
+
+    seen = {"old": 0, "new": 0}
+    for n in range(tries):
+        root = os.path.join(work, "try%d" % n)
+        shutil.copytree(base, root)
+        delay = duration * (n + 0.5) / tries
+        process = subprocess.Popen([host.path, "--root", root, "settings", "import", "--printer",
+                                    "P", new_file], stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        time.sleep(delay)
+        process.send_signal(signal.SIGKILL)
+        process.wait()
+        after = host.export(root, os.path.join(work, "try%d.drs" % n))
+        if after == old:
+            seen["old"] += 1
+        elif after == new:
+            seen["new"] += 1
+        else:
+            failures.append("killed after %.3f s of %.3f s the printer has neither the old nor "
+                            "the new settings" % (delay, duration))
+        shutil.rmtree(root)
+    print("kills: %d tries over %.2f s: %d old, %d new" % (tries, duration, seen["old"],
+                                                           seen["new"]))
+    return failures
+
+
+def wire(host, work):
+    root = os.path.join(work, "wire")
+    path = os.path.join(work, "commands.drs")
+    long_command = "L" * 100 + "END"
+    commands = ("[Custom Escape]\r\n"
+                "StartDocumentData=A\\5CnB\r\n"          # text: A, backslash, n, B
+                "StartPageData=\\09A\\5C\r\n"             # text: tab, A, backslash
+                "EndPageData=X\\5CnY\r\nEndPageMode=2\r\n"  # a template: X, line feed, Y
+                "EndDocumentData=%s\r\n" % long_command)  # too long for the device mode
+    with open(path, "w") as f:
+        f.write(settings_file(0, 0, 10, commands))
+    with open(os.path.join(work, "job.json"), "w") as f:
+        f.write(JOB)
+    host.run(root, "printer", "add", "P", "--model", "PLZ203")
+    host.run(root, "settings", "import", "--printer", "P", path)
+    out = os.path.join(work, "commands.prn")
+    host.run(root, "print", os.path.join(work, "job.json"), "--printer", "P", "--out", out)
+    with open(out, "rb") as f:
+        stream = f.read()
+    failures = []
+    expected = [("the text command", b"A\\nB"), ("the text of tab, A and backslash", b"\tA\\"),
+                ("the template, expanded", b"X\nY"), ("the long command", long_command.encode())]
+    for what, data in expected:
+        if data not in stream:
+            failures.append("%s (%r) is not on the wire" % (what, data))
+    if b"A\nB" in stream:
+        failures.append("the text command was run as a template")
+    # The custom commands stand where they belong: the document's start before the page's.
+    if not failures and not stream.index(b"A\\nB") < stream.index(b"\tA\\") < stream.index(b"X\nY"):
+        failures.append("the custom commands are out of order")
+    return failures
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--host", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--tries", type=int, default=12)
+    options = parser.parse_args()
+    work = os.path.abspath(options.work)
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    host = Host(options.host)
+    failures = wire(host, work) + kills(host, work, options.tries)
+    for failure in failures:
+        print("FAIL:", failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
