@@ -6,6 +6,7 @@
 #include "common/definitions/companion_files.h"
 #include "common/definitions/record_fields.h"
 #include "win/spooler.h"
+#include "win/spooler_standin.h"
 #include "win/standin.h"
 
 namespace pella::host {
@@ -77,34 +78,41 @@ bool StoreJobBarcodeFonts(HANDLE printer, const std::vector<JobBarcodeFont>& fon
   std::vector<std::vector<std::uint8_t>> records(fonts.size());
   for (std::size_t n = 0; n < fonts.size(); ++n)
     if (!BuildStoredBarcodeFont(fonts[n], &records[n], error)) return false;
-  // The list is rewritten whole: the old key goes with its subkeys, the count comes last.
-  DWORD status = DeletePrinterKeyA(printer, kBarcodeFontsKey);
-  if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) {
-    *error =
-        "the printer's barcode fonts cannot be replaced (error " + std::to_string(status) + ")";
-    return false;
-  }
-  status = ERROR_SUCCESS;
-  for (std::size_t n = 0; n < fonts.size() && status == ERROR_SUCCESS; ++n) {
-    const std::string key = std::string(kBarcodeFontsKey) + "\\" + std::to_string(n);
-    const std::u16string wide_key = platform::Utf8ToWide(key);
-    const std::u16string name = platform::Utf8ToWide(fonts[n].name);
-    status = SetPrinterDataExW(printer, wide_key.c_str(), u"Name", REG_SZ,
-                               reinterpret_cast<const BYTE*>(name.c_str()),
-                               static_cast<DWORD>((name.size() + 1) * sizeof(char16_t)));
-    if (status == ERROR_SUCCESS)
-      status = SetPrinterDataExA(printer, key.c_str(), "Data", REG_BINARY, records[n].data(),
-                                 static_cast<DWORD>(records[n].size()));
-  }
-  const DWORD count = static_cast<DWORD>(fonts.size());
-  if (status == ERROR_SUCCESS)
+  // The list is rewritten whole, in one transaction of the store: the old key goes with its
+  // subkeys, the count comes last, and a failure or a crash anywhere leaves the old list.
+  struct Failed {
+    DWORD status;
+    const char* what;
+  };
+  auto writes = [&] {
+    DWORD status = DeletePrinterKeyA(printer, kBarcodeFontsKey);
+    if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) throw Failed{status, "replaced"};
+    for (std::size_t n = 0; n < fonts.size(); ++n) {
+      const std::string key = std::string(kBarcodeFontsKey) + "\\" + std::to_string(n);
+      const std::u16string wide_key = platform::Utf8ToWide(key);
+      const std::u16string name = platform::Utf8ToWide(fonts[n].name);
+      status = SetPrinterDataExW(printer, wide_key.c_str(), u"Name", REG_SZ,
+                                 reinterpret_cast<const BYTE*>(name.c_str()),
+                                 static_cast<DWORD>((name.size() + 1) * sizeof(char16_t)));
+      if (status == ERROR_SUCCESS)
+        status = SetPrinterDataExA(printer, key.c_str(), "Data", REG_BINARY, records[n].data(),
+                                   static_cast<DWORD>(records[n].size()));
+      if (status != ERROR_SUCCESS) throw Failed{status, "written"};
+    }
+    const DWORD count = static_cast<DWORD>(fonts.size());
     status = SetPrinterDataExA(printer, kBarcodeFontsKey, "BarcodeFontNum", REG_DWORD,
                                reinterpret_cast<const BYTE*>(&count), sizeof count);
-  if (status != ERROR_SUCCESS) {
+    if (status != ERROR_SUCCESS) throw Failed{status, "written"};
+  };
+  try {
+    const DWORD status = platform::RunInOneStoreTransaction(writes, true);
+    if (status == ERROR_SUCCESS) return true;
     *error = "the printer's barcode fonts cannot be written (error " + std::to_string(status) + ")";
-    return false;
+  } catch (const Failed& failed) {
+    *error = std::string("the printer's barcode fonts cannot be ") + failed.what + " (error " +
+             std::to_string(failed.status) + ")";
   }
-  return true;
+  return false;
 }
 
 }  // namespace pella::host
