@@ -27,9 +27,9 @@
 #include "common/util/text.h"
 #include "config/config_library.h"
 #include "config/sheets/secondary_pages.h"
+#include "config/store_writes.h"
 #include "win/profile.h"
 #include "win/spooler.h"
-#include "win/spooler_standin.h"
 
 namespace pella::config {
 
@@ -1056,32 +1056,24 @@ bool MayReplace(const FileWrite& write, const SettingsImportOptions& options) {
   return options.replace_card && options.replace_card(name);
 }
 
-// A failed write inside the store's transaction, which undoes it all.
-struct StoreWriteFailed {};
-
-void Must(DWORD status) {
-  if (status != ERROR_SUCCESS) throw StoreWriteFailed{};
-}
-
 // Replaces the list under the key: the old key goes with its subkeys, then every font and the
 // count.
 void ReplaceStoredFonts(HANDLE printer, const char* key, const char* count_name,
                         const std::vector<StoredFont>& fonts) {
-  DWORD deleted = DeletePrinterKeyA(printer, key);
-  if (deleted != ERROR_SUCCESS && deleted != ERROR_FILE_NOT_FOUND) throw StoreWriteFailed{};
+  MustDelete(DeletePrinterKeyA(printer, key));
   std::string list_key = std::string(key) + "\\";
   for (std::size_t n = 0; n < fonts.size(); ++n) {
     std::string entry = list_key + std::to_string(n);
     const std::string& name = fonts[n].name;
-    Must(SetPrinterDataExA(printer, entry.c_str(), "Name", REG_SZ,
+    MustSucceed(SetPrinterDataExA(printer, entry.c_str(), "Name", REG_SZ,
                            reinterpret_cast<const BYTE*>(name.c_str()),
                            static_cast<DWORD>(name.size() + 1)));
-    Must(SetPrinterDataExA(printer, entry.c_str(), "Data", REG_BINARY, fonts[n].record.data(),
+    MustSucceed(SetPrinterDataExA(printer, entry.c_str(), "Data", REG_BINARY, fonts[n].record.data(),
                            static_cast<DWORD>(fonts[n].record.size())));
   }
   std::uint8_t count[4];
   StoreU32(count, static_cast<std::uint32_t>(fonts.size()));
-  Must(SetPrinterDataExA(printer, list_key.c_str(), count_name, REG_DWORD, count, sizeof count));
+  MustSucceed(SetPrinterDataExA(printer, list_key.c_str(), count_name, REG_DWORD, count, sizeof count));
 }
 
 void ReplaceStocks(HANDLE printer, const ImportPlan& plan) {
@@ -1091,24 +1083,23 @@ void ReplaceStocks(HANDLE printer, const ImportPlan& plan) {
   const auto count = static_cast<std::int32_t>(plan.papers.size());
   for (std::int32_t n = 0; n < count; ++n) {
     std::string key = std::string(kPapersKey) + std::to_string(n);
-    Must(SetPrinterDataExA(printer, key.c_str(), "Data", REG_BINARY, plan.papers[n].data(),
+    MustSucceed(SetPrinterDataExA(printer, key.c_str(), "Data", REG_BINARY, plan.papers[n].data(),
                            kStockPaperSize));
   }
   for (std::int32_t n = count; n < old; ++n) {
     std::string key = std::string(kPapersKey) + std::to_string(n);
-    DWORD deleted = DeletePrinterKeyA(printer, key.c_str());
-    if (deleted != ERROR_SUCCESS && deleted != ERROR_FILE_NOT_FOUND) throw StoreWriteFailed{};
+    MustDelete(DeletePrinterKeyA(printer, key.c_str()));
   }
   std::uint8_t stored[4];
   StoreU32(stored, static_cast<std::uint32_t>(count));
-  Must(SetPrinterDataExA(printer, kPapersKey, "StockNum", REG_DWORD, stored, sizeof stored));
+  MustSucceed(SetPrinterDataExA(printer, kPapersKey, "StockNum", REG_DWORD, stored, sizeof stored));
 }
 
 // The printer's data as the plan has it, and the caller's own store, in one transaction of the
 // store: a failure or a crash anywhere leaves the old data whole.
 bool CommitToStore(const Printer& printer, const ImportPlan& plan,
                    const std::function<bool()>& also) {
-  auto writes = [&] {
+  return WriteAllOrNothing([&] {
     if (plan.barcode_fonts)
       ReplaceStoredFonts(printer.handle, kBarcodeFontsKey, "BarcodeFontNum", plan.barcodes);
     if (plan.command_fonts)
@@ -1117,22 +1108,11 @@ bool CommitToStore(const Printer& printer, const ImportPlan& plan,
     for (const auto& [option, value] : plan.options) {
       std::uint8_t data[4];
       StoreU32(data, static_cast<std::uint32_t>(value));
-      Must(SetPrinterDataExA(printer.handle, "PrinterDriverData", option, REG_DWORD, data,
-                             sizeof data));
+      MustSucceed(SetPrinterDataExA(printer.handle, "PrinterDriverData", option, REG_DWORD, data,
+                                    sizeof data));
     }
-    if (also && !also()) throw StoreWriteFailed{};
-  };
-  try {
-    DWORD status = platform::RunInOneStoreTransaction(writes, true);
-    // Already inside a transaction of the caller's: the writes join it.
-    if (status == ERROR_BUSY) {
-      writes();
-      status = ERROR_SUCCESS;
-    }
-    return status == ERROR_SUCCESS;
-  } catch (const StoreWriteFailed&) {
-    return false;
-  }
+    if (also) MustSucceed(also() ? ERROR_SUCCESS : ERROR_WRITE_FAULT);
+  });
 }
 
 }  // namespace

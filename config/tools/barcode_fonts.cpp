@@ -20,6 +20,7 @@
 #include "config/language_resources.h"
 #include "config/sheets/page_toolkit.h"
 #include "config/sheets/ui_data.h"
+#include "config/store_writes.h"
 #include "win/profile.h"
 #include "win/spooler.h"
 
@@ -28,7 +29,6 @@ namespace pella::config {
 namespace {
 
 constexpr char kFontsKey[] = "PrinterDriverData\\BarcodeFonts\\";
-constexpr char kFontsKeyNoSlash[] = "PrinterDriverData\\BarcodeFonts";
 constexpr char kCountValue[] = "BarcodeFontNum";
 constexpr int kTypedNameChars = 100;
 constexpr int kTextBytes = 512;
@@ -183,22 +183,6 @@ bool SetValue(HANDLE printer, const std::string& key, const char* name, DWORD ty
                            static_cast<DWORD>(size)) == ERROR_SUCCESS;
 }
 
-// Puts the printer's barcode fonts back as they were before a save that failed: the saved
-// values are written again, and the entries the save added beyond the old ones are removed
-// (all of them, and the count, when the printer had no list in its data).
-void RestoreFonts(HANDLE printer, const std::vector<SavedValue>& saved, bool had_list,
-                  int old_count, int written) {
-  if (!had_list) {
-    DeletePrinterKeyA(printer, kFontsKeyNoSlash);
-    return;
-  }
-  for (const SavedValue& value : saved)
-    if (value.present)
-      SetValue(printer, value.key, value.name.c_str(), value.type, value.bytes.data(),
-               value.bytes.size());
-  for (int n = old_count; n < written; ++n) DeletePrinterKeyA(printer, EntryKey(n).c_str());
-}
-
 void WriteIniText(const char* section, const char* key, const char* value, const char* path,
                   bool* ok) {
   if (!WritePrivateProfileStringA(section, key, value, path)) *ok = false;
@@ -303,43 +287,53 @@ int SaveBarcodeFonts(const BarcodeFontList* list, const PrinterDefinition* defin
   HANDLE printer = definition->printer;
   const int count = std::clamp(list->count, 0, kMostBarcodeFonts);
 
-  // What is stored now, to be put back when a write fails: the new list is written over the
-  // old one and the old one stays readable until the new one is whole.
   std::int32_t old_count = 0;
-  const bool had_list = ReadDword(printer, kFontsKey, kCountValue, &old_count);
+  if (!ReadDword(printer, kFontsKey, kCountValue, &old_count)) old_count = 0;
   old_count = std::clamp<std::int32_t>(old_count, 0, kMostBarcodeFonts);
-  std::vector<SavedValue> saved;
-  if (had_list) {
-    saved.push_back(ReadSavedValue(printer, kFontsKey, kCountValue));
-    for (int n = 0; n < std::min(old_count, count); ++n) {
-      saved.push_back(ReadSavedValue(printer, EntryKey(n), "Name"));
-      saved.push_back(ReadSavedValue(printer, EntryKey(n), "Data"));
-    }
+  // Fonts of a kind this library does not know are neither shown nor edited here: they stay,
+  // behind the list's own, as they were stored.
+  std::vector<std::pair<SavedValue, SavedValue>> kept;
+  for (int n = 0; n < old_count && count + static_cast<int>(kept.size()) < kMostBarcodeFonts; ++n) {
+    SavedValue name = ReadSavedValue(printer, EntryKey(n), "Name");
+    SavedValue data = ReadSavedValue(printer, EntryKey(n), "Data");
+    if (!name.present || !data.present || data.bytes.size() != kBarcodeFontStoredSize) continue;
+    const std::int32_t kind = LoadLe32(data.bytes.data(), kBarcodeFontKind);
+    if (kind >= 0 && kind < kBarcodeFontKinds) continue;
+    kept.emplace_back(std::move(name), std::move(data));
   }
+  const int total = count + static_cast<int>(kept.size());
 
-  int written = 0;
-  bool ok = true;
-  for (int n = 0; ok && n < count; ++n) {
-    const BarcodeFontName& name = list->names[n];
-    const std::size_t length = strnlen(name.text, kBarcodeFontNameChars);
-    std::string text(name.text, length);
-    ok = SetValue(printer, EntryKey(n), "Name", REG_SZ, text.c_str(), length + 1) &&
-         SetValue(printer, EntryKey(n), "Data", REG_BINARY, BarcodeFontRecordAt(list, n),
-                  kBarcodeFontStoredSize);
-    written = n + 1;
-  }
-  if (ok) {
+  // The list, its count and the removal of the old entries behind it, whole or not at all: a
+  // write that fails leaves the old list as it was.
+  const bool saved = WriteAllOrNothing([&] {
+    for (int n = 0; n < count; ++n) {
+      const BarcodeFontName& name = list->names[n];
+      const std::size_t length = strnlen(name.text, kBarcodeFontNameChars);
+      std::string text(name.text, length);
+      MustSucceed(SetValue(printer, EntryKey(n), "Name", REG_SZ, text.c_str(), length + 1)
+                      ? ERROR_SUCCESS
+                      : ERROR_WRITE_FAULT);
+      MustSucceed(SetValue(printer, EntryKey(n), "Data", REG_BINARY, BarcodeFontRecordAt(list, n),
+                           kBarcodeFontStoredSize)
+                      ? ERROR_SUCCESS
+                      : ERROR_WRITE_FAULT);
+    }
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+      const std::string key = EntryKey(count + static_cast<int>(k));
+      for (const SavedValue* value : {&kept[k].first, &kept[k].second})
+        MustSucceed(SetValue(printer, key, value->name.c_str(), value->type, value->bytes.data(),
+                             value->bytes.size())
+                        ? ERROR_SUCCESS
+                        : ERROR_WRITE_FAULT);
+    }
     BYTE stored[4];
-    StoreLe32(stored, 0, count);
-    ok = SetValue(printer, kFontsKey, kCountValue, REG_DWORD, stored, sizeof stored);
-  }
-  if (!ok) {
-    RestoreFonts(printer, saved, had_list, old_count, written);
-    return 0;
-  }
-  // The new list is whole: the old entries behind it go.
-  for (int n = count; n < old_count; ++n) DeletePrinterKeyA(printer, EntryKey(n).c_str());
-  return 1;
+    StoreLe32(stored, 0, total);
+    MustSucceed(SetValue(printer, kFontsKey, kCountValue, REG_DWORD, stored, sizeof stored)
+                    ? ERROR_SUCCESS
+                    : ERROR_WRITE_FAULT);
+    for (int n = total; n < old_count; ++n) MustDelete(DeletePrinterKeyA(printer, EntryKey(n).c_str()));
+  });
+  return saved ? 1 : 0;
 }
 
 int WriteBarcodeFontSections(const BarcodeFontList* list, const char* path) {

@@ -15,6 +15,7 @@
 #include "config/language_resources.h"
 #include "config/sheets/page_toolkit.h"
 #include "config/sheets/secondary_pages.h"
+#include "config/store_writes.h"
 #include "win/profile.h"
 #include "win/spooler.h"
 
@@ -272,28 +273,30 @@ int SaveCommandFonts(const CommandFontList* list, const PrinterDefinition* defin
   std::int32_t old_count = 0;
   if (!ReadStoredCount(printer, &old_count) || old_count < 0) old_count = 0;
   if (old_count > kMaxCommandFonts) old_count = kMaxCommandFonts;
-  int count = list->count;
-  for (int n = 0; n < count; ++n) {
-    char key[64];
-    std::snprintf(key, sizeof key, "%s%d", kListKey, n);
-    const char* name = list->names[n];
-    if (WriteValue(printer, key, "Name", REG_SZ, name, static_cast<DWORD>(std::strlen(name) + 1)) !=
-            ERROR_SUCCESS ||
-        WriteValue(printer, key, "Data", REG_BINARY, RecordOf(list, n), kCommandFontRecordSize) !=
-            ERROR_SUCCESS)
-      return 0;
-  }
-  BYTE stored[4];
-  std::int32_t value = count;
-  std::memcpy(stored, &value, sizeof stored);
-  if (WriteValue(printer, kListKey, kCountValue, REG_DWORD, stored, sizeof stored) != ERROR_SUCCESS)
-    return 0;
-  for (int n = count; n < old_count; ++n) {
-    char key[64];
-    std::snprintf(key, sizeof key, "%s%d", kListKey, n);
-    DeletePrinterKeyA(printer, key);
-  }
-  return 1;
+  const int count = list->count;
+  // The list, its count and the removal of the old entries behind it, whole or not at all: a
+  // write that fails leaves the old list as it was.
+  const bool saved = WriteAllOrNothing([&] {
+    for (int n = 0; n < count; ++n) {
+      char key[64];
+      std::snprintf(key, sizeof key, "%s%d", kListKey, n);
+      const char* name = list->names[n];
+      MustSucceed(
+          WriteValue(printer, key, "Name", REG_SZ, name, static_cast<DWORD>(std::strlen(name) + 1)));
+      MustSucceed(
+          WriteValue(printer, key, "Data", REG_BINARY, RecordOf(list, n), kCommandFontRecordSize));
+    }
+    BYTE stored[4];
+    std::int32_t value = count;
+    std::memcpy(stored, &value, sizeof stored);
+    MustSucceed(WriteValue(printer, kListKey, kCountValue, REG_DWORD, stored, sizeof stored));
+    for (int n = count; n < old_count; ++n) {
+      char key[64];
+      std::snprintf(key, sizeof key, "%s%d", kListKey, n);
+      MustDelete(DeletePrinterKeyA(printer, key));
+    }
+  });
+  return saved ? 1 : 0;
 }
 
 int WriteCommandFontSections(const CommandFontList* list, const char* file) {

@@ -291,6 +291,26 @@ TEST_F(BarcodeFonts, FailedSaveKeepsTheStoredList) {
   }
 }
 
+// A font of a kind this library does not know is neither shown nor dropped: a save of the
+// page's list keeps it, as it was stored, behind the list's own fonts.
+TEST_F(BarcodeFonts, AFontOfAnUnknownKindOutlivesASave) {
+  ConfigPrinter printer("PLZ203.DAT");
+  const Font future = MakeFont("Future", 9, 3, {{16, 77}});
+  StoreFonts(printer.handle(), {Linear("Known", 11, 80, 2), future}, 2);
+  PropertySheetSession* session = CreateSession(printer.handle(), nullptr, false);
+  ASSERT_NE(session, nullptr);
+  UiData* ui = &session->ui;
+  ASSERT_EQ(LoadBarcodeFonts(&ui->barcode_fonts, session->definition->data_file,
+                             session->definition),
+            1);
+  ASSERT_EQ(ui->barcode_fonts.count, 1);
+  SetList(ui, {Linear("Edited", 5, 50, 4), Linear("Added", 6, 60, 2)});
+  ASSERT_EQ(SaveBarcodeFonts(&ui->barcode_fonts, session->definition), 1);
+  EXPECT_EQ(ReadStored(printer.handle()),
+            (Stored{3, {Linear("Edited", 5, 50, 4), Linear("Added", 6, 60, 2), future}}));
+  DestroySession(session, false);
+}
+
 TEST_F(BarcodeFonts, CountsAreBounded) {
   ConfigPrinter printer("PLZ203.DAT");
   StoreFonts(printer.handle(), {Linear("One", 11, 80, 2), Linear("Two", 11, 80, 2)}, 0x7FFFFFFF);

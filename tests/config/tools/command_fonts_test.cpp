@@ -154,6 +154,34 @@ TEST_F(CommandFonts, FirstLoadTakesTheFileAndStoresItInThePrintersData) {
   }
 }
 
+// A save that meets a failed write anywhere leaves the stored list as it was; the first save
+// that meets none stores the whole new list.
+TEST_F(CommandFonts, AWriteThatFailsAnywhereLeavesTheOldList) {
+  ConfigPrinter printer("PLZ203.DAT");
+  auto d = DefinitionOf(printer, "PLZ203.DAT");
+  Add("Old one", 2, "a");
+  Add("Old two", 2, "b");
+  ASSERT_EQ(SaveCommandFonts(&list_, d.get()), 1);
+  ASSERT_EQ(DeleteCommandFont(&list_, 0), 1);
+  ASSERT_EQ(DeleteCommandFont(&list_, 0), 1);
+  Add("New one", 2, "c");
+  int failures = 0;
+  for (long nth = 1; nth < 50; ++nth) {
+    platform::FailStoreWrite(nth);
+    const int result = SaveCommandFonts(&list_, d.get());
+    platform::FailStoreWrite(0);
+    if (result == 1) break;
+    ++failures;
+    ASSERT_EQ(StoredCount(printer.handle()), 2u) << "write " << nth << " failed";
+    EXPECT_EQ(StoredName(printer.handle(), 0), "Old one");
+    EXPECT_EQ(StoredName(printer.handle(), 1), "Old two");
+  }
+  EXPECT_GE(failures, 4);  // the name, the record, the count and the removal can each fail
+  EXPECT_EQ(StoredCount(printer.handle()), 1u);
+  EXPECT_EQ(StoredName(printer.handle(), 0), "New one");
+  EXPECT_EQ(StoredName(printer.handle(), 1), "");
+}
+
 // Saving a shorter list removes the entries past it only after the new ones and the count are
 // stored; a printer whose data cannot be written keeps its old list whole.
 TEST_F(CommandFonts, SavingReplacesTheOldListOnlyWhenTheNewOneIsStored) {
