@@ -297,11 +297,6 @@ void WriteText(HANDLE printer, const char* key, const char* name, const std::str
                     static_cast<DWORD>(text.size() + 1));
 }
 
-// One font of a list kept in the printer's data: its name and its stored record.
-struct StoredFont {
-  std::string name;
-  std::vector<std::uint8_t> record;
-};
 
 // The fonts under "<key>\<n>" (Name and a binary Data of `size` bytes), n below the count
 // value; entries without a name or with a record of another size are left out.
@@ -323,21 +318,6 @@ std::vector<StoredFont> ReadStoredFonts(HANDLE printer, const char* key, const c
     fonts.push_back(std::move(font));
   }
   return fonts;
-}
-
-// Replaces the list under the key: the old key goes with its subkeys, then every font and the
-// count.
-void SaveStoredFonts(HANDLE printer, const char* key, const char* count_name,
-                     const std::vector<StoredFont>& fonts) {
-  if (DeletePrinterKeyA(printer, key) == ERROR_ACCESS_DENIED) return;
-  std::string list_key = std::string(key) + "\\";
-  for (std::size_t n = 0; n < fonts.size(); ++n) {
-    std::string entry = list_key + std::to_string(n);
-    WriteText(printer, entry.c_str(), "Name", fonts[n].name);
-    SetPrinterDataExA(printer, entry.c_str(), "Data", REG_BINARY, fonts[n].record.data(),
-                      static_cast<DWORD>(fonts[n].record.size()));
-  }
-  WriteDword(printer, list_key.c_str(), count_name, static_cast<std::int32_t>(fonts.size()));
 }
 
 // ---- Context ----
@@ -509,14 +489,7 @@ void ExportBarcodeFonts(const Printer& printer, IniWriter* out) {
   }
 }
 
-void ExportCommandFonts(const Printer& printer, IniWriter* out) {
-  bool has_list = false;
-  std::vector<StoredFont> fonts = ReadStoredFonts(
-      printer.handle, kCommandFontsKey, "CommandFontNum", kCommandFontRecordSize, &has_list);
-  if (!has_list) return;
-  // The count says that the file carries the list, also when it is empty.
-  out->Section("CommandFonts");
-  out->Number("CommandFontNum", static_cast<std::int32_t>(fonts.size()));
+void WriteCommandFontSections(const std::vector<StoredFont>& fonts, IniWriter* out) {
   for (std::size_t n = 0; n < fonts.size(); ++n) {
     const std::uint8_t* record = fonts[n].record.data();
     out->Section(Indexed("COMMAND_FONT", static_cast<int>(n)));
@@ -532,11 +505,32 @@ void ExportCommandFonts(const Printer& printer, IniWriter* out) {
     for (int i = 0; i < 2; ++i) {
       if (types[i] == kCommandTextNone) continue;
       const auto* text = reinterpret_cast<const char*>(record + offsets[i]);
-      std::string_view value(text, strnlen(text, kCommandFontTextSize));
+      std::string_view value(text, strnlen(text, kCommandFontTextSize - 1));
       out->Key(keys[i], types[i] == kCommandTextFile ? std::string(value) : EscapeByteText(value));
     }
   }
 }
+
+void ExportCommandFonts(const Printer& printer, IniWriter* out) {
+  bool has_list = false;
+  std::vector<StoredFont> fonts = ReadStoredFonts(
+      printer.handle, kCommandFontsKey, "CommandFontNum", kCommandFontRecordSize, &has_list);
+  if (!has_list) return;
+  // The count says that the file carries the list, also when it is empty.
+  out->Section("CommandFonts");
+  out->Number("CommandFontNum", static_cast<std::int32_t>(fonts.size()));
+  WriteCommandFontSections(fonts, out);
+}
+
+}  // namespace
+
+std::string CommandFontSectionsText(const std::vector<StoredFont>& fonts) {
+  IniWriter out;
+  WriteCommandFontSections(fonts, &out);
+  return out.text();
+}
+
+namespace {
 
 void ExportStocks(const Printer& printer, IniWriter* out) {
   std::int32_t count = 0;

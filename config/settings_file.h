@@ -104,6 +104,15 @@ int EscapeBytes(std::string* output, const char* text_or_path, int file);
 
 // ---- Files ----
 
+// One font of a list kept in the printer's data: its name and its stored record.
+struct StoredFont {
+  std::string name;
+  std::vector<std::uint8_t> record;
+};
+// The [COMMAND_FONT<n>] sections an export writes for command fonts (528-byte records): a
+// prefix or suffix of type 1 as it is, of another type escaped; none of type 0.
+std::string CommandFontSectionsText(const std::vector<StoredFont>& fonts);
+
 // The kind of the file for the definition's family (its AdvancedDlg).
 SettingsFileKind CheckSettingsFile(const char* path, const PrinterDefinition* definition);
 // 1 exactly when the file is a driver settings file of this family that names its Printer Type

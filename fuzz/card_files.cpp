@@ -20,7 +20,7 @@
 #include "common/definitions/device_mode.h"
 #include "common/definitions/memory_cards.h"
 #include "common/definitions/printer_definition.h"
-#include "config/tools/command_fonts.h"
+#include "config/settings_file.h"
 #include "config/tools/memory_card_page.h"
 #include "fuzz/fuzz_files.h"
 #include "win/standin.h"
@@ -52,18 +52,19 @@ std::string Native(const std::string& windows_path) {
 
 void RoundTripCommandFont(const std::uint8_t* record) {
   using namespace pella;
-  config::CommandFontList list{-1, 0, nullptr, nullptr, 0, 0, 0};
-  Check(config::AppendCommandFont(&list) == 0);
-  std::memcpy(list.records, record, kCommandFontRecordSize);
-  std::snprintf(list.names[0], config::kCommandFontNameSize, "Fuzz font");
-  const std::string cmf = Native("C:\\data\\P.CMF");
-  std::remove(cmf.c_str());
+  // The section as a settings file's export writes it, into the file the driver reads.
+  const config::StoredFont stored{"Fuzz font",
+                                  std::vector<std::uint8_t>(record, record + kCommandFontRecordSize)};
+  const std::string text = config::CommandFontSectionsText({stored});
+  const std::string drs = "C:\\data\\P.drs";
   ReleaseIniCache(true);
-  const bool written = config::WriteCommandFontSections(&list, "C:\\data\\P.CMF") == 1;
+  FILE* out = std::fopen(Native(drs).c_str(), "wb");
+  const bool written = out && std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  if (out) std::fclose(out);
   ReleaseIniCache(true);
   std::vector<std::uint8_t> read(kCommandFontRecordSize);
   FontRecord font{};
-  const int count = LoadCommandFontsFromFile(DataFile().c_str(), &font, read.data(), 1);
+  const int count = LoadCommandFontsFromFile(drs.c_str(), &font, read.data(), 1);
   ReleaseIniCache(true);
   if (written) {
     Check(count == 1);
@@ -83,7 +84,6 @@ void RoundTripCommandFont(const std::uint8_t* record) {
       Check(sent == reinterpret_cast<const char*>(read.data() + field));
     }
   }
-  config::ClearCommandFontList(&list);
 }
 
 void CheckCardName(const std::string& name, const std::string& card_text) {

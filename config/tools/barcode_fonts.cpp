@@ -336,36 +336,6 @@ int SaveBarcodeFonts(const BarcodeFontList* list, const PrinterDefinition* defin
   return saved ? 1 : 0;
 }
 
-int WriteBarcodeFontSections(const BarcodeFontList* list, const char* path) {
-  ReleaseIniCache(true);
-  if (!path) return 0;
-  bool ok = true;
-  for (int n = 0; n < Count(list); ++n) {
-    const std::uint8_t* record = BarcodeFontRecordAt(list, n);
-    char section[32];
-    FormatIndexedName(section, "BARFONT", n);
-    const std::int32_t kind = LoadLe32(record, kBarcodeFontKind);
-    WriteIniText(section, "Name", list->names[n].text, path, &ok);
-    WriteIniNumber(section, "UseHeight", LoadLe16(record, kBarcodeFontUseHeight), path, &ok);
-    WriteIniNumber(section, "JoinMode", LoadLe32(record, kBarcodeFontJoinMode), path, &ok);
-    WriteIniNumber(section, "StripTrailingSpaces",
-                   LoadLe16(record, kBarcodeFontStripTrailingSpaces), path, &ok);
-    WriteIniNumber(section, "Kind", kind, path, &ok);
-    WriteIniNumber(section, "ID", LoadLe16(record, kBarcodeFontId), path, &ok);
-    if (kind < 0 || kind >= kBarcodeFontKinds) continue;
-    const std::uint8_t* block = record + kBarcodeKindBlockOffset[kind];
-    for (const BarcodeKindField& field : kBarcodeKindFields) {
-      if (field.kind != kind) continue;
-      // Two-byte fields are written as their unsigned value.
-      std::int64_t value = field.bytes == 2
-                               ? static_cast<std::uint16_t>(LoadLe16(block, field.offset))
-                               : LoadLe32(block, field.offset);
-      WriteIniText(section, field.key, std::to_string(value).c_str(), path, &ok);
-    }
-  }
-  return ok ? 1 : 0;
-}
-
 int AppendBarcodeFont(UiData* ui) {
   BarcodeFontList* list = &ui->barcode_fonts;
   if (list->count > 0 && (!list->records || !list->names)) return -1;

@@ -82,8 +82,6 @@ int ReadBarcodeFontFile(BarcodeFontList* list, const char* path, int settings_fi
 // one fails the printer's data is put back as it was and the result is 0 (also when the
 // printer's data cannot be written at all). 1 when the whole list is stored.
 int SaveBarcodeFonts(const BarcodeFontList* list, const PrinterDefinition* definition);
-// Writes [BARFONT<n>] sections for the fonts into an existing INI file. 1, 0 when a write fails.
-int WriteBarcodeFontSections(const BarcodeFontList* list, const char* path);
 // Grows the list by one zeroed entry (not beyond kMostBarcodeFonts); its index, or -1.
 int AppendBarcodeFont(UiData* ui);
 // Keeps the first min(old, new) entries in arrays of the new count; current becomes -1. 0 when

@@ -299,38 +299,6 @@ int SaveCommandFonts(const CommandFontList* list, const PrinterDefinition* defin
   return saved ? 1 : 0;
 }
 
-int WriteCommandFontSections(const CommandFontList* list, const char* file) {
-  if (!list || !file) return 0;
-  ReleaseIniCache(true);
-  auto write_int = [&](const char* section, const char* key, std::int32_t value) {
-    return WritePrivateProfileStringA(section, key, std::to_string(value).c_str(), file) != FALSE;
-  };
-  auto write_text = [&](const char* section, const char* key, std::int32_t type, const char* text) {
-    if (type == kCommandTextNone) return true;
-    std::string value = type == kCommandTextFile ? std::string(text) : EncodeHexEscapes(text);
-    return WritePrivateProfileStringA(section, key, value.c_str(), file) != FALSE;
-  };
-  for (int n = 0; n < list->count; ++n) {
-    char section[32];
-    std::snprintf(section, sizeof section, "COMMAND_FONT%d", n);
-    const std::uint8_t* record = RecordOf(list, n);
-    std::int32_t prefix_type = RecordInt(record, kCommandFontPrefixType);
-    std::int32_t suffix_type = RecordInt(record, kCommandFontSuffixType);
-    char prefix[kCommandFontTextSize], suffix[kCommandFontTextSize];
-    CopyTextCut(prefix, sizeof prefix, RecordText(record, kCommandFontPrefix));
-    CopyTextCut(suffix, sizeof suffix, RecordText(record, kCommandFontSuffix));
-    if (WritePrivateProfileStringA(section, "Name", list->names[n], file) == FALSE ||
-        !write_int(section, "JoinMode", RecordInt(record, kCommandFontJoinMode)) ||
-        !write_int(section, "Location", RecordInt(record, kCommandFontLocation)) ||
-        !write_int(section, "PrefixType", prefix_type) ||
-        !write_int(section, "SuffixType", suffix_type) ||
-        !write_text(section, "Prefix", prefix_type, prefix) ||
-        !write_text(section, "Suffix", suffix_type, suffix))
-      return 0;
-  }
-  return 1;
-}
-
 int CheckCommandFontName(HWND dialog, const UiData* ui, const char* name, int index) {
   if (!Valid(ui) || !name) return 0;
   int text = 0;

@@ -73,9 +73,6 @@ int ReadCommandFontFile(CommandFontList* list, const char* path);
 // when the printer's data cannot be written (nothing is changed when the first write is
 // refused).
 int SaveCommandFonts(const CommandFontList* list, const PrinterDefinition* definition);
-// Writes the fonts as [COMMAND_FONT<n>] sections into an INI file: a prefix or suffix of type 1
-// as it is, of another type with \xx escapes. 1, 0 when a write fails.
-int WriteCommandFontSections(const CommandFontList* list, const char* file);
 
 // 1 when `name` may be given to the font at `index` (-1 for a new font): not empty and used by
 // no other font (compared without regard to case). Otherwise warns (text 187 or 189) and 0.

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "common/definitions/companion_files.h"
+#include "config/settings_file.h"
 #include "common/definitions/definition_fonts.h"
 #include "common/definitions/printer_definition.h"
 #include "config/tools/barcode_font_editor.h"
@@ -192,29 +193,28 @@ TEST_F(BarcodeFonts, ListsRoundTripThroughPrinterData) {
   DestroySession(session, false);
 }
 
-// A driver settings file carries the fonts as [BARFONT<n>] sections beside its own barcode list.
+// A driver settings file carries the fonts as [BARFONT<n>] sections: every kind's fields travel
+// from one printer's list to another's through an export and an import.
 TEST_F(BarcodeFonts, SettingsFileSectionsRoundTrip) {
-  ConfigPrinter printer("PLZ203.DAT");
-  PropertySheetSession* session = CreateSession(printer.handle(), nullptr, false);
-  ASSERT_NE(session, nullptr);
+  ConfigPrinter source("PLZ203.DAT"), target("PLZ203.DAT");
+  PropertySheetSession* from = CreateSession(source.handle(), nullptr, false);
+  PropertySheetSession* to = CreateSession(target.handle(), nullptr, false);
+  ASSERT_NE(from, nullptr);
+  ASSERT_NE(to, nullptr);
   std::vector<Font> fonts = EveryKind();
   for (Font& font : fonts) font.record[12] = 1;  // StripTrailingSpaces
-  SetList(&session->ui, fonts);
-  const std::string file = platform::ToWindowsPath(
-      printer.dir().Write("printer.drs",
-                          "[Barcodes]\nBarcodeNum=2\nBarcode0=11,0,\"^BC\",2,1,32000,0,0,1,10,1\n"
-                          "Barcode1=28,0,\"^BQ\",2,1,32000,0,0,1,10,0\n"));
-  ASSERT_EQ(WriteBarcodeFontSections(&session->ui.barcode_fonts, file.c_str()), 1);
-  // Sections that cannot be written are reported.
-  const std::string nowhere = platform::ToWindowsPath(printer.folder() + "/missing/printer.drs");
-  EXPECT_EQ(WriteBarcodeFontSections(&session->ui.barcode_fonts, nowhere.c_str()), 0);
-  BarcodeFontList read{};
-  read.current = -1;
-  ASSERT_EQ(ReadBarcodeFontFile(&read, file.c_str(), 1, nullptr), 1);
-  EXPECT_EQ(read.capability_count, 2);
-  EXPECT_EQ(ListFonts(&read), fonts);
-  ReleaseBarcodeFontList(&read);
-  DestroySession(session, false);
+  SetList(&from->ui, fonts);
+  ASSERT_EQ(SaveBarcodeFonts(&from->ui.barcode_fonts, from->definition), 1);
+  const std::string file = platform::ToWindowsPath(source.folder() + "/printer.drs");
+  ASSERT_EQ(ExportSettingsFile(&from->ui, file.c_str()), SettingsResult::kDone);
+  // A file that cannot be written is reported.
+  const std::string nowhere = platform::ToWindowsPath(source.folder() + "/missing/printer.drs");
+  EXPECT_EQ(ExportSettingsFile(&from->ui, nowhere.c_str()), SettingsResult::kWriteFailed);
+  ASSERT_EQ(ImportSettingsFile(&to->ui, file.c_str(), false, nullptr), SettingsResult::kDone);
+  ASSERT_EQ(LoadBarcodeFonts(&to->ui.barcode_fonts, to->definition->data_file, to->definition), 1);
+  EXPECT_EQ(ListFonts(&to->ui.barcode_fonts), fonts);
+  DestroySession(to, false);
+  DestroySession(from, false);
 }
 
 // A printer without a count in its data, or with a count that is not a four-byte REG_DWORD, has

@@ -12,6 +12,7 @@
 #include "common/definitions/definition_fonts.h"
 #include "common/definitions/definition_lookup.h"
 #include "common/definitions/printer_definition.h"
+#include "config/settings_file.h"
 #include "config/sheets/property_sheets.h"
 #include "tests/config/config_fixture.h"
 #include "tests/config/dialog_acts.h"
@@ -80,10 +81,11 @@ class CommandFonts : public test::ConfigTest {
   CommandFontList list_{-1, 0, nullptr, nullptr, 0, 0, 0};
 };
 
-// What a section stores for each prefix and suffix type, and that the driver's reader gives back
-// exactly the bytes the list held.
+// What a settings file's section stores for each prefix and suffix type, and that the driver's
+// reader gives back from it exactly the bytes the list held.
 TEST_F(CommandFonts, PrefixesAndSuffixesComeBackFromTheDriversReader) {
   ConfigPrinter printer("PLZ203.DAT");
+  auto d = DefinitionOf(printer, "PLZ203.DAT");
   const std::string long_bytes(255, '\x01');
   const struct {
     std::int32_t type;
@@ -105,17 +107,22 @@ TEST_F(CommandFonts, PrefixesAndSuffixesComeBackFromTheDriversReader) {
     SCOPED_TRACE(c.text.substr(0, 20));
     ClearCommandFontList(&list_);
     Add("Cmd", c.type, c.text, kCommandTextBytes, "^FS\r\n");
-    std::string cmf = printer.folder() + "/P.CMF";
-    std::remove(cmf.c_str());
-    ASSERT_EQ(WriteCommandFontSections(&list_, platform::ToWindowsPath(cmf).c_str()), 1);
-    std::string file = test::ReadFileBytes(cmf);
+    // Stored as the page stores it, exported as the import/export page exports it.
+    ASSERT_EQ(SaveCommandFonts(&list_, d.get()), 1);
+    const std::string drs = printer.folder() + "/P.drs";
+    PropertySheetSession* session = CreateSession(printer.handle(), nullptr, false);
+    ASSERT_NE(session, nullptr);
+    ASSERT_EQ(ExportSettingsFile(&session->ui, platform::ToWindowsPath(drs).c_str()),
+              SettingsResult::kDone);
+    DestroySession(session, false);
+    std::string file = test::ReadFileBytes(drs);
     std::erase(file, '\r');
     if (c.stored) EXPECT_NE(file.find(std::string(c.stored) + "\n"), std::string::npos) << file;
     if (c.type == kCommandTextNone) EXPECT_EQ(file.find("Prefix="), std::string::npos) << file;
     EXPECT_NE(file.find("Suffix=^FS\\0D\\0A"), std::string::npos) << file;
     int count = 0;
     std::vector<std::uint8_t> read =
-        DriverRead(platform::ToWindowsPath(printer.folder() + "/P.DAT"), &count);
+        DriverRead(platform::ToWindowsPath(drs), &count);
     ASSERT_EQ(count, 1);
     EXPECT_EQ(Text(read.data(), kCommandFontPrefix), c.type == kCommandTextNone ? "" : c.text);
     EXPECT_EQ(Text(read.data(), kCommandFontSuffix), "^FS\r\n");
