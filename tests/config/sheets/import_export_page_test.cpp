@@ -99,6 +99,11 @@ TEST_F(SettingsPage, EachPathOfThePageDoesWhatTheUserSees) {
       {"import naming a file elsewhere", kImportSettingsButton, "in.drs",
        header + "[Parameters]\nQuantity=7\n[Custom Escape]\nStartPageFile=C:\\elsewhere.cmd\n",
        "outside the printer's folder", true},
+      {"import of a value the printer does not take", kImportSettingsButton, "in.drs",
+       header + "[Parameters]\nQuantity=7\nDarkness=99\n",
+       "Refused, outside what the printer takes: Darkness=99", true},
+      {"import of a file cut short", kImportSettingsButton, "in.drs",
+       header + "[Parameters]\nQuantity=7", "Nothing was imported", false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -125,6 +130,28 @@ TEST_F(SettingsPage, EachPathOfThePageDoesWhatTheUserSees) {
     }
     EXPECT_EQ(CommitAndRead(kParamQuantity),
               c.imported ? 7 : GetDevModeSetting(input_.data(), kParamQuantity));
+  }
+}
+
+// A card file of the printer's folder that exists with other contents is replaced only when the
+// user says yes to the page's question.
+TEST_F(SettingsPage, ACardFileOthersMayShareIsReplacedOnlyWithAYes) {
+  const std::string theirs = "[CARD]\r\nCardSize=4096\r\n";
+  for (int answer : {IDNO, IDYES}) {
+    SCOPED_TRACE(answer == IDYES ? "yes" : "no");
+    printer_->dir().Write("Shared.MMF", theirs);
+    printer_->dir().Write("in.drs", std::string(kGoodFile) +
+                                        "[MemoryCard0]\nFileName=Shared\nCardSize=1024\n");
+    platform::SetMessageBoxAnswers({answer, IDOK});
+    Press(kImportSettingsButton, "in.drs");
+    std::vector<platform::UiEvent> boxes = MessageBoxes();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(boxes[0].text.find("Shared"), std::string::npos) << boxes[0].text;
+    const std::string card = test::ReadFileBytes(Native("Shared.MMF"));
+    if (answer == IDYES)
+      EXPECT_NE(card.find("CardSize=1024"), std::string::npos) << card;
+    else
+      EXPECT_EQ(card, theirs);
   }
 }
 
