@@ -45,8 +45,8 @@ constexpr const char* kDriverOptionNames[] = {"UseVectorFonts",     "SubstituteL
                                               "NumZeros",           "SpoolMode",
                                               "OptimizeTextOutput", "ForceDriverSettings"};
 constexpr int kExportedDriverOptions = 5;
-// The section that gives the number of [PAPER<n>] sections, so that a file that carries no
-// stocks is told from one that carries none of a printer that has none.
+// The section that gives the number of [PAPER<n>] sections: a file of a printer without stocks
+// (StockNum 0) empties the list, a file without the section keeps the printer's.
 constexpr char kStocksSection[] = "Stocks";
 
 // The custom commands: name, event and entry in the device mode's block.
@@ -269,12 +269,6 @@ bool ReadDword(HANDLE printer, const char* key, const char* name, std::int32_t* 
   return true;
 }
 
-void WriteDword(HANDLE printer, const char* key, const char* name, std::int32_t value) {
-  std::uint8_t data[4];
-  StoreU32(data, static_cast<std::uint32_t>(value));
-  SetPrinterDataExA(printer, key, name, REG_DWORD, data, sizeof data);
-}
-
 // A binary value of exactly `size` bytes.
 bool ReadExact(HANDLE printer, const char* key, const char* name, std::uint8_t* data, DWORD size) {
   DWORD type = 0, needed = 0;
@@ -291,12 +285,6 @@ std::string ReadText(HANDLE printer, const char* key, const char* name) {
     return std::string();
   return std::string(buffer, strnlen(buffer, sizeof buffer - 1));
 }
-
-void WriteText(HANDLE printer, const char* key, const char* name, const std::string& text) {
-  SetPrinterDataExA(printer, key, name, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                    static_cast<DWORD>(text.size() + 1));
-}
-
 
 // The fonts under "<key>\<n>" (Name and a binary Data of `size` bytes), n below the count
 // value; entries without a name or with a record of another size are left out.
