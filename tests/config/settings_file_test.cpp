@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "common/definitions/companion_files.h"
 #include "common/definitions/device_mode.h"
+#include "common/definitions/memory_cards.h"
 #include "common/definitions/printer_definition.h"
 #include "common/definitions/record_fields.h"
 #include "common/definitions/vocabulary.h"
@@ -550,6 +552,18 @@ TEST_F(SettingsFile, CraftedFilesChangeOnlyWhatTheyMayAndSayWhatTheyRefused) {
          char name[kDevModeCardNameSize];
          ASSERT_GT(GetDevModeCardName(p->devmode(), 0, name, sizeof name), 0);
          EXPECT_STREQ(name, "Shared(0)");
+         // A card of the same name in the download tool's folder does not stand in for it.
+         std::string tool_folder;
+         ASSERT_TRUE(platform::MapWindowsPath("C:\\ProgramData\\Glyphator", &tool_folder));
+         const bool made = std::filesystem::create_directories(tool_folder);
+         std::ofstream(tool_folder + "/Shared.MMF") << "[CARD]\r\n";
+         char path[kCardPathSize] = {};
+         EXPECT_EQ(GetMemoryCardFileForSlot(p->devmode(), 0, p->ui()->definition->data_file, path,
+                                            sizeof path),
+                   1);
+         std::filesystem::remove(tool_folder + "/Shared.MMF");
+         if (made) std::filesystem::remove_all(tool_folder);
+         EXPECT_EQ(std::string(path).find("Glyphator"), std::string::npos) << path;
        }},
       {"a barcode font of a kind unknown here",
        "[Barcodes]\nBarcodeNum=1\n[BARFONT0]\nName=Future\nKind=9\nID=4\nJoinMode=2\n",
