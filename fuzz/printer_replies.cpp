@@ -4,7 +4,8 @@
 // Each parser gets the input as exactly the bytes that arrived (no terminator after them), so a
 // read past the reply is caught. Checks that a label's value is a digit or -1, that a frame's
 // payload lies inside the reply, and that the texts never grow past their buffers; that a tag is at
-// most 24 characters or 12 bytes and an error count always two digits.
+// most 24 characters or 12 bytes and an error count always two digits; that a status is judged
+// whole only with every value and its line end, and a number reply taken only when it is one.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/util/text.h"
 #include "config/tools/extra_settings_dialog.h"
 #include "config/tools/printer_channel.h"
 #include "config/tools/setup_dialog.h"
@@ -33,6 +35,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const pella::config::StatusLabel& row : pella::config::kStatusLabels) {
     int value = pella::config::ReadDigitAfter(view, row.label);
     Check(value >= -1 && value <= 9);
+  }
+  // A status judged whole has each label with a value and its line end.
+  if (pella::config::StatusReplyComplete(view))
+    for (const pella::config::StatusLabel& row : pella::config::kStatusLabels) {
+      const std::size_t at = view.find(row.label) + std::strlen(row.label);
+      Check(at < view.size() && view.find_first_of("\r\n", at) > at &&
+            view.find_first_of("\r\n", at) != std::string_view::npos);
+    }
+  // A number reply is taken only whole: a sign, digits, nothing else, within 32 bits.
+  std::int32_t number = 0;
+  if (pella::ParseWholeDecimal(view, &number)) {
+    std::string_view digits = view;
+    if (digits.front() == '-' || digits.front() == '+') digits.remove_prefix(1);
+    Check(!digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos);
+    std::int64_t value = 0;
+    for (char c : digits) value = value * 10 + (c - '0');
+    Check((view.front() == '-' ? -value : value) == number);
   }
   std::string_view payload;
   if (pella::config::ParseRegisterReply(view, &payload))

@@ -105,19 +105,6 @@ DWORD CloseExchange(HANDLE printer, const ReplyCollector& reply, std::size_t* le
   return reply.failed() ? ERROR_MORE_DATA : status;
 }
 
-// The status text is whole when every label has arrived with its value and the line break
-// that ends it: a value cut short (or not yet sent) keeps the query waiting.
-bool StatusComplete(std::string_view reply) {
-  for (const StatusLabel& row : kStatusLabels) {
-    std::size_t at = reply.find(row.label);
-    if (at == std::string_view::npos) return false;
-    std::size_t value = at + std::strlen(row.label);
-    std::size_t end = reply.find_first_of("\r\n", value);
-    if (end == std::string_view::npos || end == value) return false;
-  }
-  return true;
-}
-
 // "KPWPassThrough" and the command bytes, cut to the longest command.
 std::string PassThroughName(const char* command) {
   std::string name = kPassThroughMessage;
@@ -192,7 +179,7 @@ DWORD PassThroughQuery(HANDLE printer, const char* value_name, char* reply, std:
   const DWORD start = GetTickCount();
   for (;;) {
     ReadOnce(printer, &collected);
-    if (collected.failed() || StatusComplete(collected.text())) break;
+    if (collected.failed() || StatusReplyComplete(collected.text())) break;
     if (GetTickCount() - start >= kStatusWaitMs) break;
     Sleep(kStatusPollMs);
   }
@@ -228,6 +215,17 @@ DWORD PassThroughTransaction(const UiData* ui, HANDLE printer, const char* value
 }
 
 // ---- Parsers ----
+
+bool StatusReplyComplete(std::string_view reply) {
+  for (const StatusLabel& row : kStatusLabels) {
+    std::size_t at = reply.find(row.label);
+    if (at == std::string_view::npos) return false;
+    std::size_t value = at + std::strlen(row.label);
+    std::size_t end = reply.find_first_of("\r\n", value);
+    if (end == std::string_view::npos || end == value) return false;
+  }
+  return true;
+}
 
 int ReadDigitAfter(std::string_view reply, std::string_view label) {
   std::size_t at = reply.find(label);

@@ -73,6 +73,9 @@ DWORD PassThroughTransaction(const UiData* ui, HANDLE printer, const char* value
 
 // ---- Reply parsers (only the bytes given are read) ----
 
+// The status text is whole when every label has arrived with its value and the line break
+// that ends it: a value cut short (or not yet sent) keeps the query waiting.
+bool StatusReplyComplete(std::string_view reply);
 // The digit that follows the label, or -1 when the label is absent or not followed by a digit.
 int ReadDigitAfter(std::string_view reply, std::string_view label);
 // A status register's reply frame: '~', seven decimal digits L, then L + 0 more bytes so that
