@@ -242,11 +242,13 @@ TEST_F(SettingsFile, ExportThenImportGivesTheSameDeviceModeAndPrinterData) {
   }
 }
 
+// Every key of a card travels as it is: a value longer than a profile read's first buffer, an
+// empty one, keys of any name.
 TEST_F(SettingsFile, CardsTravelWholeAndAreMadeFromEmpty) {
   std::string long_value(600, 'r');
   source_->printer->dir().Write(
       "First.MMF",
-      "[CARD]\nCardSize=65536\nDescription=Fonts\nFontIndex=3\nUnicodeProportTables=0\n"
+      "[CARD]\nCardSize=65536\nDescription=Fonts\nOrgName=\nFontIndex=3\nUnicodeProportTables=0\n"
       "[FONT0]\nDownloaded=1\nName=A\nRecallEsc=" +
           long_value +
           "\nUnicode=0\n"
