@@ -838,13 +838,13 @@ bool ReadPaper(Import* im, int n, StockPaper* paper) {
     if (!text || text->empty()) continue;
     std::int64_t value = 0;
     std::string range;
+    const bool size = std::strcmp(k.key, "Width") == 0 || std::strcmp(k.key, "Height") == 0;
     if (!StrictNumber(*text, &value))
       range = "not a number";
+    else if (size && value != 0)  // 0: a size the stock leaves to the printer
+      StockSizeInRange(im->printer.definition, k.key[0] == 'H', value, &range);
     else if (k.narrow && (value < INT16_MIN || value > INT16_MAX))
       range = "-32768..32767";
-    else if ((std::strcmp(k.key, "Width") == 0 || std::strcmp(k.key, "Height") == 0) &&
-             value != 0)  // 0: a size the stock leaves to the printer
-      StockSizeInRange(im->printer.definition, k.key[0] == 'H', value, &range);
     if (!range.empty()) {
       Refuse(im, section + " " + k.key + "=" + *text, range);
       whole = false;
