@@ -726,7 +726,10 @@ bool CountMatches(Import* im, const char* section, const char* key, int sections
   const std::string* given = im->file.Find(section, key);
   if (!given) return true;
   std::int64_t count = 0;
-  if (StrictNumber(*given, &count) && count == sections) return true;
+  // A list longer than the cap was cut (and noted): its count may name more than was read.
+  if (StrictNumber(*given, &count) &&
+      (count == sections || (sections == kMaxSettingsSections && count > sections)))
+    return true;
   im->report->problem = std::string("[") + section + "] " + key + "=" + *given + " but the file has " +
                         std::to_string(sections) + " of its sections";
   return false;
