@@ -6,6 +6,9 @@ barcode and command fonts, other job settings); the import is killed with SIGKIL
 spread over its run, each time on a fresh copy of the printer's store. The printer's settings,
 exported afterwards, must each time be those of OLD or those of NEW, never a mixture.
 
+Cards: two printers share their data folder; a card file one printer's import made is kept when
+the other imports a card of the same name with other contents, and replaced with --replace-cards.
+
 Wire: a file whose custom commands are a text with a backslash, a tab and a backslash, a
 template and one too long for the device mode is imported, and a job printed; the stream must
 carry the text as typed, the template expanded and the long command's bytes.
@@ -141,6 +144,47 @@ def wire(host, work):
     return failures
 
 
+def cards(host, work):
+    root = os.path.join(work, "cards")
+    host.run(root, "printer", "add", "P", "--model", "PLZ203")
+    host.run(root, "printer", "add", "Q", "--model", "PLZ203")
+    listed = host.run(root, "printer", "list").decode()
+    folder_windows = listed.split("\n")[0].split("\t")[-1].rsplit("\\", 1)[0]
+    folder = os.path.join(root, "drives", folder_windows[0].lower(),
+                          *folder_windows[3:].split("\\"))
+
+    def card_file(size):
+        path = os.path.join(work, "card%d.drs" % size)
+        with open(path, "w") as f:
+            f.write(settings_file(0, 0, 10, "[MemoryCard0]\r\nFileName=Shared\r\n"
+                                            "CardSize=%d\r\n" % size))
+        return path
+
+    def card_size():
+        names = [n for n in os.listdir(folder) if n.lower() == "shared.mmf"]
+        if len(names) != 1:
+            return None
+        with open(os.path.join(folder, names[0])) as f:
+            text = f.read()
+        return text.split("CardSize=")[1].split()[0] if "CardSize=" in text else None
+
+    failures = []
+    host.run(root, "settings", "import", "--printer", "P", card_file(1))
+    if card_size() != "1":
+        return ["the first import made no card file"]
+    result = subprocess.run([host.path, "--root", root, "settings", "import", "--printer", "Q",
+                             card_file(2)], capture_output=True, text=True)
+    if result.returncode != 0 or "Kept the memory card file" not in result.stderr:
+        failures.append("the other printer's import did not say it kept the shared card: " +
+                        result.stderr.strip())
+    if card_size() != "1":
+        failures.append("the other printer's import replaced the shared card without a yes")
+    host.run(root, "settings", "import", "--printer", "Q", card_file(2), "--replace-cards")
+    if card_size() != "2":
+        failures.append("--replace-cards did not replace the card")
+    return failures
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--host", required=True)
@@ -151,7 +195,7 @@ def main():
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     host = Host(options.host)
-    failures = wire(host, work) + kills(host, work, options.tries)
+    failures = wire(host, work) + cards(host, work) + kills(host, work, options.tries)
     for failure in failures:
         print("FAIL:", failure)
     return 1 if failures else 0
