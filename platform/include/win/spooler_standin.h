@@ -137,6 +137,28 @@ PELLA_PLATFORM_API std::vector<std::string> FakePrinterCommands();
 PELLA_PLATFORM_API bool DecodeEscapedBytes(const std::string& text, std::string* bytes);
 PELLA_PLATFORM_API std::string EscapeBytes(const std::string& bytes);
 
+// ---- The in-band records of a job ----
+// On a port with two-way support the graphics driver puts records for the language monitor into
+// the job stream, each opened by ESC "##", and writes a '0' after every ESC "##" of its own data.
+// The port's monitor takes the records out and undoes the '0's, so that the printer gets the
+// job as the driver meant it. A record is the marker, a code and, by its code: first generation
+// (build value 111 is 0): codes 1, 3 and 4 a u16 little-endian length and that many bytes, code 5
+// and the text codes '1', '5', '6' and '7' nothing more; second generation: every code a length
+// and its bytes.
+struct MonitorRecordRead {
+  std::uint8_t code = 0;              // the record's code
+  std::vector<std::uint8_t> payload;  // its bytes after the length
+  std::uint64_t offset = 0;           // where its marker stands in the job stream
+};
+// Reads a job stream as the port's monitor does: what the printer gets, and the records; false,
+// with the offset and the reason, for a stream whose marker opens no record the monitor knows
+// or whose record runs past the end.
+PELLA_PLATFORM_API bool ReadMonitorRecords(const std::vector<std::uint8_t>& job,
+                                           bool second_generation,
+                                           std::vector<std::uint8_t>* printer_bytes,
+                                           std::vector<MonitorRecordRead>* records,
+                                           std::string* error);
+
 // ---- The store ----
 
 // Text of the last failure of the store in this process (empty when none): a database that
