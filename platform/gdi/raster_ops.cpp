@@ -350,6 +350,37 @@ void ApplyAlphaMask(SURFOBJ* surface, CLIPOBJ* clip, const RECTL& box, const BYT
   Touch(surface);
 }
 
+void ApplyBitMask(SURFOBJ* surface, CLIPOBJ* clip, const RECTL& box, const BYTE* bits,
+                  std::ptrdiff_t pitch, const BrushSource& brush, BYTE rop3) {
+  std::vector<BYTE> coverage;
+  for (const RECTL& visible : VisibleRects(surface, clip)) {
+    RECTL r = IntersectRects(visible, box);
+    if (IsEmptyRect(r)) continue;
+    LONG b0 = r.left >> 3, b1 = (r.right - 1) >> 3;
+    coverage.assign(static_cast<std::size_t>(b1 - b0 + 1), 0);
+    for (LONG y = r.top; y < r.bottom; ++y) {
+      const BYTE* row = bits + static_cast<std::ptrdiff_t>(y - box.top) * pitch;
+      bool any = false;
+      // Each destination byte takes the eight mask bits under it; bits outside the mask's row
+      // are 0, and ApplyCoverageRow keeps to [r.left, r.right).
+      for (LONG b = b0; b <= b1; ++b) {
+        LONG from = b * 8 - box.left;  // the mask bit under the byte's first pixel
+        unsigned value = 0;
+        for (LONG k = from >> 3; k <= (from + 7) >> 3; ++k) {
+          if (k < 0 || k >= pitch) continue;
+          LONG shift = from - k * 8;  // how far the byte's bits move left
+          value |= shift >= 0 ? unsigned(row[k]) << shift : unsigned(row[k]) >> -shift;
+        }
+        BYTE byte = static_cast<BYTE>(value);
+        coverage[static_cast<std::size_t>(b - b0)] = byte;
+        any = any || byte != 0;
+      }
+      if (any) ApplyCoverageRow(surface, y, r.left, r.right, coverage.data(), brush, rop3);
+    }
+  }
+  Touch(surface);
+}
+
 void FillRect(SURFOBJ* surface, const RECTL& rect, const BrushSource& brush, BYTE rop3) {
   if (IsEmptyRect(rect)) return;
   LONG b0 = rect.left >> 3, b1 = (rect.right - 1) >> 3;
