@@ -182,6 +182,13 @@ PELLA_PLATFORM_API void FailStoreWrite(long nth, StoreFault fault = StoreFault::
 // (ERROR_BUSY when the thread is already in one).
 PELLA_PLATFORM_API DWORD RunInOneStoreTransaction(const std::function<void()>& calls, bool keep);
 
+// Whether this process's writes to the store reach the disk before they count (the default) or
+// are left to the system to write out: for a process whose writes need not outlive it on disk,
+// such as one that installs a printer for a single command and removes it again. Either way a
+// process that ends in the middle of a write loses nothing it had written; only a stop of the
+// whole machine may lose the last writes.
+PELLA_PLATFORM_API void SetStoreWritesDurable(bool durable);
+
 // Closes this process's connection to the store; the next call opens it again. A test calls it
 // before fork() so that no process goes on with a connection it did not open.
 PELLA_PLATFORM_API void CloseStore();
