@@ -1,4 +1,5 @@
-// pellahost models and lookup: the compiled-in models and single definition lookups.
+// pellahost models and lookup: the compiled-in models and definition lookups, one key or several
+// of a section at a time.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -49,8 +50,8 @@ int RunLookup(const std::vector<std::string>& args) {
       rest.push_back(args[i]);
   }
   std::size_t needed = data_file.empty() ? 3 : 2;
-  if (rest.size() != needed) {
-    std::fprintf(stderr, "usage: pellahost lookup MODEL|--data-file PATH SECTION KEY\n");
+  if (rest.size() < needed) {
+    std::fprintf(stderr, "usage: pellahost lookup MODEL|--data-file PATH SECTION KEY [KEY...]\n");
     return 2;
   }
   DefinitionSource source = 0;
@@ -71,14 +72,20 @@ int RunLookup(const std::vector<std::string>& args) {
     windows_path = platform::ToWindowsPath(data_file);
     source = SourceFromPath(windows_path.c_str());
   }
-  char value[4096];
-  int result = GetDefinitionString(rest[0].c_str(), rest[1].c_str(), value, sizeof value, source);
-  if (result == 0) {
-    std::fprintf(stderr, "pellahost: [%s] %s is not defined\n", rest[0].c_str(), rest[1].c_str());
-    return 1;
+  // One line a key, in the order given; a key the definition lacks gets an empty line, is named
+  // on the error output and makes the exit status 1.
+  int status = 0;
+  for (std::size_t k = 1; k < rest.size(); ++k) {
+    char value[4096];
+    if (GetDefinitionString(rest[0].c_str(), rest[k].c_str(), value, sizeof value, source) == 0) {
+      std::fprintf(stderr, "pellahost: [%s] %s is not defined\n", rest[0].c_str(),
+                   rest[k].c_str());
+      value[0] = '\0';
+      status = 1;
+    }
+    std::printf("%s\n", value);
   }
-  std::printf("%s\n", value);
-  return 0;
+  return status;
 }
 
 }  // namespace pella::host

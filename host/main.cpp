@@ -18,7 +18,7 @@ struct Subcommand {
 
 constexpr Subcommand kSubcommands[] = {
     {"models", pella::host::RunModels, "models"},
-    {"lookup", pella::host::RunLookup, "lookup MODEL|--data-file PATH SECTION KEY"},
+    {"lookup", pella::host::RunLookup, "lookup MODEL|--data-file PATH SECTION KEY [KEY...]"},
     {"definition", pella::host::RunDefinition,
      "definition MODEL|--data-file PATH [--counts-only] [--card SLOT=NAME]..."},
     {"print", pella::host::RunPrint,

@@ -45,7 +45,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: pellahost print JOB.json (--model NAME | --printer NAME) --out FILE "
-    "[--devmode FILE] [--page-png PREFIX] [--driver PATH]";
+    "[--devmode FILE] [--page-png PREFIX] [--spool FILE] [--driver PATH]";
 constexpr MIX kCopyPen = R2_COPYPEN << 8 | R2_COPYPEN;
 constexpr ROP4 kSourceCopy = 0xCCCC;
 constexpr ROP4 kInvertTarget = 0x5555;  // DSTINVERT
@@ -60,6 +60,7 @@ struct Options {
   std::string printer;
   std::string page_png;
   std::string devmode;  // a device mode the job starts from, as a property sheet wrote it
+  std::string spool;    // where the job goes as the spooler took it, before the port's monitor
   std::string driver = PELLA_DRIVER_PATH;
 };
 
@@ -73,6 +74,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
                          : arg == "--printer"  ? &options->printer
                          : arg == "--page-png" ? &options->page_png
                          : arg == "--devmode"  ? &options->devmode
+                         : arg == "--spool"    ? &options->spool
                          : arg == "--driver"   ? &options->driver
                                                : nullptr;
     if (value) {
@@ -594,6 +596,61 @@ class OutputFile {
   std::string write_path_;  // the file the job writes
 };
 
+// Whether the printer's port has two-way support (its PRINTER_INFO_2 attributes).
+bool PortHasTwoWaySupport(HANDLE printer) {
+  DWORD needed = 0;
+  GetPrinterW(printer, 2, nullptr, 0, &needed);
+  if (needed < sizeof(PRINTER_INFO_2W)) return false;
+  std::vector<BYTE> info(needed);
+  if (!GetPrinterW(printer, 2, info.data(), needed, &needed)) return false;
+  PRINTER_INFO_2W printer_info;
+  std::memcpy(&printer_info, info.data(), sizeof printer_info);
+  return (printer_info.Attributes & PRINTER_ATTRIBUTE_ENABLE_BIDI) != 0;
+}
+
+// The job on its way from the spooler to the printer: kept as the spooler took it when a spool
+// file is asked for and, on a port with two-way support, read by the port's language monitor,
+// which takes its in-band records out; the output file then holds what the printer gets.
+bool PassPortMonitor(HANDLE printer, const std::string& output, const std::string& spool,
+                     std::string* error) {
+  const bool two_way = PortHasTwoWaySupport(printer);
+  if (!two_way && spool.empty()) return true;
+  std::ifstream in(output, std::ios::binary);
+  std::vector<std::uint8_t> job((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+  if (!in.eof() && in.fail()) {
+    *error = "cannot read the job back from " + output;
+    return false;
+  }
+  auto write = [error](const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    if (file.flush()) return true;
+    *error = "cannot write " + path;
+    return false;
+  };
+  if (!spool.empty() && !write(spool, job)) return false;
+  if (!two_way) return true;
+  std::vector<std::uint8_t> printer_bytes;
+  std::vector<platform::MonitorRecordRead> records;
+  std::string reason;
+  if (!platform::ReadMonitorRecords(job, GetInstallDefine111() != 0, &printer_bytes, &records,
+                                    &reason)) {
+    *error = "the port's language monitor cannot read the job: " + reason;
+    return false;
+  }
+  std::string codes;
+  for (const auto& record : records) {
+    char code[8];
+    std::snprintf(code, sizeof code, record.code >= 0x30 ? " '%c'" : " %d", record.code);
+    codes += code;
+  }
+  std::printf("port monitor: %zu in-band records taken out%s%s\n", records.size(),
+              records.empty() ? "" : ", codes", codes.c_str());
+  return write(output, printer_bytes);
+}
+
 // The printer of the job: an installed one, or one made for the job whose data file names the
 // model. Says which model the driver will use for it.
 struct JobPrinter {
@@ -838,7 +895,9 @@ int RunPrint(const std::vector<std::string>& args) {
     error = "the job's output could not be written (error " + std::to_string(GetLastError()) + ")";
     ok = false;
   }
-  ok = ok && all_drawn && output.Commit(&error);
+  ok = ok && all_drawn &&
+       PassPortMonitor(printer.handle, output.write_path(), options.spool, &error) &&
+       output.Commit(&error);
   for (auto& picture : pictures) ok = ok && picture->Commit(&error);
   if (!ok && !error.empty()) std::fprintf(stderr, "pellahost: %s\n", error.c_str());
   return ok ? 0 : 1;

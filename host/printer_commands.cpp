@@ -3,11 +3,13 @@
 // what the configuration library stored for them.
 //
 //   printer add NAME (--model MODEL | --data-file PATH) [--port PORT] [--settings FILE]
-//                                          a data file names its model; with both they agree.
+//               [--bidi]                   a data file names its model; with both they agree.
 //                                          The new printer is initialised as the spooler does
 //                                          it; with --settings its data file is a copy of the
 //                                          driver settings file FILE (for --model's model),
-//                                          which the initialisation imports as its defaults
+//                                          which the initialisation imports as its defaults;
+//                                          --bidi gives its port two-way support, so that
+//                                          jobs carry records for the port's language monitor
 //   printer list                           NAME <tab> MODEL <tab> PORT <tab> DATA FILE, where MODEL
 //                                          is the model the driver uses (the data file's)
 //   printer remove NAME
@@ -45,7 +47,7 @@ constexpr const char* kDriverFolder = "C:\\Windows\\System32\\spool\\drivers\\w3
 
 constexpr const char* kUsage =
     "usage: pellahost printer add NAME (--model MODEL | --data-file PATH) [--port PORT]\n"
-    "                                  [--settings FILE]\n"
+    "                                  [--settings FILE] [--bidi]\n"
     "       pellahost printer list\n"
     "       pellahost printer remove NAME\n"
     "       pellahost printer data NAME [KEY [VALUE [--dword | --binary]]]\n";
@@ -208,7 +210,8 @@ bool InitialisePrinter(const std::string& name, bool expect_settings) {
 
 int Add(const std::vector<std::string>& args) {
   Arguments parsed;
-  if (!ParseArguments(args, {"--model", "--port", "--data-file", "--settings"}, {}, &parsed))
+  if (!ParseArguments(args, {"--model", "--port", "--data-file", "--settings"}, {"--bidi"},
+                      &parsed))
     return 2;
   std::string model = Option(parsed, "--model");
   std::string data_file = Option(parsed, "--data-file");
@@ -232,6 +235,7 @@ int Add(const std::vector<std::string>& args) {
   platform::PrinterSetup setup;
   setup.name = parsed.positional[0];
   setup.port = Option(parsed, "--port").empty() ? kDefaultPort : Option(parsed, "--port");
+  if (HasFlag(parsed, "--bidi")) setup.attributes |= PRINTER_ATTRIBUTE_ENABLE_BIDI;
   setup.driver_path = platform::ToWindowsPath(PELLA_DRIVER_PATH);
   setup.config_file = platform::ToWindowsPath(PELLA_CONFIG_PATH);
   std::error_code code;

@@ -85,6 +85,10 @@ bool TemporaryPrinter::Install(const std::string& model, const std::string& port
     *error = "no model named '" + model + "'";
     return false;
   }
+  // The printer lives as long as this process: its writes, and the driver's while it prints on
+  // it, need not wait for the disk. A printer left behind by a machine that stopped is removed
+  // by the next command as a stale one.
+  platform::SetStoreWritesDurable(false);
   platform::PrinterSetup setup;
   setup.name = kNamePrefix + std::to_string(getpid()) + " " + table[index - 1]->name;
   // A printer of an earlier run of this process id that did not end is replaced.

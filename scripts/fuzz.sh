@@ -12,7 +12,9 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DPELLA_SANITIZE=ON -DPELLA_FUZZ=ON -DPELLA_TESTS=OFF -DPELLA_BENCH=OFF >/dev/null
 mapfile -t fuzzers < "$build/fuzzers.txt"
 [ ${#fuzzers[@]} -gt 0 ] || { echo "no fuzz targets"; exit 0; }
-cmake --build "$build" -j"$(nproc)" --target "${fuzzers[@]}"
+source scripts/stage.sh
+stage fuzz-build cmake --build "$build" -j"$(nproc)" --target "${fuzzers[@]}"
+fuzz_started=$SECONDS
 
 logs="$build/fuzz-logs"
 rm -rf "$logs"
@@ -45,5 +47,6 @@ for f in "${failed[@]}"; do
   echo "== $f failed; the end of its log:"
   tail -n 60 "$logs/$f.log"
 done
+stage_record fuzz-runs $((SECONDS - fuzz_started))
 [ ${#failed[@]} -eq 0 ] || { echo "fuzzing: ${#failed[@]} of ${#fuzzers[@]} targets failed: ${failed[*]}"; exit 1; }
 echo "fuzzing: ${#fuzzers[@]} targets ran clean"

@@ -60,13 +60,42 @@ struct DeflateOutput {
   }
 };
 
+// One compressor a thread, reset for each graphic: setting up zlib's state (about 256 KB) and
+// the buffers for every graphic cost more than compressing a label's ink. A reset stream
+// compresses exactly as a new one.
+struct Compressor {
+  z_stream stream{};
+  bool ready = false;
+  std::vector<unsigned char> chunk;
+  std::vector<unsigned char> buffer;
+  Compressor() = default;
+  Compressor(const Compressor&) = delete;
+  Compressor& operator=(const Compressor&) = delete;
+  ~Compressor() {
+    if (ready) deflateEnd(&stream);
+  }
+  // The stream, ready for a new graphic; null when zlib cannot set one up.
+  z_stream* Start() {
+    chunk.resize(kInputChunk);
+    buffer.resize(kOutputBuffer);
+    if (ready && deflateReset(&stream) == Z_OK) return &stream;
+    if (ready) deflateEnd(&stream);
+    stream = z_stream{};
+    ready = deflateInit(&stream, Z_DEFAULT_COMPRESSION) == Z_OK;
+    return ready ? &stream : nullptr;
+  }
+};
+
+thread_local Compressor t_compressor;
+
 // zlib's standard loop: every chunk is compressed until deflate leaves output space unused, the
 // last one until the stream ends. False on a zlib error.
 bool RunDeflate(RowStream* input, DeflateOutput* output) {
-  z_stream stream{};
-  if (deflateInit(&stream, Z_DEFAULT_COMPRESSION) != Z_OK) return false;
-  std::vector<unsigned char> chunk(kInputChunk);
-  std::vector<unsigned char> buffer(kOutputBuffer);
+  z_stream* started = t_compressor.Start();
+  if (!started) return false;
+  z_stream& stream = *started;
+  std::vector<unsigned char>& chunk = t_compressor.chunk;
+  std::vector<unsigned char>& buffer = t_compressor.buffer;
   const std::size_t total = input->total();
   bool ok = true;
   bool last = false;
@@ -90,7 +119,6 @@ bool RunDeflate(RowStream* input, DeflateOutput* output) {
     } while (stream.avail_out == 0 || (last && result != Z_STREAM_END));
     if (ok && stream.avail_in != 0) ok = false;
   }
-  deflateEnd(&stream);
   return ok;
 }
 

@@ -156,6 +156,10 @@ void ApplyCoverageRow(SURFOBJ* surface, LONG y, LONG x0, LONG x1, const BYTE* co
 void ApplyAlphaMask(SURFOBJ* surface, CLIPOBJ* clip, const RECTL& box, const BYTE* alpha,
                     std::ptrdiff_t stride, const BYTE* thresholds, bool below,
                     const BrushSource& brush, BYTE rop3);
+// Applies brush and ROP3 to the pixels of box (cut by the clip) whose bit is set in a one-bit
+// mask: rows `pitch` bytes apart, MSB first, bit 0 of row 0 at box.left/top.
+void ApplyBitMask(SURFOBJ* surface, CLIPOBJ* clip, const RECTL& box, const BYTE* bits,
+                  std::ptrdiff_t pitch, const BrushSource& brush, BYTE rop3);
 // Fills a rectangle (already clipped) with brush and ROP3.
 void FillRect(SURFOBJ* surface, const RECTL& rect, const BrushSource& brush, BYTE rop3);
 

@@ -323,31 +323,70 @@ void ApplyCoverageRow(SURFOBJ* surface, LONG y, LONG x0, LONG x1, const BYTE* co
   CombineRow(rop3, RowOf(surface, y) + b0, p.data(), p.data(), m.data(), n);
 }
 
-void ApplyAlphaMask(SURFOBJ* surface, CLIPOBJ* clip, const RECTL& box, const BYTE* alpha,
-                    std::ptrdiff_t stride, const BYTE* thresholds, bool below,
-                    const BrushSource& brush, BYTE rop3) {
+namespace {
+
+// Applies brush and ROP3 over box cut by the clip, row by row: cover(y, r, coverage) sets the
+// coverage bits of row y within r (bit 0 of byte 0 is pixel r.left & ~7; the bytes start at 0)
+// and says whether any is set.
+template <typename Cover>
+void ApplyCoverage(SURFOBJ* surface, CLIPOBJ* clip, const RECTL& box, const BrushSource& brush,
+                   BYTE rop3, Cover cover) {
   std::vector<BYTE> coverage;
   for (const RECTL& visible : VisibleRects(surface, clip)) {
     RECTL r = IntersectRects(visible, box);
     if (IsEmptyRect(r)) continue;
-    LONG b0 = r.left >> 3, b1 = (r.right - 1) >> 3;
-    coverage.assign(static_cast<std::size_t>(b1 - b0 + 1), 0);
+    coverage.resize(static_cast<std::size_t>(((r.right - 1) >> 3) - (r.left >> 3) + 1));
     for (LONG y = r.top; y < r.bottom; ++y) {
-      const BYTE* row = alpha + static_cast<std::ptrdiff_t>(y - box.top) * stride - box.left;
-      const BYTE* table = thresholds ? thresholds + (y & 7) * 8 : nullptr;
       std::fill(coverage.begin(), coverage.end(), 0);
-      bool any = false;
-      for (LONG x = r.left; x < r.right; ++x) {
-        BYTE threshold = table ? table[x & 7] : 128;
-        if ((row[x] >= threshold) != below) {
-          coverage[(x >> 3) - b0] |= static_cast<BYTE>(0x80 >> (x & 7));
-          any = true;
-        }
-      }
-      if (any) ApplyCoverageRow(surface, y, r.left, r.right, coverage.data(), brush, rop3);
+      if (cover(y, r, coverage.data()))
+        ApplyCoverageRow(surface, y, r.left, r.right, coverage.data(), brush, rop3);
     }
   }
   Touch(surface);
+}
+
+}  // namespace
+
+void ApplyAlphaMask(SURFOBJ* surface, CLIPOBJ* clip, const RECTL& box, const BYTE* alpha,
+                    std::ptrdiff_t stride, const BYTE* thresholds, bool below,
+                    const BrushSource& brush, BYTE rop3) {
+  ApplyCoverage(surface, clip, box, brush, rop3, [&](LONG y, const RECTL& r, BYTE* coverage) {
+    const BYTE* row = alpha + static_cast<std::ptrdiff_t>(y - box.top) * stride - box.left;
+    const BYTE* table = thresholds ? thresholds + (y & 7) * 8 : nullptr;
+    const LONG b0 = r.left >> 3;
+    bool any = false;
+    for (LONG x = r.left; x < r.right; ++x) {
+      BYTE threshold = table ? table[x & 7] : 128;
+      if ((row[x] >= threshold) != below) {
+        coverage[(x >> 3) - b0] |= static_cast<BYTE>(0x80 >> (x & 7));
+        any = true;
+      }
+    }
+    return any;
+  });
+}
+
+void ApplyBitMask(SURFOBJ* surface, CLIPOBJ* clip, const RECTL& box, const BYTE* bits,
+                  std::ptrdiff_t pitch, const BrushSource& brush, BYTE rop3) {
+  ApplyCoverage(surface, clip, box, brush, rop3, [&](LONG y, const RECTL& r, BYTE* coverage) {
+    const BYTE* row = bits + static_cast<std::ptrdiff_t>(y - box.top) * pitch;
+    const LONG b0 = r.left >> 3, b1 = (r.right - 1) >> 3;
+    bool any = false;
+    // Each destination byte takes the eight mask bits under it; bits outside the mask's row
+    // are 0, and ApplyCoverageRow keeps to [r.left, r.right).
+    for (LONG b = b0; b <= b1; ++b) {
+      LONG from = b * 8 - box.left;  // the mask bit under the byte's first pixel
+      unsigned value = 0;
+      for (LONG k = from >> 3; k <= (from + 7) >> 3; ++k) {
+        if (k < 0 || k >= pitch) continue;
+        LONG shift = from - k * 8;  // how far the byte's bits move left
+        value |= shift >= 0 ? unsigned(row[k]) << shift : unsigned(row[k]) >> -shift;
+      }
+      coverage[b - b0] = static_cast<BYTE>(value);
+      any = any || coverage[b - b0] != 0;
+    }
+    return any;
+  });
 }
 
 void FillRect(SURFOBJ* surface, const RECTL& rect, const BrushSource& brush, BYTE rop3) {

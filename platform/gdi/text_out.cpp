@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -26,6 +27,8 @@
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <unordered_map>
+#include <vector>
 
 #include <sys/stat.h>
 #include <time.h>
@@ -39,11 +42,29 @@ namespace pella::platform::gdi {
 namespace {
 
 // A font file's face, open for every engine font made from it.
+// A glyph as FreeType hints and renders it in one bit per pixel at one size.
+struct CachedGlyph {
+  bool loaded = false;      // FreeType could load it; otherwise it draws and advances nothing
+  FT_Pos advance = 0;       // 26.6 pixels
+  FT_Int left = 0, top = 0;  // the bitmap's corner from the origin, y up
+  unsigned width = 0, rows = 0;
+  unsigned pitch = 0;              // bytes a row
+  std::vector<std::uint8_t> bits;  // rows of MSB-first bits, pitch bytes each
+};
+
+// Glyphs of one size: every text at that size loads each of its glyphs once.
+struct GlyphCache {
+  static constexpr std::size_t kMostGlyphs = 4096;  // per size; then the size starts afresh
+  static constexpr std::size_t kMostSizes = 64;     // per face; then the face starts afresh
+  std::map<FT_F26Dot6, std::unordered_map<FT_UInt, CachedGlyph>> sizes;
+};
+
 struct OpenFace {
   FT_Face face = nullptr;
   std::string path;   // the file
   FT_Long index = 0;  // face within the file
   int users = 0;      // engine fonts that use the face
+  GlyphCache glyphs;  // by size, for the fonts of this face
   ~OpenFace() {
     if (face) FT_Done_Face(face);
   }
@@ -59,6 +80,7 @@ struct TrueTypeFace {
   std::string style;         // the face's style name
   LONG ascent = 0;           // pixels above the baseline
   LONG descent = 0;          // pixels below it
+  FT_F26Dot6 em = 0;         // the size set, 26.6 pixels: this font's glyphs in the face's cache
 };
 
 namespace {
@@ -520,29 +542,50 @@ std::vector<char32_t> CodePoints(std::u16string_view text) {
   return out;
 }
 
-// Draws one glyph of an engine font with its origin at a device point.
-void DrawGlyph(SURFOBJ* surface, CLIPOBJ* clip, FT_Face face, HGLYPH glyph, POINTL origin,
-               const BrushSource& brush, BYTE rop3) {
-  if (FT_Load_Glyph(face, glyph, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) return;
+// The glyph of an engine font at its size, loaded, hinted and rendered once. The font's size
+// must be the face's active one.
+const CachedGlyph& LoadGlyph(TrueTypeFace* font, FT_UInt index) {
+  GlyphCache& cache = font->file->glyphs;
+  if (cache.sizes.size() >= GlyphCache::kMostSizes && !cache.sizes.count(font->em))
+    cache.sizes.clear();
+  auto& glyphs = cache.sizes[font->em];
+  auto found = glyphs.find(index);
+  if (found != glyphs.end()) return found->second;
+  if (glyphs.size() >= GlyphCache::kMostGlyphs) glyphs.clear();
+  CachedGlyph& glyph = glyphs[index];
+  FT_Face face = font->face;
+  if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) return glyph;
+  glyph.loaded = true;
+  glyph.advance = face->glyph->advance.x;
   const FT_Bitmap& bitmap = face->glyph->bitmap;
-  if (bitmap.width == 0 || bitmap.rows == 0 || bitmap.pixel_mode != FT_PIXEL_MODE_MONO) return;
-  RECTL glyph_box{origin.x + face->glyph->bitmap_left, origin.y - face->glyph->bitmap_top, 0, 0};
-  glyph_box.right = glyph_box.left + static_cast<LONG>(bitmap.width);
-  glyph_box.bottom = glyph_box.top + static_cast<LONG>(bitmap.rows);
-  // Only the part on the surface is spread into a mask.
-  RECTL box = IntersectRects(glyph_box, {0, 0, surface->sizlBitmap.cx, surface->sizlBitmap.cy});
-  if (IsEmptyRect(box)) return;
-  LONG w = box.right - box.left, h = box.bottom - box.top;
-  std::vector<BYTE> alpha(static_cast<std::size_t>(w) * h);
-  for (LONG y = 0; y < h; ++y) {
-    const BYTE* row =
-        bitmap.buffer + static_cast<std::ptrdiff_t>(y + box.top - glyph_box.top) * bitmap.pitch;
-    for (LONG x = 0; x < w; ++x) {
-      LONG gx = x + box.left - glyph_box.left;
-      alpha[static_cast<std::size_t>(y) * w + x] = (row[gx >> 3] & (0x80 >> (gx & 7))) ? 255 : 0;
-    }
+  if (bitmap.width == 0 || bitmap.rows == 0 || bitmap.pixel_mode != FT_PIXEL_MODE_MONO)
+    return glyph;
+  glyph.left = face->glyph->bitmap_left;
+  glyph.top = face->glyph->bitmap_top;
+  glyph.width = bitmap.width;
+  glyph.rows = bitmap.rows;
+  glyph.pitch = (bitmap.width + 7) / 8;
+  glyph.bits.resize(static_cast<std::size_t>(glyph.pitch) * glyph.rows);
+  for (unsigned y = 0; y < glyph.rows; ++y) {
+    const unsigned char* row = bitmap.pitch >= 0
+                                   ? bitmap.buffer + static_cast<std::ptrdiff_t>(y) * bitmap.pitch
+                                   : bitmap.buffer - static_cast<std::ptrdiff_t>(glyph.rows - 1 - y) *
+                                                         bitmap.pitch;
+    std::copy(row, row + glyph.pitch, glyph.bits.begin() + static_cast<std::ptrdiff_t>(y) * glyph.pitch);
   }
-  ApplyAlphaMask(surface, clip, box, alpha.data(), w, nullptr, false, brush, rop3);
+  return glyph;
+}
+
+// Draws one glyph of an engine font with its origin at a device point: its one-bit rows are the
+// coverage of the brush.
+void DrawGlyph(SURFOBJ* surface, CLIPOBJ* clip, TrueTypeFace* font, HGLYPH index, POINTL origin,
+               const BrushSource& brush, BYTE rop3) {
+  const CachedGlyph& glyph = LoadGlyph(font, static_cast<FT_UInt>(index));
+  if (glyph.bits.empty()) return;
+  RECTL box{origin.x + glyph.left, origin.y - glyph.top, 0, 0};
+  box.right = box.left + static_cast<LONG>(glyph.width);
+  box.bottom = box.top + static_cast<LONG>(glyph.rows);
+  ApplyBitMask(surface, clip, box, glyph.bits.data(), glyph.pitch, brush, rop3);
 }
 
 }  // namespace
@@ -617,7 +660,7 @@ BOOL EngTextOut(SURFOBJ* surface, STROBJ* string, FONTOBJ* object, CLIPOBJ* clip
     while (more) {
       more = STROBJ_bEnum(string, &count, &glyphs);
       for (ULONG i = 0; glyphs && i < count; ++i)
-        DrawGlyph(surface, clip, font->face->face, glyphs[i].hg, glyphs[i].ptl, brush, rop3);
+        DrawGlyph(surface, clip, font->face, glyphs[i].hg, glyphs[i].ptl, brush, rop3);
       if (count == 0) break;
     }
   }
@@ -671,9 +714,9 @@ FONTOBJ* CreateTrueTypeFont(std::string_view face_name, double em_pixels, SIZEL 
   gdi::OpenFace* open = gdi::OpenFontFile(file);
   FT_Face face = open ? open->face : nullptr;
   FT_Size size = nullptr;
+  const auto em = static_cast<FT_F26Dot6>(std::lround(em_pixels * 64));
   if (!face || FT_New_Size(face, &size) != 0 || FT_Activate_Size(size) != 0 ||
-      FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(em_pixels * 64)), 72, 72) !=
-          0) {
+      FT_Set_Char_Size(face, 0, em, 72, 72) != 0) {
     if (size) FT_Done_Size(size);
     if (error) *error = "the font file " + file.path + " cannot be read";
     return nullptr;
@@ -687,7 +730,8 @@ FONTOBJ* CreateTrueTypeFont(std::string_view face_name, double em_pixels, SIZEL 
                                      face->family_name ? face->family_name : "",
                                      face->style_name ? face->style_name : "",
                                      static_cast<LONG>((metrics.ascender + 32) >> 6),
-                                     static_cast<LONG>((-metrics.descender + 32) >> 6)};
+                                     static_cast<LONG>((-metrics.descender + 32) >> 6),
+                                     em};
   font->obj.iUniq = gdi::g_next_font_uniq++;
   font->obj.iFace = static_cast<ULONG>(file.index + 1);
   font->obj.cxMax = static_cast<ULONG>((metrics.max_advance + 63) >> 6);
@@ -748,7 +792,7 @@ bool LayoutTrueTypeText(FONTOBJ* object, std::u16string_view text, POINTL top_le
     FT_UInt index = FT_Get_Char_Index(face, c);
     glyphs->push_back(
         {index, nullptr, {top_left.x + static_cast<LONG>((pen + 32) >> 6), baseline}});
-    if (FT_Load_Glyph(face, index, FT_LOAD_TARGET_MONO) == 0) pen += face->glyph->advance.x;
+    pen += gdi::LoadGlyph(font->face, index).advance;
   }
   if (box)
     *box = {top_left.x, top_left.y, top_left.x + static_cast<LONG>((pen + 32) >> 6),

@@ -55,6 +55,7 @@ constexpr std::size_t kMaxKeyNameLength = 255;
 
 std::mutex g_store_lock;  // guards g_store and every use of its connection
 Store g_store;
+bool g_durable_writes = true;  // under g_store_lock: each commit waits for the disk
 // Set on the thread that runs a shared transaction (RunInOneStoreTransaction), which holds
 // g_store_lock throughout: its calls join that transaction instead of taking the lock.
 thread_local bool t_in_shared_transaction = false;
@@ -252,7 +253,8 @@ DWORD EnsureOpen() {
   const std::string log_limits =
       "PRAGMA wal_autocheckpoint=" + std::to_string(kLogCheckpointPages) +
       "; PRAGMA journal_size_limit=" + std::to_string(kLogSizeLimit);
-  if (!Exec(g_store, "PRAGMA journal_mode=WAL") || !Exec(g_store, "PRAGMA synchronous=FULL") ||
+  if (!Exec(g_store, "PRAGMA journal_mode=WAL") ||
+      !Exec(g_store, g_durable_writes ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=OFF") ||
       !Exec(g_store, log_limits.c_str()))
     status = g_store.error;
   if (status == ERROR_SUCCESS) status = InitSchema(g_store);
@@ -572,6 +574,14 @@ DWORD RunInOneStoreTransaction(const std::function<void()>& calls, bool keep) {
   status = store.error;
   if (sqlite3_get_autocommit(store.db) == 0) spooler::Undo(store, "ROLLBACK");
   return status;
+}
+
+void SetStoreWritesDurable(bool durable) {
+  std::lock_guard<std::mutex> guard(spooler::g_store_lock);
+  if (spooler::g_durable_writes == durable) return;
+  spooler::g_durable_writes = durable;
+  if (spooler::g_store.db && spooler::g_store.pid == ::getpid())
+    spooler::Exec(spooler::g_store, durable ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=OFF");
 }
 
 void CloseStore() {

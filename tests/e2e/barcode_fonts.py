@@ -112,12 +112,13 @@ def skip(message):
 
 def listed_barcodes(host, model, env):
     """The barcode ids of the model's barcode list."""
-    def lookup(key):
-        result = subprocess.run([host, "lookup", model, "Barcodes", key], capture_output=True,
-                                text=True, env=env)
-        return result.stdout.strip() if result.returncode == 0 else ""
-    count = int(lookup("BarcodeNum") or 0)
-    return {int(lookup("Barcode%d" % i).split(",")[0]) for i in range(count)}
+    def lookup(*keys):
+        result = subprocess.run([host, "lookup", model, "Barcodes"] + list(keys),
+                                capture_output=True, text=True, env=env)
+        return result.stdout.split("\n")[:len(keys)]
+    count = int(lookup("BarcodeNum")[0] or 0)
+    entries = lookup(*["Barcode%d" % i for i in range(count)]) if count else []
+    return {int(entry.split(",")[0]) for entry in entries if entry}
 
 
 def decode(png, fmt):

@@ -116,6 +116,11 @@ const Case kCases[] = {
      "cannot read {dir}/none.ini: No such file or directory"},
     {"MissingDataFileToLookUp", "", "lookup --data-file {dir}/none.ini Sec Key", 1,
      "cannot read {dir}/none.ini: No such file or directory"},
+    // Several keys of a section: a line each in their order, an empty one for a key not there.
+    {"SeveralKeysLookedUp", "", "lookup PLZ203 Defaults VDPI Nope HDPI 2>/dev/null", 1,
+     "203\n\n203\n"},
+    {"AKeyNotThereIsNamed", "", "lookup PLZ203 Defaults VDPI Nope HDPI", 1,
+     "[Defaults] Nope is not defined"},
     // Names and numbers.
     {"PrinterNameWithABackslash", "", "printer add 'a\\b' --model PLZ203", 1,
      "'a\\b' is not a valid printer name: it may not hold '\\' or ','"},

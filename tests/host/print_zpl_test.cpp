@@ -1,7 +1,7 @@
-// pellahost print with the real graphics driver on each ZPL model: the bundled sample job comes
-// out as a well-formed ZPL stream (every format opened and closed, its settings in the model's
-// dots, its graphics in place), the job file's settings reach it, and the page bitmaps are saved
-// at the model's resolution.
+// pellahost print with the real graphics driver on each ZPL model: a 4 x 6 inch shipping label
+// comes out as a well-formed ZPL stream (every format opened and closed, its settings in the
+// model's dots, its graphics in place), the job file's settings reach it, and the page bitmaps
+// are saved at the model's resolution.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,7 +19,7 @@ using pella::test::ReadFileBytes;
 using pella::test::RunCommand;
 using pella::test::TempDir;
 
-const std::string kSampleJob = std::string(PELLA_FIXTURES_DIR) + "/../../data/jobs/sample.json";
+const std::string kShippingJob = std::string(PELLA_FIXTURES_DIR) + "/jobs/shipping-4x6.json";
 
 // One ZPL command: its prefix (^ or ~), its two-letter name and its parameters up to the next
 // command.
@@ -75,7 +75,7 @@ int Print(const TempDir& dir, const std::string& job, const std::string& model,
                     output);
 }
 
-TEST(PrintZpl, TheSampleJobOnEveryZplModel) {
+TEST(PrintZpl, TheShippingLabelOnEveryZplModel) {
   struct Case {
     const char* model;
     const char* width;   // 4 inches in dots
@@ -90,7 +90,7 @@ TEST(PrintZpl, TheSampleJobOnEveryZplModel) {
     SCOPED_TRACE(c.model);
     TempDir dir;
     std::string output;
-    ASSERT_EQ(Print(dir, kSampleJob, c.model, &output), 0) << output;
+    ASSERT_EQ(Print(dir, kShippingJob, c.model, &output), 0) << output;
     std::string stream = ReadFileBytes(dir.path() + "/out.prn");
     std::vector<ZplCommand> commands;
     ASSERT_TRUE(ParseZpl(stream, &commands)) << stream;
@@ -216,7 +216,7 @@ TEST(PrintZpl, StockPapersOfThePrinter) {
             0)
       << output;
   EXPECT_EQ(
-      RunCommand(host + "print " + kSampleJob + " --printer Hand --out " + dir.path() + "/hand.prn",
+      RunCommand(host + "print " + kShippingJob + " --printer Hand --out " + dir.path() + "/hand.prn",
                  &output),
       0)
       << output;

@@ -137,6 +137,28 @@ PELLA_PLATFORM_API std::vector<std::string> FakePrinterCommands();
 PELLA_PLATFORM_API bool DecodeEscapedBytes(const std::string& text, std::string* bytes);
 PELLA_PLATFORM_API std::string EscapeBytes(const std::string& bytes);
 
+// ---- The in-band records of a job ----
+// On a port with two-way support the graphics driver puts records for the language monitor into
+// the job stream, each opened by ESC "##", and writes a '0' after every ESC "##" of its own data.
+// The port's monitor takes the records out and undoes the '0's, so that the printer gets the
+// job as the driver meant it. A record is the marker, a code and, by its code: first generation
+// (build value 111 is 0): codes 1, 3 and 4 a u16 little-endian length and that many bytes, code 5
+// and the text codes '1', '5', '6' and '7' nothing more; second generation: every code a length
+// and its bytes.
+struct MonitorRecordRead {
+  std::uint8_t code = 0;              // the record's code
+  std::vector<std::uint8_t> payload;  // its bytes after the length
+  std::uint64_t offset = 0;           // where its marker stands in the job stream
+};
+// Reads a job stream as the port's monitor does: what the printer gets, and the records; false,
+// with the offset and the reason, for a stream whose marker opens no record the monitor knows
+// or whose record runs past the end.
+PELLA_PLATFORM_API bool ReadMonitorRecords(const std::vector<std::uint8_t>& job,
+                                           bool second_generation,
+                                           std::vector<std::uint8_t>* printer_bytes,
+                                           std::vector<MonitorRecordRead>* records,
+                                           std::string* error);
+
 // ---- The store ----
 
 // Text of the last failure of the store in this process (empty when none): a database that
@@ -159,6 +181,13 @@ PELLA_PLATFORM_API void FailStoreWrite(long nth, StoreFault fault = StoreFault::
 // `calls` must not close the store. Returns the status of beginning and ending the transaction
 // (ERROR_BUSY when the thread is already in one).
 PELLA_PLATFORM_API DWORD RunInOneStoreTransaction(const std::function<void()>& calls, bool keep);
+
+// Whether this process's writes to the store reach the disk before they count (the default) or
+// are left to the system to write out: for a process whose writes need not outlive it on disk,
+// such as one that installs a printer for a single command and removes it again. Either way a
+// process that ends in the middle of a write loses nothing it had written; only a stop of the
+// whole machine may lose the last writes.
+PELLA_PLATFORM_API void SetStoreWritesDurable(bool durable);
 
 // Closes this process's connection to the store; the next call opens it again. A test calls it
 // before fork() so that no process goes on with a connection it did not open.

@@ -336,6 +336,57 @@ TEST(EngTextOut, GlyphsHangingOffThePageAreCut) {
   EXPECT_GT(page.CountBlack(), 0);
 }
 
+// Glyph bits land on the page one to one whatever the bit offset of the glyph's left edge: the
+// same glyph drawn one pixel further right, and cut by a page edge or a clip inside a byte,
+// shows the same picture shifted or cut, never a pixel more or less.
+TEST(EngTextOut, AGlyphIsTheSamePictureAtEveryBitOffset) {
+  FontPtr font = DejaVu(37);
+  Brush black(0);
+  // The picture of "@g" drawn with its origin at (x, 30), as rows from x - 20 to x + 60.
+  auto draw_at = [&](LONG x, CLIPOBJ* clip, LONG page_left) {
+    std::vector<GLYPHPOS> glyphs;
+    RECTL box;
+    platform::LayoutTrueTypeText(font.get(), u"@g", {x - page_left, 30}, &glyphs, &box);
+    STROBJ* string = platform::CreateStringObject(glyphs.data(), 2, u"@g", SO_HORIZONTAL, box);
+    Page page(120, 90);
+    EXPECT_TRUE(EngTextOut(page.surface(), string, font.get(), clip, nullptr, nullptr, black.obj,
+                           nullptr, nullptr, kCopyPen));
+    platform::DeleteStringObject(string);
+    std::string picture;
+    for (LONG y = 0; y < 90; ++y)
+      for (LONG px = x - 20; px < x + 60; ++px) {
+        LONG on_page = px - page_left;
+        picture += on_page >= 0 && on_page < 120 && page.Black(on_page, y) ? '#' : '.';
+      }
+    return picture;
+  };
+  const std::string reference = draw_at(24, nullptr, 0);
+  ASSERT_NE(reference.find('#'), std::string::npos);
+  for (LONG shift = 1; shift <= 9; ++shift) {
+    SCOPED_TRACE(testing::Message() << "moved right by " << shift);
+    EXPECT_EQ(draw_at(24 + shift, nullptr, 0), reference);
+  }
+  // Cut by the page's left edge at each bit offset: the part on the page is the reference's.
+  for (LONG cut = 1; cut <= 9; ++cut) {
+    SCOPED_TRACE(testing::Message() << "page starting " << cut << " pixels into the text");
+    std::string cut_picture = draw_at(24, nullptr, 24 + cut);
+    std::string want = reference;
+    for (std::size_t i = 0; i < want.size(); ++i)
+      if (LONG(i % 80) < 20 + cut) want[i] = '.';
+    EXPECT_EQ(cut_picture, want);
+  }
+  // A clip whose edges fall inside bytes keeps exactly the reference's pixels inside it.
+  Clip inside({{27, 0, 45, 90}, {51, 10, 62, 70}});
+  std::string clipped = draw_at(24, inside.obj, 0);
+  std::string want = reference;
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    LONG x = LONG(i % 80) + 4, y = LONG(i / 80);
+    bool kept = (x >= 27 && x < 45) || (x >= 51 && x < 62 && y >= 10 && y < 70);
+    if (!kept) want[i] = '.';
+  }
+  EXPECT_EQ(clipped, want);
+}
+
 TEST(EngTextOut, DeviceFontDrawsOnlyItsOpaqueBoxAndExtras) {
   FONTOBJ* font = platform::CreateDeviceFont(1, {1, 0, 0, -1, 0, 0}, nullptr, nullptr, {203, 203});
   GLYPHPOS glyph{65, nullptr, {5, 10}};

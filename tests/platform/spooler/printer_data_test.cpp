@@ -338,6 +338,23 @@ TEST_F(SpoolerTest, AProcessThatDiesInTheMiddleOfAWriteLeavesTheOldData) {
   EXPECT_EQ(DeletePrinterKeyA(printer_, "PrinterDriverData\\Papers"), ERROR_SUCCESS);
 }
 
+// Writes left to the system to write out (a process whose printer need not outlive it) are
+// still the store's once made: a process that dies right after them, and one that dies in the
+// middle of a later write, lose nothing they had written.
+TEST_F(SpoolerTest, WritesThatDoNotWaitForTheDiskSurviveTheirProcess) {
+  int status = RunInChild([&] {
+    pella::platform::SetStoreWritesDurable(false);
+    HANDLE printer = nullptr;
+    if (!OpenPrinterW(W("Label Printer").c_str(), &printer, nullptr)) return 1;
+    if (SetDword(printer, "PrinterDriverData\\Papers", "StockNum", 7) != ERROR_SUCCESS) return 2;
+    FailStoreWrite(2, StoreFault::kCrash);
+    DeletePrinterKeyA(printer, "PrinterDriverData\\Papers");
+    return 3;  // not reached: the fault ends the process
+  });
+  EXPECT_EQ(status, 86);
+  EXPECT_EQ(GetDword(printer_, "PrinterDriverData\\Papers", "StockNum"), 7);
+}
+
 TEST_F(SpoolerTest, AnotherProcessSeesEachValueWholeWhileItIsRewritten) {
   constexpr int kRewrites = 60;
   constexpr std::size_t kSize = 4096;
