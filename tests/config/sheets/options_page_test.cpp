@@ -273,7 +273,8 @@ TEST_F(OptionsPage, CalibrateSendsItsJobAndOkStoresThePage) {
   SetConstant(kParamAdvancedDlg, 201);
   SetSetting(kParamSwitch6, 0);
   SetSetting(kParamPrintMode, 0);
-  Presses presses{{313, 316, 103}};
+  // 316 last: the printer's own settings turn the page's print-mode radios off.
+  Presses presses{{313, 103, 316}};
   platform::SetModalScript(201, PressAllThenOk, &presses);
   EXPECT_EQ(ShowSubDialog(201, nullptr, OptionsPageProc, ui()), IDOK);
   platform::ClearModalScripts();
