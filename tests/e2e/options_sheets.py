@@ -8,10 +8,14 @@ checker reads it.
 
     options_sheets.py --host PELLAHOST --models-dir DIR --work DIR [--families NAME ...]
 
-Exit 0 when every family's stream holds what its sheet set, 1 on a fault, 77 when PIL is missing
-(the checkers draw with it).
+Every page of both sheets must also open on every model, and their OK commit.
+
+Exit 0 when every family's stream holds what its sheet set and every page opens, 1 on a fault,
+77 when PIL is missing (the checkers draw with it).
 """
 import argparse
+import concurrent.futures
+import glob
 import importlib
 import os
 import re
@@ -176,6 +180,26 @@ def check_family(host, models_dir, work, name):
     return faults
 
 
+def open_every_page(host, work, model):
+    """Faults of opening every page of both sheets of a printer of the model."""
+    root = os.path.join(work, "pages-" + model)
+    run(host, root, work, "printer", "add", "Pages", "--model", model)
+    faults = []
+    for kind in ("document", "device"):
+        probe = os.path.join(work, "%s-%s-probe.txt" % (model, kind))
+        open(probe, "w").write("cancel\n")
+        out = run(host, root, work, "sheet", kind, "--printer", "Pages", "--script", probe)
+        pages = int(re.search(r"^pages (\d+)$", out, re.M).group(1))
+        script = os.path.join(work, "%s-%s.txt" % (model, kind))
+        open(script, "w").write("".join("page %d\n" % p for p in range(pages)) + "ok\n")
+        done = subprocess.run([host, "sheet", kind, "--printer", "Pages", "--script", script],
+                              capture_output=True, text=True, cwd=work,
+                              env=dict(os.environ, PELLA_ROOT=root))
+        if done.returncode != 0 or "result ok" not in done.stdout:
+            faults.append("%s sheet: %s" % (kind, (done.stdout + done.stderr).strip()[-200:]))
+    return faults
+
+
 def family_info(family, models_dir, model):
     import family_e2e
     return family_e2e.family_models(family, models_dir)[model]
@@ -204,9 +228,17 @@ def main():
         except RuntimeError as fault:
             found = [str(fault)]
         faults += ["%s: %s" % (name, fault) for fault in found]
+    # Every page of both sheets opens on every model.
+    models = sorted(os.path.splitext(os.path.basename(path))[0]
+                    for path in glob.glob(os.path.join(args.models_dir, "*.ini")))
+    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+        opened = list(pool.map(lambda model: open_every_page(host, work, model), models))
+    for model, found in zip(models, opened):
+        faults += ["%s: %s" % (model, fault) for fault in found]
     for fault in faults:
         print(fault)
-    print("%d families' sheets checked, %d faults" % (len(args.families), len(faults)))
+    print("%d families' sheets and the pages of %d models checked, %d faults" % (
+        len(args.families), len(models), len(faults)))
     return 1 if faults else 0
 
 
