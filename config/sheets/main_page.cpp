@@ -439,6 +439,8 @@ void InitMainPage(HWND dialog, UiData* ui) {
   if (!definition || definition->memory_card_slots[0].value == 0)
     ShowControl(dialog, kMemoryCardButton, false);
   if (HasBarcodePage(ui)) ShowControl(dialog, kBarcodeFontsButton, false);
+  // A family without an options page has nothing for its button to open.
+  if (Constant(definition, kParamAdvancedDlg) == 0) ShowControl(dialog, kOptionsButton, false);
   CentreWindow(TopLevelWindow(dialog), true);
 }
 

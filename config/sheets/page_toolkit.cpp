@@ -576,6 +576,7 @@ HWND GetOptionsPageWindow(const UiData* ui) {
 INT_PTR ShowOptionsDialog(HWND parent, UiData* ui) {
   if (!ui || !ui->definition) return -1;
   const auto t = static_cast<int>(GetPrinterConstant(ui->definition, kParamAdvancedDlg));
+  if (t == 0) return -1;  // the family has no options page
   return ShowSubDialog(t, parent, OptionsPageProc, ui);
 }
 

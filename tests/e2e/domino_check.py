@@ -51,6 +51,7 @@ class Label:
         self.graphics = []      # (x, y, width bytes, rows, data)
         self.texts = []         # dicts: x, y, rot, font, hmul, vmul, header, message, data, box
         self.copies = None      # P
+        self.options = {}       # M: trigger, repeat, direction, delay, pitch
 
 
 def _number(text, low, high, what):
@@ -180,7 +181,7 @@ def parse_labels(stream, head_dots):
         if label is None:
             raise DominoError("%s outside a label" % what)
         if letter == ord("M"):
-            label.settings.update({
+            label.options = ({
                 "trigger": _number(values[0], 0, 1, what + " trigger"),
                 "repeat": _number(values[1], 0, 1, what + " repeat"),
                 "direction": _number(values[2], 0, 1, what + " direction"),

@@ -73,10 +73,10 @@ def right_stream_cases(failures):
             for bit in range(8) if byte & (0x80 >> bit)}
     expect(drawn == want, "the graphic draws %s more and %s fewer dots" % (
         sorted(drawn - want)[:6], sorted(want - drawn)[:6]), failures)
-    # The options record: its five numbers are the label's settings.
-    options = domino_check.parse_labels(label_stream(b"\x1bM1,0,1,25,8300\r"), HEAD)[0].settings
-    expect(options == {"speed": 3, "density": 5, "trigger": 1, "repeat": 0, "direction": 1,
-                       "delay": 25, "pitch": 8300}, "the options: %s" % options, failures)
+    # The options record: its five numbers are the label's options.
+    options = domino_check.parse_labels(label_stream(b"\x1bM1,0,1,25,8300\r"), HEAD)[0].options
+    expect(options == {"trigger": 1, "repeat": 0, "direction": 1, "delay": 25, "pitch": 8300},
+           "the options: %s" % options, failures)
     # A fill name of 25 characters is split after 20 by an LF.
     long_name = label_stream(text(0, 0, header(text=(1, 2), name=b"A" * 25), b"  "))
     expect(domino_check.parse_labels(long_name, HEAD)[0].texts[0]["header"]["fill"]["name"]

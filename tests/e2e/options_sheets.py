@@ -27,10 +27,11 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import zpl_check  # noqa: E402
 
-# The main page's buttons every model shows: Options, Language, Stocks, Code pages, Commands;
-# and those a model may hide (About, Memory cards, Barcode fonts), which get the command their
-# click sends.
-MAIN_BUTTONS = (116, 132, 135, 136, 137)
+# The main page's buttons every model shows: Language, Stocks, Code pages, Commands; Options on
+# the families with an options page; and those a model may hide (About, Memory cards, Barcode
+# fonts), which get the command their click sends.
+MAIN_BUTTONS = (132, 135, 136, 137)
+OPTIONS_BUTTON = 116
 HIDDEN_ON_SOME = (112, 124, 125)
 COPIES = 2
 
@@ -56,10 +57,11 @@ def zpl_faults(found):
     return faults
 
 
-def setting_faults(want):
-    """A check of the first label's settings against `want`; a value None must be absent."""
+def setting_faults(want, field="settings"):
+    """A check of the first label's settings (or another dict of it) against `want`; a value
+    None must be absent."""
     def check(labels):
-        got = labels[0].settings
+        got = getattr(labels[0], field)
         faults = []
         for key, value in want.items():
             if value is None and key in got:
@@ -113,7 +115,7 @@ FAMILIES = {
     "domino": ("domino_e2e", "PLM203", 244,
                ["check 104 1", "check 102 1", "press 117", "type 106 25", "type 122 100"],
                setting_faults({"trigger": 1, "repeat": 1, "direction": 1, "delay": 25,
-                               "pitch": 100})),
+                               "pitch": 100}, "options")),
     "ipl": ("ipl_e2e", "PLI203", 0, [], lambda labels: []),
     "monarch": ("monarch_e2e", "PLN203", 0, [], lambda labels: []),
 }
@@ -131,6 +133,9 @@ def sheet_script(pages, options_template, options_actions):
     lines = ["page 0", "type 100 %d" % COPIES]
     if options_template:
         lines += ["dialog %d" % options_template] + options_actions + ["ok", "end"]
+        lines += ["press %d" % OPTIONS_BUTTON]
+    else:
+        lines += ["command %d" % OPTIONS_BUTTON]  # hidden: no page for it to open
     lines += ["press %d" % button for button in MAIN_BUTTONS]
     lines += ["command %d" % button for button in HIDDEN_ON_SOME]
     lines += ["page %d" % page for page in range(1, pages)]

@@ -16,6 +16,7 @@
 #include "config/sheets/label_size.h"
 #include "config/sheets/label_stocks.h"
 #include "config/language_resources.h"
+#include "config/sheets/page_toolkit.h"
 #include "config/sheets/property_sheets.h"
 #include "config/sheets/ui_data.h"
 #include "tests/config/config_fixture.h"
@@ -358,6 +359,16 @@ TEST_F(MainPage, ButtonsOpenTheOptionsMemoryCardAndBarcodeFontDialogs) {
   EXPECT_EQ(ui->options_dialog, nullptr);
   sheet.Ok();
   EXPECT_EQ(sheet.Committed(kParamPrintMode), 2);
+}
+
+// A family without an options page (AdvancedDlg 0) hides the button, which opens nothing.
+TEST_F(MainPage, OptionsButtonIsHiddenWithoutAnOptionsPage) {
+  ConfigPrinter printer("PLI203.DAT");
+  DocumentSheet sheet(printer, Input(printer, kUnitCentimetre));
+  EXPECT_FALSE(IsWindowVisible(GetDlgItem(sheet.page(), kOptionsButton)));
+  auto* ui = reinterpret_cast<UiData*>(GetWindowLongPtrW(sheet.page(), DWLP_USER));
+  EXPECT_EQ(ShowOptionsDialog(sheet.page(), ui), -1);
+  EXPECT_EQ(ui->current_subdialog, 0);
 }
 
 TEST_F(MainPage, PreviewShowsTheOrientationChosen) {
