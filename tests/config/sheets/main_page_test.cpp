@@ -349,6 +349,10 @@ TEST_F(MainPage, ButtonsOpenTheOptionsMemoryCardAndBarcodeFontDialogs) {
   SetDevModeSetting(input.data(), kParamPrintMode, 0);
   SetDevModeSetting(input.data(), kParamSwitch6, 0);
   DocumentSheet sheet(printer, input);
+  // The options page is open in the sheet too: it shows what the dialog sets, and keeps it.
+  ASSERT_TRUE(platform::SheetSwitchPage(sheet.sheet(), 1));
+  HWND options = platform::SheetPageWindow(sheet.sheet(), 1);
+  ASSERT_TRUE(platform::SheetSwitchPage(sheet.sheet(), 0));
   OpenedDialogs opened;
   for (int id : {201, 107, 108}) platform::SetModalScript(id, RecordAndChoosePrintMode, &opened);
   for (int button : {kOptionsButton, kMemoryCardButton, kBarcodeFontsButton})
@@ -357,7 +361,9 @@ TEST_F(MainPage, ButtonsOpenTheOptionsMemoryCardAndBarcodeFontDialogs) {
   EXPECT_EQ(opened.templates, (std::vector<int>{201, 107, 108}));
   auto* ui = reinterpret_cast<UiData*>(GetWindowLongPtrW(sheet.page(), DWLP_USER));
   EXPECT_EQ(ui->options_dialog, nullptr);
-  sheet.Ok();
+  EXPECT_EQ(GetOptionsPageWindow(ui), options);
+  EXPECT_EQ(IsDlgButtonChecked(options, 103), BST_CHECKED);
+  EXPECT_TRUE(platform::SheetOk(sheet.sheet()));
   EXPECT_EQ(sheet.Committed(kParamPrintMode), 2);
 }
 
