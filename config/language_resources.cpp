@@ -90,9 +90,12 @@ int GetLanguageCount() {
 
 int LoadResourceLibraries(const UiData* ui) {
   ++g_references;
+  // A pair that an open sheet loaded is kept as it is for every later sheet, whatever language
+  // that one wants: replacing a handle here would lose the library it held.
+  const bool loaded = g_english != nullptr;
   std::string path = ui ? GetDriverDataFile(ui->printer) : "";
   if (path.empty()) {
-    g_english = g_primary = ConfigModule();
+    if (!loaded) g_english = g_primary = ConfigModule();
     return 0;
   }
   std::string folder = path.substr(0, path.find_last_of("\\/") + 1);
@@ -105,7 +108,7 @@ int LoadResourceLibraries(const UiData* ui) {
     if (!g_primary) g_primary = g_english;
     return g_english || g_primary ? 1 : 0;
   }
-  g_primary = g_english;
+  if (!g_primary) g_primary = g_english;
   return 0;
 }
 

@@ -7,6 +7,7 @@
 #include "common/definitions/device_mode.h"
 #include "common/definitions/vocabulary.h"
 #include "common/util/text.h"
+#include "config/sheets/options_page.h"
 #include "config/sheets/page_toolkit.h"
 
 namespace pella::config {
@@ -50,7 +51,19 @@ const ValueRuleRow kValueRuleRows[] = {
 
 // Enabling rules between the controls of a page.
 const ControlRuleRow kControlRuleRows[] = {
-    {-1, 0, 0, 0, 0},      {201, 302, 119, 1, 0}, {201, 302, 120, 1, 0}, {201, 302, 121, 1, 0},
+    {-1, 0, 0, 0, 0},
+    // Darkness and speed from the printer (316): the printer keeps its own settings, so the
+    // page's print mode, media, sensor, cut and offset controls with their groups are off.
+    {201, 316, 1201, 1, 0}, {201, 316, 101, 1, 0},  {201, 316, 102, 1, 0},  {201, 316, 103, 1, 0},
+    {201, 316, 302, 1, 0},  {201, 316, 105, 1, 0},  {201, 316, 155, 1, 0},  {201, 316, 1304, 1, 0},
+    {201, 316, 304, 1, 0},  {201, 316, 312, 1, 0},  {201, 316, 1202, 1, 0}, {201, 316, 150, 1, 0},
+    {201, 316, 106, 1, 0},  {201, 316, 111, 1, 0},  {201, 316, 1203, 1, 0}, {201, 316, 108, 1, 0},
+    {201, 316, 109, 1, 0},  {201, 316, 127, 1, 0},  {201, 316, 114, 1, 0},  {201, 316, 123, 1, 0},
+    {201, 316, 124, 1, 0},  {201, 316, 110, 1, 0},  {201, 316, 154, 1, 0},  {201, 316, 153, 1, 0},
+    {201, 316, 126, 1, 0},  {201, 316, 149, 1, 0},
+    // The cab page's cut count is off while the labels are not cut.
+    {213, 302, 304, 0, 0},
+    {201, 302, 119, 1, 0}, {201, 302, 120, 1, 0}, {201, 302, 121, 1, 0},
     {201, 302, 122, 1, 0}, {201, 302, 107, 1, 0}, {201, 302, 304, 0, 0}, {202, 146, 113, 2, 1},
     {202, 146, 148, 2, 2}, {203, 131, 141, 0, 1}, {203, 131, 127, 0, 1}, {203, 131, 134, 0, 1},
     {203, 131, 128, 0, 1}, {235, 131, 141, 0, 1}, {235, 131, 127, 0, 1}, {235, 131, 134, 0, 1},
@@ -1126,6 +1139,8 @@ constexpr int kPrintModePage = 203;
 constexpr int kPrintModePage2 = 239;
 constexpr int kConstPar1Family = 210;
 constexpr int kConstPar1Control = 137;
+constexpr std::int32_t kAltMediaConstPar5 = 1;
+constexpr int kScrollToPosition = 4;  // SB_THUMBPOSITION
 
 // The controls of a switched list.
 struct SwitchedList {
@@ -1290,6 +1305,12 @@ void OnPageCommand(UiData* ui, HWND dialog, int page, int control, WPARAM wparam
     else if (control == kSwitchedList210.combo && code == CBN_SELCHANGE)
       ShowSwitchedListDetails(dialog, definition);
   }
+  // The media choice picked: the print modes of that media.
+  const bool media_combos =
+      page == 217 || (page == 223 && definition &&
+                      GetPrinterConstant(definition, kParamConstPar5) == kAltMediaConstPar5);
+  if (media_combos && control == kMediaChoiceCombo && code == CBN_SELCHANGE)
+    FillPrintModeCombo(dialog, ui);
   ReadRadioSettings(dialog, page, devmode, definition, control);
   if (code == EN_KILLFOCUS) ClampPageValues(dialog, page, devmode, definition, control);
   NotifyPageChanged(dialog);
@@ -1390,7 +1411,8 @@ void FillPageControls(HWND dialog, int page, void* devmode, const PrinterDefinit
     HWND bar = Control(dialog, row.control);
     if (!bar) continue;
     SetScrollRange(bar, SB_CTL, row.minimum, row.maximum, FALSE);
-    SetScrollPos(bar, SB_CTL, GetDevModeSetting(devmode, row.setting), TRUE);
+    // Position and its text, as the user's own move would set them.
+    HandleScrollBar(dialog, bar, kScrollToPosition, GetDevModeSetting(devmode, row.setting));
   }
   for (int i = FindMeasureField(0, page); i != 0; i = FindMeasureField(i, page)) {
     const MeasureFieldRow& row = kMeasureFieldRows[i];

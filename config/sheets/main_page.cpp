@@ -17,7 +17,9 @@
 #include "config/language_resources.h"
 #include "config/sheets/page_toolkit.h"
 #include "config/sheets/about_page.h"
+#include "config/sheets/options_page.h"
 #include "config/sheets/secondary_pages.h"
+#include "config/tools/barcode_fonts.h"
 
 namespace pella::config {
 namespace {
@@ -42,6 +44,8 @@ constexpr int kStockCarriesDarkness = 2;  // bits of the stock list's second con
 constexpr int kStockCarriesSpeed = 4;
 constexpr int kStoreLengthsCommand = 1000;  // the options page stores its lengths
 constexpr int kShowLengthsCommand = 1001;   // the options page shows them again
+constexpr int kPortraitPicture = 10103;     // + 1 landscape, + 2 turned by 180 degrees
+constexpr int kCentreShift = 10;
 
 bool ValidDefinition(const PrinterDefinition* definition) {
   return definition && definition->magic == kDefinitionLoaded;
@@ -205,6 +209,7 @@ bool OnMainCommand(HWND dialog, UiData* ui, WPARAM wparam) {
     case kPortraitRadio:
     case kLandscapeRadio:
     case kRotateCheck:
+      InvalidateRect(GetDlgItem(dialog, kPreviewButton), nullptr, TRUE);
       NotifyPageChanged(dialog);
       return true;
     case kWidthField:
@@ -233,6 +238,17 @@ bool OnMainCommand(HWND dialog, UiData* ui, WPARAM wparam) {
       return true;
     case kLanguageButton:
       OpenLanguageDialog(dialog, ui);
+      return true;
+    case kOptionsButton:
+      ShowOptionsDialog(dialog, ui);
+      return true;
+    case kMemoryCardButton:
+      // The cards chosen may change the longest label.
+      ShowMemoryCardDialog(dialog, ui);
+      ClampLengthToCards(dialog, ui);
+      return true;
+    case kBarcodeFontsButton:
+      ShowBarcodeFontsDialog(dialog, ui);
       return true;
     case kAboutButton:
       ShowAboutDialog(dialog, ui);
@@ -288,7 +304,35 @@ std::string DarknessLabel(std::int32_t value) {
   return std::to_string(value);
 }
 
+// The orientation preview: portrait, landscape, each turned by 180 degrees, as the radios and
+// the check box have it now.
+void DrawOrientationPreview(HWND dialog, const DRAWITEMSTRUCT* item) {
+  const int picture = kPortraitPicture + (Checked(dialog, kLandscapeRadio) ? 1 : 0) +
+                      (Checked(dialog, kRotateCheck) ? 2 : 0);
+  HGDIOBJ cache = nullptr;
+  DrawBitmap(item->hDC, item->rcItem.left, item->rcItem.top, item->rcItem.right,
+             item->rcItem.bottom, picture, &cache, false, true);
+}
+
+// The window that stands on the screen: the sheet that holds a page, or the dialog itself.
+HWND TopLevelWindow(HWND window) {
+  while (HWND parent = GetParent(window)) window = parent;
+  return window;
+}
+
 }  // namespace
+
+void CentreWindow(HWND window, bool up_left) {
+  RECT rect{};
+  if (!window || !GetWindowRect(window, &rect)) return;
+  const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+  const int shift = up_left ? -kCentreShift : kCentreShift;
+  POINT at{(GetSystemMetrics(SM_CXSCREEN) - width) / 2 + shift,
+           (GetSystemMetrics(SM_CYSCREEN) - height) / 2 + shift};
+  // MoveWindow places a child in its parent's client area.
+  if (HWND parent = GetParent(window)) MapWindowPoints(nullptr, parent, &at, 1);
+  MoveWindow(window, at.x, at.y, width, height, TRUE);
+}
 
 std::int32_t GetMaxPrintWidth(const PrinterDefinition* definition) {
   return ValidDefinition(definition) ? GetPrinterConstant(definition, kParamMaxWidth)
@@ -336,6 +380,12 @@ INT_PTR MainPageProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_COMMAND:
       if (!ui || ui->magic != kUiDataMagic) return FALSE;
       return OnMainCommand(dialog, ui, wparam) ? TRUE : FALSE;
+    case WM_DRAWITEM: {
+      const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
+      if (!item || item->CtlID != kPreviewButton) return FALSE;
+      DrawOrientationPreview(dialog, item);
+      return TRUE;
+    }
     case WM_SYSCOMMAND:
       if ((wparam & 0xFFF0) != SC_CLOSE) return FALSE;
       CloseMainDialog(dialog, ui, IDCANCEL);
@@ -389,6 +439,9 @@ void InitMainPage(HWND dialog, UiData* ui) {
   if (!definition || definition->memory_card_slots[0].value == 0)
     ShowControl(dialog, kMemoryCardButton, false);
   if (HasBarcodePage(ui)) ShowControl(dialog, kBarcodeFontsButton, false);
+  // A family without an options page has nothing for its button to open.
+  if (Constant(definition, kParamAdvancedDlg) == 0) ShowControl(dialog, kOptionsButton, false);
+  CentreWindow(TopLevelWindow(dialog), true);
 }
 
 void ValidateLabelSize(HWND dialog, UiData* ui) {
@@ -415,7 +468,15 @@ int ApplyMainPage(HWND dialog, UiData* ui, void* devmode, const PrinterDefinitio
   }
   BOOL valid = FALSE;
   const UINT copies = GetDlgItemInt(dialog, kCopiesField, &valid, FALSE);
-  if (valid) SetDevModeSetting(devmode, kParamQuantity, static_cast<std::int32_t>(copies));
+  if (valid) {
+    // The device-mode check takes 1 up to the printer's most copies; a number outside becomes
+    // the nearest of them and is shown.
+    const std::int64_t most = std::max<std::int32_t>(Constant(definition, kParamMaxCopies), 1);
+    const auto stored = static_cast<std::int32_t>(std::clamp<std::int64_t>(copies, 1, most));
+    SetDevModeSetting(devmode, kParamQuantity, stored);
+    if (stored != static_cast<std::int64_t>(copies))
+      ShowSettingNumber(dialog, devmode, kCopiesField, kParamQuantity);
+  }
   ui->quantity = GetDevModeSetting(devmode, kParamQuantity);
   ValidateLabelSize(dialog, ui);
   SetDevModeSetting(devmode, kParamSpeed, ui->speed);
@@ -479,6 +540,7 @@ void FillDarknessAndSpeedLists(HWND dialog, UiData* ui) {
         dialog, kSpeedCombo,
         speeds[i] == kChoiceDefault ? GetResString(kDefaultLabelString) : labels.items[i].c_str());
   SetDlgItemTextA(dialog, kSpeedUnitText, labels.unit.c_str());
+  UpdateSwitch6Controls(ui);
 }
 
 void ShowSizeAndSpeedControls(HWND dialog, UiData* ui, int position, bool lock) {
@@ -515,11 +577,12 @@ void ShowSizeAndSpeedControls(HWND dialog, UiData* ui, int position, bool lock) 
     for (int id : size_fields) EnableControl(dialog, id, true);
   SelectComboByValue(dialog, GetDevModeSetting(devmode, kParamDarkness), kDarknessCombo, darkness);
   SelectComboByValue(dialog, GetDevModeSetting(devmode, kParamSpeed), kSpeedCombo, speeds);
+  // The printer's own darkness and speed (Switch6) keep the combos off.
   if (lock)
     for (int id : {static_cast<int>(kDarknessCombo), static_cast<int>(kDarknessLabel),
                    static_cast<int>(kSpeedCombo), static_cast<int>(kSpeedLabel),
                    static_cast<int>(kSpeedUnitText)})
-      EnableControl(dialog, id, true);
+      EnableControl(dialog, id, !IsSwitch6Active(ui));
 }
 
 void ShowMediaSensingControls(HWND window, UiData* ui, int position, bool lock) {

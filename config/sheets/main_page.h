@@ -75,6 +75,9 @@ std::int32_t GetMaxPrintWidth(const PrinterDefinition* definition);
 std::int32_t GetMinLabelWidth(const PrinterDefinition* definition);
 std::int32_t GetMinLabelHeight(const PrinterDefinition* definition);
 bool IsTemplate208(const PrinterDefinition* definition);
+// Centres the window on the screen, then moves it 10 pixels up and left (`up_left`) or down
+// and right.
+void CentreWindow(HWND window, bool up_left);
 
 // The stock combo: every position whose paper fits the printer (0 the user-defined paper), the
 // UiData's stock position selected. With `refind` the position is first found from the working

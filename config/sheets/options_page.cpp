@@ -467,8 +467,6 @@ bool OnOptionsCommand(HWND dialog, UiData* ui, WPARAM wparam) {
     case 153:
       if (t == 236)
         for (int id : {150, 141, 151}) EnableControl(dialog, id, false);
-      if (t == 217 && control == kMediaChoiceCombo && code == CBN_SELCHANGE)
-        FillPrintModeCombo(dialog, ui);
       return true;
     case 178:
       if (t == 217) {

@@ -15,6 +15,8 @@
 #include "common/util/text.h"
 #include "config/config_library.h"
 #include "config/language_resources.h"
+#include "config/sheets/options_page.h"
+#include "config/tools/memory_card_page.h"
 #include "win/profile.h"
 #include "win/spooler.h"
 
@@ -569,6 +571,17 @@ std::int32_t GetPageModeFlag(const UiData* ui) {
 
 HWND GetOptionsPageWindow(const UiData* ui) {
   return ui ? ui->page_windows[kOptionsPageWindow] : nullptr;
+}
+
+INT_PTR ShowOptionsDialog(HWND parent, UiData* ui) {
+  if (!ui || !ui->definition) return -1;
+  const auto t = static_cast<int>(GetPrinterConstant(ui->definition, kParamAdvancedDlg));
+  if (t == 0) return -1;  // the family has no options page
+  return ShowSubDialog(t, parent, OptionsPageProc, ui);
+}
+
+INT_PTR ShowMemoryCardDialog(HWND parent, UiData* ui) {
+  return ShowSubDialog(kMemoryCardTemplate, parent, MemoryCardPageProc, ui);
 }
 
 void EnableControl(HWND dialog, int control, bool enable) {

@@ -131,5 +131,9 @@ void ShowFileError(DWORD error, const char* action);
 bool HasBarcodePage(const UiData* ui);
 std::int32_t GetPageModeFlag(const UiData* ui);
 HWND GetOptionsPageWindow(const UiData* ui);
+// The printer options page (template AdvancedDlg) and the memory-card page as modal dialogs,
+// with the UiData as a sub-dialog gets it; the dialog's result (-1 when it cannot be made).
+INT_PTR ShowOptionsDialog(HWND parent, UiData* ui);
+INT_PTR ShowMemoryCardDialog(HWND parent, UiData* ui);
 
 }  // namespace pella::config

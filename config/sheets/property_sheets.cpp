@@ -399,13 +399,19 @@ int CommitSessionSettings(PropertySheetSession* session, const void* input, void
 }
 
 LONG DocumentPropertiesNoUi(DOCUMENTPROPERTYHEADER* header, bool force) {
+  // The caller's size is what its buffer holds; the answer is the size it needs. A buffer too
+  // small for the device mode gets nothing written into it.
+  const DWORD capacity = header->cbOut;
   header->cbOut = kDriverDevModeSize;
   if (header->fMode == 0 || !header->pdmOut) return kDriverDevModeSize;
+  if ((header->fMode & (DM_UPDATE | DM_COPY)) &&
+      capacity < static_cast<DWORD>(kDriverDevModeSize))
+    return kSheetFailed;
   PropertySheetSession* session = CreateSession(header->hPrinter, header->pdmIn, force);
   if (!session) return kSheetFailed;
   LONG result = 1;
   if (header->fMode & (DM_UPDATE | DM_COPY))
-    result = CommitSessionSettings(session, header->pdmIn, header->pdmOut, header->cbOut)
+    result = CommitSessionSettings(session, header->pdmIn, header->pdmOut, capacity)
                  ? 1
                  : kSheetFailed;
   DestroySession(session, false);

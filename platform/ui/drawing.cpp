@@ -331,6 +331,11 @@ BOOL GetWindowRect(HWND window, RECT* rect) {
   return TRUE;
 }
 
+int GetSystemMetrics(int index) {
+  constexpr int kScreenWidth = 1024, kScreenHeight = 768;
+  return index == SM_CXSCREEN ? kScreenWidth : index == SM_CYSCREEN ? kScreenHeight : 0;
+}
+
 int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count) {
   if ((from && !Find(from)) || (to && !Find(to)) || (count && !points)) return 0;
   POINT a = from ? ScreenOrigin(from) : POINT{};

@@ -1,7 +1,5 @@
 #include "config/language_resources.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -184,15 +182,33 @@ TEST_F(LanguageResources, ABadBlockEndsTheDialogAndAFolderWithoutRightsWarns) {
   UiData bad{};
   EXPECT_EQ(OpenLanguageDialog(nullptr, &bad), IDCANCEL);
   FreeResourceLibraries();
-  if (geteuid() == 0) GTEST_SKIP() << "the superuser writes in any folder";
-  std::filesystem::permissions(
-      printer_->folder(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  // The file cannot be created: a folder stands in its place, which refuses the superuser too.
+  std::filesystem::remove(printer_->folder() + "/ZKLANG.DAT");
+  std::filesystem::create_directory(printer_->folder() + "/ZKLANG.DAT");
   EXPECT_EQ(WriteLanguageFile(printer_->handle(), 3), 0);
-  std::filesystem::permissions(printer_->folder(), std::filesystem::perms::owner_all);
+  EXPECT_TRUE(std::filesystem::is_directory(printer_->folder() + "/ZKLANG.DAT"));
   std::vector<platform::UiEvent> events = platform::TakeUiEvents();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].caption, "Warning");
   EXPECT_EQ(events[0].text.rfind("Access denied !!\n", 0), 0u);
+}
+
+// A later English sheet shares the German pair the first sheet loaded; the German library is
+// released with the last sheet, not lost.
+TEST_F(LanguageResources, ALaterEnglishSheetKeepsTheLoadedPair) {
+  SetUpPrinter(4, true);
+  EXPECT_EQ(LoadResourceLibraries(&ui_), 1);
+  HMODULE german = PrimaryLibrary();
+  SetResourceStringOffset(0);  // the language is English now
+  LoadResourceLibraries(&ui_);
+  EXPECT_EQ(PrimaryLibrary(), german);
+  EXPECT_EQ(ResString(405), "Deutsch");
+  FreeResourceLibraries();
+  FreeResourceLibraries();
+  EXPECT_EQ(PrimaryLibrary(), nullptr);
+  // Freed: the German library's texts are gone with it.
+  char text[32] = {};
+  EXPECT_EQ(LoadStringA(german, 405, text, sizeof text), 0);
 }
 
 }  // namespace

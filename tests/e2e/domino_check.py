@@ -12,6 +12,7 @@ Records (ESC, a letter, decimal numbers separated by commas, CR; binary parts fo
     ESC L width,length,x origin,y origin,speed,density CR     starts a label
     ESC T x,y,rotation,font,x mag,y mag,header length,message length CR header message
     ESC G x,y,bytes across,rows CR rows as hex digits (two a byte)
+    ESC M trigger,repeat,direction,delay,pitch CR            the options of the label
     ESC P copies CR                                          prints the label
 
     labels = parse_labels(stream_bytes, head_dots)   # raises DominoError on a fault
@@ -33,7 +34,7 @@ HEADER_SIZE = 31
 FILL_NAME_AT = 29
 FILL_NAME_MAX = 40
 FILL_NAME_LINE = 20
-RECORD_FIELDS = {ord("L"): 6, ord("T"): 8, ord("G"): 4, ord("P"): 1}
+RECORD_FIELDS = {ord("L"): 6, ord("T"): 8, ord("G"): 4, ord("M"): 5, ord("P"): 1}
 
 
 class DominoError(Exception):
@@ -50,6 +51,7 @@ class Label:
         self.graphics = []      # (x, y, width bytes, rows, data)
         self.texts = []         # dicts: x, y, rot, font, hmul, vmul, header, message, data, box
         self.copies = None      # P
+        self.options = {}       # M: trigger, repeat, direction, delay, pitch
 
 
 def _number(text, low, high, what):
@@ -178,6 +180,14 @@ def parse_labels(stream, head_dots):
             continue
         if label is None:
             raise DominoError("%s outside a label" % what)
+        if letter == ord("M"):
+            label.options = ({
+                "trigger": _number(values[0], 0, 1, what + " trigger"),
+                "repeat": _number(values[1], 0, 1, what + " repeat"),
+                "direction": _number(values[2], 0, 1, what + " direction"),
+                "delay": _number(values[3], 0, 65535, what + " delay"),
+                "pitch": _number(values[4], 0, 8300, what + " pitch")})
+            continue
         if letter == ord("P"):
             label.copies = _number(values[0], 1, 65535, what + " copies")
             labels.append(label)

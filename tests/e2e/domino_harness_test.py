@@ -73,6 +73,10 @@ def right_stream_cases(failures):
             for bit in range(8) if byte & (0x80 >> bit)}
     expect(drawn == want, "the graphic draws %s more and %s fewer dots" % (
         sorted(drawn - want)[:6], sorted(want - drawn)[:6]), failures)
+    # The options record: its five numbers are the label's options.
+    options = domino_check.parse_labels(label_stream(b"\x1bM1,0,1,25,8300\r"), HEAD)[0].options
+    expect(options == {"trigger": 1, "repeat": 0, "direction": 1, "delay": 25, "pitch": 8300},
+           "the options: %s" % options, failures)
     # A fill name of 25 characters is split after 20 by an LF.
     long_name = label_stream(text(0, 0, header(text=(1, 2), name=b"A" * 25), b"  "))
     expect(domino_check.parse_labels(long_name, HEAD)[0].texts[0]["header"]["fill"]["name"]
@@ -87,6 +91,9 @@ FAULTS = [
     (b"\x1bL80,40,0,0,9,5\r\x1bP1\r", "speed"),
     (b"\x1bL80,40,0,0,3,0\r\x1bP1\r", "density"),
     (b"\x1bL80,40,0,0,3,5\r", "ends inside a label"),
+    (label_stream(b"\x1bM2,0,0,0,0\r"), "trigger"),
+    (label_stream(b"\x1bM0,0,0,0,8301\r"), "pitch"),
+    (b"\x1bM0,0,0,0,0\r", "outside a label"),
     (b"\x1bG0,0,1,1\r00", "outside a label"),
     (b"\x1bL80,40,0,0,3,5\r\x1bG0,0,1,4\r00", "bytes of rows"),
     (label_stream(b"\x1bG0,0,60,1\r" + b"00" * 60), "bytes across"),

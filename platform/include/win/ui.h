@@ -517,6 +517,9 @@ extern "C" {
 // The window's rectangle on the screen: a control's position from its template, moved by its
 // parents' positions (a dialog stands at the screen's origin unless moved).
 PELLA_PLATFORM_API BOOL GetWindowRect(HWND window, RECT* rect);
+// The screen's size: SM_CXSCREEN and SM_CYSCREEN (a fixed 1024 x 768 screen); 0 for others.
+enum : int { SM_CXSCREEN = 0, SM_CYSCREEN = 1 };
+PELLA_PLATFORM_API int GetSystemMetrics(int index);
 // Maps points from one window's client area to another's (null: the screen).
 PELLA_PLATFORM_API int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count);
 

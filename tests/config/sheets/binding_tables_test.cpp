@@ -1,16 +1,22 @@
 #include "config/sheets/binding_tables.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "common/definitions/device_mode.h"
 #include "common/definitions/printer_definition.h"
 #include "common/definitions/vocabulary.h"
+#include "config/language_resources.h"
+#include "config/sheets/page_toolkit.h"
 #include "tests/config/config_fixture.h"
 #include "win/profile.h"
 #include "win/ui_standin.h"
@@ -69,6 +75,110 @@ TEST(BindingTables, RowsSentinelsAndTemplateLoops) {
     EXPECT_TRUE(ComboFieldAt(i).list >= 1 && ComboFieldAt(i).list <= 20) << i;
 }
 
+// A row as text: its kind and its numbers, parameters by name.
+std::string RowText(const char* kind, std::initializer_list<std::int32_t> numbers,
+                    int parameter_at) {
+  std::string text = kind;
+  int i = 0;
+  for (std::int32_t n : numbers) {
+    text += " ";
+    text += i++ == parameter_at ? std::string(ParameterName(n)) : std::to_string(n);
+  }
+  return text;
+}
+
+// The rows of every table as text, by kind and template, in table order.
+std::map<std::string, std::vector<std::string>> TableRows() {
+  std::map<std::string, std::vector<std::string>> rows;
+  auto add = [&](const char* kind, std::int32_t page, std::string text) {
+    rows[std::string(kind) + " " + std::to_string(page)].push_back(std::move(text));
+  };
+  for (int i = 1; i < CountScrollBars(); ++i) {
+    const ScrollBarRow& r = ScrollBarAt(i);
+    add("scroll", r.page,
+        RowText("scroll", {r.page, r.control, r.setting, r.minimum, r.maximum}, 2));
+  }
+  for (int i = 1; i < CountComboFields(); ++i) {
+    const ComboFieldRow& r = ComboFieldAt(i);
+    add("combo", r.page, RowText("combo", {r.page, r.combo, r.parameter, r.list}, 2));
+  }
+  for (int i = 1; i < CountIntFields(); ++i) {
+    const IntFieldRow& r = IntFieldAt(i);
+    std::string text = RowText("int", {r.page, r.control, r.setting}, 2);
+    // Limits of a field that is not clamped are never read.
+    text += (r.clamp & 0xFF) ? " 1 " + std::to_string(r.minimum) + " " + std::to_string(r.maximum)
+                             : " 0 - -";
+    add("int", r.page, text);
+  }
+  for (int i = 1; i < CountMeasureFields(); ++i) {
+    const MeasureFieldRow& r = MeasureFieldAt(i);
+    const int kind = r.clamp_kind & 0xFF;
+    std::string text = RowText("measure", {r.page, r.control, r.setting, r.unit_label}, 2);
+    text += " " + std::to_string(kind) +
+            (kind ? " " + std::to_string(r.minimum) + " " + std::to_string(r.maximum) : " - -");
+    add("measure", r.page, text);
+  }
+  for (int i = 1; i < CountButtonValues(); ++i) {
+    const ButtonValueRow& r = ButtonValueAt(i);
+    add("button", r.page, RowText("button", {r.page, r.button, r.parameter, r.value}, 2));
+  }
+  for (auto& [key, list] : rows)
+    if (key.rfind("button ", 0) == 0) std::sort(list.begin(), list.end());
+  return rows;
+}
+
+// Every row the page descriptions give is in the tables with each of its values, and the
+// complete tables hold nothing else.
+TEST(BindingTables, TablesHoldEveryDescribedRowWithItsValues) {
+  std::istringstream file(test::ReadFileBytes(test::FixturePath("config/binding_rows.txt")));
+  std::map<std::string, std::vector<std::string>> expected;
+  std::set<std::string> rules, control_rules;
+  int control_rules_316 = 0;
+  for (std::string line; std::getline(file, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::string kind, page;
+    fields >> kind >> page;
+    if (kind == "value") {
+      std::string control, parameter, value;
+      fields >> control >> parameter >> value;
+      rules.insert(page + " " + control + " " + std::to_string(ParameterIdByName(parameter.c_str())) +
+                   " " + value);
+    } else if (kind == "control") {
+      control_rules.insert(line.substr(8));
+    } else {
+      expected[kind + " " + page].push_back(line);
+    }
+  }
+  for (auto& [key, list] : expected)
+    if (key.rfind("button ", 0) == 0) std::sort(list.begin(), list.end());
+  const std::map<std::string, std::vector<std::string>> actual = TableRows();
+  for (const auto& [key, list] : expected) {
+    auto found = actual.find(key);
+    ASSERT_NE(found, actual.end()) << key;
+    EXPECT_EQ(found->second, list) << key;
+  }
+  for (const auto& [key, list] : actual) EXPECT_TRUE(expected.count(key)) << "extra rows " << key;
+  std::set<std::string> table_rules, table_control_rules;
+  for (int i = 1; i < CountValueRules(); ++i) {
+    const ValueRuleRow& r = ValueRuleAt(i);
+    table_rules.insert(std::to_string(r.page) + " " + std::to_string(r.control) + " " +
+                       std::to_string(r.parameter) + " " + std::to_string(r.value));
+  }
+  for (int i = 1; i < CountControlRules(); ++i) {
+    const ControlRuleRow& r = ControlRuleAt(i);
+    table_control_rules.insert(std::to_string(r.page) + " " + std::to_string(r.trigger) + " " +
+                               std::to_string(r.target) + " " + std::to_string(r.value) + " " +
+                               std::to_string(r.kind));
+    if (r.page == 201 && r.trigger == 316 && r.value == 1 && r.kind == 0) ++control_rules_316;
+  }
+  for (const std::string& rule : rules) EXPECT_TRUE(table_rules.count(rule)) << rule;
+  for (const std::string& rule : control_rules)
+    EXPECT_TRUE(table_control_rules.count(rule)) << rule;
+  // The printer's own darkness and speed (box 316) turns 26 controls of the ZPL page off.
+  EXPECT_EQ(control_rules_316, 26);
+}
+
 class BindingEngine : public test::ConfigTest {
  protected:
   void SetUp() override {
@@ -99,24 +209,30 @@ class BindingEngine : public test::ConfigTest {
 
 TEST_F(BindingEngine, LengthFieldsClampedInTheirUnits) {
   struct Case {
-    int page, control, setting, hdpi, media_type;
+    int page, control, setting, hdpi, vdpi, media_type;
     const char* typed;  // centimetres
     std::int32_t stored;
   };
+  // The resolutions differ, so that a limit in dots of the wrong direction shows.
   const Case kCases[] = {
-      {204, 113, kParamPeelOff, 203, 0, "1.20", 95},  // 0.1 mm limits
-      {204, 113, kParamPeelOff, 203, 0, "-1.20", -95},
-      {204, 113, kParamPeelOff, 203, 0, "0.50", 50},    // inside: unchanged
-      {200, 118, kParamXOffset, 203, 0, "200", 1250},   // 999 dots at 203 dpi
-      {200, 118, kParamXOffset, 300, 0, "200", 846},    // 999 dots at 300 dpi
-      {205, 174, kParamYOffset, 200, 0, "-40", -3003},  // below 300 dpi: wider range
-      {205, 174, kParamYOffset, 300, 0, "-40", -2398},
-      {226, 105, kParamGapLen, 203, 1, "-200", -999},  // media 1: negated maximum
-      {226, 105, kParamGapLen, 203, 0, "-200", 0},
+      {204, 113, kParamPeelOff, 203, 600, 0, "1.20", 95},  // 0.1 mm limits
+      {204, 113, kParamPeelOff, 203, 600, 0, "-1.20", -95},
+      {204, 113, kParamPeelOff, 203, 600, 0, "0.95", 95},  // the limits themselves
+      {204, 113, kParamPeelOff, 203, 600, 0, "-0.95", -95},
+      {204, 113, kParamPeelOff, 203, 600, 0, "0.50", 50},    // inside: unchanged
+      {200, 118, kParamXOffset, 203, 600, 0, "200", 1250},   // 999 horizontal dots at 203 dpi
+      {200, 118, kParamXOffset, 300, 203, 0, "200", 846},    // 999 horizontal dots at 300 dpi
+      {200, 119, kParamYOffset, 203, 600, 0, "200", 423},    // 999 vertical dots at 600 dpi
+      {200, 119, kParamYOffset, 600, 203, 0, "200", 1250},
+      {200, 119, kParamYOffset, 600, 203, 0, "0.00", 0},     // the minimum itself
+      {205, 174, kParamYOffset, 200, 600, 0, "-40", -3003},  // below 300 dpi: wider range
+      {205, 174, kParamYOffset, 300, 200, 0, "-40", -2398},
+      {226, 105, kParamGapLen, 203, 600, 1, "-200", -999},  // media 1: negated maximum
+      {226, 105, kParamGapLen, 203, 600, 0, "-200", 0},
   };
   for (const Case& c : kCases) {
     SetDevModeSetting(devmode_, kParamHDPI, c.hdpi);
-    SetDevModeSetting(devmode_, kParamVDPI, c.hdpi);
+    SetDevModeSetting(devmode_, kParamVDPI, c.vdpi);
     SetDevModeSetting(devmode_, kParamMediaType, c.media_type);
     SetDevModeSetting(devmode_, kParamSwitch3, 0);
     HWND page = Open(c.page);
@@ -130,16 +246,24 @@ TEST_F(BindingEngine, LengthFieldsClampedInTheirUnits) {
   }
 }
 
-TEST_F(BindingEngine, NumberBelowItsRangeStoresTheMinimum) {
-  HWND page = Open(200);
-  FillPageControls(page, 200, devmode_, nullptr);
-  SetDlgItemTextA(page, 171, "0");
-  ReadPageControls(page, 200, devmode_, nullptr);
-  EXPECT_EQ(GetDevModeSetting(devmode_, kParamSwitch4), 1);
-  char shown[16] = {};
-  GetDlgItemTextA(page, 171, shown, sizeof shown);
-  EXPECT_STREQ(shown, "1");
-  DestroyWindow(page);
+TEST_F(BindingEngine, NumbersAreStoredWithinTheirRange) {
+  const struct {
+    const char* typed;
+    std::int32_t stored;
+  } kCases[] = {{"0", 1}, {"1", 1}, {"2", 2}, {"999", 999}, {"1000", 999}, {"-5", 1}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.typed);
+    SetDevModeSetting(devmode_, kParamSwitch4, 500);
+    HWND page = Open(200);
+    FillPageControls(page, 200, devmode_, nullptr);
+    SetDlgItemTextA(page, 171, c.typed);  // Switch4 1..999
+    ReadPageControls(page, 200, devmode_, nullptr);
+    EXPECT_EQ(GetDevModeSetting(devmode_, kParamSwitch4), c.stored);
+    char shown[16] = {};
+    GetDlgItemTextA(page, 171, shown, sizeof shown);
+    EXPECT_EQ(std::string(shown), std::to_string(c.stored));
+    DestroyWindow(page);
+  }
 }
 
 TEST_F(BindingEngine, ClickedRadioStoresItsValueAndButtonsFollowTheSetting) {
@@ -186,6 +310,57 @@ TEST_F(BindingEngine, TemplateWithoutRowsChangesNothing) {
   ReadPageControls(page, 999, devmode_, nullptr);
   EXPECT_EQ(std::memcmp(before, devmode_, sizeof before), 0);
   DestroyWindow(page);
+}
+
+TEST_F(BindingEngine, ScrollBarsShowTheirSettingAndItsTextWhenFilled) {
+  SetDevModeSetting(devmode_, kParamRibbonSaver, 100);
+  SetDevModeSetting(devmode_, kParamDualBuffer, 6000);
+  HWND page = Open(206);
+  ASSERT_NE(page, nullptr);
+  FillPageControls(page, 206, devmode_, nullptr);
+  EXPECT_EQ(GetScrollPos(GetDlgItem(page, 113), SB_CTL), 100);
+  char text[16] = {};
+  GetDlgItemTextA(page, 116, text, sizeof text);
+  EXPECT_STREQ(text, "25%");  // of 0..400
+  GetDlgItemTextA(page, 117, text, sizeof text);
+  EXPECT_STREQ(text, "100%");
+  DestroyWindow(page);
+}
+
+UiData* g_media_ui = nullptr;
+INT_PTR MediaPageProc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
+  if (message == WM_INITDIALOG) return TRUE;
+  if (message != WM_COMMAND || !g_media_ui) return FALSE;
+  OnPageCommand(g_media_ui, dialog, 223, LoWord(wparam), wparam);
+  return TRUE;
+}
+
+// Template 223 keeping its media choice apart (ConstPar5 1): a media picked offers its print
+// modes at once.
+TEST_F(BindingEngine, MediaChoiceRefillsThePrintModesOnTemplate223) {
+  std::string path = platform::ToWindowsPath(test::FixturePath("config/MEDIA223.ini"));
+  DefinitionLoadError error{};
+  PrinterDefinition* definition =
+      LoadPrinterDefinitionFromText(nullptr, path.c_str(), nullptr, 0, &error);
+  ASSERT_NE(definition, nullptr) << error.reason;
+  auto ui = std::make_unique<UiData>();
+  ui->magic = kUiDataMagic;
+  ui->definition = definition;
+  std::memcpy(ui->working_devmode, devmode_, kDriverDevModeSize);
+  SetDevModeSetting(ui->working_devmode, kParamPrintMode, 4);
+  LoadResourceLibraries(ui.get());  // no printer: the library's own texts
+  g_media_ui = ui.get();
+  HWND page = CreateDialogParamW(pack_, MakeIntResourceW(223), nullptr, MediaPageProc, 0);
+  ASSERT_NE(page, nullptr);
+  FillCombo(page, 152, "Gap|Continuous|Mark", 0);
+  ASSERT_TRUE(platform::UserSelect(page, 152, 2));
+  EXPECT_EQ(platform::ControlItems(page, 150),
+            (std::vector<std::u16string>{u"Tear off", u"Peel off", u"Rewind"}));
+  EXPECT_EQ(SendDlgItemMessageW(page, 150, CB_GETCURSEL, 0, 0), 2);  // PrintMode 4
+  DestroyWindow(page);
+  g_media_ui = nullptr;
+  FreeResourceLibraries();
+  FreePrinterDefinition(definition);
 }
 
 UiData* g_switched_ui = nullptr;

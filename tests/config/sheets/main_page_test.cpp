@@ -16,7 +16,9 @@
 #include "config/sheets/label_size.h"
 #include "config/sheets/label_stocks.h"
 #include "config/language_resources.h"
+#include "config/sheets/page_toolkit.h"
 #include "config/sheets/property_sheets.h"
+#include "config/sheets/ui_data.h"
 #include "tests/config/config_fixture.h"
 
 namespace pella::config {
@@ -273,6 +275,156 @@ TEST_F(MainPage, MediaSensingControlsShowTheStockOrTheSettings) {
   StockPaperListFree(&ui->stocks);
   FreePrinterDefinition(definition);
   FreeLibrary(pack);
+}
+
+// Copies outside 1 .. MaxCopies are stored as the nearest of them, so that the library's own
+// check of the committed device mode takes it.
+TEST_F(MainPage, CopiesAreKeptWithinWhatTheDeviceModeCheckTakes) {
+  ConfigPrinter printer("CAPS.ini", "config/CAPS.ini");  // MaxCopies 500
+  const struct {
+    const char* typed;
+    std::int32_t stored;
+  } kCases[] = {{"0", 1}, {"1", 1}, {"500", 500}, {"501", 500}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.typed);
+    DocumentSheet sheet(printer, Input(printer, kUnitCentimetre));
+    ASSERT_TRUE(sheet.Type(kCopiesField, c.typed));
+    const std::vector<std::uint8_t>& out = sheet.Ok();
+    EXPECT_EQ(sheet.Committed(kParamQuantity), c.stored);
+    PrinterDefinition* definition = LoadPrinterDefinitionForPrinter(printer.handle());
+    ASSERT_NE(definition, nullptr);
+    EXPECT_EQ(CheckJobDevMode(printer.handle(), definition, out.data()), 0);
+    FreePrinterDefinition(definition);
+  }
+}
+
+// The printer's own darkness and speed (box 316 of the options page) keep the main page's
+// darkness and speed off, also after the unit changes, and a darkness the page holds then is
+// not the one committed.
+TEST_F(MainPage, PrintersOwnDarknessKeepsTheCombosOffThroughAUnitChange) {
+  ConfigPrinter printer("CAPS.ini", "config/CAPS.ini");  // AdvancedDlg 201
+  std::vector<std::uint8_t> input = Input(printer, kUnitCentimetre);
+  SetDevModeSetting(input.data(), kParamSwitch6, 0);
+  DocumentSheet sheet(printer, input);
+  HWND page = sheet.page();
+  ASSERT_TRUE(platform::SheetSwitchPage(sheet.sheet(), 1));
+  HWND options = platform::SheetPageWindow(sheet.sheet(), 1);
+  ASSERT_TRUE(IsWindowEnabled(GetDlgItem(options, 101)));
+  ASSERT_TRUE(platform::UserClick(options, 316));
+  // The page's own print-mode, media and sensor controls follow the printer too.
+  for (int id : {101, 150, 108, 123, 1201})
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(options, id))) << id;
+  ASSERT_TRUE(platform::SheetSwitchPage(sheet.sheet(), 0));
+  const int kSwitched[] = {kDarknessCombo, kDarknessLabel, kSpeedCombo, kSpeedLabel,
+                           kSpeedUnitText};
+  for (int id : kSwitched) EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, id))) << id;
+  ASSERT_TRUE(platform::UserClick(page, kInchRadio));
+  for (int id : kSwitched) EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, id))) << id;
+  EXPECT_FALSE(platform::UserSelect(page, kDarknessCombo, 3));
+  // Turned off again, the combos are the user's once more.
+  ASSERT_TRUE(platform::SheetSwitchPage(sheet.sheet(), 1));
+  ASSERT_TRUE(platform::UserClick(options, 316));
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(options, 101)));
+  ASSERT_TRUE(platform::SheetSwitchPage(sheet.sheet(), 0));
+  for (int id : kSwitched) EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page, id))) << id;
+  EXPECT_TRUE(platform::SheetOk(sheet.sheet()));  // both pages made: each reports the result
+  EXPECT_EQ(sheet.Committed(kParamSwitch6), 0);
+}
+
+// The buttons open the options page, the memory cards and the barcode fonts as dialogs; what
+// the options dialog sets is committed with the sheet.
+struct OpenedDialogs {
+  std::vector<int> templates;
+};
+void RecordAndChoosePrintMode(HWND dialog, void* context) {
+  static_cast<OpenedDialogs*>(context)->templates.push_back(platform::DialogTemplateId(dialog));
+  if (platform::DialogTemplateId(dialog) != 201) return;  // the others are cancelled
+  EXPECT_TRUE(platform::UserClick(dialog, 103));           // rewind
+  SendMessageW(dialog, WM_COMMAND, MakeWParam(IDOK, BN_CLICKED), 0);
+}
+
+TEST_F(MainPage, ButtonsOpenTheOptionsMemoryCardAndBarcodeFontDialogs) {
+  ConfigPrinter printer("CAPS.ini", "config/CAPS.ini");
+  std::vector<std::uint8_t> input = Input(printer, kUnitCentimetre);
+  SetDevModeSetting(input.data(), kParamPrintMode, 0);
+  SetDevModeSetting(input.data(), kParamSwitch6, 0);
+  DocumentSheet sheet(printer, input);
+  // The options page is open in the sheet too: it shows what the dialog sets, and keeps it.
+  ASSERT_TRUE(platform::SheetSwitchPage(sheet.sheet(), 1));
+  HWND options = platform::SheetPageWindow(sheet.sheet(), 1);
+  ASSERT_TRUE(platform::SheetSwitchPage(sheet.sheet(), 0));
+  OpenedDialogs opened;
+  for (int id : {201, 107, 108}) platform::SetModalScript(id, RecordAndChoosePrintMode, &opened);
+  for (int button : {kOptionsButton, kMemoryCardButton, kBarcodeFontsButton})
+    SendMessageW(sheet.page(), WM_COMMAND, MakeWParam(button, BN_CLICKED), 0);
+  platform::ClearModalScripts();
+  EXPECT_EQ(opened.templates, (std::vector<int>{201, 107, 108}));
+  auto* ui = reinterpret_cast<UiData*>(GetWindowLongPtrW(sheet.page(), DWLP_USER));
+  EXPECT_EQ(ui->options_dialog, nullptr);
+  EXPECT_EQ(GetOptionsPageWindow(ui), options);
+  EXPECT_EQ(IsDlgButtonChecked(options, 103), BST_CHECKED);
+  EXPECT_TRUE(platform::SheetOk(sheet.sheet()));
+  EXPECT_EQ(sheet.Committed(kParamPrintMode), 2);
+}
+
+// A family without an options page (AdvancedDlg 0) hides the button, which opens nothing.
+TEST_F(MainPage, OptionsButtonIsHiddenWithoutAnOptionsPage) {
+  ConfigPrinter printer("PLI203.DAT");
+  DocumentSheet sheet(printer, Input(printer, kUnitCentimetre));
+  EXPECT_FALSE(IsWindowVisible(GetDlgItem(sheet.page(), kOptionsButton)));
+  auto* ui = reinterpret_cast<UiData*>(GetWindowLongPtrW(sheet.page(), DWLP_USER));
+  EXPECT_EQ(ShowOptionsDialog(sheet.page(), ui), -1);
+  EXPECT_EQ(ui->current_subdialog, 0);
+}
+
+TEST_F(MainPage, PreviewShowsTheOrientationChosen) {
+  ConfigPrinter printer("CAPS.ini", "config/CAPS.ini");
+  std::vector<std::uint8_t> input = Input(printer, kUnitCentimetre);
+  SetDevModeSetting(input.data(), kParamOrientation, 0);
+  DocumentSheet sheet(printer, input);
+  HWND page = sheet.page();
+  RECT frame{};
+  GetClientRect(GetDlgItem(page, kPreviewButton), &frame);
+  // The 32 x 32 picture at its own size, centred in the control.
+  const std::string at = std::to_string((frame.right - 32) / 2) + "," +
+                         std::to_string((frame.bottom - 32) / 2) + "," +
+                         std::to_string((frame.right - 32) / 2 + 32) + "," +
+                         std::to_string((frame.bottom - 32) / 2 + 32) + " from 32,32";
+  const struct {
+    int control;
+    int picture;
+  } kClicks[] = {{kLandscapeRadio, 10104}, {kRotateCheck, 10106}, {kPortraitRadio, 10105},
+                 {kRotateCheck, 10103}};
+  for (const auto& click : kClicks) {
+    SCOPED_TRACE(click.picture);
+    platform::TakeDrawingRecord();
+    ASSERT_TRUE(platform::UserClick(page, click.control));
+    EXPECT_EQ(platform::TakeDrawingRecord(),
+              (std::vector<std::string>{"invalidate 121",
+                                        "bitmap " + std::to_string(click.picture) + " " + at}));
+  }
+  sheet.Ok();
+  EXPECT_EQ(sheet.Committed(kParamOrientation), 0);
+}
+
+TEST_F(MainPage, CentreWindowCentresOnTheScreenAndShiftsByTen) {
+  HWND window = CreateDialogParamW(
+      test::ConfigTestModule(), MakeIntResourceW(kLanguagePageTemplate), nullptr,
+      [](HWND, UINT message, WPARAM, LPARAM) -> INT_PTR { return message == WM_INITDIALOG; }, 0);
+  ASSERT_NE(window, nullptr);
+  RECT before{};
+  GetWindowRect(window, &before);
+  const int width = before.right - before.left, height = before.bottom - before.top;
+  for (bool up_left : {true, false}) {
+    CentreWindow(window, up_left);
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    const int shift = up_left ? -10 : 10;
+    EXPECT_EQ(rect.left, (1024 - width) / 2 + shift);
+    EXPECT_EQ(rect.top, (768 - height) / 2 + shift);
+    EXPECT_EQ(rect.right - rect.left, width);
+  }
+  DestroyWindow(window);
 }
 
 // A sheet library that refuses the page of one template; the others get handles 1, 2, ...

@@ -1,5 +1,6 @@
 #include "config/sheets/options_page.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "common/definitions/device_mode.h"
 #include "common/definitions/vocabulary.h"
 #include "config/language_resources.h"
+#include "config/sheets/binding_tables.h"
 #include "config/sheets/property_sheets.h"
 #include "tests/config/config_fixture.h"
 #include "win/spooler.h"
@@ -273,7 +275,8 @@ TEST_F(OptionsPage, CalibrateSendsItsJobAndOkStoresThePage) {
   SetConstant(kParamAdvancedDlg, 201);
   SetSetting(kParamSwitch6, 0);
   SetSetting(kParamPrintMode, 0);
-  Presses presses{{313, 316, 103}};
+  // 316 last: the printer's own settings turn the page's print-mode radios off.
+  Presses presses{{313, 103, 316}};
   platform::SetModalScript(201, PressAllThenOk, &presses);
   EXPECT_EQ(ShowSubDialog(201, nullptr, OptionsPageProc, ui()), IDOK);
   platform::ClearModalScripts();
@@ -287,6 +290,36 @@ TEST_F(OptionsPage, CalibrateSendsItsJobAndOkStoresThePage) {
   EXPECT_EQ(std::string(log.bytes.begin() + log.jobs[0].first_byte,
                         log.bytes.begin() + log.jobs[0].end_byte),
             "~JC\n");
+}
+
+// The options templates of the DPL, Direct Protocol, cab and Domino families in the library's
+// English pack hold each control their binding rows and rules name, so that every setting of
+// the template is shown and stored (Direct Protocol leaves out the details of a paper, which
+// the page would show for papers that have none).
+TEST_F(OptionsPage, FamilyTemplatesHoldTheControlsTheirRowsName) {
+  const std::vector<int> left_out = {115, 116, 137, 138};
+  for (int t : {202, 213, 216, 244}) {
+    SCOPED_TRACE(t);
+    HWND page = CreateDialogParamW(
+        test::ConfigTestModule(), MakeIntResourceW(static_cast<WORD>(t)), nullptr,
+        [](HWND, UINT message, WPARAM, LPARAM) -> INT_PTR { return message == WM_INITDIALOG; }, 0);
+    ASSERT_NE(page, nullptr);
+    std::vector<int> named;
+    for (int i = FindMeasureField(0, t); i; i = FindMeasureField(i, t))
+      named.insert(named.end(), {MeasureFieldAt(i).control, MeasureFieldAt(i).unit_label});
+    for (int i = FindIntField(0, t); i; i = FindIntField(i, t)) named.push_back(IntFieldAt(i).control);
+    for (int i = FindButtonValue(0, t); i; i = FindButtonValue(i, t))
+      named.push_back(ButtonValueAt(i).button);
+    for (int i = FindComboField(0, t); i; i = FindComboField(i, t))
+      named.push_back(ComboFieldAt(i).combo);
+    for (int i = FindControlRule(0, t); i; i = FindControlRule(i, t))
+      named.insert(named.end(), {ControlRuleAt(i).trigger, ControlRuleAt(i).target});
+    EXPECT_FALSE(named.empty());
+    for (int id : named)
+      if (t != 216 || std::count(left_out.begin(), left_out.end(), id) == 0)
+        EXPECT_NE(GetDlgItem(page, id), nullptr) << id;
+    DestroyWindow(page);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "config/sheets/property_sheets.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -126,6 +127,44 @@ TEST_F(PropertySheets, DocumentSheetWritesTheOutputOnlyWhenItHoldsTheDevMode) {
   EXPECT_EQ(DrvDocumentPropertySheets(nullptr, reinterpret_cast<LPARAM>(&copy)), 1);
   EXPECT_EQ(GetDevModeSetting(output.data(), kParamDarkness), 23);
   EXPECT_EQ(CheckDevModeChecksum(output.data()), 1);
+}
+
+// Without a user interface the device mode goes only into a buffer that holds it; a smaller
+// one is left as it was and the size it needs is reported.
+TEST_F(PropertySheets, DocumentPropertiesWithoutWindowWritesOnlyIntoABufferThatHoldsIt) {
+  ConfigPrinter printer("PLZ203.DAT");
+  std::vector<std::uint8_t> input = test::PrinterDefaultDevMode(printer);
+  SetDevModeSetting(input.data(), kParamDarkness, 23);
+  StampDevModeChecksum(input.data());
+  constexpr std::uint8_t kUntouched = 0xEE;
+  const struct {
+    DWORD size;
+    LONG result;
+  } cases[] = {{220, -1}, {kDriverDevModeSize - 1, -1}, {kDriverDevModeSize, 1},
+               {kDriverDevModeSize + 300, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    // The buffer is exactly as large as the caller says, so a write past it is an overrun.
+    std::vector<std::uint8_t> output(c.size, kUntouched);
+    DOCUMENTPROPERTYHEADER header{sizeof header,
+                                  0,
+                                  printer.handle(),
+                                  printer.wide_name(),
+                                  reinterpret_cast<const DEVMODEW*>(input.data()),
+                                  reinterpret_cast<DEVMODEW*>(output.data()),
+                                  c.size,
+                                  DM_COPY};
+    EXPECT_EQ(DrvDocumentPropertySheets(nullptr, reinterpret_cast<LPARAM>(&header)), c.result);
+    EXPECT_EQ(header.cbOut, DWORD{kDriverDevModeSize});
+    const std::size_t written = c.result == 1 ? kDriverDevModeSize : 0;
+    EXPECT_EQ(std::count(output.begin() + static_cast<std::ptrdiff_t>(written), output.end(),
+                         kUntouched),
+              static_cast<std::ptrdiff_t>(c.size - written));
+    if (c.result == 1) {
+      EXPECT_EQ(GetDevModeSetting(output.data(), kParamDarkness), 23);
+      EXPECT_EQ(CheckDevModeChecksum(output.data()), 1);
+    }
+  }
 }
 
 // A sheet closed after the header it was opened with is gone (its caller returned early) ends

@@ -56,6 +56,22 @@ TEST(Files, WriteReadAndSize) {
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 
+// A folder where a file is to be opened is refused with access denied, for reading and
+// writing alike, as Windows refuses it (the superuser too).
+TEST(Files, AFolderInPlaceOfTheFileIsAccessDenied) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.path() + "/taken");
+  std::string path = pella::platform::ToWindowsPath(dir.path()) + "\\taken";
+  for (DWORD access : {GENERIC_READ, GENERIC_WRITE}) {
+    SCOPED_TRACE(access);
+    EXPECT_EQ(CreateFileA(path.c_str(), access, 0, nullptr,
+                          access == GENERIC_READ ? OPEN_EXISTING : CREATE_ALWAYS, 0, nullptr),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(dir.path() + "/taken"));
+}
+
 TEST(FileMapping, MapsAWholeFileAndRefusesAnEmptyOne) {
   TempDir dir;
   dir.Write("full.txt", "[Section]\r\nKey=1\r\n");
