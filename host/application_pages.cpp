@@ -59,6 +59,11 @@ std::int16_t KindOf(const DrawItem& item) {
   }
 }
 
+// Items sent as they stand: driver-command records and raw printer data.
+bool IsRecord(const DrawItem& item) {
+  return item.kind == DrawKind::kCommand || item.kind == DrawKind::kPassthrough;
+}
+
 struct Entry {
   std::int32_t kind;
   int mode;
@@ -75,17 +80,17 @@ class PagePlayer {
     if (number_ == 0 && !job_.recall_form.empty() &&
         !Send(6143, FormJobPayload(job_.recall_form), "the form to print into"))
       return false;
-    for (std::size_t i = 0; i < page_.items.size(); ++i) {
-      const DrawItem& item = page_.items[i];
-      if (item.kind == DrawKind::kCommand || item.kind == DrawKind::kPassthrough) {
-        if (!host_.draw(item, error_)) return false;
-        drawn_[i] = true;
-      } else if (KindOf(item) == 0) {
+    for (const DrawItem& item : page_.items)
+      if (!IsRecord(item) && KindOf(item) == 0)
         return Fail(item.where + ": cannot be drawn on an application page");
-      }
-    }
+    // The page is begun first: the records and raw data of the page belong inside it.
     std::int32_t wanted = 0;
     if (!Step(&wanted)) return false;
+    for (std::size_t i = 0; i < page_.items.size(); ++i) {
+      if (!IsRecord(page_.items[i])) continue;
+      if (!host_.draw(page_.items[i], error_)) return false;
+      drawn_[i] = true;
+    }
     for (int steps = 0; steps < kMaxSteps; ++steps) {
       std::vector<Entry> entries;
       if (!Wanted(&entries) || !Serve(entries)) return false;

@@ -37,8 +37,9 @@ bool ParseWholeNumber(const std::string& text, std::int64_t low, std::int64_t hi
                 : base == 16 && c >= 'A' && c <= 'F' ? c - 'A' + 10
                                                      : -1;
     if (digit < 0) return false;
+    // Checked before the step, so that the magnitude never wraps.
+    if (magnitude > (kLargest - digit) / base) return false;
     magnitude = magnitude * base + digit;
-    if (magnitude > kLargest) return false;
   }
   std::int64_t number = negative ? -magnitude : magnitude;
   if (number < low || number > high) return false;

@@ -135,7 +135,7 @@ constexpr CommandEntry kCommands[] = {
     {16, 0, 0, ListDatePictures},
     {17, 24, -1, QueryEllipseCaps},
     {6094, 0, 0, QueryWantedElements},
-    {6095, 56, 0, SetElementDescriptor},
+    {6095, 36, 0, SetElementDescriptor},
     {6096, 6, -1, DrawBoxElement},
     {6097, 0, -1, DrawBarcodeElement},
     {6098, 10, -1, SetCutAndBatch},

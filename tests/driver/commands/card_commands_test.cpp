@@ -358,6 +358,25 @@ TEST(CardCommands, GraphicDownloadOnFamily223UsesTheSlotAfterTheEmptyOnes) {
   EXPECT_EQ(job.Take(), "");
 }
 
+// A graphic without dots is refused before anything is written, on a printer that rebuilds its
+// rows bottom-up as well as on one that does not.
+TEST(CardCommands, GraphicDownloadRefusesAGraphicWithoutDots) {
+  for (const char* top_down : {"1", "0"}) {
+    Job job({{"ConstParams", "TopDown", top_down},
+             {"MemoryCards", "MCSlot1", "A,1,2,0"},
+             {"Escapes", "DlGrStart", "<G>"},
+             {"Escapes", "DlGrEnd", "<g>"}});
+    const std::pair<int, int> shapes[] = {{0, 2}, {8, 0}};
+    for (const auto& [width, height] : shapes) {
+      std::vector<std::uint8_t> record =
+          CommandRecord(6109, 282, {{260, width}, {262, height}, {264, 1}, {266, 5}});
+      EXPECT_EQ(job.Result(record), 0) << top_down << " " << width << "x" << height;
+      EXPECT_EQ(WordAt(record, 6 + 268), 0);
+      EXPECT_EQ(job.Take(), "");
+    }
+  }
+}
+
 // The record's bitmap has set bits blank: rows of ink at its bottom stay in the PCX even on a
 // printer whose own graphics take set bits as ink.
 TEST(CardCommands, GraphicDownloadKeepsInkRowsAtTheBottom) {

@@ -84,7 +84,7 @@ const MinimumCase kMinimums[] = {
     {6115, 47, -1, -1},
     {6116, 15, -1, -1},
     {6122, 818, -1, 1},
-    {6095, 56, 0, 0},  // a descriptor of no kind describes nothing that is drawn
+    {6095, 36, 0, 0},  // a descriptor of no kind describes nothing that is drawn
 };
 // clang-format on
 
