@@ -138,7 +138,7 @@ constexpr CommandEntry kCommands[] = {
     {6095, 36, 0, SetElementDescriptor},
     {6096, 6, -1, DrawBoxElement},
     {6097, 0, -1, DrawBarcodeElement},
-    {6098, 10, -1, SetCutAndBatch},
+    {6098, 8, -1, SetCutAndBatch},
     {6099, 30, -1, QueryMemoryCardCaps},
     {6100, 2322, -1, ListMemoryCards},
     {6101, 524, -1, SetMemoryCardFile},
