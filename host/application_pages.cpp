@@ -59,6 +59,11 @@ std::int16_t KindOf(const DrawItem& item) {
   }
 }
 
+// Items sent as they stand: driver-command records and raw printer data.
+bool IsRecord(const DrawItem& item) {
+  return item.kind == DrawKind::kCommand || item.kind == DrawKind::kPassthrough;
+}
+
 struct Entry {
   std::int32_t kind;
   int mode;
@@ -75,22 +80,20 @@ class PagePlayer {
     if (number_ == 0 && !job_.recall_form.empty() &&
         !Send(6143, FormJobPayload(job_.recall_form), "the form to print into"))
       return false;
-    for (std::size_t i = 0; i < page_.items.size(); ++i) {
-      const DrawItem& item = page_.items[i];
-      if (item.kind == DrawKind::kCommand || item.kind == DrawKind::kPassthrough) {
-        if (!host_.draw(item, error_)) return false;
-        drawn_[i] = true;
-      } else if (KindOf(item) == 0) {
+    for (const DrawItem& item : page_.items)
+      if (!IsRecord(item) && KindOf(item) == 0)
         return Fail(item.where + ": cannot be drawn on an application page");
-      }
-    }
     std::int32_t wanted = 0;
     if (!Step(&wanted)) return false;
     for (int steps = 0; steps < kMaxSteps; ++steps) {
       std::vector<Entry> entries;
-      if (!Wanted(&entries) || !Serve(entries)) return false;
+      if (!Wanted(&entries) || !SendRecords(entries) || !Serve(entries)) return false;
       if (!Step(&wanted)) return false;
-      if (wanted == 0) return true;  // the page has ended (or there is nothing to print)
+      if (wanted == 0) {  // the page has ended (or there is nothing to print)
+        if (records_sent_ || !HasRecords()) return true;
+        return Fail("page " + std::to_string(number_ + 1) +
+                    ": the driver wanted no elements of this label for the page's records");
+      }
     }
     return Fail("page " + std::to_string(number_ + 1) + ": the driver's page did not end");
   }
@@ -143,6 +146,27 @@ class PagePlayer {
         drawn_[i] = true;
         break;
       }
+    }
+    return true;
+  }
+
+  bool HasRecords() const {
+    return std::any_of(page_.items.begin(), page_.items.end(), IsRecord);
+  }
+
+  // The page's records and raw data go in once the driver is drawing this label's elements (the
+  // page begun, its format open), in the order of the page.
+  bool SendRecords(const std::vector<Entry>& entries) {
+    if (records_sent_) return true;
+    const bool drawing = std::any_of(entries.begin(), entries.end(), [](const Entry& e) {
+      return (e.kind == kKindRect || e.kind == kKindText) && e.mode != kModeStored;
+    });
+    if (!drawing) return true;
+    records_sent_ = true;
+    for (std::size_t i = 0; i < page_.items.size(); ++i) {
+      if (!IsRecord(page_.items[i])) continue;
+      if (!host_.draw(page_.items[i], error_)) return false;
+      drawn_[i] = true;
     }
     return true;
   }
@@ -215,6 +239,7 @@ class PagePlayer {
   std::vector<bool> drawn_;
   bool announced_ = false;
   bool stored_ = false;
+  bool records_sent_ = false;
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 //
 // Without --length the payload is the HEX bytes as given, its own length word included. With
 // --length N it is N bytes whose first word is N, the HEX bytes (if any) following that word.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <span>
@@ -303,9 +304,11 @@ int RunCommand(const std::vector<std::string>& args) {
       (problem.empty() && !BuildPayload(options, &payload, &problem)))
     return ReportUsage(problem, kUsage);
   if (!CheckModelKnown(options.model)) return 2;
-  if (!driver::FindCommand(options.code))
-    std::fprintf(stderr, "pellahost: the driver has no command %d: its result stays 0\n",
-                 options.code);
+  const driver::CommandEntry* entry = driver::FindCommand(options.code);
+  if (!entry) {
+    std::fprintf(stderr, "pellahost: the driver has no command %d\n", options.code);
+    return 1;
+  }
 
   EnabledDevice device;
   std::string error;
@@ -332,6 +335,24 @@ int RunCommand(const std::vector<std::string>& args) {
   std::printf("\n");
   PrintAnswer(options.code, result,
               std::vector<std::uint8_t>(answer.begin() + kRecordHeader, answer.end()));
+  // A payload below the command's minimum is refused without effect, whatever its result word
+  // says; a result of -1 is the driver's refusal.
+  std::vector<std::uint8_t> record(kRecordHeader + payload.size(), 0);
+  StoreU16(record.data(), static_cast<std::uint32_t>(record.size()));
+  std::copy(payload.begin(), payload.end(), record.begin() + kRecordHeader);
+  if (entry->min_length > 0 &&
+      !driver::PayloadOfRecord(record.data(), static_cast<std::int32_t>(record.size()))
+           .Has(entry->min_length)) {
+    std::fprintf(stderr,
+                 "pellahost: the driver refused the record: command %d needs a payload of %d "
+                 "bytes or more, its length word included\n",
+                 options.code, entry->min_length);
+    return 1;
+  }
+  if (result == -1) {
+    std::fprintf(stderr, "pellahost: the driver refused the record (result -1)\n");
+    return 1;
+  }
   return 0;
 }
 

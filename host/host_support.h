@@ -5,15 +5,10 @@
 #include <cstdint>
 #include <string>
 
+#include "host/whole_number.h"
 #include "win/base.h"
 
 namespace pella::host {
-
-// A whole number written in decimal ("010" is ten) or, after "0x", in hexadecimal, with an
-// optional sign and nothing around it (blanks are refused, leading or trailing alike), that lies
-// within [low, high]. False for anything else.
-bool ParseWholeNumber(const std::string& text, std::int64_t low, std::int64_t high,
-                      std::int64_t* value);
 
 // A command line that makes no command: the problem (when there is one) and the usage on
 // standard error; returns the exit status 2.

@@ -855,12 +855,17 @@ int RunPrint(const std::vector<std::string>& args) {
           all_drawn = false;
         }
       }
+      // The records of one job item (a font download is hundreds) are refused once, as one.
+      const std::string* refused_item = nullptr;
       for (const DrawItem& item : job.pages[p].items) {
         if (job.application) break;
+        if (refused_item && item.kind == DrawKind::kCommand && item.where == *refused_item)
+          continue;
         std::string item_error;
         if (!drawer.Draw(item, &item_error)) {
           std::fprintf(stderr, "pellahost: %s\n", item_error.c_str());
           all_drawn = false;
+          if (item.kind == DrawKind::kCommand) refused_item = &item.where;
         }
       }
       if (!options.page_png.empty()) {

@@ -33,6 +33,7 @@
 
 #include "common/definitions/device_mode.h"
 #include "common/definitions/vocabulary.h"
+#include "host/action_scripts.h"
 #include "host/config_library.h"
 #include "host/host_commands.h"
 #include "host/host_support.h"
@@ -49,75 +50,17 @@ constexpr char kUsage[] =
     "usage: pellahost sheet document|device --printer NAME --script FILE [--devmode FILE]\n"
     "                      [--out FILE]\n";
 
-struct Action {
-  int line = 0;
-  std::string verb;
-  int id = 0;
-  std::string text;  // the rest of the line
-};
-
-struct Script {
-  std::vector<Action> sheet;                   // actions on the sheet
-  std::map<int, std::vector<Action>> dialogs;  // actions on modal dialogs by template
-};
-
 bool ParseScript(const std::string& path, Script* script) {
   std::ifstream file(path);
   if (!file) {
     std::fprintf(stderr, "pellahost: cannot read %s\n", path.c_str());
     return false;
   }
-  std::string line;
-  int number = 0;
-  std::vector<Action>* target = &script->sheet;
-  auto fail = [&](const char* why) {
-    std::fprintf(stderr, "pellahost: %s line %d: %s\n", path.c_str(), number, why);
-    return false;
-  };
-  while (std::getline(file, line)) {
-    ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::size_t start = line.find_first_not_of(' ');
-    if (start == std::string::npos || line[start] == '#') continue;
-    std::istringstream words(line.substr(start));
-    Action action;
-    action.line = number;
-    words >> action.verb;
-    static const char* const kWithId[] = {"page",  "template", "type",  "check",  "select",
-                                          "choose", "press",   "dialog", "command"};
-    bool with_id = false;
-    for (const char* verb : kWithId) with_id = with_id || action.verb == verb;
-    if (with_id) {
-      std::string id_word;
-      words >> id_word;
-      std::int64_t id = 0;
-      if (!ParseWholeNumber(id_word, 0, 0xFFFF, &id)) return fail("a number must follow");
-      action.id = static_cast<int>(id);
-      std::getline(words, action.text);
-      if (!action.text.empty() && action.text[0] == ' ') action.text.erase(0, 1);
-    } else if (action.verb == "answer" || action.verb == "file") {
-      std::getline(words, action.text);
-      if (!action.text.empty() && action.text[0] == ' ') action.text.erase(0, 1);
-      if (action.verb == "answer" && action.text != "yes" && action.text != "no")
-        return fail("yes or no must follow");
-      if (action.verb == "file" && action.text.empty()) return fail("a path must follow");
-    } else if (action.verb != "ok" && action.verb != "cancel" && action.verb != "end") {
-      return fail("unknown action");
-    }
-    if (action.verb == "dialog") {
-      if (target != &script->sheet) return fail("a dialog inside a dialog");
-      target = &script->dialogs[action.id];
-    } else if (action.verb == "end") {
-      if (target == &script->sheet) return fail("end outside a dialog");
-      target = &script->sheet;
-    } else {
-      if ((action.verb == "page" || action.verb == "template") && target != &script->sheet)
-        return fail("page inside a dialog");
-      target->push_back(action);
-    }
-  }
-  if (target != &script->sheet) return fail("dialog without end");
-  return true;
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::string error;
+  if (ParseSheetScript(text, script, &error)) return true;
+  std::fprintf(stderr, "pellahost: %s %s\n", path.c_str(), error.c_str());
+  return false;
 }
 
 // Plays one action on a dialog or page; false when it cannot be done.

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "common/definitions/vocabulary.h"
+#include "host/action_scripts.h"
 #include "host/config_library.h"
 #include "host/host_commands.h"
 #include "host/host_support.h"
@@ -87,31 +88,6 @@ bool ReadText(const std::string& path, std::string* text) {
   }
   text->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
   return true;
-}
-
-// The script's lines as (line number, verb, rest), without blank and comment lines.
-struct Line {
-  int number = 0;
-  std::string verb;
-  std::string rest;
-};
-
-std::vector<Line> ScriptLines(const std::string& text) {
-  std::vector<Line> lines;
-  std::istringstream input(text);
-  std::string line;
-  int number = 0;
-  while (std::getline(input, line)) {
-    ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::size_t start = line.find_first_not_of(' ');
-    if (start == std::string::npos || line[start] == '#') continue;
-    std::size_t end = line.find(' ', start);
-    Line parsed{number, line.substr(start, end == std::string::npos ? end : end - start), ""};
-    if (end != std::string::npos) parsed.rest = line.substr(end + 1);
-    lines.push_back(std::move(parsed));
-  }
-  return lines;
 }
 
 int Fail(const std::string& path, int line, const char* why) {

@@ -11,11 +11,13 @@
 #include <string_view>
 
 #include "common/definitions/definition_fonts.h"
+#include "common/definitions/definition_lookup.h"
 #include "common/definitions/device_mode.h"
 #include "common/definitions/display_values.h"
 #include "common/definitions/printer_definition.h"
 #include "common/definitions/vocabulary.h"
 #include "driver/core/job_values.h"
+#include "driver/ddi/device_fonts.h"
 
 namespace pella::driver {
 namespace {
@@ -100,7 +102,10 @@ constexpr LanguageNames kLanguages[] = {
     {"ZPLKSK", "ZPLKSK"},
     {"SATMI2", "SATEN"},
 };
-constexpr std::int32_t kDriverGeneration = 2;
+// QueryFontCaps bits changed by a custom-font card.
+constexpr std::int32_t kFontCapsPlain = 0x1;
+constexpr std::int32_t kFontCapsInverse = 0x8;
+constexpr std::int32_t kFontCapsCustomCard = 0x200;
 
 // ---- Lists of the definition ----
 
@@ -131,17 +136,6 @@ constexpr std::int32_t kLongFontForm = 128;  // payload length of the long answe
 constexpr std::uint8_t kExpansionListEnd = 255;
 constexpr std::int32_t kExpansionSlots = 15;
 
-// The 1-based index of the first font whose family equals the name (case-insensitively); 0
-// for none or an empty name.
-std::int32_t FontIndexByFamily(DeviceState* state, const char* name) {
-  if (!name[0]) return 0;
-  const std::int32_t fonts = Value(state, kParamNumFonts);
-  for (std::int32_t i = 0; i < fonts; ++i) {
-    const FontRecord* font = GetFontRecordAt(state->definition, i);
-    if (font && strncasecmp(font->family, name, sizeof font->family) == 0) return i + 1;
-  }
-  return 0;
-}
 // Entries of a magnification list before its end mark.
 std::int32_t ExpansionCount(const std::uint8_t* list) {
   std::int32_t n = 0;
@@ -421,7 +415,15 @@ std::int32_t QueryDrawMode(DeviceState* state, CommandPayload& p) {
 }
 
 std::int32_t QueryFontCaps(DeviceState* state, CommandPayload& p) {
-  p.PutI16(2, Value(state, kParamFntEnabled));
+  std::int32_t enabled = Value(state, kParamFntEnabled);
+  // A custom-font card draws its fonts itself: without an inverse-on text it has no inverse
+  // text (bit 3 off, bit 0 on), and bit 9 marks the card.
+  const PrinterDefinition* d = state->definition;
+  if (d && d->default_font_height != 0) {
+    if (d->inverse_on[0] == '\0') enabled = (enabled & ~kFontCapsInverse) | kFontCapsPlain;
+    enabled |= kFontCapsCustomCard;
+  }
+  p.PutI16(2, enabled);
   p.PutI16(4, Value(state, kParamFntHWInc));
   return 1;
 }
@@ -529,7 +531,7 @@ std::int32_t QueryPrinterLanguage(DeviceState* state, CommandPayload& p) {
                                    : kLanguages[0];
   p.PutText(4, names.name, 8);
   p.PutText(12, names.family, 8);
-  p.PutI16(20, kDriverGeneration);
+  p.PutI16(20, GetInstallDefine111());  // the driver generation of the build
   p.PutI16(22, 1);
   p.PutI16(24, Value(state, kParamSupportSynchPrint));
   p.PutI16(26, 0);
@@ -581,7 +583,7 @@ std::int32_t QueryFontByName(DeviceState* state, CommandPayload& p) {
   const auto* text = reinterpret_cast<const char*>(p.bytes + kFontNameAt);
   std::memcpy(name, text,
               strnlen(text, std::min<std::size_t>(p.capacity - kFontNameAt, sizeof name - 1)));
-  const std::int32_t index = FontIndexByFamily(state, name);
+  const std::int32_t index = FindFontByName(state, name);
   const FontRecord* font = index > 0 ? GetFontRecordAt(state->definition, index - 1) : nullptr;
   if (!font) return -1;
   const bool card = font->memory_card_slot >= 0;

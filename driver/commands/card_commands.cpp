@@ -17,6 +17,7 @@
 #include "driver/core/element_queue.h"
 #include "driver/core/job_output.h"
 #include "driver/core/job_values.h"
+#include "driver/ddi/device_fonts.h"
 #include "driver/ddi/page_sequencing.h"
 #include "driver/elements/element_placement.h"
 #include "driver/elements/text_elements.h"
@@ -110,16 +111,6 @@ std::string FieldText(const CommandPayload& payload, std::int32_t at, std::int32
 void SetElementData(DeviceState* state, const void* bytes, std::int32_t length) {
   state->element_data = static_cast<const char*>(bytes);
   state->element_data_length = length;
-}
-
-// The 1-based index of the device font whose family name is `name` (case ignored); 0 for none.
-std::int32_t FindFontByName(DeviceState* state, const std::string& name) {
-  if (name.empty() || !state->definition) return 0;
-  for (std::int32_t i = 0;; ++i) {
-    const FontRecord* font = GetFontRecordAt(state->definition, i);
-    if (!font) return 0;
-    if (strncasecmp(font->family, name.c_str(), sizeof font->family) == 0) return i + 1;
-  }
 }
 
 // ---- Glyph records ----
@@ -322,11 +313,10 @@ std::int32_t FindDownloadedFont(DeviceState* state, std::int32_t slot, std::int3
 
 const MemoryCardGraphic* FindStoredGraphic(const DeviceState* state, std::int32_t slot,
                                            std::int32_t id) {
-  if (!state->definition) return nullptr;
-  const ResolutionRecord& resolution = state->definition->resolution;
-  for (std::int32_t i = 0; i < resolution.memory_card_graphic_count; ++i) {
-    const MemoryCardGraphic& graphic = resolution.memory_card_graphics[i];
-    if (graphic.name && graphic.slot == slot && graphic.download_id == id) return &graphic;
+  for (std::int32_t i = NextGraphicIndex(state, 0); i != 0; i = NextGraphicIndex(state, i)) {
+    const MemoryCardGraphic* graphic = GetGraphicRecord(state, i);
+    if (graphic && graphic->name && graphic->slot == slot && graphic->download_id == id)
+      return graphic;
   }
   return nullptr;
 }
@@ -574,7 +564,8 @@ std::int32_t PrintFontSample(DeviceState* state, CommandPayload& payload) {
   const FontRecord& font = *GetFontRecordAt(state->definition, index - 1);
   std::vector<std::string> lines;
   if (!payload.Has(9)) {
-    lines = {std::string(font.family, strnlen(font.family, sizeof font.family)),
+    const char* name = GetFontName(state, index);
+    lines = {std::string(name, strnlen(name, sizeof font.family)),
              "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "abcdefghijklmnopqrstuvwxyz", "0123456789"};
   } else {
     const std::int32_t length = payload.I16(6);
@@ -605,7 +596,8 @@ std::int32_t DownloadGraphicToCard(DeviceState* state, CommandPayload& payload) 
   const std::int32_t width = payload.I16(kCardGraphicWidth);
   const std::int32_t height = payload.I16(kCardGraphicHeight);
   const std::int32_t row_bytes = payload.I16(kCardGraphicRowBytes);
-  if (width < 0 || height < 0 || row_bytes < 0) return 0;
+  // A graphic without dots is refused: there is nothing to store, and no row to rebuild.
+  if (width <= 0 || height <= 0 || row_bytes < 0) return 0;
   if (static_cast<std::int64_t>(width) > static_cast<std::int64_t>(row_bytes) * 8) return 0;
   const std::int64_t bytes = static_cast<std::int64_t>(row_bytes) * height;
   if (bytes >= card->size || !payload.Fits(kCardGraphicBitmap, static_cast<std::int32_t>(bytes)))
@@ -662,16 +654,16 @@ std::int32_t ListStoredGraphics(DeviceState* state, CommandPayload& payload) {
   CommandPayload rows = payload;
   rows.capacity = payload.record_bytes;
   const std::int32_t first = FirstMemoryCardSlot(state);
-  for (std::int32_t i = 0; i < count; ++i) {
-    const std::int32_t at = i * kGraphicRowBytes;
+  for (std::int32_t i = NextGraphicIndex(state, 0); i != 0; i = NextGraphicIndex(state, i)) {
+    const std::int32_t at = (i - 1) * kGraphicRowBytes;
     if (!rows.Fits(at, kGraphicRowBytes)) break;
-    const MemoryCardGraphic& graphic = resolution.memory_card_graphics[i];
-    const bool hole = graphic.name == nullptr;
-    rows.PutI16(at + 2, hole ? -1 : graphic.slot - first);
-    rows.PutText(at + 4, hole ? "" : graphic.name, 256);
-    rows.PutI16(at + 260, hole ? 1 : graphic.width);
-    rows.PutI16(at + 262, hole ? 1 : graphic.height);
-    rows.PutI16(at + 264, hole ? -1 : graphic.download_id);
+    const MemoryCardGraphic* graphic = GetGraphicRecord(state, i);
+    const bool hole = !graphic || graphic->name == nullptr;
+    rows.PutI16(at + 2, hole ? -1 : graphic->slot - first);
+    rows.PutText(at + 4, hole ? "" : graphic->name, 256);
+    rows.PutI16(at + 260, hole ? 1 : graphic->width);
+    rows.PutI16(at + 262, hole ? 1 : graphic->height);
+    rows.PutI16(at + 264, hole ? -1 : graphic->download_id);
   }
   return count;
 }
@@ -706,7 +698,7 @@ std::int32_t PrintStoredGraphicSample(DeviceState* state, CommandPayload& payloa
 // Text in a device font named in the record, at the element descriptor's rectangle. The short
 // form carries the text at 46, the long form (from 113 bytes) scale and line count first.
 std::int32_t DrawDeviceFontText(DeviceState* state, CommandPayload& payload) {
-  const std::int32_t index = FindFontByName(state, FieldText(payload, 2, 32));
+  const std::int32_t index = FindFontByName(state, FieldText(payload, 2, 32).c_str());
   if (index == 0) return -1;
   const FontRecord& font = *GetFontRecordAt(state->definition, index - 1);
   const bool long_form = payload.Has(113);

@@ -3,6 +3,8 @@
 // at the face's magnification: a face's notional units are the printer's dots.
 #include "driver/ddi/device_fonts.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -166,6 +168,47 @@ const FontRecord* GetFontRecord(DeviceState* state, std::int32_t index) {
   return state ? GetFontRecordAt(state->definition, index - 1) : nullptr;
 }
 
+const char* GetFontName(DeviceState* state, std::int32_t index) {
+  const FontRecord* font = GetFontRecord(state, index);
+  return font ? font->family : "<ERROR>";
+}
+
+std::int32_t NextFontIndex(DeviceState* state, std::int32_t index) {
+  if (!state || !state->definition || index < 0) return 0;
+  return index < GetPrinterConstant(state->definition, kParamNumFonts) ? index + 1 : 0;
+}
+
+std::int32_t FindFontByName(DeviceState* state, const char* name) {
+  if (!name || !name[0]) return 0;
+  for (std::int32_t i = NextFontIndex(state, 0); i != 0; i = NextFontIndex(state, i)) {
+    const FontRecord* font = GetFontRecord(state, i);
+    if (font && strncasecmp(font->family, name, sizeof font->family) == 0) return i;
+  }
+  return 0;
+}
+
+std::int32_t FontCharWidth(DeviceState* state, std::int32_t index, std::uint8_t character) {
+  const FontRecord* font = GetFontRecord(state, index);
+  if (!font) return 1;
+  if (const ProportionalWidthTable* table =
+          font->width_table > 0 ? GetProportionalTable(state->definition, font->width_table)
+                                : nullptr)
+    return table->widths[character + 1];
+  return font->width;
+}
+
+std::int32_t NextGraphicIndex(const DeviceState* state, std::int32_t index) {
+  if (!state || !state->definition || index < 0) return 0;
+  return index < state->definition->resolution.memory_card_graphic_count ? index + 1 : 0;
+}
+
+const MemoryCardGraphic* GetGraphicRecord(const DeviceState* state, std::int32_t index) {
+  if (!state || !state->definition || !state->definition->resolution.memory_card_graphics ||
+      index < 1 || index > state->definition->resolution.memory_card_graphic_count)
+    return nullptr;
+  return &state->definition->resolution.memory_card_graphics[index - 1];
+}
+
 const ProportionalWidthTable* GetProportionalTable(const PrinterDefinition* definition,
                                                    std::int32_t number) {
   if (!definition || !definition->proportional_tables || number < 1 ||
@@ -283,7 +326,7 @@ int BuildDeviceFontMetrics(const PrinterDefinition* definition, FontRecord* reco
   m.chLastChar = 255;
   m.chDefaultChar = m.chBreakChar = 32;
   m.wcFirstChar = 32;
-  m.wcLastChar = 0xFFFF;
+  m.wcLastChar = static_cast<WCHAR>(SignExtendByte(255));  // 0xFFFF
   m.wcDefaultChar = m.wcBreakChar = 32;
   m.ptlBaseline = {1, 0};
   m.ptlAspect = {200, 200};

@@ -15,6 +15,7 @@ struct FontRecord;
 struct ProportionalWidthTable;
 struct UnicodeWidthTable;
 struct AnsiToOemMap;
+struct MemoryCardGraphic;
 }  // namespace pella
 
 namespace pella::driver {
@@ -92,6 +93,25 @@ const ProportionalWidthTable* GetProportionalTable(const PrinterDefinition* defi
 const UnicodeWidthTable* GetUnicodeProportionalTable(const PrinterDefinition* definition,
                                                      std::int32_t number);  // 1-based
 // The code-page tables: GetAnsiToOemTable (common/definitions/definition_fonts.h).
+
+// The family name of a 1-based font, "<ERROR>" without one.
+const char* GetFontName(DeviceState* state, std::int32_t index);
+// The 1-based index of the first font whose family name equals `name` (case ignored); 0 for
+// none or an empty name.
+std::int32_t FindFontByName(DeviceState* state, const char* name);
+// The next 1-based font index after `index` (start with 0); 0 after the last font.
+std::int32_t NextFontIndex(DeviceState* state, std::int32_t index);
+// The width of a character in a 1-based font: its entry in the font's proportional width table
+// when the font names one that exists, else the font's width; 1 without a font.
+std::int32_t FontCharWidth(DeviceState* state, std::int32_t index, std::uint8_t character);
+// The next 1-based memory-card graphic index after `index` (start with 0); 0 after the last.
+std::int32_t NextGraphicIndex(const DeviceState* state, std::int32_t index);
+// The memory-card graphic of a 1-based index, null outside the definition's graphics.
+const MemoryCardGraphic* GetGraphicRecord(const DeviceState* state, std::int32_t index);
+// A byte taken as signed and widened to 16 bits.
+constexpr std::int16_t SignExtendByte(std::uint8_t byte) {
+  return static_cast<std::int16_t>(static_cast<std::int8_t>(byte));
+}
 
 // The advance of a glyph in 28.4 device units for a realized font.
 std::int32_t GlyphAdvance(DeviceState* state, const FontScale& scale, HGLYPH glyph);

@@ -31,16 +31,22 @@ namespace {
 constexpr std::int32_t kPageStateElementDrawing = 7;
 constexpr std::uint32_t kGraphicClass = 0x20;
 
+// The largest block a graphic is aligned to and padded by, in dots. Printers group their dots
+// in bytes or words (8 to 32 dots); the label application may set the constants to anything
+// (command 6128), and a block of thousands of dots would pad a small bitmap to hundreds of
+// megabytes.
+constexpr std::int64_t kMaxBlockDots = 256;
+
 std::int32_t BlockWidth(DeviceState* state) {
   const std::int64_t width = static_cast<std::int64_t>(GetJobValue(state, kParamMinHBlockSize)) *
                              GetJobValue(state, kParamHDPIRatio);
   // A definition without block sizes gets single dots.
-  return width < 1 ? 1 : width > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(width);
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(width, 1, kMaxBlockDots));
 }
 
 std::int32_t BlockHeight(DeviceState* state) {
-  const std::int32_t height = GetJobValue(state, kParamMinVBlockSize);
-  return height < 1 ? 1 : height;
+  return static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(GetJobValue(state, kParamMinVBlockSize), 1, kMaxBlockDots));
 }
 
 struct SnapContext {
@@ -252,7 +258,18 @@ bool PrepareGraphicBitmap(DeviceState* state, const PageRegion& region, GraphicB
   const bool unaligned =
       (GetJobValue(state, kParamOptimize) == 6 && GetJobValue(state, kParamNativeGr) == 0) ||
       printer_type == 410 || printer_type == 970 || (printer_type >= 900 && printer_type <= 902);
-  if (!unaligned) rect = AlignGraphicRect(state, rect, block_width, block_height, &dx, &dy);
+  if (!unaligned) {
+    std::int32_t ax = 0, ay = 0;
+    const PrinterRect aligned = AlignGraphicRect(state, rect, block_width, block_height, &ax, &ay);
+    // Alignment moves a corner by less than a block and a box of the printer's grid; a grid of
+    // settings that would move it farther (and pad the bitmap by as much) leaves it in place.
+    const std::int64_t grow_x = static_cast<std::int64_t>(aligned.right) - aligned.left -
+                                (static_cast<std::int64_t>(rect.right) - rect.left);
+    const std::int64_t grow_y = static_cast<std::int64_t>(aligned.bottom) - aligned.top -
+                                (static_cast<std::int64_t>(rect.bottom) - rect.top);
+    if (grow_x >= 0 && grow_y >= 0 && grow_x <= 4 * kMaxBlockDots && grow_y <= 4 * kMaxBlockDots)
+      rect = aligned, dx = ax, dy = ay;
+  }
   PrepareLayout layout;
   layout.orientation = orientation;
   layout.printer_type = printer_type;

@@ -1,7 +1,9 @@
 """End-to-end check of the label application's memory-card, font-download and direct-drawing
-records on every ZPL model: zpl_card_stream prints the job card_job.json, whose items become the
-application's records, through the driver as the application does and writes the printer stream,
-which is read here by readers that know nothing of the driver, against what the job file says.
+records on every ZPL model, printed as a user prints them: `pellahost print` plays the job
+card_job.json (an application job, whose items become the application's records) on a printer
+whose data file names the model and lies beside the card's content file SHOP.MMF, with the card
+chosen on the document sheet's memory-card page (`pellahost sheet document`). The printer stream
+is read here by readers that know nothing of the driver, against what the job file says.
 
 - The graphic stored on a card (~DY, binary PCX) is decoded by Pillow and must hold the graphic
   sent, dot for dot.
@@ -10,15 +12,16 @@ which is read here by readers that know nothing of the driver, against what the 
 - Text drawn in the soft font, which the card's content file lists, must call the font the ~DB
   download stored by its path (^A@ with the drive, name and .FNT of the download), at the job's
   height and width, whole multiples of the font's cell, with the job's text as its data.
-- The label is rendered by the independent renderer (render_zpl.mjs): the text drawn in device
+- Every label is rendered by the independent renderer (render_zpl.mjs): the text drawn in device
   fonts must read back by OCR (tesseract) inside its box, and the bitmap drawn in place and the
-  stored graphic recalled must appear dot for dot where they were put.
+  stored graphic recalled must appear dot for dot where they were put, on the label of the page
+  that drew them.
 
 Where the oracle differs from a printer: the renderer has no PCX objects, so the harness stores
 the graphic it decoded from the ~DY download as a RAM graphic (~DG of the same rows) under the name
 the label recalls with .GRF in place of .PCX. What is compared is still the download's content.
 
-  card_commands.py --stream PROGRAM --job card_job.json --models-dir DIR --work DIR
+  card_commands.py --host PELLAHOST --job card_job.json --models-dir DIR --work DIR
 
 Exits 0 when everything reads back, 1 with the faults listed, 77 (skipped) without the renderer or
 tesseract."""
@@ -181,13 +184,44 @@ def expectations(job):
     }
 
 
-def check_model(stream_program, job_path, model, dpmm, work):
-    env = dict(os.environ, PELLA_CARD_MODEL=model, PELLA_CARD_JOB=job_path, PELLA_CARD_OUT=work)
-    done = subprocess.run([stream_program], env=env, capture_output=True, text=True)
-    if done.returncode != 0:
-        return ["the stream writer failed: %s" % done.stdout[-800:]]
-    stream = open(os.path.join(work, model + ".prn"), "rb").read()
-    manifest = expectations(json.load(open(job_path, encoding="utf-8")))
+# The card's content file, as the download tool writes it: the stored graphic and the soft font
+# the job downloads (number 3, its cell 8 dots wide and 10 high, every character 8 dots wide), so
+# that the definition knows them and text can be drawn in the font.
+CARD_FILE = ("[CARD]\nCardSize=1024\nDescription=Shop card\n"
+             "[GRAPHIC0]\nDownloaded=1\nDownloadID=5\nName=Logo\nWidth=64\nHeight=32\n"
+             "[FONT0]\nDownloaded=1\nDownloadID=3\nName=Shop\nAveWidth=8\nHeight=10\n"
+             "XExpansions=1..4\nYExpansions=1..4\n" +
+             "".join("ProportTable_%d=%s\n" % (row, "0008" * 32) for row in range(1, 8)))
+# The document sheet's memory-card page: the first slot holds a card, the card SHOP.
+CARD_SCRIPT = "template 107\nchoose 210 1\nselect 220 SHOP\nok\n"
+
+
+def print_job(host, job_path, model, work):
+    """The job printed on a printer of the model with the card chosen: the stream, or a fault."""
+    env = dict(os.environ, PELLA_ROOT=os.path.join(work, "root"))
+    with open(os.path.join(work, "card.ini"), "w") as out:
+        out.write("[FileInfo]\nBase=%s\n" % model)
+    with open(os.path.join(work, "SHOP.MMF"), "w") as out:
+        out.write(CARD_FILE)
+    with open(os.path.join(work, "card.txt"), "w") as out:
+        out.write(CARD_SCRIPT)
+    devmode, prn = os.path.join(work, "card.dm"), os.path.join(work, model + ".prn")
+    for args in (["printer", "add", "Card", "--data-file", os.path.join(work, "card.ini")],
+                 ["sheet", "document", "--printer", "Card", "--script",
+                  os.path.join(work, "card.txt"), "--out", devmode],
+                 ["print", job_path, "--printer", "Card", "--devmode", devmode, "--out", prn]):
+        done = subprocess.run([host] + args, env=env, capture_output=True, text=True)
+        if done.returncode != 0:
+            return None, "pellahost %s failed: %s" % (args[0], done.stderr[-800:])
+    return open(prn, "rb").read(), None
+
+
+def check_model(host, job_path, model, dpmm, work):
+    stream, fault = print_job(host, job_path, model, work)
+    if fault:
+        return [fault]
+    job = json.load(open(job_path, encoding="utf-8"))
+    manifest = expectations(job)
     faults = []
     download, fault = read_pcx_download(stream)
     if fault:
@@ -197,8 +231,10 @@ def check_model(stream_program, job_path, model, dpmm, work):
         faults.append("the PCX on the card is not the graphic sent")
     faults += check_font(stream, manifest["font"])
 
-    start = stream.rfind(b"^XA")
-    label = stream[start:].decode("latin-1")
+    labels = [b"^XA" + part for part in stream.split(b"^XA")[1:]]
+    if len(labels) != len(job["pages"]):
+        return faults + ["%d labels for the job's %d pages" % (len(labels), len(job["pages"]))]
+    label = labels[-1].decode("latin-1")
     recalled = "%s:%s.PCX" % (drive, name)
     if recalled not in label:
         return faults + ["the label does not recall %s" % recalled]
@@ -206,14 +242,18 @@ def check_model(stream_program, job_path, model, dpmm, work):
     stored = "%s:%s.GRF" % (drive, name)
     prn = os.path.join(work, "label.prn")
     with open(prn, "w", encoding="latin-1") as out:
-        out.write(grf_download(stored, graphic) + label.replace(recalled, stored))
+        out.write(grf_download(stored, graphic) +
+                  "".join(part.decode("latin-1") for part in labels).replace(recalled, stored))
     rendered = subprocess.run(["node", os.path.join(HERE, "render_zpl.mjs"), str(dpmm), prn,
                                os.path.join(work, "label")], capture_output=True, text=True)
     report = json.loads(rendered.stdout.strip().splitlines()[-1]) if rendered.stdout else {}
     pngs = [entry.get("png") for entry in report.get("labels", [])]
-    if report.get("error") or len(pngs) != 1 or not pngs[0]:
+    if report.get("error") or len(pngs) != len(labels) or not pngs[-1]:
         return faults + ["the renderer failed: %s %s" % (report.get("error"), rendered.stderr)]
-    image = Image.open(pngs[0]).convert("L")
+    # The downloads' label draws nothing (the renderer gives no image for a blank label).
+    if pngs[0]:
+        faults.append("the label of the downloads holds ink")
+    image = Image.open(pngs[-1]).convert("L")
     for text in manifest["texts"]:
         left, top, right, bottom = text["box"]
         read = ocr(image.crop((left, top, right, bottom)), work, "text-%d" % top)
@@ -226,7 +266,7 @@ def check_model(stream_program, job_path, model, dpmm, work):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--stream", required=True)
+    parser.add_argument("--host", required=True)
     parser.add_argument("--job", required=True)
     parser.add_argument("--models-dir", required=True)
     parser.add_argument("--work", required=True)
@@ -240,8 +280,8 @@ def main():
         work = os.path.join(args.work, model)
         shutil.rmtree(work, ignore_errors=True)
         os.makedirs(work)
-        faults += ["%s: %s" % (model, fault) for fault in check_model(args.stream, os.path.abspath(args.job), model, dpmm,
-                                                                work)]
+        faults += ["%s: %s" % (model, fault) for fault in check_model(
+            args.host, os.path.abspath(args.job), model, dpmm, work)]
     for fault in faults:
         print("FAULT " + fault)
     print("%d faults" % len(faults))

@@ -57,7 +57,9 @@ struct ScriptedDriver {
       return true;
     };
     host.draw = [this](const DrawItem& item, std::string*) {
-      log.push_back("draw " + item.text + " in state " + std::to_string(at));
+      const std::string what =
+          item.kind == DrawKind::kCommand ? "record " + std::to_string(item.code) : item.text;
+      log.push_back("draw " + what + " in state " + std::to_string(at));
       return true;
     };
     host.bounds = [](const DrawItem&, std::int32_t rect[4]) {
@@ -119,6 +121,51 @@ TEST(ApplicationPages, StoredItemsWaitForAStoringState) {
   ASSERT_TRUE(PlayApplicationPage(driver.Host(), StoredJob(), 0, &error)) << error;
   EXPECT_EQ(driver.log.back(), "draw OWN in state 3");
   EXPECT_EQ(driver.log.size(), 5u);
+}
+
+// A page's records go in, in the page's order, once the driver draws this label's elements (its
+// format open on the printer): not while it begins the page, takes graphics or stores elements.
+TEST(ApplicationPages, RecordsGoInWhereThisLabelsElementsAreDrawn) {
+  JobFile job;
+  std::string error;
+  ASSERT_TRUE(ParseJobFile(R"({ "application": true, "pages": [ { "draw": [
+      { "bitmap": ["00FF"], "width": 16, "x": 4, "y": 8 },
+      { "text": "OWN", "x": 1, "y": 9, "font": "F", "height": 3 },
+      { "command": { "code": 6128, "payload": "0800310100000000" } } ] } ] })",
+                           &job, &error))
+      << error;
+  struct Case {
+    const char* what;
+    std::vector<Entries> states;
+    int records_state;  // -1: the page ends without a state for them
+  };
+  const Case cases[] = {
+      {"plain page", {{{303, 3}, {307, 3}}, {{302, 3}, {301, 3}}}, 1},
+      {"stored page",
+       {{{303, 2}}, {{302, 2}, {301, 2}}, {{303, 1}}, {{302, 1}, {301, 1}, {306, 3}}},
+       3},
+      {"no elements of this label", {{{303, 3}}, {{302, 2}}}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedDriver driver;
+    driver.states = c.states;
+    error.clear();
+    const bool played = PlayApplicationPage(driver.Host(), job, 0, &error);
+    if (c.records_state < 0) {
+      EXPECT_FALSE(played);
+      EXPECT_NE(error.find("page 1: the driver wanted no elements of this label"),
+                std::string::npos)
+          << error;
+      continue;
+    }
+    ASSERT_TRUE(played) << error;
+    const std::string in = " in state " + std::to_string(c.records_state);
+    const std::vector<std::string> expected = {
+        "draw record 6095" + in, "draw record 6116" + in, "draw record 6128" + in,
+        "6095 kind 302 element 1002" + in, "draw OWN" + in};
+    EXPECT_EQ(driver.log, expected);
+  }
 }
 
 TEST(ApplicationPages, FormToPrintIntoGoesFirst) {

@@ -41,13 +41,41 @@ TEST(CommandCommand, AnswersAQueryAsTheApplicationsJob) {
   EXPECT_NE(output.find("RatioRows 1\nratio 1:2 1 2 3 4 5 6 7 8 9 10\n"), std::string::npos)
       << output;
 
-  // --payload alone is the whole payload, its length word included; a code the driver does not
-  // know is said so and answers 0.
-  output = Command(root, "1 --payload 0400aabb --model PLZ203", &status);
+  // --payload alone is the whole payload, its length word included.
+  output = Command(root, "4 --payload 0400aabb --model PLZ203", &status);
   ASSERT_EQ(status, 0) << output;
-  EXPECT_NE(output.find("has no command 1"), std::string::npos) << output;
-  EXPECT_NE(output.find("command 1 result 0\nrecord 0a00010000000400aabb\n"), std::string::npos)
+  EXPECT_NE(output.find("command 4 QueryDrawMode result 1\nrecord 0a00040001000400"),
+            std::string::npos)
       << output;
+}
+
+// A code the driver does not have, a payload below the command's minimum (refused whatever
+// result it leaves: -1 or 0) and a result of -1 each exit 1 and say why.
+TEST(CommandCommand, RefusedRecordsExitWithOne) {
+  TempDir root;
+  const struct {
+    const char* args;
+    const char* message;
+  } kCases[] = {
+      {"1 --payload 0400aabb --model PLZ203", "the driver has no command 1"},
+      {"-5 --length 8 --model PLZ203", "the driver has no command -5"},
+      {"3 --length 7 --model PLZ203", "command 3 needs a payload of 8 bytes"},
+      {"6102 --length 5 --model PLZ203", "command 6102 needs a payload of 6 bytes"},
+      {"3 --payload 0800 --model PLZ203", "command 3 needs a payload of 8 bytes"},
+      {"7 --length 68 --payload 4e6f7375636820666f6e74 --model PLZ203",
+       "the driver refused the record (result -1)"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.args);
+    int status = 0;
+    const std::string output = Command(root, c.args, &status);
+    EXPECT_EQ(status, 1) << output;
+    EXPECT_NE(output.find(c.message), std::string::npos) << output;
+  }
+  // At the minimum the same query is taken.
+  int status = 0;
+  const std::string output = Command(root, "3 --length 8 --model PLZ203", &status);
+  EXPECT_EQ(status, 0) << output;
 }
 
 TEST(CommandCommand, UsageErrorsExitWithTwo) {
@@ -60,6 +88,10 @@ TEST(CommandCommand, UsageErrorsExitWithTwo) {
       {"3", "usage: pellahost command"},                                  // no printer
       {"3 4 --model PLZ203", "one command code only"},                    //
       {"40000 --model PLZ203", "from -32768 to 32767"},                   //
+      // 2^64 + 6094: a number that would wrap to a command code is refused.
+      {"18446744073709557710 --model PLZ203", "from -32768 to 32767"},    //
+      {"0x1000000000000017CE --model PLZ203", "from -32768 to 32767"},    //
+      {"-9223372036854775808 --model PLZ203", "from -32768 to 32767"},    //
       {"3 --payload 0g --model PLZ203", "pairs of hexadecimal digits"},   //
       {"3 --payload 123 --model PLZ203", "pairs of hexadecimal digits"},  //
       {"3 --length 1 --model PLZ203", "--length must be"},                //

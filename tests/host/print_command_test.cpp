@@ -254,6 +254,30 @@ TEST(PrintCommand, ADriverThatRefusesThePassThroughFailsTheRun) {
       << run.output;
 }
 
+// An ordinary job (not the label application's) takes no command records: a font download of
+// many records is refused once, as the one item it is, and so is the item after it.
+TEST(PrintCommand, RecordsOfAnOrdinaryJobAreRefusedOncePerItem) {
+  TempDir dir;
+  std::string job = dir.Write("job.json", R"({"pages": [ { "draw": [
+      { "font_download": { "slot": 0, "number": 3, "name": "Shop", "width": 8, "height": 10 } },
+      { "device_text": "A", "font": "ZPL Font 0", "height": 20, "box": [0, 0, 100, 30] } ] } ] })");
+  std::string output;
+  EXPECT_EQ(RunCommand(std::string(PELLA_HOST_PATH) + " --root " + dir.path() + " print " + job +
+                           " --model PLZ203 --out " + dir.path() + "/out.bin 2>&1",
+                       &output),
+            1);
+  std::size_t lines = 0;
+  for (std::size_t at = output.find("pellahost: "); at != std::string::npos;
+       at = output.find("pellahost: ", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 2u) << output;
+  EXPECT_NE(output.find("pages[0].draw[0].font_download: the driver refused the command"),
+            std::string::npos)
+      << output;
+  EXPECT_NE(output.find("pages[0].draw[1]: the driver refused the command"), std::string::npos)
+      << output;
+}
+
 TEST(PrintCommand, RunsTheGraphicsDriverOnAPrinterMadeForTheJob) {
   // No --driver and no --printer: libPellarin prints on a printer whose data file names the
   // model; the printer is removed afterwards.

@@ -281,6 +281,36 @@ TEST(PrintZpl, DeviceTextPrintsAsTextFields) {
   EXPECT_NE(output.find("a rotation needs a device face"), std::string::npos) << output;
 }
 
+// A one-page application job whose only items are records: the bitmap and the device text go
+// inside the label's format (^XA ... ^XZ), each at the place of its descriptor.
+TEST(PrintZpl, RecordsOfAOnePageApplicationJobPrintInsideItsLabel) {
+  TempDir dir;
+  std::string job = dir.Write("job.json", R"({ "application": true, "pages": [ { "draw": [
+      { "bitmap": ["00FF", "FF00"], "width": 16, "x": 96, "y": 400 },
+      { "device_text": "CARD 42", "font": "ZPL Font 0", "height": 60, "box": [60, 60, 500, 130] }
+      ] } ] })");
+  std::string output;
+  ASSERT_EQ(Print(dir, job, "PLZ203", &output), 0) << output;
+  const std::string stream = ReadFileBytes(dir.path() + "/out.prn");
+  std::vector<ZplCommand> commands;
+  ASSERT_TRUE(ParseZpl(stream, &commands)) << stream;
+  std::vector<std::string> fields;  // the commands from ^XA to ^XZ
+  bool open = false;
+  for (const ZplCommand& c : commands) {
+    if (c.name == "XA") open = true;
+    if (open) fields.push_back(c.name + c.parameters);
+    if (c.name == "XZ") open = false;
+  }
+  auto inside = [&](const std::string& command) {
+    return std::any_of(fields.begin(), fields.end(),
+                       [&](const std::string& f) { return f.rfind(command, 0) == 0; });
+  };
+  EXPECT_TRUE(inside("FO96,400")) << stream;
+  EXPECT_TRUE(inside("GFA,4,4,2,")) << stream;
+  EXPECT_TRUE(inside("FT60,113")) << stream;
+  EXPECT_TRUE(inside("FDCARD 42")) << stream;
+}
+
 }  // namespace
 }  // namespace pella::host
 

@@ -3,14 +3,18 @@
 #include "driver/commands/capability_queries.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "common/definitions/definition_lookup.h"
 #include "common/definitions/device_mode.h"
+#include "common/definitions/printer_definition.h"
 #include "common/definitions/record_fields.h"
 #include "common/definitions/vocabulary.h"
+#include "common/util/text.h"
 #include "driver/core/job_values.h"
 #include "tests/driver/commands/command_job.h"
 
@@ -119,22 +123,69 @@ TEST(CapabilityQueries, CutterOptionsOfAFamilyWithFourRows) {
   EXPECT_EQ(Payload(cut), expected);
 }
 
-TEST(CapabilityQueries, PrinterLanguageNamesFillTheirFieldsWithoutTerminator) {
-  CommandJob job({{"ConstParams", "BiDir", "21"}, {"ConstParams", "SupportSynchPrint", "1"}});
-  std::vector<std::uint8_t> record = CommandRecord(6133, 28);
-  ASSERT_EQ(job.Result(record), 1);
-  const std::vector<std::uint8_t> payload = Payload(record);
-  EXPECT_EQ(WordAt(payload, 2), 21);
-  EXPECT_EQ(std::string(payload.begin() + 4, payload.begin() + 12), "MARKEMXM");
-  EXPECT_EQ(std::string(payload.begin() + 12, payload.begin() + 20), "MARKEMXM");
-  EXPECT_EQ(WordAt(payload, 22), 1);
-  EXPECT_EQ(WordAt(payload, 24), 1);
+// Each field of the answer by its own value: the type, the two 8-byte names (a name of 8 or
+// more characters fills its field without terminator), the build's driver generation, 1, the
+// synchronous-print support (3 here) and 0.
+TEST(CapabilityQueries, PrinterLanguageAnswerFieldByField) {
+  struct Case {
+    int bidir;
+    int switch1;
+    int type;
+    const char* name;
+    const char* family;
+  };
+  const Case cases[] = {
+      {21, 0, 21, "MARKEMXM", "MARKEMXM"}, {12, 1, 2, "SATENH\0\0", "SATEN\0\0\0"},
+      {12, 0, 12, "SATGT\0\0\0", "SATGT\0\0\0"}, {7, 0, 7, "SATMB\0\0\0", "\0\0\0\0\0\0\0\0"},
+      {13, 0, 13, "ZPL\0\0\0\0\0", "ZPL\0\0\0\0\0"}, {24, 0, 24, "\0\0\0\0\0\0\0\0", "\0\0\0\0\0\0\0\0"},
+  };
+  const int generation = ParseDecimal(GetInstallDefine(111));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bidir);
+    const std::string bidir = std::to_string(c.bidir);
+    CommandJob job({{"ConstParams", "BiDir", bidir.c_str()},
+                    {"ConstParams", "SupportSynchPrint", "3"}});
+    job.Setting(kParamSwitch1, c.switch1);
+    std::vector<std::uint8_t> record = CommandRecord(6133, 30, {{26, 0x7777}, {28, 0x6666}});
+    ASSERT_EQ(job.Result(record), 1);
+    const std::vector<std::uint8_t> payload = Payload(record);
+    EXPECT_EQ(WordAt(payload, 2), c.type);
+    EXPECT_EQ(std::string(payload.begin() + 4, payload.begin() + 12), std::string(c.name, 8));
+    EXPECT_EQ(std::string(payload.begin() + 12, payload.begin() + 20), std::string(c.family, 8));
+    EXPECT_EQ(WordAt(payload, 20), generation);
+    EXPECT_EQ(WordAt(payload, 22), 1);
+    EXPECT_EQ(WordAt(payload, 24), 3);
+    EXPECT_EQ(WordAt(payload, 26), 0);
+    EXPECT_EQ(WordAt(payload, 28), 0x6666) << "beyond the answer";
+  }
+}
 
-  CommandJob zpl({{"ConstParams", "BiDir", "13"}});
-  std::vector<std::uint8_t> short_name = CommandRecord(6133, 28);
-  ASSERT_EQ(zpl.Result(short_name), 1);
-  EXPECT_EQ(std::string(short_name.begin() + 10, short_name.begin() + 18),
-            std::string("ZPL\0\0\0\0\0", 8));
+// The font capabilities; a custom-font card turns on its bit 9, and without an inverse-on text
+// also takes the inverse bit 3 away and sets bit 0. The card's texts are those a custom-font card
+// file leaves in the definition (its loading is tested with the memory cards).
+TEST(CapabilityQueries, FontCapsWithACustomFontCard) {
+  struct Case {
+    const char* what;
+    std::int32_t card_height;  // DefFontHeight, 0 without a card
+    const char* inverse_on;
+    int enabled;
+  };
+  const Case cases[] = {
+      {"no card", 0, "", 0x0C},
+      {"a card with an inverse text", 24, "<I>", 0x20C},
+      {"a card without one", 24, "", 0x205},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CommandJob job({{"TavoInfo", "FntEnabled", "12"}, {"TavoInfo", "FntHWInc", "5"}});
+    job.state()->definition->default_font_height = c.card_height;
+    std::snprintf(job.state()->definition->inverse_on, kCustomFontTextSize, "%s", c.inverse_on);
+    std::vector<std::uint8_t> record = CommandRecord(6, 8, {{6, 0x4444}});
+    ASSERT_EQ(job.Result(record), 1);
+    EXPECT_EQ(Payload(record), (std::vector<std::uint8_t>{8, 0, static_cast<std::uint8_t>(c.enabled),
+                                                          static_cast<std::uint8_t>(c.enabled >> 8),
+                                                          5, 0, 0x44, 0x44}));
+  }
 }
 
 TEST(CapabilityQueries, ColorSelectionsCountAtMostFiveAndWrittenWithinTheRecord) {

@@ -3,6 +3,7 @@
 // record states checked against the record.
 #include "driver/commands/card_commands.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "common/definitions/definition_fonts.h"
 #include "common/definitions/device_mode.h"
 #include "common/definitions/vocabulary.h"
+#include "driver/core/element_queue.h"
 #include "tests/driver/commands/command_job.h"
 
 namespace pella::driver {
@@ -40,8 +42,10 @@ std::vector<IniKey> With(std::vector<IniKey> keys, const std::vector<IniKey>& mo
 }
 
 struct Job : CommandJob {
-  explicit Job(const std::vector<IniKey>& changes = {}, bool bidirectional = false)
-      : CommandJob(changes, bidirectional) {
+  explicit Job(const std::vector<IniKey>& changes = {}, bool bidirectional = false,
+               const std::vector<std::pair<std::string, std::string>>& companions = {},
+               const std::vector<std::string>& cards = {})
+      : CommandJob(changes, bidirectional, companions, cards) {
     state()->job_flags |= kJobInDocument;
   }
   // The output written since the last call.
@@ -324,6 +328,116 @@ TEST(CardCommands, ZeroLineHeightDividesNothing) {
   }
 }
 
+// Slots of a printer with cards: an overlay slot first (not a card), two card slots with their
+// own numbers and font kinds, the card SHOP in the second slot, which holds two graphics.
+const std::vector<IniKey> kCardSlots = {
+    {"MemoryCards", "MCSlot1", "Overlay,64,16,3,OA,OB"},
+    {"MemoryCards", "MCSlot2", "Flash,64,2,7,KA,KB"},
+    {"MemoryCards", "MCSlot3", "Spare,64,2,-9,KC,KD"},
+    {"Escapes", "DlGrRecall", "<R{Rot} {xExp}x{yExp} {width}x{height} F{Flag} {MCID} {ID}>"},
+};
+const std::vector<std::pair<std::string, std::string>> kShopCard = {
+    {"SHOP.MMF",
+     "[CARD]\nCardSize=1024\nDescription=Shop\n"
+     "[GRAPHIC0]\nDownloaded=1\nDownloadID=5\nName=Logo\nWidth=64\nHeight=32\n"
+     "[GRAPHIC1]\nDownloaded=1\nDownloadID=9\nName=Seal\nWidth=24\nHeight=16\n"}};
+
+Job CardJob() { return Job(kCardSlots, false, kShopCard, {"", "SHOP"}); }
+
+// The usable card slots in order: names and content-file paths (the card chosen in the job's
+// device mode, none for a slot without one); the rest of the eight entries cleared.
+TEST(CardCommands, ListMemoryCardsNamesTheUsableSlotsAndTheirFiles) {
+  Job job = CardJob();
+  std::vector<std::uint8_t> record = CommandRecord(6100, 2322);
+  std::fill(record.begin() + 8, record.end(), 0x55);
+  ASSERT_EQ(job.Result(record), 1);
+  const std::vector<std::uint8_t> p = test::PayloadOf(record);
+  EXPECT_EQ(test::TextAt(p, 2, 33), "Flash");
+  EXPECT_EQ(test::TextAt(p, 2 + 33, 33), "Spare");
+  const std::string path = test::TextAt(p, 266, 256);
+  EXPECT_EQ(path.substr(path.size() - 9), "\\SHOP.MMF") << path;
+  EXPECT_EQ(test::TextAt(p, 266 + 256, 256), "");
+  for (int i = 2; i < 8; ++i) {
+    EXPECT_EQ(test::TextAt(p, 2 + 33 * i, 33), "") << i;
+    EXPECT_EQ(test::TextAt(p, 266 + 256 * i, 256), "") << i;
+  }
+  EXPECT_TRUE(std::all_of(p.begin() + 2, p.begin() + 266, [](std::uint8_t b) { return b != 0x55; }));
+}
+
+// Names, numbers and both font kinds of the usable slots; the numbers and kinds of the entries
+// left empty are not written.
+TEST(CardCommands, ListMemoryCardDetailsGivesEachSlotsOwnFields) {
+  Job job = CardJob();
+  std::vector<std::uint8_t> record = CommandRecord(6122, 818);
+  std::fill(record.begin() + 8, record.end(), 0x55);
+  ASSERT_EQ(job.Result(record), 1);
+  const std::vector<std::uint8_t> p = test::PayloadOf(record);
+  EXPECT_EQ(test::TextAt(p, 2, 33), "Flash");
+  EXPECT_EQ(test::TextAt(p, 2 + 33, 33), "Spare");
+  EXPECT_EQ(test::TextAt(p, 2 + 66, 33), "");
+  EXPECT_EQ(WordAt(p, 266), 7);
+  EXPECT_EQ(WordAt(p, 268), -9);
+  EXPECT_EQ(WordAt(p, 270), 0x5555) << "an empty entry's number is not written";
+  EXPECT_EQ(test::TextAt(p, 282, 33), "KA");
+  EXPECT_EQ(test::TextAt(p, 282 + 33, 33), "KC");
+  EXPECT_EQ(test::TextAt(p, 546, 33), "KB");
+  EXPECT_EQ(test::TextAt(p, 546 + 33, 33), "KD");
+  EXPECT_EQ(p[282 + 66], 0x55);
+  EXPECT_EQ(p[546 + 66], 0x55);
+}
+
+// The stored graphics: counted without payload, then one 266-byte row each with the slot
+// relative to the first card slot, the name, width, height and id; the rows' length words stay.
+TEST(CardCommands, ListStoredGraphicsRowByRow) {
+  Job job = CardJob();
+  std::vector<std::uint8_t> count = CommandRecord(6113, 0);
+  EXPECT_EQ(job.Result(count), 2);
+  std::vector<std::uint8_t> record = CommandRecord(6113, 2 * 266);
+  PutWord(record, 6, 266);
+  PutWord(record, 6 + 266, 266);
+  ASSERT_EQ(job.Result(record), 2);
+  const std::vector<std::uint8_t> p = test::PayloadOf(record);
+  struct Row {
+    const char* name;
+    int width, height, id;
+  };
+  const Row rows[] = {{"Logo", 64, 32, 5}, {"Seal", 24, 16, 9}};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const int at = 266 * i;
+    EXPECT_EQ(WordAt(p, at), 266);
+    EXPECT_EQ(WordAt(p, at + 2), 0) << "slot 2 less the first card slot";
+    EXPECT_EQ(test::TextAt(p, at + 4, 256), rows[i].name);
+    EXPECT_EQ(WordAt(p, at + 260), rows[i].width);
+    EXPECT_EQ(WordAt(p, at + 262), rows[i].height);
+    EXPECT_EQ(WordAt(p, at + 264), rows[i].id);
+  }
+}
+
+// The recall turns by the page's orientation and the record's rotation together, modulo 4; the
+// magnifications, the graphic's size, the mirror flags and the graphic's card go with it.
+TEST(CardCommands, RecallRotationAddsThePagesOrientation) {
+  struct Case {
+    int orientation, rotation, turn;
+  };
+  const Case cases[] = {{0, 0, 0}, {0, 1, 1}, {1, 3, 0}, {2, 3, 1}, {3, 3, 2}, {1, 2, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.orientation << " + " << c.rotation);
+    Job job = CardJob();
+    job.Setting(kParamOrientation, c.orientation);
+    std::vector<std::uint8_t> record =
+        CommandRecord(6114, 16, {{4, 9}, {6, c.rotation}, {8, 1}, {12, 2}, {14, 3}});
+    ASSERT_EQ(job.Result(record), 1);
+    job.Take();
+    FlushCommandQueue(job.state(), 0xFF, false);
+    EXPECT_EQ(job.Take(), "<R" + std::to_string(c.turn) + " 2x3 24x16 F5 1 1009>");
+  }
+  // A graphic that is not on the card is refused.
+  Job job = CardJob();
+  std::vector<std::uint8_t> missing = CommandRecord(6114, 16, {{4, 6}, {12, 1}, {14, 1}});
+  EXPECT_EQ(job.Result(missing), 0);
+}
+
 TEST(CardCommands, ListStoredGraphicsRefusesALongFirstRow) {
   Job job;
   std::vector<std::uint8_t> record = CommandRecord(6113, 300);
@@ -356,6 +470,25 @@ TEST(CardCommands, GraphicDownloadOnFamily223UsesTheSlotAfterTheEmptyOnes) {
   std::vector<std::uint8_t> cut = CommandRecord(6109, 281, {{260, 8}, {262, 2}, {264, 1}});
   EXPECT_EQ(job.Result(cut), 0);
   EXPECT_EQ(job.Take(), "");
+}
+
+// A graphic without dots is refused before anything is written, on a printer that rebuilds its
+// rows bottom-up as well as on one that does not.
+TEST(CardCommands, GraphicDownloadRefusesAGraphicWithoutDots) {
+  for (const char* top_down : {"1", "0"}) {
+    Job job({{"ConstParams", "TopDown", top_down},
+             {"MemoryCards", "MCSlot1", "A,1,2,0"},
+             {"Escapes", "DlGrStart", "<G>"},
+             {"Escapes", "DlGrEnd", "<g>"}});
+    const std::pair<int, int> shapes[] = {{0, 2}, {8, 0}};
+    for (const auto& [width, height] : shapes) {
+      std::vector<std::uint8_t> record =
+          CommandRecord(6109, 282, {{260, width}, {262, height}, {264, 1}, {266, 5}});
+      EXPECT_EQ(job.Result(record), 0) << top_down << " " << width << "x" << height;
+      EXPECT_EQ(WordAt(record, 6 + 268), 0);
+      EXPECT_EQ(job.Take(), "");
+    }
+  }
 }
 
 // The record's bitmap has set bits blank: rows of ink at its bottom stay in the PCX even on a

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "common/definitions/record_fields.h"
@@ -15,8 +17,12 @@ namespace pella::test {
 
 struct CommandJob : TestJob {
   // `bidirectional`: the printer's port has bidirectional support (the monitor filter is on).
-  explicit CommandJob(const std::vector<IniKey>& changes = {}, bool bidirectional = false)
-      : TestJob(changes, bidirectional) {
+  // `companions` and `cards`: the content files beside the definition and the card names of the
+  // job's device mode (TestJob).
+  explicit CommandJob(const std::vector<IniKey>& changes = {}, bool bidirectional = false,
+                      const std::vector<std::pair<std::string, std::string>>& companions = {},
+                      const std::vector<std::string>& cards = {})
+      : TestJob(changes, bidirectional, companions, cards) {
     StoreU16(state()->devmode + driver::kDevmodeTrailerMode, 3);
   }
   // The record sent in place (output buffer = input buffer); DrvEscape's answer.

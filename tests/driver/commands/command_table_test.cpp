@@ -58,7 +58,7 @@ const MinimumCase kMinimums[] = {
     {6137, 718, 0, 1},
     {6138, 140, 0, 1},
     {6143, 522, 0, 1},
-    {6098, 10, -1, 1}, {6120, 90, -1, 1}, {6123, 76, 0, 1},  {6124, 16, 0, 1},  {6125, 58, 0, 1},
+    {6098, 8, -1, 1},  {6120, 90, -1, 1}, {6123, 76, 0, 1},  {6124, 16, 0, 1},  {6125, 58, 0, 1},
     {6126, 21, 0, 1},  {6134, 644, 0, 1}, {6140, 323, 0, 1}, {6141, 314, 0, 0}, {6142, 517, 0, 1},
     {7, 68, -1, 1, 0, "Plain"},  // the test definition's font
     {9, 152, -1, 1, 1},          // its barcode (EAN-13)
@@ -84,7 +84,7 @@ const MinimumCase kMinimums[] = {
     {6115, 47, -1, -1},
     {6116, 15, -1, -1},
     {6122, 818, -1, 1},
-    {6095, 56, 0, 0},  // a descriptor of no kind describes nothing that is drawn
+    {6095, 36, 0, 0},  // a descriptor of no kind describes nothing that is drawn
 };
 // clang-format on
 

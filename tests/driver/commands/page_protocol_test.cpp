@@ -395,7 +395,7 @@ TEST(PageProtocol, DescriptorRefusals) {
   Case cases[] = {
       {"top below bottom", Descriptor(302, 1, 50, 30, 40, 6)},
       {"left right of right", Descriptor(302, 31, 2, 30, 40, 6)},
-      {"a 40-byte payload misses the fields up to 56", Descriptor(302, 1, 2, 30, 40, 6, 0, 40)},
+      {"a 35-byte payload misses the bottom of the reply", Descriptor(302, 1, 2, 30, 40, 6, 0, 35)},
   };
   for (Case& c : cases) {
     EXPECT_EQ(job.Result(c.record), 0) << c.what;
@@ -410,30 +410,67 @@ TEST(PageProtocol, DescriptorRefusals) {
   EXPECT_EQ(job.Result(text), 0);
 }
 
-TEST(PageProtocol, DescriptorOptionalFieldsByLength) {
-  CommandJob job;
-  DeviceState* state = job.state();
-  std::vector<std::uint8_t> short_record = Descriptor(302, 1, 2, 30, 40, 1, 0, 56);
-  PutWord(short_record, 6 + 36, 11);  // date/time offset 1
-  PutWord(short_record, 6 + 42, 2);   // colour: read from 110 bytes on
-  PutWord(short_record, 6 + 52, 9);   // RFID field type
-  job.Result(short_record);
-  EXPECT_EQ(state->element_descriptor.date_offsets[0], 11);
-  EXPECT_EQ(state->element_descriptor.color, 0);
-  EXPECT_EQ(state->element_descriptor.rfid_field_type, 9);
-  EXPECT_EQ(state->element_descriptor.rfid_start, -1) << "an RFID length of 0";
-  EXPECT_EQ(state->element_descriptor.rfid_length, -1);
-
-  std::vector<std::uint8_t> long_record = Descriptor(302, 1, 2, 30, 40, 1, 0, 110);
-  PutWord(long_record, 6 + 42, 2);
-  PutWord(long_record, 6 + 44, 1);
-  PutWord(long_record, 6 + 48, 4);
-  PutWord(long_record, 6 + 50, 8);
-  job.Result(long_record);
-  EXPECT_EQ(state->element_descriptor.color, 2);
-  EXPECT_EQ(state->element_descriptor.side, 1);
-  EXPECT_EQ(state->element_descriptor.rfid_start, 4);
-  EXPECT_EQ(state->element_descriptor.rfid_length, 8);
+// Every field of the descriptor holds its own value; a record of each length takes the fields
+// its length reaches, and the fields beyond it read as 0 (on both sides of every boundary).
+TEST(PageProtocol, DescriptorFieldsByLength) {
+  struct Case {
+    int length;
+    bool taken;
+    bool dates;          // 36..41, from 42 bytes on
+    std::int32_t rfid;   // the RFID field type at 52..55
+    bool color;          // colour and side, from 110 bytes on
+    bool rfid_place;     // RFID format, start and length at 46..51
+  };
+  const Case cases[] = {
+      {35, false, false, 0, false, false},  {36, true, false, 0, false, false},
+      {40, true, false, 0, false, false},   {41, true, false, 0, false, false},
+      {42, true, true, 0, false, false},    {43, true, true, 0, false, false},
+      {55, true, true, 0, false, true},     {56, true, true, 0x50004, false, true},
+      {109, true, true, 0x50004, false, true}, {110, true, true, 0x50004, true, true},
+  };
+  for (const Case& c : cases) {
+    CommandJob job;
+    DeviceState* state = job.state();
+    state->page_state = kAppPageStoredElements;
+    std::vector<std::uint8_t> record = CommandRecord(6095, c.length);
+    const std::pair<int, int> fields[] = {
+        {2, 7},  {4, 21}, {6, 22}, {8, 3},  {10, 4},  {12, 30}, {14, 40}, {16, 302},
+        {18, 2}, {24, 5}, {26, 6}, {36, 11}, {38, 12}, {40, 13}, {42, 14}, {44, 15},
+        {46, 16}, {48, 17}, {50, 18}, {52, 4}, {54, 5}};
+    for (const auto& [at, value] : fields)
+      if (at + 2 <= c.length) PutWord(record, 6 + at, value);
+    const std::vector<std::uint8_t> sent = record;
+    EXPECT_EQ(job.Result(record), c.taken ? 1 : 0) << c.length;
+    const ElementDescriptor& d = state->element_descriptor;
+    if (!c.taken) {
+      EXPECT_EQ(d.element_id, -1) << c.length << ": nothing taken";
+      EXPECT_TRUE(std::equal(record.begin() + 6, record.end(), sent.begin() + 6)) << c.length;
+      continue;
+    }
+    EXPECT_EQ(d.download_flag, 7) << c.length;
+    EXPECT_EQ(d.element_id, 21) << c.length;
+    EXPECT_EQ(d.variable_id, 22) << c.length;
+    EXPECT_EQ(d.rect.left, 3) << c.length;
+    EXPECT_EQ(d.rect.top, 4) << c.length;
+    EXPECT_EQ(d.rect.right, 30) << c.length;
+    EXPECT_EQ(d.rect.bottom, 40) << c.length;
+    EXPECT_EQ(d.text_kind, 2) << c.length;
+    EXPECT_EQ(d.counter_step, 5) << c.length;
+    EXPECT_EQ(d.counter_count, 6) << c.length;
+    // The reply: the rectangle again at 28..35.
+    EXPECT_EQ(WordAt(record, 6 + 28), 3) << c.length;
+    EXPECT_EQ(WordAt(record, 6 + 30), 4) << c.length;
+    EXPECT_EQ(WordAt(record, 6 + 32), 30) << c.length;
+    EXPECT_EQ(WordAt(record, 6 + 34), 40) << c.length;
+    const int dates[3] = {c.dates ? 11 : 0, c.dates ? 12 : 0, c.dates ? 13 : 0};
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(d.date_offsets[i], dates[i]) << c.length;
+    EXPECT_EQ(d.color, c.color ? 14 : 0) << c.length;
+    EXPECT_EQ(d.side, c.color ? 15 : 0) << c.length;
+    EXPECT_EQ(d.rfid_format, c.rfid_place ? 16 : 0) << c.length;
+    EXPECT_EQ(d.rfid_start, c.rfid_place ? 17 : -1) << c.length << ": no length gives -1";
+    EXPECT_EQ(d.rfid_length, c.rfid_place ? 18 : -1) << c.length;
+    EXPECT_EQ(d.rfid_field_type, c.rfid) << c.length;
+  }
 }
 
 TEST(PageProtocol, LastFieldOffsetFollowsTheFarthestField) {

@@ -234,6 +234,36 @@ TEST_F(DeviceFontTest, AdvanceWidthsFromTheTableOrTheFontsWidth) {
   EXPECT_FALSE(driver::DrvQueryAdvanceWidths(state(), thai, 5, glyphs, widths, 4));
 }
 
+// The accessors of the definition's fonts and memory-card graphics, with their ends.
+TEST_F(DeviceFontTest, FontAccessorsByIndexAndName) {
+  driver::DeviceState* s = state();
+  EXPECT_STREQ(driver::GetFontName(s, 2), "Thai Face");
+  EXPECT_STREQ(driver::GetFontName(s, 3), "<ERROR>");
+  EXPECT_STREQ(driver::GetFontName(s, 0), "<ERROR>");
+  // The first font whose family matches, case ignored; none for an empty or unknown name.
+  EXPECT_EQ(driver::FindFontByName(s, driver::GetFontName(s, 1)), 1);
+  EXPECT_EQ(driver::FindFontByName(s, "THAI face"), 2);
+  EXPECT_EQ(driver::FindFontByName(s, "Thai"), 0);
+  EXPECT_EQ(driver::FindFontByName(s, ""), 0);
+  EXPECT_EQ(driver::NextFontIndex(s, 0), 1);
+  EXPECT_EQ(driver::NextFontIndex(s, 1), 2);
+  EXPECT_EQ(driver::NextFontIndex(s, 2), 0);
+  // Widths: the first font's table (rows from the blank: 1, 2, 3, ..., then 9), the Thai font's
+  // own width without a table, 1 without a font.
+  EXPECT_EQ(driver::FontCharWidth(s, 1, ' '), 1);
+  EXPECT_EQ(driver::FontCharWidth(s, 1, '#'), 4);
+  EXPECT_EQ(driver::FontCharWidth(s, 1, 'A'), 9);
+  EXPECT_EQ(driver::FontCharWidth(s, 2, 'A'), 10);
+  EXPECT_EQ(driver::FontCharWidth(s, 3, 'A'), 1);
+  // This definition has no memory-card graphics.
+  EXPECT_EQ(driver::NextGraphicIndex(s, 0), 0);
+  EXPECT_EQ(driver::GetGraphicRecord(s, 1), nullptr);
+  EXPECT_EQ(driver::SignExtendByte(255), -1);
+  EXPECT_EQ(driver::SignExtendByte(127), 127);
+  EXPECT_EQ(driver::SignExtendByte(128), -128);
+  EXPECT_EQ(driver::GetDeviceFontFace(s->definition, 1)->metrics.wcLastChar, 0xFFFF);
+}
+
 TEST_F(DeviceFontTest, MaximumExtentsNeedTheirWholeSize) {
   FONTOBJ* font = Font(1, {1, 0, 0, -1, 0, 0});
   EXPECT_EQ(driver::DrvQueryFontData(state(), font, QFD_MAXEXTENTS, 0, nullptr, nullptr, 0), 124);

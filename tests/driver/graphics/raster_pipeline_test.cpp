@@ -282,6 +282,31 @@ TEST(OutputGraphic, OneTrimmedStoredGraphicRecalledAtItsInk) {
   EXPECT_EQ(job.Recalls(), "<R 0 0,21>");
 }
 
+// Block sizes far beyond any printer's (the label application can set the constants) pad a
+// small graphic by at most a bounded block, not by thousands of dots each way.
+TEST(OutputGraphic, HugeBlockSizesPadTheGraphicByABoundedBlock) {
+  std::vector<IniKey> keys = StoredGraphics("0");
+  for (IniKey& key : keys) {
+    if (std::string(key.key) == "MinHBlockSize") key.value = "1000";
+    if (std::string(key.key) == "MinVBlockSize") key.value = "3000";
+  }
+  keys.push_back({"ConstParams", "HDPIRatio", "3"});
+  PipelineJob job(4000, 4000, keys);
+  job.Setting(kParamDownload, 3);
+  Region band(0, 0, 16, 8);
+  band.InkRect(1, 1, 2, 2);
+  OutputGraphic(job.state(), band.region);
+  const std::string out = job.Output();
+  const std::size_t at = out.find("<D 0 ");
+  ASSERT_NE(at, std::string::npos) << out.substr(0, 80);
+  const int width = std::stoi(out.substr(at + 5));
+  const int height = std::stoi(out.substr(out.find('x', at) + 1));
+  EXPECT_GE(width, 16);
+  EXPECT_LE(width, 256);
+  EXPECT_GE(height, 8);
+  EXPECT_LE(height, 256);
+}
+
 TEST(OutputGraphic, GridBlocksAreDistinctObjects) {
   PipelineJob job(64, 64, StoredGraphics("1"));
   job.Setting(kParamDownload, 3);

@@ -26,9 +26,12 @@ namespace pella::test {
 class TestJob {
  public:
   // `bidirectional`: the printer's port has bidirectional support (the monitor filter is on).
-  // `companions`: files written beside the definition before it loads (name, text).
+  // `companions`: files written beside the definition before it loads (name, text). `cards`:
+  // the card names of the job's device mode, slot 0 first (an empty name chooses none); the
+  // definition loads the content files they name.
   explicit TestJob(const std::vector<IniKey>& changes = {}, bool bidirectional = false,
-                   const std::vector<std::pair<std::string, std::string>>& companions = {})
+                   const std::vector<std::pair<std::string, std::string>>& companions = {},
+                   const std::vector<std::string>& cards = {})
       : file_(TextDefinition(changes)) {
     for (const auto& [name, text] : companions) file_.WriteCompanion(name, text);
     PlatformSetRoot(root_.path().c_str());
@@ -42,9 +45,24 @@ class TestJob {
     EXPECT_EQ(platform::InstallPrinter(setup), ERROR_SUCCESS) << platform::StoreErrorMessage();
     std::u16string name = platform::Utf8ToWide(setup.name);
     EXPECT_TRUE(OpenPrinterW(name.c_str(), &printer_, nullptr));
-    state_.reset(MakeTestDeviceState(file_.Load()));
+    std::vector<std::uint8_t> devmode;
+    if (!cards.empty()) {
+      PrinterDefinition* plain = file_.Load();
+      EXPECT_TRUE(plain) << "the test definition does not load";
+      devmode.assign(kDriverDevModeSize, 0);
+      if (plain) BuildDefaultDevMode(devmode.data(), u"Test printer", plain);
+      FreePrinterDefinition(plain);
+      for (std::size_t slot = 0; slot < cards.size(); ++slot)
+        if (!cards[slot].empty()) SetDevModeCardName(devmode.data(), static_cast<int>(slot),
+                                                     cards[slot].c_str());
+    }
+    state_.reset(
+        MakeTestDeviceState(file_.Load(nullptr, 1, devmode.empty() ? nullptr : devmode.data())));
     EXPECT_TRUE(state_) << "the test definition does not load";
     if (!state_) return;
+    for (std::size_t slot = 0; slot < cards.size(); ++slot)
+      if (!cards[slot].empty())
+        SetDevModeCardName(state_->devmode, static_cast<int>(slot), cards[slot].c_str());
     state_->printer = printer_;
     surface_.dhpdev = state_.get();
   }
