@@ -345,7 +345,7 @@ struct PageDrawer {
     if (RouteTextOut(host, string.get(), font.get(), clip.clip, nullptr, nullptr, black.brush,
                      nullptr, nullptr, kCopyPen))
       return true;
-    return Fail(item, "the text was not drawn", error);
+    return Fail(item, "the text was not drawn" + TextRefusal(GetLastError()), error);
   }
 
   // Glyph handles from the face's glyph set and positions from the driver's advance widths.
@@ -449,6 +449,18 @@ struct PageDrawer {
       return Fail(item, problem, error);
     std::printf("%s: command %d result %d\n", item.where.c_str(), item.code, result);
     return true;
+  }
+
+  // Why the driver refused a text, from the error it left.
+  static std::string TextRefusal(DWORD code) {
+    switch (code) {
+      case ERROR_INVALID_DATA:
+        return ": the printer cannot encode it (error " + std::to_string(code) + ")";
+      case ERROR_INSUFFICIENT_BUFFER:
+        return ": it is longer than the printer takes (error " + std::to_string(code) + ")";
+      default:
+        return code ? " (error " + std::to_string(code) + ")" : "";
+    }
   }
 
   static bool Fail(const DrawItem& item, const std::string& message, std::string* error) {
@@ -813,7 +825,8 @@ int RunPrint(const std::vector<std::string>& args) {
         }
       }
       if (!SendPage(&host)) {
-        error = "DrvSendPage failed on page " + std::to_string(p + 1);
+        error = "DrvSendPage failed on page " + std::to_string(p + 1) + " (error " +
+                std::to_string(GetLastError()) + ")";
         ok = false;
       }
     }

@@ -58,9 +58,10 @@ std::vector<GLYPHPOS> StringGlyphs(STROBJ* string) {
 
 // DrvTextOut's answer: a text the printer cannot be sent whole fails the call, so that the
 // application learns that it was not printed.
+// The reason is ERROR_INSUFFICIENT_BUFFER unless the element code gave its own.
 BOOL Finish(int output) {
   if (output >= 0) return TRUE;
-  SetLastError(ERROR_INSUFFICIENT_BUFFER);
+  if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_INSUFFICIENT_BUFFER);
   return FALSE;
 }
 
@@ -563,9 +564,13 @@ BOOL DrvTextOut(SURFOBJ* surface, STROBJ* string, FONTOBJ* font, CLIPOBJ* clip, 
   if (device && !ComputeFontScale(font, state, false, &scale)) return FALSE;
   EnsureDocumentStarted(state);
   const std::vector<GLYPHPOS> glyphs = StringGlyphs(string);
+  SetLastError(ERROR_SUCCESS);
   int output;
   if (!device) {
     output = OutputMarkedText(state, glyphs, call);
+  } else if (TakesTextAsBytes(state, *scale.record) && glyphs.size() > kMaxTextGlyphs) {
+    // A barcode or command cut short would print other data than drawn: refused whole.
+    output = kTextRefused;
   } else if (TakesTextAsBytes(state, *scale.record)) {
     // The low byte of each glyph.
     std::vector<char> text;

@@ -178,37 +178,35 @@ std::int64_t LinearModules(std::int32_t id, std::int64_t n, std::int64_t narrow,
   }
 }
 
+// The Code 128 code set of a barcode id; 0 for the ids that are no Code 128.
+std::int32_t Code128SetOf(std::int32_t id) {
+  switch (id) {
+    case kBarcodeCode128A:
+      return kCode128SetA;
+    case kBarcodeCode128B:
+      return kCode128SetB;
+    case kBarcodeCode128C:
+    case kBarcodeC128Pharmacy:
+      return kCode128SetC;
+    case kBarcodeCode128:
+    case kBarcodeUcc128:
+    case kBarcodeEan128:
+      return kCode128SetAuto;
+    default:
+      return 0;
+  }
+}
+
 // Prepares linear data in place (room for capacity bytes): Code 39 loses its stars, the Code
 // 128 ids become symbol values, GS1-128 gets its FNC1, and the check digit is added when the
 // flags ask. The new length, or -1 when the text cannot be encoded.
 std::int32_t PrepareLinearData(std::int32_t id, std::int32_t printer_type, std::int32_t flags,
                                unsigned char* data, std::int32_t length, std::int32_t capacity) {
-  std::int32_t set = 0;
-  switch (id) {
-    case kBarcodeCode39:
-      if (length >= 2 && data[0] == '*' && data[length - 1] == '*') {
-        std::memmove(data, data + 1, static_cast<std::size_t>(length - 2));
-        length -= 2;
-      }
-      break;
-    case kBarcodeCode128A:
-      set = kCode128SetA;
-      break;
-    case kBarcodeCode128B:
-      set = kCode128SetB;
-      break;
-    case kBarcodeCode128C:
-    case kBarcodeC128Pharmacy:
-      set = kCode128SetC;
-      break;
-    case kBarcodeCode128:
-    case kBarcodeUcc128:
-    case kBarcodeEan128:
-      set = kCode128SetAuto;
-      break;
-    default:
-      break;
+  if (id == kBarcodeCode39 && length >= 2 && data[0] == '*' && data[length - 1] == '*') {
+    std::memmove(data, data + 1, static_cast<std::size_t>(length - 2));
+    length -= 2;
   }
+  const std::int32_t set = Code128SetOf(id);
   if (set != 0) {
     length = UnescapeFncCodes(data, length);
     const bool gs1 = id == kBarcodeUcc128 || id == kBarcodeEan128;
@@ -230,6 +228,15 @@ std::int32_t PrepareLinearData(std::int32_t id, std::int32_t printer_type, std::
 }
 
 }  // namespace
+
+bool BarcodeFontTextEncodable(const unsigned char* font, const unsigned char* text,
+                              std::int32_t length) {
+  const std::int32_t set = Code128SetOf(I16(font, kFontId));
+  if (set == 0 || length <= 0) return true;
+  std::vector<unsigned char> data(text, text + length);
+  const std::int32_t n = UnescapeFncCodes(data.data(), length);
+  return Code128TextEncodable(data.data(), n, set);
+}
 
 std::int32_t BarcodeFontRotation(const unsigned char* font) {
   switch (I32(font, FlagsOffset(I16(font, kFontId))) & 0xF0) {

@@ -199,6 +199,43 @@ def print_job(args, env, cases, orientation, dpi):
     return ["orientation %d: %s" % (orientation, f) for f in failures]
 
 
+# Texts a barcode font cannot print as drawn: each fails its drawing call, named by page and
+# item, and the job fails without replacing the output. (page's font, text, the reason said)
+REFUSED = [
+    (linear(11), "AB\u00e9C", "the printer cannot encode it"),
+    ({"Kind": 4, "ID": 28, "Model": 2, "Correction": "L", "Mask": "0", "Expansion": 2},
+     "Q" * 1500, "it is longer than the printer takes"),
+]
+
+
+def check_refused(args, env):
+    """Prints a job whose first page is a good barcode and whose later pages hold the texts of
+    REFUSED; the failures."""
+    fonts = [dict(linear(11), Name="Good")] + [dict(font, Name="Refused %d" % i)
+                                               for i, (font, _, _) in enumerate(REFUSED)]
+    pages = [{"draw": [{"text": "GOOD", "x": 10, "y": 10, "font": "Good", "height": 5}]}]
+    pages += [{"draw": [{"text": text, "x": 10, "y": 10, "font": "Refused %d" % i, "height": 5}]}
+              for i, (_, text, _) in enumerate(REFUSED)]
+    job = {"document": "Refused barcode fonts", "barcode_fonts": fonts, "pages": pages,
+           "settings": {"PageWidth": LABEL[0], "PageHeight": LABEL[1]}}
+    job_path = os.path.join(args.work, "refused.json")
+    with open(job_path, "w") as out:
+        json.dump(job, out)
+    prn = os.path.join(args.work, "refused.prn")
+    result = subprocess.run([args.host, "print", job_path, "--model", args.model, "--out", prn],
+                            capture_output=True, text=True, env=env)
+    failures = []
+    if result.returncode != 1:
+        failures.append("refused texts: exit status %d, not 1" % result.returncode)
+    if os.path.exists(prn):
+        failures.append("refused texts: the failed job wrote its output")
+    for i, (_, _, reason) in enumerate(REFUSED):
+        said = "pages[%d].draw[0]: the text was not drawn: %s" % (i + 1, reason)
+        if said not in result.stderr:
+            failures.append("refused texts: %r not said in %r" % (said, result.stderr))
+    return failures
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--host", required=True)
@@ -222,7 +259,7 @@ def main():
                              capture_output=True, text=True, env=env, check=True).stdout)
     # Every case upright; linear symbologies also on the turned pages, where the barcode turns
     # with the page and must stay on the label.
-    failures = print_job(args, env, cases, 0, dpi)
+    failures = print_job(args, env, cases, 0, dpi) + check_refused(args, env)
     turned = [c for c in cases if c[0] in TURNED_PAGE_CASES]
     for orientation in (1, 2, 3):
         failures += print_job(args, env, turned, orientation, dpi)
