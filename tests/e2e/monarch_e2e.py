@@ -165,7 +165,7 @@ FAMILY = family_e2e.Family(
     "MPCL", "families/monarch.ini", model_info, parse, monarch_check.draw,
     monarch_check.MonarchError,
     checks=[check_text, check_items, check_symbologies, check_rfid, check_escapes],
-    shapes_only=["rect"], inverse_as_graphic=True)
+    shapes_only=["rect"])
 
 
 if __name__ == "__main__":
