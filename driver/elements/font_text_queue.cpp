@@ -239,6 +239,11 @@ int EmitQueuedFontText(DeviceState* state, std::int32_t row, const unsigned char
   if (!BuildBarcodeFontRecord(GetJobValue(state, kParamPrinterType), barcode, text, length, rot,
                               piece.y_exp, &record, &size))
     return -1;
+  // A two-dimensional symbol gets the room it takes, so that it is placed (and turned with a
+  // turned page) inside the label as the linear barcodes are.
+  const BarcodeSize symbol =
+      EstimateSymbolSize(barcode, text, length, GetJobValue(state, kParamHDPI));
+  if (symbol.width > 0 && symbol.height > 0) size = symbol;
   // The barcode code places a page rectangle itself (turned with the page's orientation), so the
   // fragment's page position goes as it is; DrvTextOut queues page positions only.
   const bool turned = rot % 2 != 0;

@@ -97,12 +97,12 @@ CASES = [
 # 600 dpi, and large enough for every case's barcode in either direction.
 LABEL = (600, 600)
 
-# The cases printed on the turned pages too: the linear ones read back. A two-dimensional
-# symbol's size is not known to the driver (its element rectangle is a point), so on a turned
-# page it is placed from the text's corner without room for its turned size, and may run off
-# the label.
+# The cases printed on the turned pages too: the linear ones and the two-dimensional ones read
+# back. A two-dimensional symbol turns with the page from the text's corner, 10 mm from the
+# label's edge, and runs off the label unless the driver places it with room for its size.
 TURNED_PAGE_CASES = ("Code 128 letters", "Code 128 turned", "EAN-13", "Code 39",
-                     "Interleaved 2 of 5")
+                     "Interleaved 2 of 5", "QR", "QR of 300 bytes", "PDF417", "Data Matrix",
+                     "Aztec")
 
 
 def skip(message):
@@ -257,8 +257,8 @@ def main():
         return 1
     dpi = int(subprocess.run([args.host, "lookup", args.model, "Defaults", "HDPI"],
                              capture_output=True, text=True, env=env, check=True).stdout)
-    # Every case upright; linear symbologies also on the turned pages, where the barcode turns
-    # with the page and must stay on the label.
+    # Every case upright; the turned-page cases also on the turned pages, where the barcode
+    # turns with the page and must stay on the label.
     failures = print_job(args, env, cases, 0, dpi) + check_refused(args, env)
     turned = [c for c in cases if c[0] in TURNED_PAGE_CASES]
     for orientation in (1, 2, 3):
