@@ -208,14 +208,22 @@ REFUSED = [
 ]
 
 
+# Text whose joined whole the symbology refuses (an EAN-13 of five digits), found only when the
+# page's barcodes go out: that page fails.
+REFUSED_AT_PAGE_END = (linear(1, Flags=CHECK), "12345")
+
+
 def check_refused(args, env):
-    """Prints a job whose first page is a good barcode and whose later pages hold the texts of
-    REFUSED; the failures."""
+    """Prints a job whose first page is a good barcode, whose next pages hold the texts of
+    REFUSED and whose last page that of REFUSED_AT_PAGE_END; the failures."""
     fonts = [dict(linear(11), Name="Good")] + [dict(font, Name="Refused %d" % i)
                                                for i, (font, _, _) in enumerate(REFUSED)]
+    fonts.append(dict(REFUSED_AT_PAGE_END[0], Name="Refused at the end"))
     pages = [{"draw": [{"text": "GOOD", "x": 10, "y": 10, "font": "Good", "height": 5}]}]
     pages += [{"draw": [{"text": text, "x": 10, "y": 10, "font": "Refused %d" % i, "height": 5}]}
               for i, (_, text, _) in enumerate(REFUSED)]
+    pages.append({"draw": [{"text": REFUSED_AT_PAGE_END[1], "x": 10, "y": 10,
+                            "font": "Refused at the end", "height": 5}]})
     job = {"document": "Refused barcode fonts", "barcode_fonts": fonts, "pages": pages,
            "settings": {"PageWidth": LABEL[0], "PageHeight": LABEL[1]}}
     job_path = os.path.join(args.work, "refused.json")
@@ -229,10 +237,12 @@ def check_refused(args, env):
         failures.append("refused texts: exit status %d, not 1" % result.returncode)
     if os.path.exists(prn):
         failures.append("refused texts: the failed job wrote its output")
-    for i, (_, _, reason) in enumerate(REFUSED):
-        said = "pages[%d].draw[0]: the text was not drawn: %s" % (i + 1, reason)
-        if said not in result.stderr:
-            failures.append("refused texts: %r not said in %r" % (said, result.stderr))
+    said = ["pages[%d].draw[0]: the text was not drawn: %s" % (i + 1, reason)
+            for i, (_, _, reason) in enumerate(REFUSED)]
+    said.append("DrvSendPage failed on page %d (error 13)" % len(pages))
+    for line in said:
+        if line not in result.stderr:
+            failures.append("refused texts: %r not said in %r" % (line, result.stderr))
     return failures
 
 
