@@ -250,7 +250,7 @@ struct PageDrawer {
     if (RouteBitBlt(host, nullptr, nullptr, clip.clip, nullptr, &target, nullptr, nullptr, nullptr,
                     nullptr, kInvertTarget))
       return true;
-    return Fail(item, "the area was not inverted", error);
+    return Fail(item, "the area was not inverted" + Refusal(GetLastError()), error);
   }
 
   void AddRectangle(const double* s, PATHOBJ* path) const {
@@ -345,7 +345,7 @@ struct PageDrawer {
     if (RouteTextOut(host, string.get(), font.get(), clip.clip, nullptr, nullptr, black.brush,
                      nullptr, nullptr, kCopyPen))
       return true;
-    return Fail(item, "the text was not drawn" + TextRefusal(GetLastError()), error);
+    return Fail(item, "the text was not drawn" + Refusal(GetLastError()), error);
   }
 
   // Glyph handles from the face's glyph set and positions from the driver's advance widths.
@@ -451,13 +451,16 @@ struct PageDrawer {
     return true;
   }
 
-  // Why the driver refused a text, from the error it left.
-  static std::string TextRefusal(DWORD code) {
+  // Why the driver refused a drawing, from the error it left.
+  static std::string Refusal(DWORD code) {
     switch (code) {
       case ERROR_INVALID_DATA:
         return ": the printer cannot encode it (error " + std::to_string(code) + ")";
       case ERROR_INSUFFICIENT_BUFFER:
         return ": it is longer than the printer takes (error " + std::to_string(code) + ")";
+      case ERROR_NOT_SUPPORTED:
+        return ": the printer cannot reverse what it draws under it (error " +
+               std::to_string(code) + ")";
       default:
         return code ? " (error " + std::to_string(code) + ")" : "";
     }

@@ -72,8 +72,12 @@ struct ElementPlace {
 
 std::int32_t AddElement(DeviceState* state, const ElementPlace& place, const char* text,
                         std::int32_t length) {
-  return AddTextElement(state, place.x, place.y, place.width, place.height, place.font_index,
-                        place.x_exp, place.y_exp, 0, place.rotation, text, length, 1, 0, 100, 1);
+  const std::int32_t added =
+      AddTextElement(state, place.x, place.y, place.width, place.height, place.font_index,
+                     place.x_exp, place.y_exp, 0, place.rotation, text, length, 1, 0, 100, 1);
+  if (added == kTextQueued)
+    TrackTextElement(state, Rect{place.x, place.y, place.x + place.width, place.y + place.height});
+  return added;
 }
 
 // ---- Pass-through-marker collection ----

@@ -288,6 +288,19 @@ void TrackShape(DeviceState* state, const PlannedShape& shape, int first) {
   for (int i = first; i < last; ++i) t.records[i - first] = PtrArrayGet(&state->element_queue, i);
 }
 
+bool Overlaps(const Rect& a, const Rect& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// Whether a text the printer draws lies under the area (or one may, having found no room).
+bool TextUnder(DeviceState* state, const Rect& area) {
+  const TrackedShapes& table = state->tracked_shapes;
+  if (table.lost_text) return true;
+  for (int n = 0; n < table.count; ++n)
+    if (table.shapes[n].type == kTrackedText && Overlaps(table.shapes[n].rect, area)) return true;
+  return false;
+}
+
 // Blackens a rectangle of the 1-bpp page surface (a set bit is white), clipped to it.
 void InkSurfaceRect(SURFOBJ* surface, Rect r) {
   if (!surface->pvScan0) return;
@@ -317,9 +330,7 @@ void DrawShapesUnderInverse(DeviceState* state, SURFOBJ* surface, const Rect& ar
   for (int n = 0; n < table.count; ++n) {
     TrackedShape& t = table.shapes[n];
     const Rect& r = t.rect;
-    if (!IsTrackedKind(t.type) || r.right <= area.left || area.right <= r.left ||
-        r.bottom <= area.top || area.bottom <= r.top)
-      continue;
+    if (!IsTrackedKind(t.type) || !Overlaps(r, area)) continue;
     bool queued = true;
     for (int k = 0; k < t.record_count && queued; ++k) {
       const int i = QueueIndexOf(state, t.records[k]);
@@ -628,6 +639,15 @@ bool BlitPaintsBlack(int rop, const BRUSHOBJ* brush) {
 
 }  // namespace
 
+void TrackTextElement(DeviceState* state, const Rect& box) {
+  TrackedShapes& table = state->tracked_shapes;
+  if (table.count >= kTrackedShapes) {
+    table.lost_text = 1;
+    return;
+  }
+  table.shapes[table.count++] = TrackedShape{box, kTrackedText, 0, 0, {}};
+}
+
 BOOL DrvRealizeBrush(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ* /*mask*/,
                      XLATEOBJ* xlate, ULONG hatch) {
   if (!DeviceStateFromSurface(target) || !brush) return FALSE;
@@ -739,6 +759,12 @@ BOOL DrvBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, X
       area = Rect{std::max<std::int32_t>(area.left, b.left), std::max<std::int32_t>(area.top, b.top),
                   std::min<std::int32_t>(area.right, b.right),
                   std::min<std::int32_t>(area.bottom, b.bottom)};
+    }
+    // The printer's text would print over the reversed area as it is: the inverse is refused
+    // rather than printed wrong.
+    if (TextUnder(state, area)) {
+      SetLastError(ERROR_NOT_SUPPORTED);
+      return FALSE;
     }
     DrawShapesUnderInverse(state, target, area);
   }
