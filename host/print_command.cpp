@@ -252,7 +252,7 @@ struct PageDrawer {
     if (RouteBitBlt(host, nullptr, nullptr, clip.clip, nullptr, &target, nullptr, nullptr, nullptr,
                     nullptr, kInvertTarget))
       return true;
-    return Fail(item, "the area was not inverted", error);
+    return Fail(item, "the area was not inverted" + Refusal(GetLastError()), error);
   }
 
   void AddRectangle(const double* s, PATHOBJ* path) const {
@@ -347,7 +347,7 @@ struct PageDrawer {
     if (RouteTextOut(host, string.get(), font.get(), clip.clip, nullptr, nullptr, black.brush,
                      nullptr, nullptr, kCopyPen))
       return true;
-    return Fail(item, "the text was not drawn", error);
+    return Fail(item, "the text was not drawn" + Refusal(GetLastError()), error);
   }
 
   // Glyph handles from the face's glyph set and positions from the driver's advance widths.
@@ -451,6 +451,21 @@ struct PageDrawer {
       return Fail(item, problem, error);
     std::printf("%s: command %d result %d\n", item.where.c_str(), item.code, result);
     return true;
+  }
+
+  // Why the driver refused a drawing, from the error it left.
+  static std::string Refusal(DWORD code) {
+    switch (code) {
+      case ERROR_INVALID_DATA:
+        return ": the printer cannot encode it (error " + std::to_string(code) + ")";
+      case ERROR_INSUFFICIENT_BUFFER:
+        return ": it is longer than the printer takes (error " + std::to_string(code) + ")";
+      case ERROR_NOT_SUPPORTED:
+        return ": the printer cannot reverse what it draws under it (error " +
+               std::to_string(code) + ")";
+      default:
+        return code ? " (error " + std::to_string(code) + ")" : "";
+    }
   }
 
   static bool Fail(const DrawItem& item, const std::string& message, std::string* error) {
@@ -879,7 +894,8 @@ int RunPrint(const std::vector<std::string>& args) {
         }
       }
       if (!SendPage(&host)) {
-        error = "DrvSendPage failed on page " + std::to_string(p + 1);
+        error = "DrvSendPage failed on page " + std::to_string(p + 1) + " (error " +
+                std::to_string(GetLastError()) + ")";
         ok = false;
       }
     }

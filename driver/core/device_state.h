@@ -152,6 +152,25 @@ struct FontDownloadState {
   unsigned char header[kFontHeaderBytes];  // the font header as the application sent it
 };
 
+// The line, box and text elements of the page: an inverse area drawn into the page bitmap later
+// reverses the page's ink under it, which the printer's own elements (printed over the bitmap)
+// would escape. Lines and boxes are taken back into the bitmap; a text cannot be.
+constexpr int kTrackedShapes = 128;
+constexpr int kTrackedShapeRecords = 4;  // one record per pass
+constexpr std::int32_t kTrackedText = -1;  // a text the printer draws: it cannot be taken back
+struct TrackedShape {
+  Rect rect;               // in page dots, right and bottom exclusive
+  std::int32_t type;       // kShapeLine, kShapeBox or kTrackedText; 0 once in the bitmap instead
+  std::int32_t thickness;  // a box's frame
+  std::int32_t record_count;
+  void* records[kTrackedShapeRecords];  // its queued records (QueuedCommand)
+};
+struct TrackedShapes {
+  std::int32_t count;
+  std::int32_t lost_text;  // a text of the page found no room in the table
+  TrackedShape shapes[kTrackedShapes];
+};
+
 struct DeviceState {
   std::uint32_t tag;         // kDeviceStateTag while alive
   HANDLE heap;               // private heap holding this block and its owned data
@@ -222,6 +241,7 @@ struct DeviceState {
                                         // (VDPI); set by ConvertPageToDots, read by BuildGdiInfo
   std::int32_t form_job_header_sent;    // form mode: the job's header records went out
   std::int32_t after_memory_reset;      // application pages: printer memory was just cleared
+  TrackedShapes tracked_shapes;         // the page's line and box elements
 };
 
 // Offsets in the device-mode copy that the driver core reads directly.

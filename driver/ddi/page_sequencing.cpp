@@ -387,6 +387,8 @@ void FinishPage(DeviceState* state) {
   }
   if (GetJobValue(state, kParamAdvancedDlg) == 246)
     state->stored_element_count = state->element_count = 0;
+  // The page's shapes are sent or dropped: none is to be taken back any more.
+  state->tracked_shapes.count = state->tracked_shapes.lost_text = 0;
 }
 
 void FinishPagePass(DeviceState* state) {
@@ -764,6 +766,7 @@ BOOL DrvStartPage(SURFOBJ* surface) {
   if (!state) return FALSE;
   if (!IsOutputWriteOk(state)) return FALSE;
   state->job_flags &= ~kJobAfterReset;
+  state->tracked_shapes.count = state->tracked_shapes.lost_text = 0;
   // A blank page is white: every bit set.
   if (surface->pvBits && surface->sizlBitmap.cy > 0)
     std::memset(surface->pvBits, 0xFF, surface->cjBits);

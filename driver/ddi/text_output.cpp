@@ -58,9 +58,10 @@ std::vector<GLYPHPOS> StringGlyphs(STROBJ* string) {
 
 // DrvTextOut's answer: a text the printer cannot be sent whole fails the call, so that the
 // application learns that it was not printed.
+// The reason is ERROR_INSUFFICIENT_BUFFER unless the element code gave its own.
 BOOL Finish(int output) {
   if (output >= 0) return TRUE;
-  SetLastError(ERROR_INSUFFICIENT_BUFFER);
+  if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_INSUFFICIENT_BUFFER);
   return FALSE;
 }
 
@@ -71,8 +72,12 @@ struct ElementPlace {
 
 std::int32_t AddElement(DeviceState* state, const ElementPlace& place, const char* text,
                         std::int32_t length) {
-  return AddTextElement(state, place.x, place.y, place.width, place.height, place.font_index,
-                        place.x_exp, place.y_exp, 0, place.rotation, text, length, 1, 0, 100, 1);
+  const std::int32_t added =
+      AddTextElement(state, place.x, place.y, place.width, place.height, place.font_index,
+                     place.x_exp, place.y_exp, 0, place.rotation, text, length, 1, 0, 100, 1);
+  if (added == kTextQueued)
+    TrackTextElement(state, Rect{place.x, place.y, place.x + place.width, place.y + place.height});
+  return added;
 }
 
 // ---- Pass-through-marker collection ----
@@ -563,9 +568,13 @@ BOOL DrvTextOut(SURFOBJ* surface, STROBJ* string, FONTOBJ* font, CLIPOBJ* clip, 
   if (device && !ComputeFontScale(font, state, false, &scale)) return FALSE;
   EnsureDocumentStarted(state);
   const std::vector<GLYPHPOS> glyphs = StringGlyphs(string);
+  SetLastError(ERROR_SUCCESS);
   int output;
   if (!device) {
     output = OutputMarkedText(state, glyphs, call);
+  } else if (TakesTextAsBytes(state, *scale.record) && glyphs.size() > kMaxTextGlyphs) {
+    // A barcode or command cut short would print other data than drawn: refused whole.
+    output = kTextRefused;
   } else if (TakesTextAsBytes(state, *scale.record)) {
     // The low byte of each glyph.
     std::vector<char> text;

@@ -15,6 +15,10 @@ namespace pella::driver {
 
 struct FontScale;
 
+// Notes a text element the printer draws in the page box (page dots): an inverse area the engine
+// draws over it later is refused, since the printer would print the text unreversed.
+void TrackTextElement(DeviceState* state, const Rect& box);
+
 // The most glyphs one text call sends.
 constexpr std::size_t kMaxTextGlyphs = 895;
 

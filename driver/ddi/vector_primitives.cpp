@@ -17,7 +17,9 @@
 
 #include "common/definitions/record_fields.h"
 #include "common/definitions/vocabulary.h"
+#include "common/util/containers.h"
 #include "driver/core/device_state.h"
+#include "driver/core/element_queue.h"
 #include "driver/core/job_values.h"
 #include "driver/ddi/ddi_hooks.h"
 #include "driver/ddi/page_sequencing.h"
@@ -254,6 +256,104 @@ bool ShapeFits(DeviceState* state, const SURFOBJ* surface, const PlannedShape& s
   return true;
 }
 
+// ---- Shapes under an inverse area the engine draws ----
+// An inverse area the printer takes no element for is drawn into the page bitmap; the line and
+// box elements queued before it would print over the bitmap unreversed. They are tracked as they
+// are queued, and the ones under such an area are drawn into the bitmap first and taken back
+// from the queue, so the area reverses them as it reverses the rest of the page.
+
+bool IsTrackedKind(std::int32_t type) {
+  return type == kShapeLine || type == kShapeBox;
+}
+
+// Whether the plan's lines and boxes can be tracked: room in the page's table, and no more
+// passes than a shape's records hold.
+bool CanTrackPlan(DeviceState* state, const ShapePlan& plan) {
+  int wanted = 0;
+  for (int i = 0; i < plan.count; ++i) wanted += IsTrackedKind(plan.shapes[i].type) ? 1 : 0;
+  return wanted == 0 ||
+         (state->tracked_shapes.count + wanted <= kTrackedShapes &&
+          std::max(GetJobValue(state, kParamPassesRequired), 1) <= kTrackedShapeRecords);
+}
+
+// Remembers a queued line or box with the records queued for it (from `first` on).
+void TrackShape(DeviceState* state, const PlannedShape& shape, int first) {
+  TrackedShapes& table = state->tracked_shapes;
+  const int last = PtrArrayCount(&state->element_queue);
+  if (!IsTrackedKind(shape.type) || table.count >= kTrackedShapes || last <= first ||
+      last - first > kTrackedShapeRecords)
+    return;
+  TrackedShape& t = table.shapes[table.count++];
+  t = TrackedShape{shape.rect, shape.type, shape.thickness, last - first, {}};
+  for (int i = first; i < last; ++i) t.records[i - first] = PtrArrayGet(&state->element_queue, i);
+}
+
+bool Overlaps(const Rect& a, const Rect& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// Whether a text the printer draws lies under the area (or one may, having found no room).
+bool TextUnder(DeviceState* state, const Rect& area) {
+  const TrackedShapes& table = state->tracked_shapes;
+  if (table.lost_text) return true;
+  for (int n = 0; n < table.count; ++n)
+    if (table.shapes[n].type == kTrackedText && Overlaps(table.shapes[n].rect, area)) return true;
+  return false;
+}
+
+// Blackens a rectangle of the 1-bpp page surface (a set bit is white), clipped to it.
+void InkSurfaceRect(SURFOBJ* surface, Rect r) {
+  if (!surface->pvScan0) return;
+  r.left = std::max(r.left, 0);
+  r.top = std::max(r.top, 0);
+  r.right = std::min(r.right, static_cast<std::int32_t>(surface->sizlBitmap.cx));
+  r.bottom = std::min(r.bottom, static_cast<std::int32_t>(surface->sizlBitmap.cy));
+  for (std::int32_t y = r.top; y < r.bottom; ++y) {
+    auto* row = static_cast<unsigned char*>(surface->pvScan0) + std::int64_t{y} * surface->lDelta;
+    for (std::int32_t x = r.left; x < r.right; ++x)
+      row[x >> 3] &= static_cast<unsigned char>(~(0x80u >> (x & 7)));
+  }
+}
+
+// The index of a record in the element queue, -1 when it is no longer queued.
+int QueueIndexOf(DeviceState* state, const void* record) {
+  for (int i = 0; i < PtrArrayCount(&state->element_queue); ++i)
+    if (PtrArrayGet(&state->element_queue, i) == record) return i;
+  return -1;
+}
+
+// Draws the tracked shapes that an inverse area over `area` will reverse into the bitmap and
+// takes their records back. A shape of the stored part, or one whose records have gone out
+// already, stays as it is.
+void DrawShapesUnderInverse(DeviceState* state, SURFOBJ* surface, const Rect& area) {
+  TrackedShapes& table = state->tracked_shapes;
+  for (int n = 0; n < table.count; ++n) {
+    TrackedShape& t = table.shapes[n];
+    const Rect& r = t.rect;
+    if (!IsTrackedKind(t.type) || !Overlaps(r, area)) continue;
+    bool queued = true;
+    for (int k = 0; k < t.record_count && queued; ++k) {
+      const int i = QueueIndexOf(state, t.records[k]);
+      queued = i >= 0 && (static_cast<const QueuedCommand*>(t.records[k])->class_flags &
+                          kClassStoredForm) == 0;
+    }
+    if (!queued) continue;
+    for (int k = 0; k < t.record_count; ++k)
+      PtrArrayDelete(&state->element_queue, QueueIndexOf(state, t.records[k]));
+    if (state->element_count > 0) --state->element_count;
+    if (t.type == kShapeLine) {
+      InkSurfaceRect(surface, r);
+    } else {
+      const std::int32_t w = t.thickness;
+      InkSurfaceRect(surface, Rect{r.left, r.top, r.right, r.top + w});
+      InkSurfaceRect(surface, Rect{r.left, r.bottom - w, r.right, r.bottom});
+      InkSurfaceRect(surface, Rect{r.left, r.top, r.left + w, r.bottom});
+      InkSurfaceRect(surface, Rect{r.right - w, r.top, r.right, r.bottom});
+    }
+    t.type = 0;
+  }
+}
+
 // Queues the planned elements when the printer takes every one of them. False when it does not
 // (nothing is queued then) or when an element is refused on the way (those before it stay): the
 // caller then has the engine draw the whole call, so nothing the application drew is lost.
@@ -261,11 +361,15 @@ bool EmitPlan(DeviceState* state, const SURFOBJ* surface, const ShapePlan& plan)
   if (plan.count == 0) return false;
   for (int i = 0; i < plan.count; ++i)
     if (!ShapeFits(state, surface, plan.shapes[i])) return false;
+  // Where inverse areas are drawn into the bitmap, a shape that could not be taken back from
+  // under one goes into the bitmap itself.
+  if (GetJobValue(state, kParamInvEnabled) == 0 && !CanTrackPlan(state, plan)) return false;
   EnsureDocumentStarted(state);
   state->page_state = kPageElements;
   for (int i = 0; i < plan.count; ++i) {
     const PlannedShape& s = plan.shapes[i];
     const Rect& r = s.rect;
+    const int first = PtrArrayCount(&state->element_queue);
     int emitted = 0;
     if (s.type == kShapeBox) {
       BoxShape box{s.thickness, s.thickness, 0, 0, 0};
@@ -280,6 +384,7 @@ bool EmitPlan(DeviceState* state, const SURFOBJ* surface, const ShapePlan& plan)
       emitted = EmitShapeElement(state, s.type, r.left, r.top, r.right, r.bottom, nullptr);
     }
     if (emitted == 0) return false;
+    TrackShape(state, s, first);
   }
   return true;
 }
@@ -534,6 +639,15 @@ bool BlitPaintsBlack(int rop, const BRUSHOBJ* brush) {
 
 }  // namespace
 
+void TrackTextElement(DeviceState* state, const Rect& box) {
+  TrackedShapes& table = state->tracked_shapes;
+  if (table.count >= kTrackedShapes) {
+    table.lost_text = 1;
+    return;
+  }
+  table.shapes[table.count++] = TrackedShape{box, kTrackedText, 0, 0, {}};
+}
+
 BOOL DrvRealizeBrush(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ* /*mask*/,
                      XLATEOBJ* xlate, ULONG hatch) {
   if (!DeviceStateFromSurface(target) || !brush) return FALSE;
@@ -634,6 +748,25 @@ BOOL DrvBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, X
     else if (SubstitutesLines(state) && rop == static_cast<int>(kRopInvertTarget))
       planned = plan.Add(kShapeInverse, r, 0);
     if (planned && EmitPlan(state, target, plan)) return TRUE;
+  }
+  if (target_rect && !source && !mask && rop == static_cast<int>(kRopInvertTarget)) {
+    Rect area{std::min(target_rect->left, target_rect->right),
+              std::min(target_rect->top, target_rect->bottom),
+              std::max(target_rect->left, target_rect->right),
+              std::max(target_rect->top, target_rect->bottom)};
+    if (clip && clip->iDComplexity != DC_TRIVIAL) {
+      const RECTL& b = clip->rclBounds;
+      area = Rect{std::max<std::int32_t>(area.left, b.left), std::max<std::int32_t>(area.top, b.top),
+                  std::min<std::int32_t>(area.right, b.right),
+                  std::min<std::int32_t>(area.bottom, b.bottom)};
+    }
+    // The printer's text would print over the reversed area as it is: the inverse is refused
+    // rather than printed wrong.
+    if (TextUnder(state, area)) {
+      SetLastError(ERROR_NOT_SUPPORTED);
+      return FALSE;
+    }
+    DrawShapesUnderInverse(state, target, area);
   }
   return EngBitBlt(target, source, mask, clip, xlate, target_rect, source_point, mask_point, brush,
                    brush_origin, rop4);

@@ -3,6 +3,8 @@
 #include "driver/elements/barcode_font_records.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -178,37 +180,35 @@ std::int64_t LinearModules(std::int32_t id, std::int64_t n, std::int64_t narrow,
   }
 }
 
+// The Code 128 code set of a barcode id; 0 for the ids that are no Code 128.
+std::int32_t Code128SetOf(std::int32_t id) {
+  switch (id) {
+    case kBarcodeCode128A:
+      return kCode128SetA;
+    case kBarcodeCode128B:
+      return kCode128SetB;
+    case kBarcodeCode128C:
+    case kBarcodeC128Pharmacy:
+      return kCode128SetC;
+    case kBarcodeCode128:
+    case kBarcodeUcc128:
+    case kBarcodeEan128:
+      return kCode128SetAuto;
+    default:
+      return 0;
+  }
+}
+
 // Prepares linear data in place (room for capacity bytes): Code 39 loses its stars, the Code
 // 128 ids become symbol values, GS1-128 gets its FNC1, and the check digit is added when the
 // flags ask. The new length, or -1 when the text cannot be encoded.
 std::int32_t PrepareLinearData(std::int32_t id, std::int32_t printer_type, std::int32_t flags,
                                unsigned char* data, std::int32_t length, std::int32_t capacity) {
-  std::int32_t set = 0;
-  switch (id) {
-    case kBarcodeCode39:
-      if (length >= 2 && data[0] == '*' && data[length - 1] == '*') {
-        std::memmove(data, data + 1, static_cast<std::size_t>(length - 2));
-        length -= 2;
-      }
-      break;
-    case kBarcodeCode128A:
-      set = kCode128SetA;
-      break;
-    case kBarcodeCode128B:
-      set = kCode128SetB;
-      break;
-    case kBarcodeCode128C:
-    case kBarcodeC128Pharmacy:
-      set = kCode128SetC;
-      break;
-    case kBarcodeCode128:
-    case kBarcodeUcc128:
-    case kBarcodeEan128:
-      set = kCode128SetAuto;
-      break;
-    default:
-      break;
+  if (id == kBarcodeCode39 && length >= 2 && data[0] == '*' && data[length - 1] == '*') {
+    std::memmove(data, data + 1, static_cast<std::size_t>(length - 2));
+    length -= 2;
   }
+  const std::int32_t set = Code128SetOf(id);
   if (set != 0) {
     length = UnescapeFncCodes(data, length);
     const bool gs1 = id == kBarcodeUcc128 || id == kBarcodeEan128;
@@ -230,6 +230,151 @@ std::int32_t PrepareLinearData(std::int32_t id, std::int32_t printer_type, std::
 }
 
 }  // namespace
+
+namespace {
+
+constexpr std::int32_t kBarcodeAztec = 27;
+
+// QR: data codewords of versions 1-40 by error correction level L, M, Q, H.
+// clang-format off
+constexpr std::int16_t kQrDataCodewords[40][4] = {
+    {19, 16, 13, 9},        {34, 28, 22, 16},       {55, 44, 34, 26},       {80, 64, 48, 36},
+    {108, 86, 62, 46},      {136, 108, 76, 60},     {156, 124, 88, 66},     {194, 154, 110, 86},
+    {232, 182, 132, 100},   {274, 216, 154, 122},   {324, 254, 180, 140},   {370, 290, 206, 158},
+    {428, 334, 244, 180},   {461, 365, 261, 197},   {523, 415, 295, 223},   {589, 453, 325, 253},
+    {647, 507, 367, 283},   {721, 563, 397, 313},   {795, 627, 445, 341},   {861, 669, 485, 385},
+    {932, 714, 512, 406},   {1006, 782, 568, 442},  {1094, 860, 614, 464},  {1174, 914, 664, 514},
+    {1276, 1000, 718, 538}, {1370, 1062, 754, 596}, {1468, 1128, 808, 628}, {1531, 1193, 871, 661},
+    {1631, 1267, 911, 701}, {1735, 1373, 985, 745}, {1843, 1455, 1033, 793},
+    {1955, 1541, 1115, 845}, {2071, 1631, 1171, 901}, {2191, 1725, 1231, 961},
+    {2306, 1812, 1286, 986}, {2434, 1914, 1354, 1054}, {2566, 1992, 1426, 1096},
+    {2702, 2102, 1502, 1142}, {2812, 2216, 1582, 1222}, {2956, 2334, 1666, 1276},
+};
+// Data Matrix (ECC 200) square symbols: side in modules and data codewords.
+constexpr std::int16_t kDataMatrixSquares[][2] = {
+    {10, 3},    {12, 5},    {14, 8},    {16, 12},   {18, 18},   {20, 22},   {22, 30},   {24, 36},
+    {26, 44},   {32, 62},   {36, 86},   {40, 114},  {44, 144},  {48, 174},  {52, 204},  {64, 280},
+    {72, 368},  {80, 456},  {88, 576},  {96, 696},  {104, 816}, {120, 1050}, {132, 1304},
+    {144, 1558},
+};
+// clang-format on
+
+bool IsQrAlphanumeric(unsigned char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
+         std::strchr(" $%*+-./:", c) != nullptr;
+}
+
+// The side of a QR symbol in modules: the smallest version whose data codewords hold the text in
+// the one mode that takes all of it.
+std::int32_t QrSide(const unsigned char* text, std::int32_t n, std::int32_t correction) {
+  const bool numeric = std::all_of(text, text + n, [](unsigned char c) { return c >= '0' && c <= '9'; });
+  const bool alnum = std::all_of(text, text + n, IsQrAlphanumeric);
+  int level = 1;  // M unless the font names another
+  switch (correction) {
+    case 'L': level = 0; break;
+    case 'Q': level = 2; break;
+    case 'H': level = 3; break;
+    default: break;
+  }
+  const std::int64_t data_bits = numeric ? 10 * (n / 3) + (n % 3 == 1 ? 4 : n % 3 == 2 ? 7 : 0)
+                                 : alnum ? 11 * (n / 2) + 6 * (n % 2)
+                                         : 8 * std::int64_t{n};
+  for (int v = 1; v <= 40; ++v) {
+    const int band = v <= 9 ? 0 : v <= 26 ? 1 : 2;
+    const int count_bits = numeric ? 10 + 2 * band : alnum ? 9 + 2 * band : band ? 16 : 8;
+    if (4 + count_bits + data_bits <= 8 * std::int64_t{kQrDataCodewords[v - 1][level]})
+      return 17 + 4 * v;
+  }
+  return 17 + 4 * 40;
+}
+
+// Data Matrix codewords of the text in ASCII encodation: digit pairs one, other bytes below 128
+// one, the others two.
+std::int32_t DataMatrixSide(const unsigned char* text, std::int32_t n) {
+  std::int32_t words = 0;
+  for (std::int32_t i = 0; i < n; ++i) {
+    if (i + 1 < n && std::isdigit(text[i]) && std::isdigit(text[i + 1])) ++i;
+    words += text[i] < 128 ? 1 : 2;
+  }
+  for (const auto& square : kDataMatrixSquares)
+    if (words <= square[1]) return square[0];
+  return 144;
+}
+
+// PDF417: byte compaction at worst (six bytes in five codewords), the length word and the error
+// correction words of the security level; 17 modules a column and 69 for the start, stop and row
+// indicators.
+BarcodeSize Pdf417Size(std::int32_t n, std::int32_t security, std::int32_t columns,
+                       std::int32_t rows, std::int32_t module, std::int32_t row_height) {
+  const std::int64_t words = 1 + (std::int64_t{n} * 6 + 4) / 5 + (std::int64_t{2} << std::clamp(security, 0, 8));
+  if (columns <= 0) columns = std::clamp(static_cast<std::int32_t>(std::sqrt(words / 3.0)) + 1, 1, 30);
+  if (rows <= 0) rows = static_cast<std::int32_t>(std::clamp<std::int64_t>((words + columns - 1) / columns, 3, 90));
+  return BarcodeSize{Clamp16(std::int64_t{17 * columns + 69} * module), Clamp16(std::int64_t{rows} * row_height)};
+}
+
+// Aztec at 23 % error correction: the fewest layers (compact first) whose bits hold the text in
+// byte mode with the correction words; full symbols add their reference grid lines.
+std::int32_t AztecSide(std::int32_t n) {
+  const std::int64_t data_bits = 5 + (n > 31 ? 16 : 5) + 8 * std::int64_t{n};
+  auto fits = [&](std::int64_t layer_bits, int layers) {
+    const int word = layers <= 2 ? 6 : layers <= 8 ? 8 : layers <= 22 ? 10 : 12;
+    return data_bits * 100 / 77 + 3 * word <= layer_bits;
+  };
+  for (int layers = 1; layers <= 4; ++layers)
+    if (fits(std::int64_t{88 + 16 * layers} * layers, layers)) return 11 + 4 * layers;
+  for (int layers = 1; layers <= 32; ++layers)
+    if (fits(std::int64_t{112 + 16 * layers} * layers, layers))
+      return 15 + 4 * layers + 2 * ((4 * layers + 12) / 30);
+  return 151;
+}
+
+}  // namespace
+
+BarcodeSize EstimateSymbolSize(const unsigned char* font, const unsigned char* text,
+                               std::int32_t length, std::int32_t dpi) {
+  const std::int32_t n = std::max(length, 0);
+  auto square = [](std::int64_t side, std::int32_t module) {
+    const std::int32_t dots = Clamp16(side * std::max(module, 1));
+    return BarcodeSize{dots, dots};
+  };
+  switch (I16(font, kFontId)) {
+    case kBarcodeQr:
+      return square(QrSide(text, n, I16(font, kQrCorrection)), std::clamp(I16(font, kQrExpansion), 1, 10));
+    case kBarcodeMicroQr:
+      return square(17, std::clamp(I16(font, kQrExpansion), 1, 10));
+    case kBarcodeDataMatrix: {
+      const std::int32_t module = std::max(I16(font, kDmWidth), I16(font, kDmHeight));
+      const std::int32_t columns = I16(font, kDmColumns), rows = I16(font, kDmRows);
+      if (columns > 0 && rows > 0)
+        return BarcodeSize{Clamp16(std::int64_t{columns} * std::max(module, 1)),
+                           Clamp16(std::int64_t{rows} * std::max(module, 1))};
+      return square(DataMatrixSide(text, n), module);
+    }
+    case kBarcodePdf417:
+      return Pdf417Size(n, I16(font, kPdfSecurity), I16(font, kPdfColumns), I16(font, kPdfRows),
+                        std::max(I16(font, kPdfWidth), 1), std::max(I16(font, kPdfHeight), 1));
+    case kBarcodeMicroPdf:
+      // At most four data columns and 44 rows.
+      return Pdf417Size(n, 0, 4, std::clamp(I16(font, kPdfColumns), 4, 44),
+                        std::max(I16(font, kPdfWidth), 1), std::max(I16(font, kPdfHeight), 1));
+    case kBarcodeMaxiCode:
+      // The symbol's fixed size: 1.11 by 1.054 inches.
+      return BarcodeSize{Clamp16(std::int64_t{dpi} * 111 / 100), Clamp16(std::int64_t{dpi} * 1054 / 1000)};
+    case kBarcodeAztec:
+      return square(AztecSide(n), I16(font, kLinearExpansion));
+    default:
+      return BarcodeSize{};
+  }
+}
+
+bool BarcodeFontTextEncodable(const unsigned char* font, const unsigned char* text,
+                              std::int32_t length) {
+  const std::int32_t set = Code128SetOf(I16(font, kFontId));
+  if (set == 0 || length <= 0) return true;
+  std::vector<unsigned char> data(text, text + length);
+  const std::int32_t n = UnescapeFncCodes(data.data(), length);
+  return Code128TextEncodable(data.data(), n, set);
+}
 
 std::int32_t BarcodeFontRotation(const unsigned char* font) {
   switch (I32(font, FlagsOffset(I16(font, kFontId))) & 0xF0) {

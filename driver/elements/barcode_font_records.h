@@ -38,6 +38,20 @@ struct BarcodeSize {
 // value, 0x20 one turn, 0x40 two, 0x80 three, anything else none.
 std::int32_t BarcodeFontRotation(const unsigned char* font);
 
+// Whether the font's symbology can encode every byte of a fragment drawn in it: false for a
+// Code 128 font and a byte none of its code sets takes. What depends on the whole joined text
+// (digit pairs, check digits) is left to the builders.
+bool BarcodeFontTextEncodable(const unsigned char* font, const unsigned char* text,
+                              std::int32_t length);
+
+// The size in dots, upright, that a two-dimensional symbol of the text takes (QR and Micro QR,
+// Data Matrix, PDF417 and MicroPDF417, MaxiCode, Aztec) at the font's module sizes, dpi the
+// printer's resolution; 0 x 0 for the other symbologies. Where the printer chooses the layout the
+// estimate takes the largest the text may need (a single encoding mode for the whole text), so
+// that a rectangle of this size holds the symbol.
+BarcodeSize EstimateSymbolSize(const unsigned char* font, const unsigned char* text,
+                               std::int32_t length, std::int32_t dpi);
+
 // The bytes a record for text of `length` bytes may take at most, for the font's barcode id:
 // every builder writes inside this many zeroed bytes, whatever the text holds.
 std::size_t BarcodeFontRecordCapacity(std::int32_t barcode_id, std::int32_t length);

@@ -320,6 +320,18 @@ std::int32_t Code128Value(unsigned char byte, std::int32_t set) {
   }
 }
 
+bool Code128TextEncodable(const unsigned char* text, std::int32_t length, std::int32_t set) {
+  for (std::int32_t i = 0; i < length; ++i) {
+    const unsigned char c = text[i];
+    const bool taken = set == kCode128SetC ? IsDigit(c) || IsFnc1Byte(c)
+                       : set == kCode128SetAuto
+                           ? Code128Value(c, kCode128SetA) >= 0 || Code128Value(c, kCode128SetB) >= 0
+                           : Code128Value(c, set) >= 0;
+    if (!taken) return false;
+  }
+  return true;
+}
+
 std::int32_t CountDigitRun(const unsigned char* text, std::int32_t length) {
   if (length <= 0) return 0;
   std::int32_t i = 0;

@@ -67,6 +67,11 @@ std::int32_t UnescapeFncCodes(unsigned char* text, std::int32_t length);
 // The symbol value of a text byte in set A or B; -1 when the set cannot encode it.
 std::int32_t Code128Value(unsigned char byte, std::int32_t set);
 
+// Whether every byte of the text has a place in the set (A, B, C or automatic) once its FNC
+// escapes are resolved: set C takes digits and FNC1 only (their pairing is left to the whole
+// text), the automatic choice any byte that set A or set B takes.
+bool Code128TextEncodable(const unsigned char* text, std::int32_t length, std::int32_t set);
+
 // The length of the digit run at text[0]: an FNC1 byte at its start counts 2, each following
 // digit 1.
 std::int32_t CountDigitRun(const unsigned char* text, std::int32_t length);

@@ -148,7 +148,15 @@ int QueuePseudoFontText(DeviceState* state, std::int32_t font, std::int32_t x, s
                         std::int32_t x_exp, std::int32_t y_exp, std::int32_t rot,
                         std::int32_t in_page, const char* text, std::int32_t length) {
   std::int32_t phase = 0;
-  if (!GetBarcodeFontRecord(state, font)) {
+  if (const unsigned char* barcode = GetBarcodeFontRecord(state, font)) {
+    // A byte the symbology cannot encode fails the drawing now, where the application learns
+    // of it, rather than leaving the barcode off the label at the page end.
+    if (text && !BarcodeFontTextEncodable(barcode, reinterpret_cast<const unsigned char*>(text),
+                                          length)) {
+      SetLastError(ERROR_INVALID_DATA);
+      return -1;
+    }
+  } else {
     const unsigned char* command = GetCommandFontRecord(state, font);
     if (!command) return 0;
     phase = Field32(command, kCommandFontLocation);
@@ -231,6 +239,11 @@ int EmitQueuedFontText(DeviceState* state, std::int32_t row, const unsigned char
   if (!BuildBarcodeFontRecord(GetJobValue(state, kParamPrinterType), barcode, text, length, rot,
                               piece.y_exp, &record, &size))
     return -1;
+  // A two-dimensional symbol gets the room it takes, so that it is placed (and turned with a
+  // turned page) inside the label as the linear barcodes are.
+  const BarcodeSize symbol =
+      EstimateSymbolSize(barcode, text, length, GetJobValue(state, kParamHDPI));
+  if (symbol.width > 0 && symbol.height > 0) size = symbol;
   // The barcode code places a page rectangle itself (turned with the page's orientation), so the
   // fragment's page position goes as it is; DrvTextOut queues page positions only.
   const bool turned = rot % 2 != 0;
@@ -247,7 +260,12 @@ void FlushFontTextQueue(DeviceState* state, int phase) {
   std::vector<unsigned char> text(kFontTextJoinedBytes);
   for (std::int32_t row; (row = FindNextFontTextPiece(state, phase)) >= 0;) {
     const std::int32_t length = GatherFontTextPieces(state, row, text.data());
-    if (length > 0) EmitQueuedFontText(state, row, text.data(), length);
+    // A barcode refused here (data its symbology takes in no form once joined, or a record
+    // the barcode code does not take) fails the job: the label must not print without it.
+    if (length > 0 && EmitQueuedFontText(state, row, text.data(), length) < 0) {
+      MarkOutputFailed(state);
+      SetLastError(ERROR_INVALID_DATA);
+    }
   }
   if (phase == 2) FreeFontTextQueue(state);
 }

@@ -52,7 +52,8 @@ int QueueFontText(DeviceState* state, std::int32_t font, std::int32_t x, std::in
                   std::int32_t length, std::int32_t phase, const unsigned char* text);
 // Queues text drawn in a barcode font (phase 0) or a command font (phase = the font's Location).
 // 1 queued; 0 for a font that is neither, or a command font without its record; -1 when the
-// text cannot be queued (longer than a fragment, or no memory).
+// text cannot be queued (longer than a fragment, or no memory) or when it holds a byte the
+// barcode font's symbology cannot encode (the last error then ERROR_INVALID_DATA).
 int QueuePseudoFontText(DeviceState* state, std::int32_t font, std::int32_t x, std::int32_t y,
                         std::int32_t x_exp, std::int32_t y_exp, std::int32_t rot,
                         std::int32_t in_page, const char* text, std::int32_t length);
@@ -75,7 +76,9 @@ std::int32_t GatherFontTextPieces(DeviceState* state, std::int32_t row, unsigned
 // symbology cannot encode, or a record the barcode code does not take).
 int EmitQueuedFontText(DeviceState* state, std::int32_t row, const unsigned char* text,
                        std::int32_t length);
-// Sends every pending fragment of the phase (0, 1 or 2); phase 2 then frees the queue.
+// Sends every pending fragment of the phase (0, 1 or 2); phase 2 then frees the queue. A
+// barcode refused on the way marks the job's output failed, so the page is not reported
+// printed without it.
 void FlushFontTextQueue(DeviceState* state, int phase);
 
 }  // namespace pella::driver

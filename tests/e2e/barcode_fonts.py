@@ -97,12 +97,12 @@ CASES = [
 # 600 dpi, and large enough for every case's barcode in either direction.
 LABEL = (600, 600)
 
-# The cases printed on the turned pages too: the linear ones read back. A two-dimensional
-# symbol's size is not known to the driver (its element rectangle is a point), so on a turned
-# page it is placed from the text's corner without room for its turned size, and may run off
-# the label.
+# The cases printed on the turned pages too: the linear ones and the two-dimensional ones read
+# back. A two-dimensional symbol turns with the page from the text's corner, 10 mm from the
+# label's edge, and runs off the label unless the driver places it with room for its size.
 TURNED_PAGE_CASES = ("Code 128 letters", "Code 128 turned", "EAN-13", "Code 39",
-                     "Interleaved 2 of 5")
+                     "Interleaved 2 of 5", "QR", "QR of 300 bytes", "PDF417", "Data Matrix",
+                     "Aztec")
 
 
 def skip(message):
@@ -200,6 +200,53 @@ def print_job(args, env, cases, orientation, dpi):
     return ["orientation %d: %s" % (orientation, f) for f in failures]
 
 
+# Texts a barcode font cannot print as drawn: each fails its drawing call, named by page and
+# item, and the job fails without replacing the output. (page's font, text, the reason said)
+REFUSED = [
+    (linear(11), "AB\u00e9C", "the printer cannot encode it"),
+    ({"Kind": 4, "ID": 28, "Model": 2, "Correction": "L", "Mask": "0", "Expansion": 2},
+     "Q" * 1500, "it is longer than the printer takes"),
+]
+
+
+# Text whose joined whole the symbology refuses (an EAN-13 of five digits), found only when the
+# page's barcodes go out: that page fails.
+REFUSED_AT_PAGE_END = (linear(1, Flags=CHECK), "12345")
+
+
+def check_refused(args, env):
+    """Prints a job whose first page is a good barcode, whose next pages hold the texts of
+    REFUSED and whose last page that of REFUSED_AT_PAGE_END; the failures."""
+    fonts = [dict(linear(11), Name="Good")] + [dict(font, Name="Refused %d" % i)
+                                               for i, (font, _, _) in enumerate(REFUSED)]
+    fonts.append(dict(REFUSED_AT_PAGE_END[0], Name="Refused at the end"))
+    pages = [{"draw": [{"text": "GOOD", "x": 10, "y": 10, "font": "Good", "height": 5}]}]
+    pages += [{"draw": [{"text": text, "x": 10, "y": 10, "font": "Refused %d" % i, "height": 5}]}
+              for i, (_, text, _) in enumerate(REFUSED)]
+    pages.append({"draw": [{"text": REFUSED_AT_PAGE_END[1], "x": 10, "y": 10,
+                            "font": "Refused at the end", "height": 5}]})
+    job = {"document": "Refused barcode fonts", "barcode_fonts": fonts, "pages": pages,
+           "settings": {"PageWidth": LABEL[0], "PageHeight": LABEL[1]}}
+    job_path = os.path.join(args.work, "refused.json")
+    with open(job_path, "w") as out:
+        json.dump(job, out)
+    prn = os.path.join(args.work, "refused.prn")
+    result = subprocess.run([args.host, "print", job_path, "--model", args.model, "--out", prn],
+                            capture_output=True, text=True, env=env)
+    failures = []
+    if result.returncode != 1:
+        failures.append("refused texts: exit status %d, not 1" % result.returncode)
+    if os.path.exists(prn):
+        failures.append("refused texts: the failed job wrote its output")
+    said = ["pages[%d].draw[0]: the text was not drawn: %s" % (i + 1, reason)
+            for i, (_, _, reason) in enumerate(REFUSED)]
+    said.append("DrvSendPage failed on page %d (error 13)" % len(pages))
+    for line in said:
+        if line not in result.stderr:
+            failures.append("refused texts: %r not said in %r" % (line, result.stderr))
+    return failures
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--host", required=True)
@@ -221,9 +268,9 @@ def main():
         return 1
     dpi = int(subprocess.run([args.host, "lookup", args.model, "Defaults", "HDPI"],
                              capture_output=True, text=True, env=env, check=True).stdout)
-    # Every case upright; linear symbologies also on the turned pages, where the barcode turns
-    # with the page and must stay on the label.
-    failures = print_job(args, env, cases, 0, dpi)
+    # Every case upright; the turned-page cases also on the turned pages, where the barcode
+    # turns with the page and must stay on the label.
+    failures = print_job(args, env, cases, 0, dpi) + check_refused(args, env)
     turned = [c for c in cases if c[0] in TURNED_PAGE_CASES]
     for orientation in (1, 2, 3):
         failures += print_job(args, env, turned, orientation, dpi)

@@ -172,9 +172,7 @@ def check_media(ctx, model, info):
 
 FAMILY = family_e2e.Family(
     "cab", "families/cab.ini", model_info, parse, cab_check.draw, cab_check.CabError,
-    checks=(check_text, check_items, check_symbologies, check_media), shapes_only={"rect"},
-    # No inverse field: inverse areas go as graphics (family_e2e.check_inverse_job).
-    inverse_as_graphic=True)
+    checks=(check_text, check_items, check_symbologies, check_media), shapes_only={"rect"})
 
 if __name__ == "__main__":
     sys.exit(family_e2e.main(FAMILY))

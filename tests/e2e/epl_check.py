@@ -377,6 +377,8 @@ def parse_labels(stream, dpi, head_dots, speeds=range(1, 7), printer=None):
                     raise EplError("V: justification %r" % just)
                 _quoted(prompt, "V")
                 storing["variables"][n] = (length, just)
+                if sum(v[0] for v in storing["variables"].values()) > 1500:
+                    raise EplError("V%02d: the variables take more than 1500 bytes" % n)
                 return
             if name == "C":
                 (n, length, just, step), prompt = _fields(rest, 4)

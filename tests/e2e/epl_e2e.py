@@ -377,31 +377,30 @@ def check_stored_form(ctx, model, info):
     return faults
 
 
-def check_eleven_variables(ctx, model, info):
-    """A form keeps ten variables: with eleven, each label still gets the ten values its form
-    takes (no value line left over for the printer to read as a command, such as P11 that would
-    print eleven copies) and the eleventh variable's text prints without a reference to an
-    undefined variable."""
+def check_many_variables(ctx, model, info):
+    """A form with sixteen variables (the manual's V00 to V99, whose lengths together stay within
+    1500 bytes): each label prints every variable's own value, the eleventh and later ones' too,
+    and gets no value line more than its form takes (which the printer would read as a command,
+    such as P11 printing eleven copies)."""
     if not ctx.has_command(model, 6094):
         return []
     fixed = [{"text": "T%d" % k, "x": 5, "y": 5 + 10 * k, "font": "EPL Font 1", "height": 2,
-              "stored": True, "variable": k} for k in range(1, 12)]
+              "stored": True, "variable": k} for k in range(1, 17)]
     pages = [{"variables": [{"id": k, "name": "N%d" % k, "value": "%s%d" % (first, k)}
-                            for k in range(1, 12)], "draw": fixed if n == 0 else []}
+                            for k in range(1, 17)], "draw": fixed if n == 0 else []}
              for n, first in enumerate("AP")]
     try:
-        _, labels = print_stored_form(ctx, model, info, "eleven-variables", pages, 1200)
+        _, labels = print_stored_form(ctx, model, info, "many-variables", pages, 1800)
     except epl_check.EplError as fault:
-        return ["eleven variables: %s" % fault]
+        return ["many variables: %s" % fault]
     faults = []
     if len(labels) != 2:
-        return ["eleven variables: %d labels for 2 pages" % len(labels)]
+        return ["many variables: %d labels for 2 pages" % len(labels)]
     for label, first in zip(labels, "AP"):
-        want = ["%s%d" % (first, k) for k in range(1, 11)]
+        want = ["%s%d" % (first, k) for k in range(1, 17)]
         texts = [t["data"] for t in label.texts]
-        if texts[:10] != want:
-            faults.append("eleven variables: label %s prints %r, not %r first" % (
-                first, texts, want))
+        if texts != want:
+            faults.append("many variables: label %s prints %r, not %r" % (first, texts, want))
     return faults
 
 
@@ -445,7 +444,7 @@ def check_maxicode(ctx, model, info):
 FAMILY = family_e2e.Family(
     "EPL", "families/epl.ini", model_info, parse, epl_check.draw, epl_check.EplError,
     checks=(check_text, check_items, check_symbologies, check_options_page, check_gap,
-            check_stored_graphics, check_stored_form, check_eleven_variables,
+            check_stored_graphics, check_stored_form, check_many_variables,
             check_inverse_over_graphic, check_turned_2d, check_maxicode, check_peel_off),
     shapes_only={"rect"})
 

@@ -204,6 +204,8 @@ STORED_FAULTS = [
     (b'\nFS"F"\nV00,3,N,"a"\nA1,1,0,3,1,1,N,V01\nFE\n', "V01 is not defined"),
     (b'\nFS"F"\nC0,3,N,+1,"a"\nV00,3,N,"a"\nFE\n', "variables come first"),
     (b'\nFS"F"\nV01,3,N,"a"\nV00,3,N,"b"\nFE\n', "ascending order"),
+    (b'\nFS"F"\n' + b"".join(b'V%02d,99,N,"a"\n' % n for n in range(16)) + b'FE\n',
+     "more than 1500 bytes"),
     (b'\nFS"F"\nC0,3,N,+10,"a"\nFE\n', "a sign and one digit"),
     (b'\nFS"F"\nV00,3,X,"a"\nFE\n', "V: justification"),
     (b'\nFS"F"\nV00,3,N,a\nFE\n', "not in double quotes"),

@@ -48,14 +48,10 @@ class Family:
                  the comparisons with the page and with the reference page, as zpl_check's (for a
                  language whose grid is coarser than the dots), with the model's info as last
                  argument
-    inverse_as_graphic
-                 the language has no inverse field: a job with inverse areas is compared letting
-                 the ink of the fields under them through (check_inverse_job)
     """
 
     def __init__(self, name, include, model_info, parse, draw, error, checks=(),
-                 shapes_only=(), job_info=None, compare=None, compare_shapes=None,
-                 inverse_as_graphic=False):
+                 shapes_only=(), job_info=None, compare=None, compare_shapes=None):
         self.name = name
         self.include = "@include " + include
         self.model_info = model_info
@@ -67,7 +63,6 @@ class Family:
         self.job_info = job_info
         self.compare = compare
         self.compare_shapes = compare_shapes
-        self.inverse_as_graphic = inverse_as_graphic
 
 
 MOST_INCLUDE_DEPTH = 16
@@ -148,10 +143,6 @@ def check_job_print(family, stem, info, orientation, pages, job_name, job_path):
     equal the page dot for dot."""
     if family.job_info:
         info = family.job_info(info, job_path)
-    if family.inverse_as_graphic:
-        areas = inverse_areas(job_path, info["dpi"])
-        if any(areas):
-            return check_inverse_job(family, stem, info, orientation, pages, job_path, areas)
     margins = label_margins(job_path, info["dpi"])
     labels, faults = printed_labels(family, stem, info, pages)
     if faults:
@@ -350,46 +341,3 @@ def symbology_labels(ctx, model, info, document, cases, height=30):
                 name, got, " and a graphic" if label.graphics else "", kind, sent))
     return labels, faults
 
-
-# ---- Inverse areas of a language without an inverse field ----
-
-# A language without an inverse field: an inverse area is drawn into the page bitmap and sent as a
-# graphic, which adds black dots to the label but cannot reverse the line and box fields under it.
-# Where a job's inverse area lies over such a field, the label keeps the field's ink that the
-# reference page shows reversed. The comparison of such a job lets printed ink through only there:
-# inside an inverse area, where the reference page is white; every other dot must match as for any
-# job.
-def inverse_areas(job_path, dpi):
-    """The job's inverse areas per page as rectangles in page dots."""
-    job = json.load(open(job_path, encoding="utf-8"))
-    dots = dpi / 25.4
-    return [[tuple(round(v * dots) for v in (x, y, x + w, y + h))
-             for x, y, w, h in (item["invert"] for item in page.get("draw", [])
-                                if "invert" in item)]
-            for page in job.get("pages", [])]
-
-
-def check_inverse_job(family, stem, info, orientation, pages, job_path, areas):
-    from PIL import Image, ImageChops, ImageDraw
-    margins = label_margins(job_path, info["dpi"])
-    labels, faults = printed_labels(family, stem, info, pages)
-    if faults:
-        return faults
-    for n, (label, page_areas) in enumerate(zip(labels, areas), 1):
-        reference = zpl_check.ink(Image.open("%s-ref-page-%d.png" % (stem, n)))
-        mask = zpl_check.blank(reference.width, reference.height)
-        for area in page_areas:
-            ImageDraw.Draw(mask).rectangle((area[0], area[1], area[2] - 1, area[3] - 1), fill=255)
-        placed = {"width": label.width, "height": label.length}
-        expected, _, _ = zpl_check._placed(reference, placed, orientation, margins, info["head"])
-        allowed, _, _ = zpl_check._placed(mask, placed, orientation, margins, info["head"])
-        printed = family.draw(label).convert("1")
-        missing = ImageChops.logical_and(expected,
-                                         ImageChops.invert(zpl_check._dilated(printed)))
-        extra = ImageChops.logical_and(printed, ImageChops.invert(zpl_check._dilated(expected)))
-        extra = ImageChops.logical_and(extra, ImageChops.invert(allowed))
-        if missing.getbbox() or extra.getbbox():
-            faults.append("label %d: reference ink missing within %s, ink beyond the reference "
-                          "and the inverse areas within %s" % (n, missing.getbbox(),
-                                                               extra.getbbox()))
-    return faults

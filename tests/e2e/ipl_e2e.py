@@ -158,16 +158,12 @@ def check_ribbon_saver(ctx, model, info):
     return faults
 
 
-# IPL has no inverse field: an inverse area is drawn into the page bitmap and sent as a graphic,
-# which cannot reverse the line and box fields under it (family_e2e.check_inverse_job).
+# The labels are as large as the job's page: the checker is told the size before each print's
+# comparison.
 def check_job_print(family, stem, info, orientation, pages, job_name, job_path):
     JOB_LABEL["size"] = job_label_size(job_path, info["dpi"])
     try:
-        areas = family_e2e.inverse_areas(job_path, info["dpi"])
-        if not any(areas):
-            return GENERIC_CHECK(family, stem, info, orientation, pages, job_name, job_path)
-        return family_e2e.check_inverse_job(family, stem, info, orientation, pages, job_path,
-                                            areas)
+        return GENERIC_CHECK(family, stem, info, orientation, pages, job_name, job_path)
     finally:
         JOB_LABEL.clear()
 

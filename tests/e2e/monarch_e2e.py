@@ -161,11 +161,35 @@ def check_rfid(ctx, model, info):
     return [] if got == want else ["RFID fields and texts %r, not %r" % (got, want)]
 
 
+def check_text_under_inverse(ctx, model, info):
+    """An inverse area over text the printer draws: MPCL has no inverse field and would print the
+    text black over the area's graphic, so the area is refused and the job fails, naming it. Text
+    drawn over an area already inverted prints as drawn (black)."""
+    text = {"text": "WHITE", "x": 5, "y": 5, "font": FONT_NAMES[1], "height": 3}
+    area = {"invert": [2, 2, 40, 10]}
+    faults = []
+    labels = ctx.print_labels(model, info, {"document": "MPCL text over an inverse area",
+                                            "pages": [{"draw": [area, text]}]}, "text-over")
+    if [t["data"] for label in labels for t in label.texts] != ["WHITE"]:
+        faults.append("text over an inverse area: %r" % [label.texts for label in labels])
+    try:
+        ctx.print_labels(model, info, {"document": "MPCL inverse area over text",
+                                       "pages": [{"draw": [text, area]}]}, "text-under")
+        faults.append("an inverse area over device text printed")
+    except RuntimeError as failure:
+        said = ("pages[0].draw[1]: the area was not inverted: the printer cannot reverse what "
+                "it draws under it (error 50)")
+        if said not in str(failure):
+            faults.append("inverse area over text: %r not said in %s" % (said, failure))
+    return faults
+
+
 FAMILY = family_e2e.Family(
     "MPCL", "families/monarch.ini", model_info, parse, monarch_check.draw,
     monarch_check.MonarchError,
-    checks=[check_text, check_items, check_symbologies, check_rfid, check_escapes],
-    shapes_only=["rect"], inverse_as_graphic=True)
+    checks=[check_text, check_items, check_symbologies, check_rfid, check_escapes,
+            check_text_under_inverse],
+    shapes_only=["rect"])
 
 
 if __name__ == "__main__":

@@ -369,5 +369,46 @@ TEST(BarcodeFontRecords, AFontOfAnotherKindIsRefused) {
   EXPECT_FALSE(Build(Font(4, 28), std::string(kMaxBarcodeFontText + 1, 'A')).ok);
 }
 
+// The room a two-dimensional symbol gets, against the sides zint draws for the same data: QR
+// exactly (the version of the one mode the text takes), the others never smaller.
+TEST(BarcodeFontRecords, SymbolSizeHoldsTheSymbol) {
+  struct Case {
+    const char* name;
+    Font font;
+    std::string text;
+    int zint_side;  // modules
+    int module;     // dots
+    bool exact;
+  };
+  const Case cases[] = {
+      {"QR alphanumeric L", Font(4, 28).I16(18, 'L').I16(22, 2), std::string(300, 'Q'), 53, 2, true},
+      {"QR bytes M", Font(4, 28).I16(22, 3), "HELLO_QR", 21, 3, true},
+      {"QR bytes L", Font(4, 28).I16(18, 'L').I16(22, 1), std::string(1000, 'a'), 105, 1, true},
+      {"QR numeric H", Font(4, 28).I16(18, 'H').I16(22, 1), std::string(500, '1'), 77, 1, true},
+      {"Data Matrix", Font(3, 24).I16(16, 5).I16(18, 5), std::string(200, 'x'), 44, 5, false},
+      {"Aztec", Linear(27, 0, 50, 0, 4), std::string(300, 'x'), 53, 4, false},
+  };
+  for (const Case& c : cases) {
+    const BarcodeSize size =
+        EstimateSymbolSize(c.font.data(), reinterpret_cast<const unsigned char*>(c.text.data()),
+                           static_cast<std::int32_t>(c.text.size()), 203);
+    const int want = c.zint_side * c.module;
+    if (c.exact) {
+      EXPECT_EQ(size.width, want) << c.name;
+    } else {
+      EXPECT_GE(size.width, want) << c.name;
+    }
+    EXPECT_EQ(size.height, size.width) << c.name;
+  }
+  // MaxiCode is 1.11 by 1.054 inches; linear symbologies have no symbol size here.
+  const BarcodeSize maxi = EstimateSymbolSize(Font(2, 25).data(),
+                                              reinterpret_cast<const unsigned char*>("M"), 1, 300);
+  EXPECT_EQ(maxi.width, 333);
+  EXPECT_EQ(maxi.height, 316);
+  const BarcodeSize linear =
+      EstimateSymbolSize(Linear(11).data(), reinterpret_cast<const unsigned char*>("A"), 1, 203);
+  EXPECT_EQ(linear.width, 0);
+}
+
 }  // namespace
 }  // namespace pella::driver

@@ -233,5 +233,26 @@ TEST(Code128Values, HumanReadableTextOfBuiltValues) {
   EXPECT_EQ(Convert(values, kNotationDataOnly), "AB123456");
 }
 
+// A fragment is judged byte by byte: what the whole text decides (set C's digit pairs) is left
+// to the joined text, and the automatic choice takes what either set A or set B takes.
+TEST(Code128Values, FragmentEncodableByteByByte) {
+  struct Case {
+    Bytes text;
+    std::int32_t set;
+    bool encodable;
+  };
+  const Case cases[] = {
+      {"abc", kCode128SetA, false},        {"ABC\x01", kCode128SetA, true},
+      {"ab\x01", kCode128SetB, false},    {"ab\x01", kCode128SetAuto, true},
+      {"AB\xE9", kCode128SetAuto, false}, {"A\xBC" "1", kCode128SetAuto, true},
+      {"123", kCode128SetC, true},         {"12A4", kCode128SetC, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Code128TextEncodable(reinterpret_cast<const unsigned char*>(c.text.data()),
+                                   static_cast<std::int32_t>(c.text.size()), c.set),
+              c.encodable)
+        << c.text << " in set " << c.set;
+}
+
 }  // namespace
 }  // namespace pella::driver

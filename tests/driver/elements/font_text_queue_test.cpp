@@ -179,20 +179,22 @@ TEST(FontTextQueue, QrFragmentsOfThePageBecomeOneSymbol) {
   job.Queue(kQr, 30, 40, "WORLD");
   job.Queue(kQr, 30, 20, "HELLO ");
   FlushFontTextQueue(job.state(), 0);
-  EXPECT_EQ(job.Flushed(), "<B28 30,20 4 m2 77/48|HELLOWORLD>");
+  // The symbol's room is counted (version 1, 21 modules of 4 dots): this printer anchors a QR
+  // code at its lower edge.
+  EXPECT_EQ(job.Flushed(), "<B28 30,104 4 m2 77/48|HELLOWORLD>");
   // Sent once: a second flush of the phase has nothing left.
   FlushFontTextQueue(job.state(), 0);
-  EXPECT_EQ(job.Flushed(), "<B28 30,20 4 m2 77/48|HELLOWORLD>");
+  EXPECT_EQ(job.Flushed(), "<B28 30,104 4 m2 77/48|HELLOWORLD>");
 }
 
 // A fragment's place is a page position: on a page turned by half a turn the barcode is
-// anchored at the printer's far corner, turned with the page.
+// anchored at the printer's far corner of the symbol's room (84 dots), turned with the page.
 TEST(FontTextQueue, BarcodesTurnWithThePage) {
   QueueJob job;
   job.Setting(kParamOrientation, 2);
   QueuePseudoFontText(job.state(), kQr, 30, 20, 1, 1, 0, 1, "TURN", 4);
   FlushFontTextQueue(job.state(), 0);
-  EXPECT_EQ(job.Flushed(), "<B28 370,580 4 m2 77/48|TURN>");
+  EXPECT_EQ(job.Flushed(), "<B28 370,496 4 m2 77/48|TURN>");
 }
 
 TEST(FontTextQueue, LongQrTextPrintsEveryByte) {
@@ -200,7 +202,8 @@ TEST(FontTextQueue, LongQrTextPrintsEveryByte) {
   const std::string text(300, 'Q');
   job.Queue(kQr, 0, 0, text);
   FlushFontTextQueue(job.state(), 0);
-  EXPECT_EQ(job.Flushed(), "<B28 0,0 4 m2 77/48|" + text + ">");
+  // Version 10 at level M: 57 modules of 4 dots above the anchor at the symbol's lower edge.
+  EXPECT_EQ(job.Flushed(), "<B28 0,228 4 m2 77/48|" + text + ">");
 }
 
 TEST(FontTextQueue, CommandFontsAtTheirPhase) {
