@@ -116,7 +116,7 @@ def faults_of(labels, rows, data_of=field_data):
         copies = getattr(label, "copies", None) or getattr(label, "quantity", None) or 1
         if copies != 1:
             faults.append("%s: the label prints %r times, not once" % (name, copies))
-        if label.graphics:
+        if getattr(label, "graphics", None):
             faults.append("%s: the label holds a graphic" % name)
     return faults
 
@@ -163,6 +163,25 @@ def family_check(language, font, print_labels=None, data_of=field_data):
             return faults + ["the checker refuses the stream: %s" % fault]
         return faults_of(labels, rows, data_of) + faults
     return check
+
+
+def injection_case(parse, error, clean, injected, kind="text"):
+    """A checker harness case: clean is (stream, data) of a label with one field holding data,
+    which must read back as asked; injected is (stream, data) where the data ended its field and
+    started commands of the language, which must be refused (the checker raises error, or the
+    labels are not the job's one field printed once)."""
+    def case(failures):
+        for (stream, data), want_refused in ((clean, False), (injected, True)):
+            rows = [("injection", kind, data)]
+            try:
+                faults = faults_of(parse(stream), rows)
+            except error as fault:
+                faults = [str(fault)]
+            if bool(faults) != want_refused:
+                failures.append("%s stream %r: %s" % (
+                    "injected" if want_refused else "clean", stream[-60:],
+                    "accepted" if want_refused else faults))
+    return case
 
 
 # ---- ZPL, run from here ----
@@ -212,6 +231,23 @@ def zpl_field_data(label):
             for m in re.finditer(r"\^FD([^^~]*)(?=\^FS)", label)]
 
 
+def zpl_labels(stream, rows):
+    """The labels of a ZPL stream (^XA to ^XZ) and the faults of a stream that is not one label
+    a row, each with one field printed once: data that ended its field would have started a
+    field, a label or a print of its own."""
+    labels = re.findall(r"\^XA.*?\^XZ", stream, re.S)
+    if len(labels) != len(rows):
+        return labels, ["%d labels for %d rows: data ended its field" % (len(labels), len(rows))]
+    faults = []
+    for (name, _, _), label in zip(rows, labels):
+        fields = zpl_field_data(label)
+        if len(fields) != 1 or len(re.findall(r"\^PQ", label)) != 1 or \
+                not re.search(r"\^PQ1,", label):
+            faults.append("%s: %d fields and a print the job did not ask for: %r"
+                          % (name, len(fields), label))
+    return labels, faults
+
+
 def zpl_data_matrix(field):
     """A ^BX field with the escape character ~, read by the guide: ~~ is ~ and ~1 FNC1 (kept as
     the byte 0xBC here). None for another sequence."""
@@ -231,7 +267,6 @@ def zpl_data_matrix(field):
 
 def zpl_faults(host, model, work, env, dpmm):
     import zpl_barcode_fields
-    faults = []
     rows = CARRIED["ZPL"]
     path = os.path.join(work, "hostile.json")
     prn = os.path.join(work, "hostile.prn")
@@ -239,18 +274,12 @@ def zpl_faults(host, model, work, env, dpmm):
         json.dump(job(rows, "ZPL Font D"), out)
     subprocess.run([host, "print", path, "--model", model, "--out", prn], check=True, env=env,
                    cwd=work)
-    stream = open(prn, "rb").read().decode("latin-1")
-    labels = re.findall(r"\^XA.*?\^XZ", stream, re.S)
-    if len(labels) != len(rows):
-        return ["%d labels for %d rows: data ended its field" % (len(labels), len(rows))]
+    labels, faults = zpl_labels(open(prn, "rb").read().decode("latin-1"), rows)
+    if faults:
+        return faults
     pngs = render(work, dpmm, labels, "hostile")
     for n, ((name, kind, data), label) in enumerate(zip(rows, labels)):
-        fields = zpl_field_data(label)
-        if len(fields) != 1 or label.count("^PQ1,") != 1 or label.count("^XA") != 1:
-            faults.append("%s: %d fields and a print the job did not ask for: %r"
-                          % (name, len(fields), label))
-            continue
-        field = fields[0]
+        field = zpl_field_data(label)[0]
         if kind == "text":
             got = field
         elif kind == "code128":
