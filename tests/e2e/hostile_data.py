@@ -131,6 +131,8 @@ def refusal_faults(host, env, work, model, language, font):
         body = job([("before", "text", "BEFORE"), (name, kind, data)], font)
         with open(path, "w") as out:
             json.dump(body, out)
+        if os.path.exists(prn):
+            os.remove(prn)  # left by an earlier run in the same folder
         done = subprocess.run([host, "print", path, "--model", model, "--out", prn],
                               capture_output=True, text=True, env=env, cwd=work)
         said = done.stdout + done.stderr
