@@ -90,6 +90,7 @@ class PagePlayer {
       if (!Wanted(&entries) || !SendRecords(entries) || !Serve(entries)) return false;
       if (!Step(&wanted)) return false;
       if (wanted == 0) {  // the page has ended (or there is nothing to print)
+        if (!refused_.empty()) return Fail(refused_);
         if (records_sent_ || !HasRecords()) return true;
         return Fail("page " + std::to_string(number_ + 1) +
                     ": the driver wanted no elements of this label for the page's records");
@@ -163,9 +164,18 @@ class PagePlayer {
     });
     if (!drawing) return true;
     records_sent_ = true;
+    // A record the driver refuses fails its item, once for all the records of that item; the
+    // page goes on, so that the driver's page ends, and the page fails when it has.
+    const std::string* refused_item = nullptr;
     for (std::size_t i = 0; i < page_.items.size(); ++i) {
-      if (!IsRecord(page_.items[i])) continue;
-      if (!host_.draw(page_.items[i], error_)) return false;
+      const DrawItem& item = page_.items[i];
+      if (!IsRecord(item) || (refused_item && item.where == *refused_item)) continue;
+      std::string refusal;
+      if (!host_.draw(item, &refusal)) {
+        refused_item = &item.where;
+        refused_ += (refused_.empty() ? "" : "; ") + refusal;
+        continue;
+      }
       drawn_[i] = true;
     }
     return true;
@@ -240,6 +250,7 @@ class PagePlayer {
   bool announced_ = false;
   bool stored_ = false;
   bool records_sent_ = false;
+  std::string refused_;  // the refusals of the page's records, said when the page has ended
 };
 
 }  // namespace

@@ -450,6 +450,10 @@ struct PageDrawer {
     if (!SendRecord(item.code, item.payload, &result, nullptr, &problem))
       return Fail(item, problem, error);
     std::printf("%s: command %d result %d\n", item.where.c_str(), item.code, result);
+    // -1 is the driver's answer to a record it did not carry out.
+    if (result == -1)
+      return Fail(item, "the driver refused command " + std::to_string(item.code) + " (result -1)",
+                  error);
     return true;
   }
 

@@ -278,6 +278,24 @@ TEST(PrintCommand, RecordsOfAnOrdinaryJobAreRefusedOncePerItem) {
       << output;
 }
 
+// A record of a label-application page that the driver takes but does not carry out (result -1:
+// here a font query for a font the printer does not have) fails its item and the run, once the
+// page has ended.
+TEST(PrintCommand, ARecordTheDriverDoesNotCarryOutFailsTheRun) {
+  TempDir dir;
+  std::string job = dir.Write("job.json", R"({"application": true, "pages": [ { "draw": [
+      { "command": { "code": 7, "payload": "44004e6f7375636820666f6e7400000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000" } },
+      { "rect": [1, 1, 5, 5], "fill": true } ] } ] })");
+  std::string output;
+  EXPECT_EQ(RunCommand(std::string(PELLA_HOST_PATH) + " --root " + dir.path() + " print " + job +
+                           " --model PLZ203 --out " + dir.path() + "/out.bin 2>&1",
+                       &output),
+            1);
+  EXPECT_NE(output.find("pages[0].draw[0]: the driver refused command 7 (result -1)"),
+            std::string::npos)
+      << output;
+}
+
 TEST(PrintCommand, RunsTheGraphicsDriverOnAPrinterMadeForTheJob) {
   // No --driver and no --printer: libPellarin prints on a printer whose data file names the
   // model; the printer is removed afterwards.
