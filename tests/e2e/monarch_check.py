@@ -64,11 +64,21 @@ def _choice(text, choices, what):
     return text
 
 
+# The packet's own characters, which a string holds only as tilde codes: the braces that frame
+# packets, the bar that ends fields and the caret that starts an immediate command all act where
+# they stand, quoted or not, as line ends and other control bytes do.
+FRAMING = set("{}|^")
+
+
 def _string(param, what, limit=2710):
     """A quoted string's text, its tilde codes read (a tilde and three digits, 0-255)."""
     if not (len(param) >= 2 and param[0] == '"' and param[-1] == '"'):
         raise MonarchError("%s: %r is not a quoted string" % (what, param[:30]))
     raw, out, i = param[1:-1], [], 0
+    for c in raw:
+        if c in FRAMING or ord(c) < 32 or ord(c) == 127:
+            raise MonarchError("%s: %r inside the string acts as the packet's own character "
+                               "(it must be a tilde code)" % (what, c))
     while i < len(raw):
         if raw[i] == "~":
             code = raw[i + 1:i + 4]
