@@ -19,6 +19,7 @@ import sys
 
 import cab_check
 import family_e2e
+import hostile_data
 
 # The print heads in dots across by resolution (104 mm at 8 dots/mm, 105.7 mm at 11.8 and 23.6).
 HEAD_DOTS = {203: 832, 300: 1248, 600: 2496}
@@ -170,9 +171,32 @@ def check_media(ctx, model, info):
     return faults
 
 
+# Hostile data: the bytes that end a command line (CR, LF), start an immediate command (ESC) or
+# a bracket notation ([), the notations themselves spelled in the data, the parameters'
+# separators, and characters whose UTF-8 holds the byte 0x80; in text, Code 128 (with its
+# function characters from a barcode font beside data that spells their notation), QR and Data
+# Matrix.
+HOSTILE_DATA = 'a\rA 9\nJ\x1b.;,"[U:FNC1][U:$41]]'
+HOSTILE = ([("text", HOSTILE_DATA), ("text", "caf\u00e9 \u20ac 5 \u2013 [DATE]")] +
+           [(kind, HOSTILE_DATA) for kind in ("Code 128", "QR", "Data Matrix", "PDF417")] +
+           [("QR", "\u0100\u0400 \u20ac"), ("fnc", hostile_data.FNC_TEXT + "[U:FNC2]\\")])
+
+
+def check_hostile(ctx, model, info):
+    labels = ctx.print_labels(model, info, hostile_data.job(HOSTILE, "Monospace 821", 3),
+                              "hostile")
+
+    def read(label, kind):
+        fields = label.texts if kind == "text" else label.barcodes
+        return fields[0]["data"] if len(fields) == 1 else None
+
+    return hostile_data.faults(labels, HOSTILE, read)
+
+
 FAMILY = family_e2e.Family(
     "cab", "families/cab.ini", model_info, parse, cab_check.draw, cab_check.CabError,
-    checks=(check_text, check_items, check_symbologies, check_media), shapes_only={"rect"},
+    checks=(check_text, check_items, check_symbologies, check_media, check_hostile),
+    shapes_only={"rect"},
     # No inverse field: inverse areas go as graphics (family_e2e.check_inverse_job).
     inverse_as_graphic=True)
 

@@ -19,6 +19,7 @@ import sys
 
 import dp_check
 import family_e2e
+import hostile_data
 
 # The print heads in dots across by resolution (104 mm at 8 and 16 dots/mm, 105.6 mm at 11.8),
 # and the print speeds (mm/s) the printers take.
@@ -189,9 +190,31 @@ def check_media(ctx, model, info):
     return faults
 
 
+# Hostile data: the quote that ends a string and the line ends that end a command, with the
+# commands the data would run after them (KILL, RUN, PRINTFEED), the colon that separates
+# commands, the string operators, control bytes and a Latin-1 letter; in text, Code 128 (with
+# its function characters from a barcode font beside a quote), QR and Data Matrix.
+HOSTILE_DATA = 'a"\rKILL\n"RUN":PRINTFEED 9;+CHR$(34)\x1b\x7f'
+HOSTILE = ([("text", HOSTILE_DATA), ("text", '""caf\u00e9"')] +
+           [(kind, HOSTILE_DATA) for kind in ("Code 128", "QR", "Data Matrix", "PDF417")] +
+           [("fnc", hostile_data.FNC_TEXT + '"+')])
+
+
+def check_hostile(ctx, model, info):
+    labels = ctx.print_labels(model, info, hostile_data.job(HOSTILE, "Monospace 821 BT", 3),
+                              "hostile")
+
+    def read(label, kind):
+        fields = label.texts if kind == "text" else label.barcodes
+        return fields[0]["data"] if len(fields) == 1 else None
+
+    return hostile_data.faults(labels, HOSTILE, read)
+
+
 FAMILY = family_e2e.Family(
     "Direct Protocol", "families/dp.ini", model_info, parse, dp_check.draw, dp_check.DpError,
-    checks=(check_text, check_items, check_symbologies, check_media), shapes_only={"rect"})
+    checks=(check_text, check_items, check_symbologies, check_media, check_hostile),
+    shapes_only={"rect"})
 
 if __name__ == "__main__":
     sys.exit(family_e2e.main(FAMILY))
