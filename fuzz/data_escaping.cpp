@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   pella::driver::DeviceState* state = FixtureState();
   if (!state) __builtin_trap();
   if (size < kHeaderBytes) return 0;
-  const std::int32_t type = data[0] % 16;
+  const std::int32_t type = data[0] % 20;
   const std::int32_t barcode = data[1] % (pella::kBarcodeLast + 1);
   pella::FontRecord font;
   const bool has_font = MakeFont(data[2], &font);
@@ -95,8 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int32_t result = pella::driver::EscapeElementData(state, buffer.data(), length,
                                                                static_cast<std::int32_t>(capacity),
                                                                has_font ? &font : nullptr, barcode);
-  if (result == pella::driver::kEscapeRefused) {
-    if (full_capacity) __builtin_trap();
+  if (result == pella::driver::kEscapeRefused || result == pella::driver::kEscapeCannotCarry) {
+    // Data the capacity holds is refused only for a byte the language cannot carry.
+    if (full_capacity && result == pella::driver::kEscapeRefused) __builtin_trap();
     if (length > 0 && std::memcmp(buffer.data(), payload, static_cast<std::size_t>(length)) != 0)
       __builtin_trap();
   } else if (result < 0 || result > capacity) {

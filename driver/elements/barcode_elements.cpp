@@ -33,8 +33,7 @@ std::int32_t ParseNumber(std::string_view text) {
   return value;
 }
 
-// The element data as sent: escaped into an owned buffer for Data Matrix, MaxiCode and PDF417
-// (unless it carries the export tag), else the record's own bytes.
+// The element data as sent: escaped into an owned buffer (unless it carries the export tag).
 struct ElementData {
   std::vector<unsigned char> owned;
   const unsigned char* bytes = nullptr;
@@ -51,7 +50,7 @@ bool PrepareData(DeviceState* state, const unsigned char* data, std::int32_t len
   out->owned.resize(static_cast<std::size_t>(capacity > 0 ? capacity : 1));
   const std::int32_t n = EscapeElementData(state, out->owned.data(), length,
                                            static_cast<std::int32_t>(capacity), nullptr, escape_id);
-  if (n == kEscapeRefused) return false;
+  if (n < 0) return false;  // too long once escaped, or a byte the language cannot carry
   out->bytes = out->owned.data();
   out->length = n;
   return true;
@@ -197,11 +196,10 @@ int EmitBarcodeElement(DeviceState* state, std::int32_t left, std::int32_t top, 
   SetJobValue(state, kParamCountNum, state->element_descriptor.counter_count);
   SetElementColorAndSide(state);
 
-  // QR and DataBar data go as they are, except to a printer that reads hex escapes in field
-  // data: there a reserved byte of the data would end the field and start a command.
+  // QR and DataBar data are escaped by their own ids: a reserved byte of the data would end the
+  // field and start a command.
   const bool pdf_template = escape_id != 0;
-  if (!pdf_template && GetJobValue(state, kParamEscapingType) == kEscapingHexBackslash)
-    escape_id = id;
+  if (!pdf_template) escape_id = id;
   if (!PrepareData(state, source, source_length, escape_id, &data)) return 0;
   state->element_data = reinterpret_cast<const char*>(data.bytes);
   state->element_data_length = data.length;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdarg>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -13,7 +14,9 @@
 #include "common/definitions/vocabulary.h"
 #include "common/util/text.h"
 #include "driver/core/job_values.h"
+#include "driver/elements/field_tables.h"
 #include "win/base.h"
+#include "win/gdi.h"
 
 namespace pella::driver {
 
@@ -44,6 +47,8 @@ struct Output {
   std::int64_t capacity;
   std::int64_t length;
   bool overflow;
+  const FieldByteRow* refused = nullptr;  // the row of a byte the language cannot carry
+  unsigned char refused_byte = 0;
 
   void Put(unsigned char byte) {
     if (length >= capacity) {
@@ -231,12 +236,72 @@ bool IsQuoteOfFunctionGroup(const unsigned char* data, std::int32_t length, std:
   return group_at(i) || group_at(i - 3);
 }
 
+// A byte by its language's table row: true when the row wrote it (or refused it).
+bool PutByFieldRow(const FieldByteRow* row, unsigned char b, Output* out) {
+  if (!row) return false;
+  switch (row->action) {
+    case FieldAction::kPrefix:
+      out->Put(row->text, std::strlen(row->text));
+      out->Put(b);
+      break;
+    case FieldAction::kReplace:
+      out->Put(row->text, std::strlen(row->text));
+      break;
+    case FieldAction::kHex:
+      out->Put(row->text, std::strlen(row->text));
+      out->PutHex(b, 2);
+      break;
+    case FieldAction::kRefuse:
+      if (!out->refused) {
+        out->refused = row;
+        out->refused_byte = b;
+      }
+      break;
+  }
+  return true;
+}
+
+// The rules of an EscapingType that look at a byte's neighbours or at the symbology, and so come
+// before the language's table: true when the byte was written.
+bool PutByContextRule(DeviceState* state, std::int32_t type, const unsigned char* data,
+                      std::int32_t length, std::int32_t i, const FontRecord* font,
+                      std::int32_t barcode_id, std::int32_t kind, Output* out) {
+  const unsigned char b = data[i];
+  if (type == kEscapingHexBackslash) {
+    if (kind != kFieldText && IsFullAsciiBarcode(barcode_id)) {
+      PutFullAscii(out, b, barcode_id == kBarcodeCode93);
+      return true;
+    }
+    if (barcode_id == kBarcodeDataMatrix && b == kDataMatrixFnc1) {
+      // The Data Matrix escape sequence ~1, its tilde hex-escaped too: a bare tilde in field
+      // data starts a printer command.
+      out->Put("\\7E1");
+      return true;
+    }
+    return false;
+  }
+  if (type == kEscapingBackslashQuote && !font) {
+    // EPL's function codes in Code 128 data ("F1" closes the quoted data, names the function
+    // and opens it again) and, on one family, \1 to \3: both are the printer's own notation.
+    const bool code128 = (kind & (kFieldCode128 | kFieldNotation)) != 0;
+    if (b == '\\' && GetJobValue(state, kParamAdvancedDlg) == kKeepsBackslashDigits &&
+        i + 1 < length && data[i + 1] >= 1 && data[i + 1] <= 3) {
+      out->Put(b);
+      return true;
+    }
+    if (b == '"' && code128 && IsQuoteOfFunctionGroup(data, length, i)) {
+      out->Put(b);
+      return true;
+    }
+  }
+  return false;
+}
+
 void EscapeByteText(DeviceState* state, std::int32_t type, const unsigned char* data,
                     std::int32_t length, const FontRecord* font, std::int32_t barcode_id,
-                    Output* out) {
-  const bool keeps_backslash_digits =
-      type == kEscapingBackslashQuote &&
-      GetJobValue(state, kParamAdvancedDlg) == kKeepsBackslashDigits;
+                    std::int32_t kind, Output* out) {
+  const FieldTable* table = FindFieldTable(type);
+  const bool control_names = table && WritesControlNames(state);
   const Utf8Table* utf8 = font ? FindUtf8Table(font->code_page) : nullptr;
   bool double_backslash = true;
   if (type == kEscapingDataMatrixFnc1) {
@@ -245,29 +310,23 @@ void EscapeByteText(DeviceState* state, std::int32_t type, const unsigned char* 
   }
   for (std::int32_t i = 0; i < length; ++i) {
     const unsigned char b = data[i];
+    if (PutByContextRule(state, type, data, length, i, font, barcode_id, kind, out)) continue;
+    if (table && PutByFieldRow(FindFieldRow(*table, b, static_cast<FieldKind>(kind),
+                                            control_names),
+                               b, out))
+      continue;
     switch (type) {
-      case kEscapingHexBackslash:
-        if (IsFullAsciiBarcode(barcode_id)) {
-          PutFullAscii(out, b, barcode_id == kBarcodeCode93);
-        } else if (barcode_id == kBarcodeDataMatrix && b == kDataMatrixFnc1) {
-          // The Data Matrix escape sequence ~1, its tilde hex-escaped too: a bare tilde in
-          // field data starts a printer command.
-          out->Put("\\7E1");
-        } else if (b == '^' || b == '~' || b == '\\' || b < 32 || b >= 128) {
-          // A backslash too, or the printer would read it and the two bytes after it as a
-          // hex escape.
-          out->Put('\\');
-          out->PutHex(b, 2);
-        } else {
-          out->Put(b);
-        }
+      case kEscapingHexBackslash:    // the table escaped what the language reserves
+      case kEscapingBackslashQuote:  // the same
+      case kEscapingUnchanged:
+      case kEscapingDpl:
+      case kEscapingSbpl:
+      case kEscapingIpl:
+        out->Put(b);
         break;
       case kEscapingDoubleHash:
         out->Put(b);
         if (b == '#') out->Put(b);
-        break;
-      case kEscapingUnchanged:
-        out->Put(b);
         break;
       case kEscapingUtf8:
         if (b == kEuroByte) {
@@ -289,17 +348,6 @@ void EscapeByteText(DeviceState* state, std::int32_t type, const unsigned char* 
       case kEscapingDoubleCaret:
         out->Put(b);
         if (b == '^') out->Put(b);
-        break;
-      case kEscapingBackslashQuote:
-        if (font) {
-          if (b == '"' || b == '\\') out->Put('\\');
-        } else if (b == '\\') {
-          const bool digit_follows = i + 1 < length && data[i + 1] >= 1 && data[i + 1] <= 3;
-          if (!(keeps_backslash_digits && digit_follows)) out->Put('\\');
-        } else if (b == '"' && !IsQuoteOfFunctionGroup(data, length, i)) {
-          out->Put('\\');
-        }
-        out->Put(b);
         break;
       case kEscapingTildeDecimal:
         // The printer reads a tilde and always three decimal digits: a shorter code would take
@@ -416,6 +464,38 @@ void EscapeUnicodeText(std::int32_t type, std::int32_t form, const std::vector<c
   }
 }
 
+// Says which byte of which kind of field the printer's language cannot carry: the element is
+// refused, and whoever runs the job learns why.
+const char* FieldKindName(std::int32_t kind) {
+  switch (kind) {
+    case kFieldText:
+      return "text";
+    case kFieldDataMatrix:
+      return "Data Matrix data";
+    case kField2D:
+      return "two-dimensional barcode data";
+    default:
+      return "barcode data";
+  }
+}
+
+// The engine's diagnostic output with the arguments given here.
+void EngDebugPrintf(const char* prefix, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  EngDebugPrint(prefix, format, arguments);
+  va_end(arguments);
+}
+
+void ReportRefusedByte(std::int32_t type, std::int32_t kind, unsigned char byte,
+                       const FieldByteRow& row) {
+  const FieldTable* table = FindFieldTable(type);
+  EngDebugPrintf("Pellarin: ",
+                 "%s holds the byte 0x%02X, %s, which %s cannot carry in a field; the element is "
+                 "refused", FieldKindName(kind), byte, row.meaning,
+                 table ? table->language : "the printer language");
+}
+
 }  // namespace
 
 bool IsCode128Family(std::int32_t barcode_id) {
@@ -482,6 +562,13 @@ void EscapeBarcodeByte(unsigned char byte, unsigned char* output, std::int32_t* 
 std::int32_t EscapeElementData(DeviceState* state, unsigned char* data, std::int32_t length,
                                std::int32_t capacity, const FontRecord* font,
                                std::int32_t barcode_id) {
+  return EscapeFieldData(state, data, length, capacity, font, barcode_id,
+                         FieldKindOf(font && barcode_id == 0 ? kBarcodeText : barcode_id));
+}
+
+std::int32_t EscapeFieldData(DeviceState* state, unsigned char* data, std::int32_t length,
+                             std::int32_t capacity, const FontRecord* font,
+                             std::int32_t barcode_id, std::int32_t field_kind) {
   if (!state || length < 0 || (length > 0 && !data)) return kEscapeRefused;
   const std::int32_t type = GetJobValue(state, kParamEscapingType);
   const bool unicode = font && font->unicode > 0;
@@ -505,7 +592,11 @@ std::int32_t EscapeElementData(DeviceState* state, unsigned char* data, std::int
     const std::int32_t form = type == kEscapingUtf8 ? kFormUtf8 : font->unicode_encoding;
     EscapeUnicodeText(type, form, units, font, barcode_id, &out);
   } else {
-    EscapeByteText(state, type, data, length, font, barcode_id, &out);
+    EscapeByteText(state, type, data, length, font, barcode_id, field_kind, &out);
+  }
+  if (out.refused) {
+    ReportRefusedByte(type, field_kind, out.refused_byte, *out.refused);
+    return kEscapeCannotCarry;
   }
   // Data that cannot be escaped whole stays as it was, and is not sent.
   if (out.overflow || out.length > capacity) return kEscapeRefused;

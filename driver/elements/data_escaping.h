@@ -29,12 +29,23 @@ enum EscapingType : std::int32_t {
   kEscapingAngleZero = 10,      // > as >0 in PDF417, Data Matrix and MaxiCode data
   kEscapingApostrophe = 11,     // ' and \ behind a backslash
   kEscapingSemicolon = 12,      // ; behind the byte 26
-  kEscapingDataMatrixFnc1 = 13  // FNC1 as \<DMX_FNC1>, \ doubled
+  kEscapingDataMatrixFnc1 = 13,  // FNC1 as \<DMX_FNC1>, \ doubled
+  // Languages whose field data has no escape for its framing bytes: their table (field_tables)
+  // refuses those bytes, every other byte goes unchanged.
+  kEscapingDpl = 14,             // SOH, STX, CR and LF refused
+  kEscapingSbpl = 15,            // ESC and the other control bytes refused
+  kEscapingIpl = 16,             // STX, ETX, ESC and the other control bytes refused
+  kEscapingDirectProtocol = 17,  // quoted strings of the Direct Protocol family
+  kEscapingDomino = 18,          // the Domino family's field codes
 };
 
 // What EscapeElementData returns when the escaped data would not fit the capacity (or the
 // arguments are unusable): the data is left exactly as it was and must not be sent.
 constexpr std::int32_t kEscapeRefused = -1;
+// What it returns for data that holds a byte the printer's language cannot carry in the field
+// (its field table refuses it): the data is left as it was, the element must be refused, and
+// the byte has been reported through the engine's diagnostics.
+constexpr std::int32_t kEscapeCannotCarry = -2;
 // The most bytes one input byte can become (FNC1 of EscapingType 13).
 constexpr std::int32_t kMaxEscapeExpansion = 11;
 // The most bytes EscapeBarcodeByte writes for one byte (a backslash, x and two digits).
@@ -47,10 +58,16 @@ constexpr std::int64_t EscapeCapacityFor(std::int32_t length) {
 
 // Rewrites the data in place for the printer and returns its new length. `font` is the text's
 // font record (null for barcode data); barcode_id is 0 for text. When the escaped form is longer
-// than the capacity the data is not touched and kEscapeRefused is returned. Empty data gives 0.
+// than the capacity the data is not touched and kEscapeRefused is returned; when the data holds
+// a byte the language cannot carry in this field, kEscapeCannotCarry. Empty data gives 0.
 std::int32_t EscapeElementData(DeviceState* state, unsigned char* data, std::int32_t length,
                                std::int32_t capacity, const FontRecord* font,
                                std::int32_t barcode_id);
+// The same for data of a given field kind (FieldKind of field_tables.h): Code 128 data that is
+// already written in the printer's notation is kFieldNotation, whose own codes stay.
+std::int32_t EscapeFieldData(DeviceState* state, unsigned char* data, std::int32_t length,
+                             std::int32_t capacity, const FontRecord* font,
+                             std::int32_t barcode_id, std::int32_t field_kind);
 
 // One byte by the rule of EscapingType 5, written at output[*position] (room for
 // kMaxBarcodeByteExpansion bytes); *position advances past what was written.

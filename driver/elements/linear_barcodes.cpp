@@ -16,6 +16,7 @@
 #include "driver/elements/data_escaping.h"
 #include "driver/elements/date_time_fields.h"
 #include "driver/elements/element_placement.h"
+#include "driver/elements/field_tables.h"
 #include "driver/elements/text_elements.h"
 
 namespace pella::driver {
@@ -606,9 +607,10 @@ int EmitLinearBarcode(DeviceState* state, std::int32_t left, std::int32_t top, s
     std::int32_t n = sent_length;
     std::memcpy(escaped.data(), sent, static_cast<std::size_t>(sent_length));
     if (!IsExportTagData(state, sent, sent_length)) {
-      n = EscapeElementData(state, escaped.data(), sent_length,
-                            static_cast<std::int32_t>(escaped.size()), nullptr, id);
-      if (n == kEscapeRefused) return 0;
+      n = EscapeFieldData(state, escaped.data(), sent_length,
+                          static_cast<std::int32_t>(escaped.size()), nullptr, id,
+                          notation >= 0 ? kFieldNotation : FieldKindOf(id));
+      if (n < 0) return 0;  // too long once escaped, or a byte the language cannot carry
     }
     std::int32_t clock_length = n;
     escaped.resize(escaped.size() + 256);

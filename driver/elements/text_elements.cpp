@@ -294,7 +294,7 @@ std::int32_t AddTextElement(DeviceState* state, std::int32_t x, std::int32_t y, 
         state, work.data(), length,
         static_cast<std::int32_t>(std::min<std::int64_t>(EscapeCapacityFor(length), size - 1)),
         &font, 0);
-    if (escaped == kEscapeRefused) return kTextRefused;
+    if (escaped < 0) return kTextRefused;  // too long, or a byte the language cannot carry
     length = escaped;
     if (!IsTavoJob(state))
       while (length > 0 && work[static_cast<std::size_t>(length - 1)] == ' ') --length;

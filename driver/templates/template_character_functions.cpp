@@ -244,6 +244,16 @@ void EvalTr(TemplateCall* call) {
   }
 }
 
+bool TrWritesControlNames(DeviceState* state) {
+  const bool sap = IsExportKind(state, kExportSap);
+  if (IsPrinterType1To12(state)) return sap || driver::GetJobValue(state, kParamSwitch5) != 0;
+  if (IsPrinterType450(state)) return sap || driver::GetJobValue(state, kParamRibbonSaver) != 0;
+  if (IsPrinterType100To109(state))
+    return sap || driver::GetJobValue(state, kParamSwitch2) == 1 ||
+           driver::GetJobValue(state, kParamConstPar1) != 0;
+  return false;
+}
+
 void EvalCc(TemplateCall* call) {
   TemplateValue* text = call->result;
   if (text->length == 0) return;

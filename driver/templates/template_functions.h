@@ -205,6 +205,9 @@ void EvalMcDisabled(TemplateCall* call);
 void EvalGetDateTimeMask(TemplateCall* call);
 void EvalFncEncode(TemplateCall* call);
 void EvalTr(TemplateCall* call);
+// Whether TR writes the printer's control bytes as printable characters in this job (alternate
+// codes or mnemonics), which the printer then reads as those control bytes.
+bool TrWritesControlNames(DeviceState* state);
 void EvalCc(TemplateCall* call);
 void EvalDovozFn(TemplateCall* call);
 void EvalUnicode(TemplateCall* call);

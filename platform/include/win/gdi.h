@@ -8,6 +8,7 @@
 // leftmost, palette index 0 black and 1 white: a set bit is white and a blank page is all 0xFF.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 
@@ -775,6 +776,11 @@ PELLA_PLATFORM_API void EngUnlockSurface(SURFOBJ* surface);
 PELLA_PLATFORM_API HPALETTE EngCreatePalette(ULONG mode, ULONG count, ULONG* colors, FLONG red,
                                              FLONG green, FLONG blue);
 PELLA_PLATFORM_API BOOL EngDeletePalette(HPALETTE palette);
+
+// ---- Diagnostics ----
+// A driver's message for whoever runs the job: the prefix, then the printf-style message with
+// its arguments. The stand-in writes it as one line to standard error.
+PELLA_PLATFORM_API void EngDebugPrint(const char* prefix, const char* format, va_list arguments);
 
 // ---- Glyph sets ----
 // The glyph set of a single-byte code page for count characters from first: each character's

@@ -201,7 +201,7 @@ const EscapeCase kByteCases[] = {
     {13, kBarcodeCode39, kNoFont, "\\", "\\\\", "no entry: doubled"},
     {13, kBarcodeText, kWestern, "\\\xBC", "\\\\\xBC", "text: FNC1 kept, backslash doubled"},
     // unknown types drop every byte
-    {14, kBarcodeText, kWestern, "abc", "", "type 14"},
+    {19, kBarcodeText, kWestern, "abc", "", "type 19"},
     {-1, kBarcodeText, kWestern, "abc", "", "type -1"},
     // empty data
     {2, kBarcodeText, kWestern, "", "", "empty text"},

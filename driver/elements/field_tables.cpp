@@ -1,0 +1,142 @@
+// The field-data tables of the printer languages: for each language the bytes that end a field
+// or start a command inside one, and what the language's escape makes of each, from its public
+// programming manual. A byte no row names goes as it is; the family's EscapingType rule still
+// applies to it.
+#include "driver/elements/field_tables.h"
+
+#include <array>
+
+#include "common/definitions/vocabulary.h"
+#include "driver/elements/data_escaping.h"
+#include "driver/templates/template_functions.h"
+
+namespace pella::driver {
+
+namespace {
+
+using enum FieldAction;
+constexpr FieldMode kNamed = FieldMode::kControlNames;
+
+// ZPL II programming guide: ^ starts a format command and ~ a control command anywhere in the
+// stream; fields are written with ^FH\ so that the backslash and two hexadecimal digits stand for
+// any byte; Code 128 (^BC) reads > and the next character as an invocation code (>0 is the
+// character >); Data Matrix (^BX) is given the escape character ~, with ~dNNN a byte by its
+// decimal value and ~~ the character ~ (the FNC1 of the data is written ~1 by the EscapingType
+// rule).
+// clang-format off
+constexpr FieldByteRow kZplRows[] = {
+//  bytes         fields            action    writes      meaning
+  {'~',  '~',     kFieldDataMatrix, kReplace, "\\7E\\7E", "~ (the Data Matrix escape character)"},
+  {'^',  '^',     kFieldAll,        kHex,     "\\",       "^ (starts a format command)"},
+  {'~',  '~',     kFieldAll,        kHex,     "\\",       "~ (starts a control command)"},
+  {'\\', '\\',    kFieldAll,        kHex,     "\\",       "\\ (the field's hexadecimal indicator)"},
+  {0x00, 0x1F,    kFieldAll,        kHex,     "\\",       "a control byte"},
+  {0x80, 0xFF,    kFieldAll,        kHex,     "\\",       "a byte above 127"},
+  {'>',  '>',     kFieldCode128,    kReplace, ">0",       "> (starts a Code 128 invocation code)"},
+};
+
+// EPL2 programmer's manual: every data field is quoted on a command line (A, B, b); inside the
+// quotes \" is a double quote and \\ a backslash, and nothing stands for CR or LF, which end the
+// command line.
+constexpr FieldByteRow kEplRows[] = {
+//  bytes         fields            action    writes      meaning
+  {'"',  '"',     kFieldAll,        kPrefix,  "\\",       "\" (ends the quoted data)"},
+  {'\\', '\\',    kFieldAll,        kPrefix,  "\\",       "\\ (the escape character in quoted data)"},
+  {'\r', '\r',    kFieldAll,        kRefuse,  nullptr,    "CR (ends the command line)"},
+  {'\n', '\n',    kFieldAll,        kRefuse,  nullptr,    "LF (ends the command line)"},
+};
+
+// DPL programmer's manual: SOH starts an immediate command and STX a system command wherever
+// they come, a record ends with CR (a lone LF too); Code 128 data (E) reads & and a letter as a
+// function code, and has no form for the character & itself. DPL has no escape for any of them.
+// With the alternate control codes, ^ stands for SOH and ~ for STX.
+constexpr FieldByteRow kDplRows[] = {
+//  bytes         fields            action    writes      meaning
+  {0x01, 0x01,    kFieldAll,        kRefuse,  nullptr,    "SOH (starts an immediate command)"},
+  {0x02, 0x02,    kFieldAll,        kRefuse,  nullptr,    "STX (starts a system command)"},
+  {'\r', '\r',    kFieldAll,        kRefuse,  nullptr,    "CR (ends the record)"},
+  {'\n', '\n',    kFieldAll,        kRefuse,  nullptr,    "LF (ends the record)"},
+  {'&',  '&',     kFieldCode128,    kRefuse,  nullptr,    "& (starts a Code 128 function code)"},
+  {'^',  '^',     kFieldAll,        kRefuse,  nullptr,    "^ (the alternate SOH)",   kNamed},
+  {'~',  '~',     kFieldAll,        kRefuse,  nullptr,    "~ (the alternate STX)",   kNamed},
+};
+
+// SBPL programming reference: every command starts with ESC, and a field's data runs up to the
+// next ESC; STX and ETX frame a job, NUL, ENQ and CAN are status and cancel commands. SBPL has
+// no escape for a control byte in print data. With the alternate codes ^ stands for ESC, { and }
+// for STX and ETX, ~ for NUL, @ for ENQ and ! for CAN.
+constexpr FieldByteRow kSbplRows[] = {
+//  bytes         fields            action    writes      meaning
+  {0x1B, 0x1B,    kFieldAll,        kRefuse,  nullptr,    "ESC (starts a command)"},
+  {0x00, 0x1F,    kFieldAll,        kRefuse,  nullptr,    "a control byte (a framing or status code)"},
+  {'^',  '^',     kFieldAll,        kRefuse,  nullptr,    "^ (the alternate ESC)",   kNamed},
+  {'{',  '{',     kFieldAll,        kRefuse,  nullptr,    "{ (the alternate STX)",   kNamed},
+  {'}',  '}',     kFieldAll,        kRefuse,  nullptr,    "} (the alternate ETX)",   kNamed},
+  {'~',  '~',     kFieldAll,        kRefuse,  nullptr,    "~ (the alternate NUL)",   kNamed},
+  {'@',  '@',     kFieldAll,        kRefuse,  nullptr,    "@ (the alternate ENQ)",   kNamed},
+  {'!',  '!',     kFieldAll,        kRefuse,  nullptr,    "! (the alternate CAN)",   kNamed},
+};
+
+// IPL programming reference: a program-mode message runs from STX to ETX, and ESC, CAN, RS, ETB
+// and the other control bytes are commands of their own; field data has no escape for them. With
+// control mnemonics (<STX>, <ETX>, <ESC> ...) a < in the data would begin one.
+constexpr FieldByteRow kIplRows[] = {
+//  bytes         fields            action    writes      meaning
+  {0x02, 0x02,    kFieldAll,        kRefuse,  nullptr,    "STX (starts a message)"},
+  {0x03, 0x03,    kFieldAll,        kRefuse,  nullptr,    "ETX (ends the message)"},
+  {0x1B, 0x1B,    kFieldAll,        kRefuse,  nullptr,    "ESC (starts a mode command)"},
+  {0x00, 0x1F,    kFieldAll,        kRefuse,  nullptr,    "a control byte (a command)"},
+  {'<',  '<',     kFieldAll,        kRefuse,  nullptr,    "< (begins a control mnemonic)", kNamed},
+};
+
+constexpr FieldTable kFieldTables[] = {
+//  EscapingType                language   rows
+  {kEscapingHexBackslash,       "ZPL",     kZplRows},
+  {kEscapingBackslashQuote,     "EPL",     kEplRows},
+  {kEscapingDpl,                "DPL",     kDplRows},
+  {kEscapingSbpl,               "SBPL",    kSbplRows},
+  {kEscapingIpl,                "IPL",     kIplRows},
+};
+// clang-format on
+
+}  // namespace
+
+const FieldTable* FindFieldTable(std::int32_t escaping_type) {
+  for (const FieldTable& table : kFieldTables)
+    if (table.escaping_type == escaping_type) return &table;
+  return nullptr;
+}
+
+std::span<const FieldTable> FieldTables() { return kFieldTables; }
+
+FieldKind FieldKindOf(std::int32_t barcode_id) {
+  switch (barcode_id) {
+    case kBarcodeText:
+      return kFieldText;
+    case kBarcodeDataMatrix:
+      return kFieldDataMatrix;
+    case kBarcodePdf417:
+    case kBarcodeMicroPdf:
+    case kBarcodeMaxiCode:
+    case kBarcodeQr:
+    case kBarcodeMicroQr:
+    case kBarcodeRss:
+      return kField2D;
+    default:
+      return IsCode128Family(barcode_id) ? kFieldCode128 : kFieldLinear;
+  }
+}
+
+const FieldByteRow* FindFieldRow(const FieldTable& table, unsigned char byte, FieldKind kind,
+                                 bool control_names) {
+  for (const FieldByteRow& row : table.rows) {
+    if (byte < row.first || byte > row.last || (row.fields & kind) == 0) continue;
+    if (row.mode == FieldMode::kControlNames && !control_names) continue;
+    return &row;
+  }
+  return nullptr;
+}
+
+bool WritesControlNames(DeviceState* state) { return tmpl::TrWritesControlNames(state); }
+
+}  // namespace pella::driver
