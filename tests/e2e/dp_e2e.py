@@ -200,6 +200,11 @@ HOSTILE = ([("text", HOSTILE_DATA), ("text", '""caf\u00e9"')] +
            [("fnc", hostile_data.FNC_TEXT + '"+')])
 
 
+# Code 128 text data holding a byte that Code 128 data reads as a function character (here the
+# second byte of the UTF-8 of U+0100) is refused.
+REFUSED = [("Code 128", "A\u0100B", 0x80)]
+
+
 def check_hostile(ctx, model, info):
     labels = ctx.print_labels(model, info, hostile_data.job(HOSTILE, "Monospace 821 BT", 3),
                               "hostile")
@@ -208,7 +213,8 @@ def check_hostile(ctx, model, info):
         fields = label.texts if kind == "text" else label.barcodes
         return fields[0]["data"] if len(fields) == 1 else None
 
-    return hostile_data.faults(labels, HOSTILE, read)
+    return (hostile_data.faults(labels, HOSTILE, read) +
+            hostile_data.refusals(ctx, model, REFUSED, "Monospace 821 BT", 3))
 
 
 FAMILY = family_e2e.Family(

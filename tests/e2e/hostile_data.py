@@ -69,10 +69,11 @@ def faults(labels, rows, read):
 
 
 def refusals(ctx, model, rows, font, height, name="refused"):
-    """Each row is data the family refuses: printed as a job of its own, the host must fail,
-    name the item and the character (as U+XXXX), and leave the output file it had as it was."""
+    """Each row (kind, data, the byte refused) is data the family refuses: printed as a job of its
+    own, the host must fail, name the item and the byte (as 0xXX), and leave the output file it
+    had as it was."""
     found = []
-    for n, (kind, data) in enumerate(rows):
+    for n, (kind, data, byte) in enumerate(rows):
         path = os.path.join(ctx.work, "%s-%d-%s.json" % (name, n, model))
         json.dump(job([(kind, data)], font, height), open(path, "w"))
         prn = os.path.join(ctx.work, "%s-%d-%s.prn" % (name, n, model))
@@ -81,14 +82,11 @@ def refusals(ctx, model, rows, font, height, name="refused"):
         done = subprocess.run([ctx.host, "print", path, "--model", model, "--out", prn],
                               capture_output=True, env=ctx.env(model), cwd=ctx.work)
         message = (done.stdout + done.stderr).decode("utf-8", "replace")
-        bad = [c for c in (data if isinstance(data, str) else data.decode("latin-1"))
-               if ord(c) < 32 or ord(c) == 127 or c in "{"]
-        char = "U+%04X" % ord(bad[0]) if bad else None
         if done.returncode == 0:
             found.append("row %d (%s %r) printed" % (n, kind, data))
-        elif "pages[0].draw[0]" not in message or (char and char not in message):
-            found.append("row %d (%s %r): the error %r names neither the item nor %s" % (
-                n, kind, data, message.strip()[-200:], char))
+        elif "pages[0].draw[0]" not in message or "0x%02X" % byte not in message:
+            found.append("row %d (%s %r): the error %r names not the item and 0x%02X" % (
+                n, kind, data, message.strip()[-200:], byte))
         if open(prn, "rb").read() != b"OLD":
             found.append("row %d (%s %r): the failed job wrote its output" % (n, kind, data))
     return found

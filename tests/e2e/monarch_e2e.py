@@ -168,7 +168,7 @@ def check_rfid(ctx, model, info):
 # Code 128 and the tag's EPC (12 bytes).
 HOSTILE_DATA = 'a"|}{B,1,N,9|}\r\n^~1~'
 HOSTILE = [("text", HOSTILE_DATA), ("text", "{\u00b4}\u00e9"), ("Code 128", HOSTILE_DATA),
-           ("rfid", b'"|}{B,9|\r\n^~\x00')]
+           ("rfid", b'"|}{B9|\r\n^~\x00')]
 
 
 def check_hostile(ctx, model, info):
