@@ -78,15 +78,16 @@ constexpr FieldByteRow kSbplRows[] = {
 };
 
 // IPL programming reference: a program-mode message runs from STX to ETX, and ESC, CAN, RS, ETB
-// and the other control bytes are commands of their own; field data has no escape for them. With
-// control mnemonics (<STX>, <ETX>, <ESC> ...) a < in the data would begin one.
+// and the other control bytes are commands of their own; field data has no escape for them. The
+// printer also reads a control byte's name in angle brackets (<STX>, <ETX>, <ESC> ...) as that
+// byte, in any mode, and has no escape for <.
 constexpr FieldByteRow kIplRows[] = {
 //  bytes         fields            action    writes      meaning
   {0x02, 0x02,    kFieldAll,        kRefuse,  nullptr,    "STX (starts a message)"},
   {0x03, 0x03,    kFieldAll,        kRefuse,  nullptr,    "ETX (ends the message)"},
   {0x1B, 0x1B,    kFieldAll,        kRefuse,  nullptr,    "ESC (starts a mode command)"},
   {0x00, 0x1F,    kFieldAll,        kRefuse,  nullptr,    "a control byte (a command)"},
-  {'<',  '<',     kFieldAll,        kRefuse,  nullptr,    "< (begins a control mnemonic)", kNamed},
+  {'<',  '<',     kFieldAll,        kRefuse,  nullptr,    "< (begins a control byte's name)"},
 };
 
 // cab programming manual: a command runs to its line's end (LF or CR), ESC starts an immediate

@@ -35,17 +35,25 @@ def labels_of(stream):
     return [m.group(0) for m in re.finditer(r"\^XA.*?\^XZ", stream, re.S)]
 
 
-def decode(png, work):
-    """The texts ZXingReader reads in the label, from the ink's box with a white margin."""
+def crop_to_ink(png, path):
+    """Saves the label's ink box with a white margin as path (ZXingReader finds small symbols on
+    a large white label more reliably so); False for a blank label."""
     image = Image.open(png).convert("L")
     box = Image.eval(image, lambda v: 255 - v).getbbox()
     if box is None:
-        return []
+        return False
     margin = 40
     crop = image.crop((max(0, box[0] - margin), max(0, box[1] - margin),
                        min(image.width, box[2] + margin), min(image.height, box[3] + margin)))
-    path = os.path.join(work, os.path.basename(png)[:-4] + "-crop.png")
     crop.save(path)
+    return True
+
+
+def decode(png, work):
+    """The texts ZXingReader reads in the label, from the ink's box with a white margin."""
+    path = os.path.join(work, os.path.basename(png)[:-4] + "-crop.png")
+    if not crop_to_ink(png, path):
+        return []
     done = subprocess.run(["ZXingReader", "-bytes", path], capture_output=True)
     if done.returncode != 0 or not done.stdout:
         return []

@@ -171,31 +171,10 @@ def check_media(ctx, model, info):
     return faults
 
 
-# Hostile data: the bytes that end a command line (CR, LF), start an immediate command (ESC) or
-# a bracket notation ([), the notations themselves spelled in the data, the parameters'
-# separators, and characters whose UTF-8 holds the byte 0x80; in text, Code 128 (with its
-# function characters from a barcode font beside data that spells their notation), QR and Data
-# Matrix.
-HOSTILE_DATA = 'a\rA 9\nJ\x1b.;,"[U:FNC1][U:$41]]'
-HOSTILE = ([("text", HOSTILE_DATA), ("text", "caf\u00e9 \u20ac 5 \u2013 [DATE]")] +
-           [(kind, HOSTILE_DATA) for kind in ("Code 128", "QR", "Data Matrix", "PDF417")] +
-           [("QR", "\u0100\u0400 \u20ac"), ("fnc", hostile_data.FNC_TEXT + "[U:FNC2]\\")])
-
-
-def check_hostile(ctx, model, info):
-    labels = ctx.print_labels(model, info, hostile_data.job(HOSTILE, "Monospace 821", 3),
-                              "hostile")
-
-    def read(label, kind):
-        fields = label.texts if kind == "text" else label.barcodes
-        return fields[0]["data"] if len(fields) == 1 else None
-
-    return hostile_data.faults(labels, HOSTILE, read)
-
-
 FAMILY = family_e2e.Family(
     "cab", "families/cab.ini", model_info, parse, cab_check.draw, cab_check.CabError,
-    checks=(check_text, check_items, check_symbologies, check_media, check_hostile),
+    checks=(check_text, check_items, check_symbologies, check_media,
+            hostile_data.family_check("cab", "Monospace 821")),
     shapes_only={"rect"},
     # No inverse field: inverse areas go as graphics (family_e2e.check_inverse_job).
     inverse_as_graphic=True)

@@ -117,29 +117,12 @@ def check_variables(ctx, model, info):
     return [] if got == VARIABLE_MESSAGES else ["messages %s, not %s" % (got, VARIABLE_MESSAGES)]
 
 
-# Hostile data: field specifications spelled in a text's data (a counter, a date, a fill and a
-# doubled brace) must print as the text they are, with no field in the header; control bytes,
-# which would reach the coder as its records' own bytes, are refused.
-HOSTILE = [("text", "Batch {I:1,4,1,0,0} {{x} }"), ("text", '{T:"DD.OO.YY"}{FX:N,3}{')]
-REFUSED = [("text", "a\x1bP99\rb", 0x1B)]
-
-
-def check_hostile(ctx, model, info):
-    height = domino_check.FONT_CELLS[2][0] / (info["dpi"] / 25.4) + 0.001
-    labels = ctx.print_labels(model, info, hostile_data.job(HOSTILE, "Coder 16", height,
-                                                            page=(500, 200)), "hostile")
-
-    def read(label, kind):
-        texts = label.texts
-        return texts[0]["data"] if len(texts) == 1 and not texts[0]["header"] else None
-
-    return (hostile_data.faults(labels, HOSTILE, read) +
-            hostile_data.refusals(ctx, model, REFUSED, "Coder 16", height))
-
-
 FAMILY = family_e2e.Family(
     "Domino", "families/domino.ini", model_info, parse, domino_check.draw,
-    domino_check.DominoError, checks=(check_text, check_variables, check_hostile))
+    domino_check.DominoError, checks=(check_text, check_variables,
+            # A message with a field in its header is not the data alone.
+            hostile_data.family_check("Domino", "Coder 16", data_of=lambda field: (
+                field["data"] if not field["header"] else (field["data"], field["header"])))))
 
 if __name__ == "__main__":
     sys.exit(family_e2e.main(FAMILY))

@@ -190,36 +190,10 @@ def check_media(ctx, model, info):
     return faults
 
 
-# Hostile data: the quote that ends a string and the line ends that end a command, with the
-# commands the data would run after them (KILL, RUN, PRINTFEED), the colon that separates
-# commands, the string operators, control bytes and a Latin-1 letter; in text, Code 128 (with
-# its function characters from a barcode font beside a quote), QR and Data Matrix.
-HOSTILE_DATA = 'a"\rKILL\n"RUN":PRINTFEED 9;+CHR$(34)\x1b\x7f'
-HOSTILE = ([("text", HOSTILE_DATA), ("text", '""caf\u00e9"')] +
-           [(kind, HOSTILE_DATA) for kind in ("Code 128", "QR", "Data Matrix", "PDF417")] +
-           [("fnc", hostile_data.FNC_TEXT + '"+')])
-
-
-# Code 128 text data holding a byte that Code 128 data reads as a function character (here the
-# second byte of the UTF-8 of U+0100) is refused.
-REFUSED = [("Code 128", "A\u0100B", 0x80)]
-
-
-def check_hostile(ctx, model, info):
-    labels = ctx.print_labels(model, info, hostile_data.job(HOSTILE, "Monospace 821 BT", 3),
-                              "hostile")
-
-    def read(label, kind):
-        fields = label.texts if kind == "text" else label.barcodes
-        return fields[0]["data"] if len(fields) == 1 else None
-
-    return (hostile_data.faults(labels, HOSTILE, read) +
-            hostile_data.refusals(ctx, model, REFUSED, "Monospace 821 BT", 3))
-
-
 FAMILY = family_e2e.Family(
     "Direct Protocol", "families/dp.ini", model_info, parse, dp_check.draw, dp_check.DpError,
-    checks=(check_text, check_items, check_symbologies, check_media, check_hostile),
+    checks=(check_text, check_items, check_symbologies, check_media,
+            hostile_data.family_check("Direct Protocol", "Monospace 821 BT")),
     shapes_only={"rect"})
 
 if __name__ == "__main__":

@@ -21,6 +21,7 @@ import sys
 
 import dpl_check
 import family_e2e
+import hostile_data
 import run_e2e
 import zpl_check
 
@@ -365,10 +366,13 @@ def check_alternate_codes(ctx, model, info):
         "%d labels, shapes %r" % (len(labels), labels[0].shapes if labels else None)]
 
 
+# Data holding the language's own framing bytes and command characters (hostile_data.py).
+check_hostile_data = hostile_data.family_check("DPL", "DPL Font 2", print_labels)
+
 FAMILY = family_e2e.Family(
     "DPL", "families/dpl.ini", model_info, parse, dpl_check.draw, dpl_check.DplError,
     checks=[check_text, check_items, check_symbologies, check_code128_values, check_maxicode,
-            check_peel_off, check_alternate_codes],
+            check_peel_off, check_alternate_codes, check_hostile_data],
     shapes_only=["rect"], job_info=job_info, compare=compare, compare_shapes=compare_shapes)
 
 

@@ -7,6 +7,7 @@ import checker_harness
 import sys
 
 import dpl_check
+import hostile_data
 
 HEAD = 832
 STX = b"\x02"
@@ -200,8 +201,17 @@ def grid_tolerance_cases(failures):
         expect(missing.getbbox(), "at %d dpi a line %d dots off passes" % (dpi, step), failures)
 
 
+# Data whose CR ended its record, then ended the format (E) and began another (STX L), is
+# refused; the alternate control characters are data in a format of standard codes.
+injection_cases = hostile_data.injection_case(
+    lambda stream: dpl_check.parse_labels(stream, 203, HEAD, 400), dpl_check.DplError,
+    (label_stream(b"121100000020010ok^~\r").replace(b"Q0002", b"Q0001"), "ok^~"),
+    (label_stream(b"121100000020010ok\rE\r\x02L\r121100000020010x\r").replace(b"Q0002",
+                                                                             b"Q0001"),
+     "ok\rE\r\x02L\r121100000020010x"))
+
 def main():
-    return checker_harness.run("DPL", right_stream_cases, code128_cases,
+    return checker_harness.run("DPL", right_stream_cases, code128_cases, injection_cases,
                                maxicode_and_switch_cases, faulty_stream_cases,
                                grid_tolerance_cases)
 

@@ -25,6 +25,7 @@ import sys
 
 import epl_check
 import family_e2e
+import hostile_data
 import zpl_check
 from run_e2e import label_margins, print_job
 
@@ -442,11 +443,15 @@ def check_maxicode(ctx, model, info):
     return faults
 
 
+# Data holding the language's own framing bytes and command characters (hostile_data.py).
+check_hostile_data = hostile_data.family_check("EPL", "EPL Font 3")
+
 FAMILY = family_e2e.Family(
     "EPL", "families/epl.ini", model_info, parse, epl_check.draw, epl_check.EplError,
     checks=(check_text, check_items, check_symbologies, check_options_page, check_gap,
             check_stored_graphics, check_stored_form, check_eleven_variables,
-            check_inverse_over_graphic, check_turned_2d, check_maxicode, check_peel_off),
+            check_inverse_over_graphic, check_turned_2d, check_maxicode, check_peel_off,
+            check_hostile_data),
     shapes_only={"rect"})
 
 if __name__ == "__main__":

@@ -9,6 +9,7 @@ import os
 import sys
 
 import epl_check
+import hostile_data
 import zpl_check
 
 HEAD = 832
@@ -274,8 +275,17 @@ def comparison_cases(failures, work):
            failures)
 
 
+# Data that closed its quoted field and started a print of its own (a bare quote, CR LF) is
+# refused; escaped quotes are the field's own data.
+injection_cases = hostile_data.injection_case(
+    lambda stream: epl_check.parse_labels(stream, 203, HEAD), epl_check.EplError,
+    (label_stream(b'A10,10,0,3,1,1,N,"say \\"P999\\""\n'), 'say "P999"'),
+    (label_stream(b'A10,10,0,3,1,1,N,"ok"\nP999\nN\nA10,10,0,3,1,1,N,"x"\n'),
+     'ok"\nP999\nN\nA10,10,0,3,1,1,N,"x'))
+
 def main():
     return checker_harness.run("EPL", right_stream_cases, stored_cases, fault_cases,
+                               injection_cases,
                                checker_harness.needs_folder(comparison_cases))
 
 

@@ -13,6 +13,7 @@ import shutil
 import sys
 import zlib
 
+import hostile_data
 import zpl_check
 
 DPMM = 8
@@ -177,6 +178,30 @@ def check_stored_formats(work):
     return failures
 
 
+# The hostile-data reading of ZPL streams: a label of one field printed once holds its data
+# (read by ^FH\); data whose ^ ended the field and started a field, a print or a label of its
+# own is refused.
+HOSTILE_ROWS = [("injection", "text", "ok^~")]
+HOSTILE_STREAMS = [
+    ("clean", "^XA^FT10,10^A0N,20,20^FH\\^FDok\\5E\\7E^FS^PQ1,0,0,Y^XZ", False),
+    ("a second field", "^XA^FT10,10^A0N,20,20^FH\\^FDok^FS^FO10,40^FDx^FS^PQ1,0,0,Y^XZ", True),
+    ("a print of its own", "^XA^FT10,10^A0N,20,20^FH\\^FDok^FS^PQ999^XZ^XA^FDx^FS^PQ1,0,0,Y^XZ",
+     True),
+    ("a quantity", "^XA^FT10,10^A0N,20,20^FH\\^FDok^FS^PQ999,0,0,Y^XZ", True),
+]
+
+
+def check_hostile_reading():
+    failures = []
+    for name, stream, refused in HOSTILE_STREAMS:
+        labels, faults = hostile_data.zpl_labels(stream, HOSTILE_ROWS)
+        if not faults and hostile_data.zpl_field_data(labels[0]) != ["ok^~"]:
+            faults = ["the field reads %r" % hostile_data.zpl_field_data(labels[0])]
+        if bool(faults) != refused:
+            failures.append("hostile data, %s: %s" % (name, faults or "accepted"))
+    return failures
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--work", required=True)
@@ -242,10 +267,10 @@ def main():
             outcome = lost or ("differs" if faults else "match")
         if expected not in outcome:
             failures.append("%s: expected %s, got %s" % (name, expected, outcome))
-    stored_failures = check_stored_formats(work)
+    stored_failures = check_stored_formats(work) + check_hostile_reading()
     for failure in failures + stored_failures:
         print(failure)
-    total = len(cases) + len(STORED_FORMAT_CASES)
+    total = len(cases) + len(STORED_FORMAT_CASES) + len(HOSTILE_STREAMS)
     print("%d of %d harness cases hold" % (total - len(failures) - len(stored_failures), total))
     return 1 if failures or stored_failures else 0
 

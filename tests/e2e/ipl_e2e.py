@@ -20,6 +20,7 @@ import json
 import sys
 
 import family_e2e
+import hostile_data
 import ipl_check
 import run_e2e
 
@@ -176,9 +177,13 @@ GENERIC_CHECK = family_e2e.check_job_print
 family_e2e.check_job_print = check_job_print
 
 
+# Data holding the language's own framing bytes and command characters (hostile_data.py).
+check_hostile_data = hostile_data.family_check("IPL", "IPL Font 0")
+
 FAMILY = family_e2e.Family("IPL", "families/ipl.ini", model_info, parse, draw,
                            ipl_check.IplError,
-                           checks=[check_text, check_symbologies, check_ribbon_saver],
+                           checks=[check_text, check_symbologies, check_ribbon_saver,
+                                   check_hostile_data],
                            shapes_only={"rect"})
 
 

@@ -8,6 +8,7 @@ import checker_harness
 import sys
 
 import ipl_check
+import hostile_data
 
 HEAD = 832
 
@@ -136,8 +137,16 @@ def fault_cases(failures):
                                                                             needle))
 
 
+# Data whose ETX ended its message and whose STX began a field of its own is refused, and so is
+# data naming ETX (<ETX>), which the printer reads as the byte; ; is data in fixed data.
+injection_cases = hostile_data.injection_case(
+    lambda stream: ipl_check.parse_labels(stream, 203, HEAD), ipl_check.IplError,
+    (stream([b"H1;o5,5;f0;c0;h1;w1;d3,ok;R;>"]), "ok;R;>"),
+    (stream([b"H1;o5,5;f0;c0;h1;w1;d3,ok<ETX><STX>H2;o5,40;f0;c0;h1;w1;d3,x"]),
+     "ok<ETX><STX>H2;o5,40;f0;c0;h1;w1;d3,x"))
+
 def main():
-    return checker_harness.run("IPL", right_stream_cases, fault_cases)
+    return checker_harness.run("IPL", right_stream_cases, fault_cases, injection_cases)
 
 
 if __name__ == "__main__":

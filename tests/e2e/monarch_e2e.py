@@ -162,33 +162,12 @@ def check_rfid(ctx, model, info):
     return [] if got == want else ["RFID fields and texts %r, not %r" % (got, want)]
 
 
-# Hostile data: the packet's own characters (the braces that frame packets, the bar that ends a
-# field, the comma between parameters, the quote that ends a string, the caret of immediate
-# commands, the tilde of its codes) and line ends, with the batch they would start; in text,
-# Code 128 and the tag's EPC (12 bytes).
-HOSTILE_DATA = 'a"|}{B,1,N,9|}\r\n^~1~'
-HOSTILE = [("text", HOSTILE_DATA), ("text", "{\u00b4}\u00e9"), ("Code 128", HOSTILE_DATA),
-           ("rfid", b'"|}{B9|\r\n^~\x00')]
-
-
-def check_hostile(ctx, model, info):
-    labels = ctx.print_labels(model, info,
-                              hostile_data.job(HOSTILE, "Monarch Standard", 3), "hostile")
-
-    def read(label, kind):
-        if kind == "rfid":
-            return bytes.fromhex(label.rfid[0]) if len(label.rfid) == 1 else None
-        fields = label.texts if kind == "text" else label.barcodes
-        return fields[0]["data"] if len(fields) == 1 else None
-
-    return hostile_data.faults(labels, HOSTILE, read)
-
-
 FAMILY = family_e2e.Family(
     "MPCL", "families/monarch.ini", model_info, parse, monarch_check.draw,
     monarch_check.MonarchError,
     checks=[check_text, check_items, check_symbologies, check_rfid, check_escapes,
-            check_hostile],
+            hostile_data.family_check("MPCL", "Monarch Standard",
+                                      data_of=lambda field: field["data"])],
     shapes_only=["rect"], inverse_as_graphic=True)
 
 

@@ -23,6 +23,7 @@ import shutil
 import sys
 
 import family_e2e
+import hostile_data
 import sbpl_check
 
 # The heads of the reference's printers in dots across by dots per millimetre (104 mm at 8, 12
@@ -332,10 +333,15 @@ def check_stored_graphics(ctx, model, info):
     return faults
 
 
+# Data holding the language's own framing bytes and command characters (hostile_data.py).
+check_hostile_data = hostile_data.family_check(
+    "SBPL", lambda info: "SBPL " + info["fonts"][0],
+    data_of=lambda f: code128_text(f["data"]) if f.get("type") == "G" else f["data"])
+
 FAMILY = family_e2e.Family(
     "SBPL", "families/sbpl.ini", model_info, parse, sbpl_check.draw, sbpl_check.SbplError,
     checks=(check_text, check_items, check_symbologies, check_add_ons, check_media, check_output,
-            check_options_page, check_stored_graphics), shapes_only={"rect"})
+            check_options_page, check_stored_graphics, check_hostile_data), shapes_only={"rect"})
 
 if __name__ == "__main__":
     sys.exit(family_e2e.main(FAMILY))

@@ -9,6 +9,7 @@ import os
 import sys
 
 import sbpl_check
+import hostile_data
 import zpl_check
 
 HEAD = 832
@@ -240,8 +241,17 @@ def comparison_cases(failures, work):
            failures)
 
 
+# Data whose ESC ended the item, gave a quantity and began another data stream is refused; the
+# alternate codes are data on a printer of standard codes.
+TEXT_AT = E + b"H0010" + E + b"V0010" + E + b"XM"
+injection_cases = hostile_data.injection_case(
+    lambda stream: sbpl_check.parse_labels(stream, 203, HEAD), sbpl_check.SbplError,
+    (label_stream(TEXT_AT + b"ok^{}"), "ok^{}"),
+    (label_stream(TEXT_AT + b"ok" + E + b"Q999" + E + b"Z" + E + b"A" + TEXT_AT + b"x"),
+     ("ok" + "\x1bQ999\x1bZ\x1bA" + TEXT_AT.decode() + "x")))
+
 def main():
-    return checker_harness.run("SBPL", right_stream_cases, fault_cases,
+    return checker_harness.run("SBPL", right_stream_cases, fault_cases, injection_cases,
                                checker_harness.needs_folder(comparison_cases))
 
 

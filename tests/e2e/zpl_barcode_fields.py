@@ -18,8 +18,10 @@ def unhex(data):
     return re.sub(r"\\([0-9A-Fa-f]{2})", lambda m: chr(int(m.group(1), 16)), data)
 
 
-def code128_text(data):
-    """The text a Code 128 field encodes, read by the invocation codes; FNC1 first is ]C1."""
+def code128_text(data, functions=False):
+    """The text a Code 128 field encodes, read by the invocation codes; FNC1 first is ]C1. With
+    functions, FNC2 and FNC3 are kept as <FNC2> and <FNC3> (readers act on them rather than
+    report them)."""
     out, subset, i, first = "", "B", 0, True
     shift, fnc4 = None, 0
     while i < len(data):
@@ -53,6 +55,8 @@ def code128_text(data):
                 subset = "B" if current == "A" else "A"
             elif current == "A" and value == 101 or current == "B" and value == 100:
                 fnc4 = 128  # FNC4: the next character from the upper half
+            elif functions and value in (96, 97):
+                out += "<FNC%d>" % (99 - value)  # 96 is FNC3, 97 FNC2
             continue
         first = False
         if current == "C" or current == "A":
