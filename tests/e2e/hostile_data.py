@@ -179,7 +179,8 @@ def faults_of(labels, rows, data_of=field_data):
         return ["%d labels for %d rows: data ended its field" % (len(labels), len(rows))]
     faults = []
     for label, (name, kind, data) in zip(labels, rows):
-        fields = [("text", f) for f in label.texts] + [("barcode", f) for f in label.barcodes]
+        fields = [("text", f) for f in label.texts] + [("barcode", f) for f in
+                                                      getattr(label, "barcodes", [])]
         got = [(k, data_of(f)) for k, f in fields]
         got += [("rfid", bytes.fromhex(epc)) for epc in getattr(label, "rfid", [])]
         want = [wanted(kind, data)]
