@@ -231,13 +231,21 @@ bool IsFullAsciiBarcode(std::int32_t barcode_id) {
   return barcode_id == kBarcodeCode93 || barcode_id == kBarcodeExtCode39;
 }
 
-// Whether the double quote at i opens or closes a group: double quote, F, any byte, double quote.
+// Whether the double quote at i opens or closes a group: double quote, F, a byte, double quote.
+// Groups pair their quotes off from the left, so a quote that closes one group opens none; a
+// group's byte is never a quote or a backslash, which would break the quoting around it.
 bool IsQuoteOfFunctionGroup(const unsigned char* data, std::int32_t length, std::int32_t i) {
   auto group_at = [&](std::int32_t start) {
     return start >= 0 && start + 3 < length && data[start] == '"' && data[start + 1] == 'F' &&
-           data[start + 3] == '"';
+           data[start + 2] != '"' && data[start + 2] != '\\' && data[start + 3] == '"';
   };
-  return group_at(i) || group_at(i - 3);
+  // The groups that end where the next begins: the first of such a chain opens.
+  auto opens = [&](std::int32_t start) {
+    std::int32_t chain = 0;
+    for (std::int32_t k = start; group_at(k); k -= 3) ++chain;
+    return chain % 2 == 1;
+  };
+  return opens(i) || (i >= 3 && opens(i - 3));
 }
 
 // The length of the well-formed UTF-8 sequence of two to four bytes at data[i], 0 for none.

@@ -64,6 +64,11 @@ PAGES = [
     {"rfid": {"ID": 2, "blocks": [{"offset": 4 + i, "text": t}
                                   for i, t in enumerate(["AB", "CD", "EF", "GH"])]},
      "writes": [("3", 4, "4142434445464748", False)]},
+    # Tag data holding ZPL's own prefixes, hex indicator and invocation codes is written as
+    # exactly those bytes: the write carries hexadecimal data, which no byte can end.
+    {"rfid": {"ID": 2, "blocks": [{"offset": 4 + i, "text": t}
+                                  for i, t in enumerate(["^X", "Z~", "\\A", ">:"])]},
+     "writes": [("3", 4, "5E585A7E5C413E3A", False)]},
 ]
 # The SGTIN-96 partition table row of partition 5: company prefix and item reference bits.
 EPC_STRUCTURE = {"bits": 96, "partitions": [8, 3, 3, 24, 20, 38]}

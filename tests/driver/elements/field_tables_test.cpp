@@ -83,6 +83,8 @@ const FieldCase kCases[] = {
   {7, kBarcodeRss,        "\"",               "\\\"",                 "EPL DataBar"},
   {7, kBarcodeDataMatrix, "\"F1\"",           "\\\"F1\\\"",           "EPL Data Matrix: no function group"},
   {7, kBarcodeCode128,    "\"F1\"x\"",        "\"F1\"x\\\"",          "EPL Code 128: function group kept"},
+  {7, kBarcodeCode128,    "\"F1\"F2\"",       "\"F1\"F2\\\"",         "EPL Code 128: a closing quote opens no group"},
+  {7, kBarcodeCode128,    "\"F\"\"",          "\\\"F\\\"\\\"",    "EPL Code 128: a quote is no function"},
   {7, kBarcodeText,       "a\rP999",          kCannotCarry,           "EPL text: CR"},
   {7, kBarcodeCode39,     "A\nP999",          kCannotCarry,           "EPL Code 39: LF"},
   {7, kBarcodePdf417,     "\n",               kCannotCarry,           "EPL PDF417: LF"},
