@@ -280,12 +280,15 @@ bool PutByFieldRow(const FieldByteRow* row, unsigned char b, Output* out) {
       out->PutHex(b, 2);
       if (row->suffix) out->Put(row->suffix, std::strlen(row->suffix));
       break;
-    case FieldAction::kDecimal: {
+    case FieldAction::kDecimal:
+    case FieldAction::kNumber: {
       out->Put(row->text, std::strlen(row->text));
       const char digits[] = {static_cast<char>('0' + b / 100),
                              static_cast<char>('0' + b / 10 % 10),
                              static_cast<char>('0' + b % 10), '\0'};
-      out->Put(digits);
+      // Three digits always, or the number as written without its leading zeros.
+      const int skip = row->action == FieldAction::kDecimal ? 0 : b >= 100 ? 0 : b >= 10 ? 1 : 2;
+      out->Put(digits + skip, std::strlen(digits + skip));
       if (row->suffix) out->Put(row->suffix, std::strlen(row->suffix));
       break;
     }

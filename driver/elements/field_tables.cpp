@@ -110,11 +110,11 @@ constexpr FieldByteRow kCabRows[] = {
 constexpr FieldByteRow kDirectProtocolRows[] = {
 //  bytes         fields            action    writes      meaning
   {0x00, 0x00,    kFieldAll,        kRefuse,  nullptr,    "NUL (no character of a string)"},
-  {'"',  '"',     kFieldAll,        kDecimal, "\"+CHR$(", "\" (ends the string)",
+  {'"',  '"',     kFieldAll,        kNumber,  "\"+CHR$(", "\" (ends the string)",
    FieldMode::kAlways, ")+\""},
-  {0x01, 0x1F,    kFieldAll,        kDecimal, "\"+CHR$(", "a control byte (CR and LF end the line)",
+  {0x01, 0x1F,    kFieldAll,        kNumber,  "\"+CHR$(", "a control byte (CR and LF end the line)",
    FieldMode::kAlways, ")+\""},
-  {0x7F, 0x7F,    kFieldAll,        kDecimal, "\"+CHR$(", "DEL", FieldMode::kAlways, ")+\""},
+  {0x7F, 0x7F,    kFieldAll,        kNumber,  "\"+CHR$(", "DEL", FieldMode::kAlways, ")+\""},
   {0x80, 0x83,    kFieldCode128,    kRefuse,  nullptr,    "a Code 128 function character (FNC1 to FNC4)"},
 };
 

@@ -114,8 +114,8 @@ const FieldCase kCases[] = {
   {4,  kBarcodeQr,        "[DATE]\x7F",       "[U:$005B]DATE][U:$007F]", "cab QR: a clock field, DEL"},
   // Direct Protocol: the quote and control bytes leave the string as CHR$; NUL, and in Code 128
   // text the function characters 128-131, refused.
-  {17, kBarcodeText,      "a\":KILL",         "a\"+CHR$(034)+\":KILL", "DP text: a quote"},
-  {17, kBarcodeQr,        "\r\nRUN",          "\"+CHR$(013)+\"\"+CHR$(010)+\"RUN", "DP QR: CR LF"},
+  {17, kBarcodeText,      "a\":KILL",         "a\"+CHR$(34)+\":KILL", "DP text: a quote"},
+  {17, kBarcodeQr,        "\r\nRUN",          "\"+CHR$(13)+\"\"+CHR$(10)+\"RUN", "DP QR: CR LF"},
   {17, kBarcodeText,      std::string("a\0", 2), kCannotCarry,         "DP text: NUL"},
   {17, kBarcodeCode128,   "A\x80",            kCannotCarry,           "DP Code 128 text: FNC1"},
   {17, kBarcodeQr,        "A\x80",            "A\x80",                "DP QR carries 128"},
@@ -145,7 +145,7 @@ TEST_F(FieldTablesTest, NotationDataKeepsTheLanguagesCodes) {
   // cab's notation wrote its data itself; Direct Protocol's function characters are bytes.
   EXPECT_EQ(Escape(4, kBarcodeCode128, "[U:CODEB]A[U:FNC1][U:$005B]", kFieldNotation),
             "[U:CODEB]A[U:FNC1][U:$005B]");
-  EXPECT_EQ(Escape(17, kBarcodeCode128, "A\x80\"", kFieldNotation), "A\x80\"+CHR$(034)+\"");
+  EXPECT_EQ(Escape(17, kBarcodeCode128, "A\x80\"", kFieldNotation), "A\x80\"+CHR$(34)+\"");
 }
 
 struct ModeCase {
