@@ -93,14 +93,14 @@ constexpr FieldByteRow kIplRows[] = {
 // cab programming manual: a command runs to its line's end (LF or CR), ESC starts an immediate
 // command wherever it stands, and [ starts a bracket notation in text and barcode data
 // ([U:FNC1], clock fields); [U:$hhhh] is the character of that Unicode number. Code 128 already
-// in the notation wrote its data characters so itself.
+// in the notation wrote its data characters so itself, and its [ begins its own tokens.
 constexpr std::uint8_t kCabData = kFieldAll & ~kFieldNotation;
 constexpr FieldByteRow kCabRows[] = {
 //  bytes         fields            action    writes      meaning
   {'[',  '[',     kCabData,         kReplace, "[U:$005B]", "[ (starts a bracket notation)"},
-  {0x00, 0x1F,    kCabData,         kHex,     "[U:$00",   "a control byte (CR and LF end the line, ESC starts a command)",
+  {0x00, 0x1F,    kFieldAll,        kHex,     "[U:$00",   "a control byte (CR and LF end the line, ESC starts a command)",
    FieldMode::kAlways, "]"},
-  {0x7F, 0x7F,    kCabData,         kHex,     "[U:$00",   "DEL", FieldMode::kAlways, "]"},
+  {0x7F, 0x7F,    kFieldAll,        kHex,     "[U:$00",   "DEL", FieldMode::kAlways, "]"},
 };
 
 // Direct Protocol programmer's guide: field data is a string in double quotes, which end at the
