@@ -448,6 +448,30 @@ void EscapeByteText(DeviceState* state, std::int32_t type, const unsigned char* 
   }
 }
 
+// The language's table over text already converted from Unicode, written again into out: byte
+// forms are escaped or refused byte by byte; UTF-16 keeps its units (the language's escape
+// cannot go between a unit's two bytes), so a byte the table names there is refused.
+void ApplyFieldTable(const FieldTable& table, const std::vector<unsigned char>& converted,
+                     std::int32_t kind, bool control_names, bool utf16, Output* out) {
+  out->length = 0;
+  for (unsigned char b : converted) {
+    const FieldByteRow* row = FindFieldRow(table, b, static_cast<FieldKind>(kind), control_names);
+    if (row && utf16 && row->action != FieldAction::kRefuse && table.escaping_type ==
+                                                                   kEscapingHexBackslash) {
+      out->Put(b);  // ZPL's rule escaped the reserved units itself
+      continue;
+    }
+    if (row && utf16) {
+      if (!out->refused) {
+        out->refused = row;
+        out->refused_byte = b;
+      }
+      continue;
+    }
+    if (!PutByFieldRow(row, b, out)) out->Put(b);
+  }
+}
+
 // ---- Unicode text ----
 
 bool StartsWithWideExportTag(const std::vector<char16_t>& units) {
@@ -641,9 +665,16 @@ std::int32_t EscapeFieldData(DeviceState* state, unsigned char* data, std::int32
     return kEscapeRefused;
   }
   Output out{work.data(), static_cast<std::int64_t>(work.size()), 0, false};
+  std::vector<unsigned char> converted;
   if (unicode) {
     const std::int32_t form = type == kEscapingUtf8 ? kFormUtf8 : font->unicode_encoding;
     EscapeUnicodeText(type, form, units, font, barcode_id, &out);
+    if (const FieldTable* table = FindFieldTable(type); table && !out.overflow) {
+      // The converted text still goes into a field of the language: its bytes pass the table.
+      converted.assign(work.begin(), work.begin() + out.length);
+      ApplyFieldTable(*table, converted, field_kind, WritesControlNames(state),
+                      form == kFormUtf16Little || form == kFormUtf16Big, &out);
+    }
   } else {
     EscapeByteText(state, type, data, length, font, barcode_id, field_kind, &out);
   }

@@ -189,6 +189,44 @@ TEST_F(FieldTablesTest, RefusalNamesTheByteAndTheLanguage) {
   EXPECT_NE(said.find("DPL"), std::string::npos) << said;
 }
 
+// Text of a Unicode font is converted first; its bytes still go into the language's field.
+TEST_F(FieldTablesTest, UnicodeTextPassesTheTableAfterItsConversion) {
+  struct UnicodeCase {
+    std::int32_t type;
+    std::int16_t form;      // UnicodeEncoding: 1 UTF-16LE, 2 UTF-8, 5 ANSI
+    std::u16string text;
+    std::string expected;  // or kCannotCarry
+    const char* name;
+  };
+  const UnicodeCase cases[] = {
+      {1, 2, u"a^\u00E9", "a\\5E\\C3\\A9", "ZPL UTF-8: ^ and both bytes of e acute as hex"},
+      {7, 2, u"\"\u00E9", "\\\"\xC3\xA9", "EPL UTF-8: the quote escaped"},
+      {14, 5, u"a\rE", kCannotCarry, "DPL ANSI: CR"},
+      {16, 1, u"A", kCannotCarry, "IPL UTF-16: its NUL bytes are control bytes"},
+      {7, 1, u"\u2222", kCannotCarry, "EPL UTF-16: a unit holding quotes"},
+  };
+  for (const UnicodeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Constant(kParamEscapingType, c.type);
+    FontRecord font{};
+    font.unicode = 1;
+    font.unicode_encoding = c.form;
+    std::string input;
+    for (char16_t unit : c.text) {
+      input.push_back(static_cast<char>(unit & 0xFF));
+      input.push_back(static_cast<char>(unit >> 8));
+    }
+    const auto length = static_cast<std::int32_t>(input.size());
+    std::vector<unsigned char> buffer(static_cast<std::size_t>(EscapeCapacityFor(length)));
+    std::memcpy(buffer.data(), input.data(), input.size());
+    const std::int32_t result =
+        EscapeElementData(state(), buffer.data(), length, static_cast<std::int32_t>(buffer.size()),
+                          &font, kBarcodeText);
+    EXPECT_EQ(result < 0 ? kCannotCarry : std::string(buffer.begin(), buffer.begin() + result),
+              c.expected);
+  }
+}
+
 // ---- Round trips ----
 //
 // Decoders of the languages' field data, written from the manuals apart from the tables: what
