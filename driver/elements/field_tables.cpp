@@ -129,6 +129,10 @@ constexpr FieldByteRow kMpclRows[] = {
   {0x00, 0x1F,    kFieldAll,        kDecimal, "~",        "a control byte (CR and LF end the line)"},
   {0x7F, 0x7F,    kFieldAll,        kDecimal, "~",        "DEL"},
   {0xB4, 0xB4,    kFieldAll,        kDecimal, "~",        "the acute accent"},
+  // Code 128 reads the bytes 128 to 134 as its function characters and code-set changes: the
+  // notation writes its own so, data given as text cannot hold them.
+  {0x80, 0x86,    kFieldNotation,   kDecimal, "~",        "a Code 128 function character"},
+  {0x80, 0x86,    kFieldCode128,    kRefuse,  nullptr,    "a Code 128 function character (128 to 134)"},
 };
 
 // The Domino coders' message encoding: { opens a field specification ({{ is the brace itself);

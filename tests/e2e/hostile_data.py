@@ -102,6 +102,7 @@ CARRIED["MPCL"] = [
     ("text: braces, the acute accent, a Latin-1 letter", "text", "{\u00b4}\u00e9"),
     ("Code 128: the packet's own characters", "code128", MPCL_DATA),
     ("RFID: the packet's own characters in the EPC", "rfid", b'"|}{B9|\r\n^~\x00'),
+    ("Code 128 font: FNC1-4 and the packet's characters", "fnc", "A\\1B\\2C\\3D\\4E|~"),
 ]
 # Domino: a field specification spelled in data prints as its text (an opening brace goes
 # doubled) and adds no field to the header.
@@ -121,6 +122,7 @@ REFUSED = {
              ("QR: ETX ends the job", "qr", "Q\x03", 0x03)],
     "Direct Protocol": [("Code 128: 0x80 of U+0100 would be FNC1", "code128", "A\u0100B", 0x80)],
     "Domino": [("text: ESC and CR frame the records", "text", "a\x1bP99\rb", 0x1B)],
+    "MPCL": [("Code 128: 0x86 of U+0186 would be FNC1", "code128", "A\u0186B", 0x86)],
     "IPL": [("text: ETX ends the message", "text", "ok\x03\x02R", 0x03),
             ("text: the name of ETX", "text", "ok<ETX>R", ord("<")),
             ("Code 39: ESC", "code39", "A\x1bB", 0x1B)],

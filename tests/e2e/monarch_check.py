@@ -95,6 +95,38 @@ def _string(param, what, limit=2710):
     return "".join(out)
 
 
+# A function character of a Code 128 field as the checker reports it in the field's data (a
+# character no job's data holds): FNC1 to FNC4.
+FNC = {n: chr(0xF000 + n) for n in range(1, 5)}
+
+
+def code128_data(data):
+    """What a Code 128 field encodes: the manual's bytes 128 to 134 are its function characters
+    and code-set changes (128 FNC3, 129 FNC2, 130 SHIFT, 131 to subset C; 132 to subset B in A and
+    C and FNC4 in B; 133 FNC4 in A and to subset A in B and C; 134 FNC1), which the printer reads
+    in the subset it is in (B at the start); data characters are themselves."""
+    out, subset = [], "B"
+    for c in data:
+        code = ord(c)
+        if code < 128 or code > 134:
+            out.append(c)
+        elif code in (128, 129, 134):
+            out.append(FNC[{128: 3, 129: 2, 134: 1}[code]])
+        elif code == 131:
+            subset = "C"
+        elif code == 132:
+            if subset == "B":
+                out.append(FNC[4])
+            else:
+                subset = "B"
+        elif code == 133:
+            if subset == "A":
+                out.append(FNC[4])
+            else:
+                subset = "A"
+    return "".join(out)
+
+
 def _split_fields(body):
     """The fields of a packet's body (between its braces): each ends with a vertical bar outside
     quotes; spaces and line ends outside quotes are ignored. Each field is its parameters, quoted
@@ -331,6 +363,8 @@ def _format_packet(fields, dpi, graphics):
             if len(last["data"]) > last["chars"]:
                 raise MonarchError("fixed data of %d characters in a field of %d" %
                                    (len(last["data"]), last["chars"]))
+            if last.get("type") == "CODE128":
+                last["data"] = code128_data(last["data"])
         elif kind == "X":
             chars = _numbered_field(params, 4, "RFID data", numbers)
             _int(params[3], 0, 0, "RFID data type (ASCII hex)")

@@ -165,6 +165,13 @@ def tilde_code_cases(failures):
         fields=b'C,10,20,0,1,1,2,B,L,0,1,"~123~124~125~094~013~034~126",0|\r\n'), 203)
     texts = [t["data"] for t in labels[0].texts]
     expect(texts == ['{|}^\r"~'], "texts %r" % texts, failures)
+    # Code 128: FNC1 after a change to subset A, FNC4 in subset A, then in subset B again.
+    labels = monarch_check.parse_labels(stream(
+        fields=b'B,3,20,V,40,30,8,2,50,8,L,0|\r\nR,1,"A~133~134~133~132B~132~129"|\r\n'), 203)
+    barcodes = [b["data"] for b in labels[0].barcodes]
+    fnc = monarch_check.FNC
+    expect(barcodes == ["A" + fnc[1] + fnc[4] + "B" + fnc[4] + fnc[2]], "barcodes %r" % barcodes,
+           failures)
 
 
 def faulty_stream_cases(failures):

@@ -122,6 +122,7 @@ const FieldCase kCases[] = {
   // MPCL: the packet's own characters and control bytes as ~ and three digits.
   {8,  kBarcodeText,      "{B,1|}^\"",        "~123B,1~124~125~094~034", "MPCL text: packet framing"},
   {8,  kBarcodeCode128,   "\r\n~1",           "~013~010~1261",        "MPCL Code 128: line ends, tilde"},
+  {8,  kBarcodeCode128,   "A\x86",            kCannotCarry,           "MPCL Code 128 text: FNC1"},
   // Domino: { doubled, control bytes refused.
   {18, kBarcodeText,      "{I:1,4,1,0,0}}",   "{{I:1,4,1,0,0}}",      "Domino: a field specification"},
   {18, kBarcodeText,      "a\x1BP9\r",        kCannotCarry,           "Domino: ESC and CR"},
@@ -146,6 +147,7 @@ TEST_F(FieldTablesTest, NotationDataKeepsTheLanguagesCodes) {
   EXPECT_EQ(Escape(4, kBarcodeCode128, "[U:CODEB]A[U:FNC1][U:$005B]", kFieldNotation),
             "[U:CODEB]A[U:FNC1][U:$005B]");
   EXPECT_EQ(Escape(17, kBarcodeCode128, "A\x80\"", kFieldNotation), "A\x80\"+CHR$(34)+\"");
+  EXPECT_EQ(Escape(8, kBarcodeCode128, "A\x86|", kFieldNotation), "A~134~124");
 }
 
 struct ModeCase {
@@ -427,8 +429,11 @@ TEST_F(FieldTablesTest, EveryByteRoundTripsOrIsRefused) {
         const std::string sent = Escape(c.type, barcode, input);
         const bool language_refuses = c.refused.find(static_cast<char>(b)) != std::string::npos;
         const bool code128_ampersand = c.type == 14 && b == '&' && IsCode128Family(barcode);
+        // Bytes Code 128 data reads as function characters: Direct Protocol's 128-131, MPCL's
+        // 128-134.
         const bool code128_function =
-            c.type == 17 && b >= 0x80 && b <= 0x83 && IsCode128Family(barcode);
+            IsCode128Family(barcode) && b >= 0x80 &&
+            ((c.type == 17 && b <= 0x83) || (c.type == 8 && b <= 0x86));
         if (language_refuses || code128_ampersand || code128_function) {
           EXPECT_EQ(sent, kCannotCarry);
           continue;
