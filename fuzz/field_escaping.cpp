@@ -76,10 +76,20 @@ bool SbplSendsOnlyData(std::string_view sent, FieldKind, bool names) {
   return !HasAny(sent, "\x1B\x02\x03") && !(names && HasAny(sent, "^{}"));
 }
 
-// IPL: STX and ETX frame a message, ESC starts a mode command; <ETX> and the like are read as
-// the bytes they name.
+// IPL: STX and ETX frame a message, ESC starts a mode command; <ETX> and the like (the ASCII
+// name of a control byte in angle brackets) are read as the bytes they name.
 bool IplSendsOnlyData(std::string_view sent, FieldKind, bool) {
-  return !HasAny(sent, "\x02\x03\x1B<");
+  static constexpr std::string_view kNames =
+      "<NUL><SOH><STX><ETX><EOT><ENQ><ACK><BEL><BS><HT><LF><VT><FF><CR><SO><SI><DLE><DC1><DC2>"
+      "<DC3><DC4><NAK><SYN><ETB><CAN><EM><SUB><ESC><FS><GS><RS><US>";
+  if (HasAny(sent, "\x02\x03\x1B")) return false;
+  for (std::size_t at = sent.find('<'); at != std::string_view::npos; at = sent.find('<', at + 1)) {
+    const std::size_t end = sent.find('>', at);
+    if (end != std::string_view::npos && end - at <= 4 &&
+        kNames.find(sent.substr(at, end - at + 1)) != std::string_view::npos)
+      return false;
+  }
+  return true;
 }
 
 // cab: CR and LF end a command line, ESC starts a command, [ starts a bracket notation: the data

@@ -357,8 +357,10 @@ void EscapeByteText(DeviceState* state, std::int32_t type, const unsigned char* 
   for (std::int32_t i = 0; i < length; ++i) {
     const unsigned char b = data[i];
     if (PutByContextRule(state, type, data, length, i, font, barcode_id, kind, out)) continue;
+    const bool name_follows =
+        b == '<' && BeginsControlName(data + i, static_cast<std::size_t>(length - i));
     if (table && PutByFieldRow(FindFieldRow(*table, b, static_cast<FieldKind>(kind),
-                                            control_names),
+                                            control_names, name_follows),
                                b, out))
       continue;
     switch (type) {
@@ -454,8 +456,12 @@ void EscapeByteText(DeviceState* state, std::int32_t type, const unsigned char* 
 void ApplyFieldTable(const FieldTable& table, const std::vector<unsigned char>& converted,
                      std::int32_t kind, bool control_names, bool utf16, Output* out) {
   out->length = 0;
-  for (unsigned char b : converted) {
-    const FieldByteRow* row = FindFieldRow(table, b, static_cast<FieldKind>(kind), control_names);
+  for (std::size_t i = 0; i < converted.size(); ++i) {
+    const unsigned char b = converted[i];
+    const bool name_follows =
+        b == '<' && BeginsControlName(converted.data() + i, converted.size() - i);
+    const FieldByteRow* row =
+        FindFieldRow(table, b, static_cast<FieldKind>(kind), control_names, name_follows);
     if (row && utf16 && row->action != FieldAction::kRefuse && table.escaping_type ==
                                                                    kEscapingHexBackslash) {
       out->Put(b);  // ZPL's rule escaped the reserved units itself

@@ -5,6 +5,7 @@
 #include "driver/elements/field_tables.h"
 
 #include <array>
+#include <string_view>
 
 #include "common/definitions/vocabulary.h"
 #include "driver/elements/data_escaping.h"
@@ -80,14 +81,15 @@ constexpr FieldByteRow kSbplRows[] = {
 // IPL programming reference: a program-mode message runs from STX to ETX, and ESC, CAN, RS, ETB
 // and the other control bytes are commands of their own; field data has no escape for them. The
 // printer also reads a control byte's name in angle brackets (<STX>, <ETX>, <ESC> ...) as that
-// byte, in any mode, and has no escape for <.
+// byte, in any mode, and has no escape for it; any other < is data.
 constexpr FieldByteRow kIplRows[] = {
 //  bytes         fields            action    writes      meaning
   {0x02, 0x02,    kFieldAll,        kRefuse,  nullptr,    "STX (starts a message)"},
   {0x03, 0x03,    kFieldAll,        kRefuse,  nullptr,    "ETX (ends the message)"},
   {0x1B, 0x1B,    kFieldAll,        kRefuse,  nullptr,    "ESC (starts a mode command)"},
   {0x00, 0x1F,    kFieldAll,        kRefuse,  nullptr,    "a control byte (a command)"},
-  {'<',  '<',     kFieldAll,        kRefuse,  nullptr,    "< (begins a control byte's name)"},
+  {'<',  '<',     kFieldAll,        kRefuse,  nullptr,    "< (begins a control byte's name)",
+   FieldMode::kNameFollows},
 };
 
 // cab programming manual: a command runs to its line's end (LF or CR), ESC starts an immediate
@@ -187,13 +189,29 @@ FieldKind FieldKindOf(std::int32_t barcode_id) {
 }
 
 const FieldByteRow* FindFieldRow(const FieldTable& table, unsigned char byte, FieldKind kind,
-                                 bool control_names) {
+                                 bool control_names, bool name_follows) {
   for (const FieldByteRow& row : table.rows) {
     if (byte < row.first || byte > row.last || (row.fields & kind) == 0) continue;
     if (row.mode == FieldMode::kControlNames && !control_names) continue;
+    if (row.mode == FieldMode::kNameFollows && !name_follows) continue;
     return &row;
   }
   return nullptr;
+}
+
+bool BeginsControlName(const unsigned char* bytes, std::size_t count) {
+  // The ASCII names of the bytes 0x00-0x1F.
+  static constexpr std::string_view kNames[] = {
+      "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "HT",  "LF",
+      "VT",  "FF",  "CR",  "SO",  "SI",  "DLE", "DC1", "DC2", "DC3", "DC4", "NAK",
+      "SYN", "ETB", "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US"};
+  if (count < 4 || bytes[0] != '<') return false;
+  const std::string_view text(reinterpret_cast<const char*>(bytes) + 1, count - 1);
+  for (std::string_view name : kNames)
+    if (text.size() > name.size() && text.substr(0, name.size()) == name &&
+        text[name.size()] == '>')
+      return true;
+  return false;
 }
 
 bool WritesControlNames(DeviceState* state) { return tmpl::TrWritesControlNames(state); }

@@ -5,6 +5,7 @@
 // the escaping code (data_escaping.cpp) walks the table before the EscapingType's own rule.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -40,6 +41,7 @@ enum class FieldMode : std::uint8_t {
   kAlways,
   kControlNames,  // only while the family writes its control bytes as printable characters
                   // (TR's alternate codes or mnemonics): those characters then are commands
+  kNameFollows,   // only where the byte begins a control byte's name in angle brackets (<ETX>)
 };
 
 // One row: the bytes first..last in the fields of `fields`.
@@ -69,10 +71,15 @@ std::span<const FieldTable> FieldTables();
 // The kind of field data of a barcode id (0: text) goes into.
 FieldKind FieldKindOf(std::int32_t barcode_id);
 
-// The first row for the byte in a field of this kind, under the printer's current mode; null
-// when the language takes the byte as it is.
+// The first row for the byte in a field of this kind, under the printer's current mode and
+// where the byte stands (name_follows: it begins a control byte's name); null when the language
+// takes the byte as it is.
 const FieldByteRow* FindFieldRow(const FieldTable& table, unsigned char byte, FieldKind kind,
-                                 bool control_names);
+                                 bool control_names, bool name_follows = false);
+
+// Whether the bytes begin with a control byte's name in angle brackets: <, the ASCII name of a
+// byte below 0x20 (NUL, STX, ETX, ESC, US ...), >.
+bool BeginsControlName(const unsigned char* bytes, std::size_t count);
 
 // Whether the family writes its control bytes as printable characters in this job (TR).
 bool WritesControlNames(DeviceState* state);

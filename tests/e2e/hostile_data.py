@@ -60,7 +60,8 @@ CARRIED = {
         ("PDF417: the alternate codes", "pdf417", "P^{}~@!"),
     ],
     "IPL": [
-        ("text: a command separator and a closing bracket", "text", "a;R;>"),
+        ("text: a command separator and brackets that name no control byte", "text",
+         "a;R;<C> <ETX"),
         ("Code 39: plain data beside them", "code39", "A-$/+%B"),
     ],
 }

@@ -102,12 +102,14 @@ const FieldCase kCases[] = {
   {15, kBarcodeQr,        "\x03",             kCannotCarry,           "SBPL QR: ETX"},
   {15, kBarcodeText,      "\x18",             kCannotCarry,           "SBPL text: CAN"},
   {15, kBarcodeText,      "^{}~@!",           "^{}~@!",               "SBPL text carries its alternate codes"},
-  // IPL: STX, ETX, ESC, the other control bytes and < (a control byte's name) refused.
+  // IPL: STX, ETX, ESC and the other control bytes refused, and a control byte's name.
   {16, kBarcodeText,      "a\x03\x02R",       kCannotCarry,           "IPL text: ETX STX"},
   {16, kBarcodeCode39,    "A\x1B" "C",        kCannotCarry,           "IPL Code 39: ESC"},
   {16, kBarcodeText,      "\x17",             kCannotCarry,           "IPL text: ETB"},
   {16, kBarcodeText,      "a<ETX>R",          kCannotCarry,           "IPL text: the name of ETX"},
-  {16, kBarcodeText,      "a;R;>",            "a;R;>",                "IPL text carries ; and >"},
+  {16, kBarcodeText,      "x<US>",            kCannotCarry,           "IPL text: the name of US, at the end"},
+  {16, kBarcodeCode39,    "<ESC>",            kCannotCarry,           "IPL Code 39: the name of ESC"},
+  {16, kBarcodeText,      "a;R;<C> <ETX <>",  "a;R;<C> <ETX <>",      "IPL text carries ; and other <"},
   // cab: line ends, ESC and [ as the character by its number; ; and , carried.
   {4,  kBarcodeText,      "a\r\nA 9\x1B.",     "a[U:$000D][U:$000A]A 9[U:$001B].", "cab text: CR LF ESC"},
   {4,  kBarcodeCode128,   "[U:FNC1];,",       "[U:$005B]U:FNC1];,",   "cab Code 128: a notation spelled in data"},
@@ -404,8 +406,8 @@ const RoundTripCase kRoundTrips[] = {
        return DecodeRaw(s, ControlBytes(), d);
      }, ControlBytes(), "SBPL"},
     {16, [](const std::string& s, std::int32_t, std::string* d) {
-       return DecodeRaw(s, ControlBytes() + "<", d);
-     }, ControlBytes() + "<", "IPL"},
+       return DecodeRaw(s, ControlBytes(), d);
+     }, ControlBytes(), "IPL"},
     {4, DecodeCab, "", "cab", true},
     {17, DecodeDirectProtocol, std::string("\0", 1), "Direct Protocol"},
     {8, DecodeMpcl, "", "MPCL"},
