@@ -421,7 +421,7 @@ def main():
     args.host = os.path.abspath(args.host)
     missing = missing_tools(("node", "ZXingReader"))
     if missing:
-        print("skipped: " + missing)
+        print("skipped: missing " + ", ".join(missing))
         return 77
     if not os.path.isdir(os.path.join(HERE, "node_modules", "zpl-renderer-js")):
         print("skipped: the npm package zpl-renderer-js is not installed in " + HERE)
