@@ -92,28 +92,42 @@ bool IplSendsOnlyData(std::string_view sent, FieldKind, bool) {
   return true;
 }
 
-// cab: CR and LF end a command line, ESC starts a command.
-bool CabSendsOnlyData(std::string_view sent, FieldKind, bool) {
-  return !HasAny(sent, "\r\n\x1B");
-}
-
-// Direct Protocol: a quote ends the string (the data joins CHR$(34) to it: "+CHR$(34)+"),
-// CR and LF end the line.
-bool DirectProtocolSendsOnlyData(std::string_view sent, FieldKind, bool) {
-  constexpr std::string_view kJoinedQuote = "\"+CHR$(34)+\"";
-  for (std::size_t i = 0; i < sent.size(); ++i) {
-    if (sent[i] == '\r' || sent[i] == '\n') return false;
-    if (sent[i] != '"') continue;
-    if (sent.substr(i, kJoinedQuote.size()) != kJoinedQuote) return false;
-    i += kJoinedQuote.size() - 1;
+// cab: CR and LF end a command line, ESC starts a command, [ starts a bracket notation: the data
+// holds each as the character by its number, [U:$hhhh]. Code 128 in the notation keeps its own
+// tokens.
+bool CabSendsOnlyData(std::string_view sent, FieldKind kind, bool) {
+  if (HasAny(sent, "\r\n\x1B")) return false;
+  if (kind == pella::driver::kFieldNotation) return true;
+  for (std::size_t i = sent.find('['); i != std::string_view::npos; i = sent.find('[', i + 1)) {
+    if (sent.substr(i, 4) != "[U:$" || i + 8 >= sent.size() || sent[i + 8] != ']') return false;
   }
   return true;
 }
 
-// Monarch: { | } frame a packet and its fields; ~ takes three decimal digits.
+// Direct Protocol: a quote ends the string, CR and LF end the line; the data leaves the string
+// for a character it cannot hold and joins it again: "+CHR$(n)+".
+bool DirectProtocolSendsOnlyData(std::string_view sent, FieldKind, bool) {
+  constexpr std::string_view kLeave = "\"+CHR$(";
+  constexpr std::string_view kJoin = ")+\"";
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    if (sent[i] == '\r' || sent[i] == '\n') return false;
+    if (sent[i] != '"') continue;
+    if (sent.substr(i, kLeave.size()) != kLeave) return false;
+    std::size_t k = i + kLeave.size();
+    const std::size_t digits = k;
+    while (k < sent.size() && sent[k] >= '0' && sent[k] <= '9') ++k;
+    if (k == digits || k - digits > 3 || sent.substr(k, kJoin.size()) != kJoin) return false;
+    i = k + kJoin.size() - 1;
+  }
+  return true;
+}
+
+// Monarch: { | } frame a packet and its fields, ^ starts an immediate command, a quote ends the
+// string and a line end the line; ~ takes three decimal digits.
 bool MonarchSendsOnlyData(std::string_view sent, FieldKind, bool) {
   for (std::size_t i = 0; i < sent.size(); ++i) {
-    if (sent[i] == '{' || sent[i] == '|' || sent[i] == '}') return false;
+    const auto c = static_cast<unsigned char>(sent[i]);
+    if (c < 0x20 || c == 0x7F || HasAny(sent.substr(i, 1), "{|}^\"")) return false;
     if (sent[i] != '~') continue;
     for (std::size_t k = 1; k <= 3; ++k)
       if (i + k >= sent.size() || sent[i + k] < '0' || sent[i + k] > '9') return false;
@@ -122,8 +136,15 @@ bool MonarchSendsOnlyData(std::string_view sent, FieldKind, bool) {
   return true;
 }
 
-// Domino: braces open and close field codes.
-bool DominoSendsOnlyData(std::string_view sent, FieldKind, bool) { return !HasAny(sent, "{}"); }
+// Domino: { opens a field code ({{ is the brace itself); control bytes frame the records.
+bool DominoSendsOnlyData(std::string_view sent, FieldKind, bool) {
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    const auto c = static_cast<unsigned char>(sent[i]);
+    if (c < 0x20 || c == 0x7F) return false;
+    if (c == '{' && (i + 1 >= sent.size() || sent[++i] != '{')) return false;
+  }
+  return true;
+}
 
 // clang-format off
 constexpr Family kFamilies[] = {

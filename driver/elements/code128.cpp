@@ -25,7 +25,7 @@ constexpr NotationEscape kNotationEscapes[kNotationCount] = {
   {kNoEscape,   nullptr},   //  1 data characters only
   {'&',         nullptr},   //  2 rule: written as one '&'
   {'>',         ">0"},      //  3
-  {'[',         "["},       //  4
+  {'[',         "[U:$005B]"},  //  4: a bare '[' starts a bracket notation
   {'>',         ">0"},      //  5
   {0x1A,        nullptr},   //  6 (no data character is 0x1A)
   {kNoEscape,   nullptr},   //  7
@@ -109,7 +109,13 @@ std::int32_t ApplyNotationRule(unsigned char* out, std::int32_t v, std::int32_t 
         return Put(out, "[U:CODEC]");
       if (v == kCode128StartB || (v == kCodeB && set != kCode128SetB)) return Put(out, "[U:CODEB]");
       if (v == kCode128StartA || (v == kCodeA && set != kCode128SetA)) return Put(out, "[U:CODEA]");
-      return set_a_control ? PutControl(out, v) : 0;
+      if (!set_a_control) return 0;
+      {
+        // A control character by its number: a raw one would end the command line.
+        std::int32_t n = Put(out, "[U:$00");
+        n += Put2(out + n, "0123456789ABCDEF"[(v - 64) >> 4], "0123456789ABCDEF"[(v - 64) & 15]);
+        return n + Put1(out + n, ']');
+      }
     case 5:
       return Put2(out, '>', v <= kCode128Fnc1 ? v - 46 : 158 - v);
     case 6:

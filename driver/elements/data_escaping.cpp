@@ -29,6 +29,10 @@ constexpr unsigned char kBrokenBar = 0xA6;       // written as hex in barcode da
 constexpr unsigned char kEuroByte = 0x80;        // the euro sign of the Windows code pages
 constexpr unsigned char kSemicolonMark = 26;     // put before ';' by EscapingType 12
 constexpr char kEuroText[] = "[U:$20AC]";
+constexpr char kUndefinedByteText[] = "[U:$00";  // then two hex digits and ]
+// Character sets of fonts (Codepage): any, and the Windows Western one.
+constexpr std::int16_t kAnyCharset = -1;
+constexpr std::int32_t kWesternCharset = 0;
 constexpr char kDataMatrixFnc1Text[] = "\\<DMX_FNC1>";
 // AdvancedDlg of the printer family whose barcode data keeps \1, \2 and \3 (EscapingType 7).
 constexpr std::int32_t kKeepsBackslashDigits = 235;
@@ -244,6 +248,22 @@ bool IsQuoteOfFunctionGroup(const unsigned char* data, std::int32_t length, std:
   return opens(i) || (i >= 3 && opens(i - 3));
 }
 
+// The length of the well-formed UTF-8 sequence of two to four bytes at data[i], 0 for none.
+std::int32_t Utf8SequenceLength(const unsigned char* data, std::int32_t length, std::int32_t i) {
+  const unsigned char b = data[i];
+  const std::int32_t n = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3
+                       : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+  if (n == 0 || i + n > length) return 0;
+  for (std::int32_t k = 1; k < n; ++k)
+    if ((data[i + k] & 0xC0) != 0x80) return 0;
+  // No overlong form, surrogate or code point past U+10FFFF.
+  const unsigned char second = data[i + 1];
+  if ((b == 0xE0 && second < 0xA0) || (b == 0xED && second > 0x9F) ||
+      (b == 0xF0 && second < 0x90) || (b == 0xF4 && second > 0x8F))
+    return 0;
+  return n;
+}
+
 // A byte by its language's table row: true when the row wrote it (or refused it).
 bool PutByFieldRow(const FieldByteRow* row, unsigned char b, Output* out) {
   if (!row) return false;
@@ -258,7 +278,20 @@ bool PutByFieldRow(const FieldByteRow* row, unsigned char b, Output* out) {
     case FieldAction::kHex:
       out->Put(row->text, std::strlen(row->text));
       out->PutHex(b, 2);
+      if (row->suffix) out->Put(row->suffix, std::strlen(row->suffix));
       break;
+    case FieldAction::kDecimal:
+    case FieldAction::kNumber: {
+      out->Put(row->text, std::strlen(row->text));
+      const char digits[] = {static_cast<char>('0' + b / 100),
+                             static_cast<char>('0' + b / 10 % 10),
+                             static_cast<char>('0' + b % 10), '\0'};
+      // Three digits always, or the number as written without its leading zeros.
+      const int skip = row->action == FieldAction::kDecimal ? 0 : b >= 100 ? 0 : b >= 10 ? 1 : 2;
+      out->Put(digits + skip, std::strlen(digits + skip));
+      if (row->suffix) out->Put(row->suffix, std::strlen(row->suffix));
+      break;
+    }
     case FieldAction::kRefuse:
       if (!out->refused) {
         out->refused = row;
@@ -310,7 +343,12 @@ void EscapeByteText(DeviceState* state, std::int32_t type, const unsigned char* 
                     std::int32_t kind, Output* out) {
   const FieldTable* table = FindFieldTable(type);
   const bool control_names = table && WritesControlNames(state);
-  const Utf8Table* utf8 = font ? FindUtf8Table(font->code_page) : nullptr;
+  // A font that names no character set prints the text in the Windows Western code page, the
+  // one the driver's text arrives in; barcode data that is not UTF-8 already is read in it too.
+  const bool any_charset = !font || font->code_page == kAnyCharset;
+  const Utf8Table* utf8 =
+      type == kEscapingUtf8 && any_charset ? FindUtf8Table(kWesternCharset)
+                                           : font ? FindUtf8Table(font->code_page) : nullptr;
   bool double_backslash = true;
   if (type == kEscapingDataMatrixFnc1) {
     const BarcodeEntry* entry = FindBarcodeById(state->definition, barcode_id);
@@ -338,16 +376,30 @@ void EscapeByteText(DeviceState* state, std::int32_t type, const unsigned char* 
         out->Put(b);
         if (b == '#') out->Put(b);
         break;
-      case kEscapingUtf8:
-        if (b == kEuroByte) {
+      case kEscapingUtf8: {
+        // Barcode data that already is UTF-8 (as the data of a job file is) stays so: its
+        // continuation bytes are no code-page characters.
+        const std::int32_t sequence = font ? 0 : Utf8SequenceLength(data, length, i);
+        if (sequence > 1) {
+          for (std::int32_t k = 0; k < sequence; ++k) out->Put(data[i + k]);
+          i += sequence - 1;
+        } else if (b == kEuroByte) {
           out->Put(kEuroText);
         } else if (utf8 && b > 127) {
           const Utf8Entry& entry = (*utf8)[static_cast<std::size_t>(b - 0x80)];
           for (int k = 0; k < entry.length; ++k) out->Put(entry.bytes[k]);
+          // A byte the code page leaves undefined goes as the character of its number rather
+          // than being lost.
+          if (entry.length == 0 && any_charset) {
+            out->Put(kUndefinedByteText);
+            out->PutHex(b, 2);
+            out->Put(']');
+          }
         } else {
           out->Put(b);
         }
         break;
+      }
       case kEscapingBarcodeBytes: {
         unsigned char bytes[kMaxBarcodeByteExpansion];
         std::int32_t count = 0;
@@ -359,17 +411,10 @@ void EscapeByteText(DeviceState* state, std::int32_t type, const unsigned char* 
         out->Put(b);
         if (b == '^') out->Put(b);
         break;
-      case kEscapingTildeDecimal:
-        // The printer reads a tilde and always three decimal digits: a shorter code would take
-        // a digit that follows it ("^5" must not become "~945").
-        if (b == '~' || b == '^' || b == '"' || b == kAcuteAccent) {
-          const char code[] = {'~', static_cast<char>('0' + b / 100),
-                               static_cast<char>('0' + b / 10 % 10),
-                               static_cast<char>('0' + b % 10), '\0'};
-          out->Put(code);
-        } else {
-          out->Put(b);
-        }
+      case kEscapingTildeDecimal:  // the table wrote the packet's own characters as ~nnn
+      case kEscapingDirectProtocol:
+      case kEscapingDomino:
+        out->Put(b);
         break;
       case kEscapingBracketQuote:
         if (b == '"')

@@ -46,8 +46,8 @@ constexpr std::int32_t kEscapeRefused = -1;
 // (its field table refuses it): the data is left as it was, the element must be refused, and
 // the byte has been reported through the engine's diagnostics.
 constexpr std::int32_t kEscapeCannotCarry = -2;
-// The most bytes one input byte can become (FNC1 of EscapingType 13).
-constexpr std::int32_t kMaxEscapeExpansion = 11;
+// The most bytes one input byte can become (DEL of the Direct Protocol family, "+CHR$(127)+").
+constexpr std::int32_t kMaxEscapeExpansion = 13;
 // The most bytes EscapeBarcodeByte writes for one byte (a backslash, x and two digits).
 constexpr std::int32_t kMaxBarcodeByteExpansion = 4;
 

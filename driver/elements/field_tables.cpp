@@ -92,6 +92,60 @@ constexpr FieldByteRow kIplRows[] = {
    FieldMode::kNameFollows},
 };
 
+// cab programming manual: a command runs to its line's end (LF or CR), ESC starts an immediate
+// command wherever it stands, and [ starts a bracket notation in text and barcode data
+// ([U:FNC1], clock fields); [U:$hhhh] is the character of that Unicode number. Code 128 already
+// in the notation wrote its data characters so itself, and its [ begins its own tokens.
+constexpr std::uint8_t kCabData = kFieldAll & ~kFieldNotation;
+constexpr FieldByteRow kCabRows[] = {
+//  bytes         fields            action    writes      meaning
+  {'[',  '[',     kCabData,         kReplace, "[U:$005B]", "[ (starts a bracket notation)"},
+  {0x00, 0x1F,    kFieldAll,        kHex,     "[U:$00",   "a control byte (CR and LF end the line, ESC starts a command)",
+   FieldMode::kAlways, "]"},
+  {0x7F, 0x7F,    kFieldAll,        kHex,     "[U:$00",   "DEL", FieldMode::kAlways, "]"},
+};
+
+// Direct Protocol programmer's guide: field data is a string in double quotes, which end at the
+// next quote and have no escape inside; a line ends at LF or CR. A string expression joins
+// strings and CHR$(n), the character of code n, with +. NUL is no character; in Code 128 data the
+// bytes 128 to 131 are FNC1 to FNC4 (the driver writes its notation's function characters so).
+constexpr FieldByteRow kDirectProtocolRows[] = {
+//  bytes         fields            action    writes      meaning
+  {0x00, 0x00,    kFieldAll,        kRefuse,  nullptr,    "NUL (no character of a string)"},
+  {'"',  '"',     kFieldAll,        kNumber,  "\"+CHR$(", "\" (ends the string)",
+   FieldMode::kAlways, ")+\""},
+  {0x01, 0x1F,    kFieldAll,        kNumber,  "\"+CHR$(", "a control byte (CR and LF end the line)",
+   FieldMode::kAlways, ")+\""},
+  {0x7F, 0x7F,    kFieldAll,        kNumber,  "\"+CHR$(", "DEL", FieldMode::kAlways, ")+\""},
+  {0x80, 0x83,    kFieldCode128,    kRefuse,  nullptr,    "a Code 128 function character (FNC1 to FNC4)"},
+};
+
+// MPCL packet reference: braces frame packets, a bar ends a field, a caret starts an immediate
+// command and a quote ends a string, wherever they stand; a string holds any byte as a tilde and
+// three decimal digits (the acute accent too, which some symbol sets read as a code).
+constexpr FieldByteRow kMpclRows[] = {
+//  bytes         fields            action    writes      meaning
+  {'"',  '"',     kFieldAll,        kDecimal, "~",        "\" (ends the string)"},
+  {'^',  '^',     kFieldAll,        kDecimal, "~",        "^ (starts an immediate command)"},
+  {'{',  '~',     kFieldAll,        kDecimal, "~",        "{ | } ~ (packet, field end, code)"},
+  {0x00, 0x1F,    kFieldAll,        kDecimal, "~",        "a control byte (CR and LF end the line)"},
+  {0x7F, 0x7F,    kFieldAll,        kDecimal, "~",        "DEL"},
+  {0xB4, 0xB4,    kFieldAll,        kDecimal, "~",        "the acute accent"},
+  // Code 128 reads the bytes 128 to 134 as its function characters and code-set changes: the
+  // notation writes its own so, data given as text cannot hold them.
+  {0x80, 0x86,    kFieldNotation,   kDecimal, "~",        "a Code 128 function character"},
+  {0x80, 0x86,    kFieldCode128,    kRefuse,  nullptr,    "a Code 128 function character (128 to 134)"},
+};
+
+// The Domino coders' message encoding: { opens a field specification ({{ is the brace itself);
+// the message is printable text, and ESC and CR are the records' own bytes.
+constexpr FieldByteRow kDominoRows[] = {
+//  bytes         fields            action    writes      meaning
+  {'{',  '{',     kFieldAll,        kPrefix,  "{",        "{ (opens a field specification)"},
+  {0x00, 0x1F,    kFieldAll,        kRefuse,  nullptr,    "a control byte (ESC and CR frame the records)"},
+  {0x7F, 0x7F,    kFieldAll,        kRefuse,  nullptr,    "DEL"},
+};
+
 constexpr FieldTable kFieldTables[] = {
 //  EscapingType                language   rows
   {kEscapingHexBackslash,       "ZPL",     kZplRows},
@@ -99,6 +153,10 @@ constexpr FieldTable kFieldTables[] = {
   {kEscapingDpl,                "DPL",     kDplRows},
   {kEscapingSbpl,               "SBPL",    kSbplRows},
   {kEscapingIpl,                "IPL",     kIplRows},
+  {kEscapingUtf8,               "cab",     kCabRows},
+  {kEscapingDirectProtocol,     "Direct Protocol", kDirectProtocolRows},
+  {kEscapingTildeDecimal,       "MPCL",    kMpclRows},
+  {kEscapingDomino,             "Domino",  kDominoRows},
 };
 // clang-format on
 

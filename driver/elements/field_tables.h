@@ -30,7 +30,9 @@ constexpr std::uint8_t kFieldAll = kFieldText | kFieldBarcodes;
 enum class FieldAction : std::uint8_t {
   kPrefix,   // `text`, then the byte
   kReplace,  // `text` in place of the byte
-  kHex,      // `text`, then the byte as two upper-case hexadecimal digits
+  kHex,      // `text`, then the byte as two upper-case hexadecimal digits, then `suffix`
+  kDecimal,  // `text`, then the byte as three decimal digits, then `suffix`
+  kNumber,   // `text`, then the byte's decimal number (no leading zeros), then `suffix`
   kRefuse,   // the language cannot carry the byte in this field: the element is refused
 };
 
@@ -51,6 +53,7 @@ struct FieldByteRow {
   const char* text;     // the prefix or replacement (kPrefix, kReplace, kHex)
   const char* meaning;  // what the byte does in the language, for the refusal message
   FieldMode mode = FieldMode::kAlways;
+  const char* suffix = nullptr;  // written after the digits (kHex, kDecimal, kNumber)
 };
 
 // A language's table and the EscapingType that selects it.

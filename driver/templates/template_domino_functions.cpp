@@ -47,6 +47,33 @@ struct BoundedText {
   }
 };
 
+// Label data inside a field specification: an opening brace doubled, the encoding's literal
+// brace, so that the data never opens a field of its own.
+void AddData(BoundedText* text, std::string_view data) {
+  for (std::size_t start = 0; start < data.size();) {
+    const std::size_t brace = data.find('{', start);
+    text->Add(data.substr(start, brace == std::string_view::npos ? brace : brace + 1 - start));
+    if (brace == std::string_view::npos) return;
+    text->Add("{");
+    start = brace + 1;
+  }
+}
+
+// Whether a variable's text can be built into the message: a control byte cannot (the message is
+// printable text), and neither can a counter's start value that is not a number, whose commas or
+// braces would end its field.
+bool Printable(std::string_view data) {
+  return std::none_of(data.begin(), data.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) == 127;
+  });
+}
+bool IsCounterValue(std::string_view value) {
+  if (!value.empty() && value.front() == '-') value.remove_prefix(1);
+  return !value.empty() && std::all_of(value.begin(), value.end(), [](char c) {
+    return c >= '0' && c <= '9';
+  });
+}
+
 std::int32_t ElementDataLength(const DeviceState* state) {
   return state->element_data && state->element_data_length > 0 ? state->element_data_length : 0;
 }
@@ -85,11 +112,16 @@ int BuildDominoElementText(DeviceState* state, char* output, int size) {
       driver::VariableRow(state, driver::FindFirstVariableRow(state, element.element_id));
   if (element.element_id < 0 || !row) return 0;
   const std::string_view value = driver::VariableSlotText(state, row, 1);
+  const std::string_view prefix = driver::VariableSlotText(state, row, 2);
+  const std::string_view suffix = driver::VariableSlotText(state, row, 3);
+  // A variable whose texts the message cannot carry prints as the element's own text.
+  if (!Printable(value) || !Printable(prefix) || !Printable(suffix)) return 0;
   BoundedText text{output, size, 0, false};
-  text.Add(driver::VariableSlotText(state, row, 2));  // prefix
+  AddData(&text, prefix);
   switch (element.text_kind) {
     case kTextPlain: {
       if (LoadI16(row + driver::kVariableRowKind) != driver::kVariableCounter) return 0;
+      if (!IsCounterValue(value)) return 0;
       // {I:start,size,end,step,count}: the end value is as many nines as the value is wide.
       const std::int32_t width = LoadI16(row + 2);
       text.Add("{I:");
@@ -130,7 +162,7 @@ int BuildDominoElementText(DeviceState* state, char* output, int size) {
     default:
       return 0;
   }
-  text.Add(driver::VariableSlotText(state, row, 3));  // suffix
+  AddData(&text, suffix);
   return text.full ? 0 : text.length;
 }
 

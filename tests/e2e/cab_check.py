@@ -63,6 +63,63 @@ class CabError(Exception):
     pass
 
 
+# The types whose data may hold the Code 128 tokens of function characters and code sets.
+CODE128 = {"code128", "ean128"}
+# A function character of a Code 128 field as the checker reports it in the field's data (a
+# character no job's data holds): FNC1 to FNC4.
+FNC = {n: chr(0xF000 + n) for n in range(1, 5)}
+# The manual's bracket notations a field may hold: a character by its Unicode number, and in
+# Code 128 the function characters and the code sets (which choose how the symbol encodes its
+# data, not what it encodes).
+UNICODE_TOKEN = re.compile(r"\[U:\$([0-9A-Fa-f]{1,6})\]")
+CODE128_TOKEN = re.compile(r"\[U:(FNC[1-4]|CODE[ABC])\]")
+
+
+def command_line(raw):
+    """A command line's text. The printer ends a command at a line feed or a carriage return and
+    runs ESC sequences (immediate commands) wherever they stand, so a CR anywhere but before the
+    line feed, an ESC or another control byte in a line means that field data ended its field:
+    what follows would run as the printer's own command. The bytes are UTF-8."""
+    if raw.endswith(b"\r"):
+        raw = raw[:-1]
+    for b in raw:
+        if b == 0x0D:
+            raise CabError("a carriage return inside the line ends the command there")
+        if b == 0x1B:
+            raise CabError("an ESC inside the line starts an immediate command")
+        if b < 0x20 or b == 0x7F:
+            raise CabError("control byte 0x%02X inside the line" % b)
+    try:
+        return raw.decode("utf-8")
+    except UnicodeDecodeError as fault:
+        raise CabError("the line is not UTF-8 (%s)" % fault.reason) from None
+
+
+def field_data(data, code128):
+    """What a field's data prints: the bracket notations read (a character by its Unicode
+    number; in Code 128 the function characters as FNC[n], the code-set tokens dropped). Any other
+    bracket is a command of the printer's own that the data must not hold."""
+    out, i = [], 0
+    while i < len(data):
+        if data[i] != "[":
+            out.append(data[i])
+            i += 1
+            continue
+        m = UNICODE_TOKEN.match(data, i)
+        if m:
+            out.append(chr(int(m.group(1), 16)))
+            i = m.end()
+            continue
+        m = CODE128_TOKEN.match(data, i)
+        if m and code128:
+            if m.group(1).startswith("FNC"):
+                out.append(FNC[int(m.group(1)[3])])
+            i = m.end()
+            continue
+        raise CabError("a bracket command %r in a field's data" % data[i:i + 12])
+    return "".join(out)
+
+
 def dots_per_mm(dpi):
     return 8.0 if dpi == 203 else dpi / 25.4
 
@@ -155,11 +212,12 @@ def parse_labels(stream, dpi, head_dots, speeds=SPEEDS):
         end = stream.find(b"\n", pos)
         if end < 0:
             end = len(stream)
-        line = stream[pos:end].rstrip(b"\r").decode("utf-8", "replace")
+        raw = stream[pos:end]
         pos = end + 1
         line_no += 1
-        where = "line %d (%r)" % (line_no, line[:50])
+        where = "line %d (%r)" % (line_no, raw[:50])
         try:
+            line = command_line(raw)
             if not line.strip():
                 continue
             m = re.match(r"([A-Za-z])(?:\s+|$)(.*)$", line)
@@ -252,7 +310,8 @@ def parse_labels(stream, dpi, head_dots, speeds=SPEEDS):
                 rect = field_rect(x, y, rotation, text_length(font, data, size), size,
                                   rise=0.8 * size)
                 label.texts.append({"x": x, "y": y, "rotation": rotation, "font": font,
-                                    "size": size, "data": data, "rect": rect})
+                                    "size": size, "data": field_data(data, False),
+                                    "rect": rect})
             elif cmd == "B":
                 head, sep, data = rest.partition(";")
                 if not sep:
@@ -267,7 +326,8 @@ def parse_labels(stream, dpi, head_dots, speeds=SPEEDS):
                 if kind.lower() not in BARCODE_TYPES:
                     raise CabError("B type %r is not a barcode type of the manual" % kind)
                 barcode = {"x": x, "y": y, "rotation": rotation, "type": kind.lower(),
-                           "readable": kind != kind.lower(), "data": data, "ratio": None}
+                           "readable": kind != kind.lower(), "ratio": None,
+                           "data": field_data(data, kind.lower() in CODE128)}
                 if kind.lower() in TWO_D:
                     if len(p) != 5:
                         raise CabError("B %s takes one size (its module)" % kind)

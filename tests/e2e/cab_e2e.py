@@ -19,6 +19,7 @@ import sys
 
 import cab_check
 import family_e2e
+import hostile_data
 
 # The print heads in dots across by resolution (104 mm at 8 dots/mm, 105.7 mm at 11.8 and 23.6).
 HEAD_DOTS = {203: 832, 300: 1248, 600: 2496}
@@ -172,7 +173,9 @@ def check_media(ctx, model, info):
 
 FAMILY = family_e2e.Family(
     "cab", "families/cab.ini", model_info, parse, cab_check.draw, cab_check.CabError,
-    checks=(check_text, check_items, check_symbologies, check_media), shapes_only={"rect"})
+    checks=(check_text, check_items, check_symbologies, check_media,
+            hostile_data.family_check("cab", "Monospace 821")),
+    shapes_only={"rect"})
 
 if __name__ == "__main__":
     sys.exit(family_e2e.main(FAMILY))

@@ -117,13 +117,38 @@ FAULTS = [
 ]
 
 
+# Field data that ended its field: the rest of the data runs as the printer's commands.
+INJECTED = [
+    ("a line feed in a text", lines(b"T 1,5,0,596,3;Hi\nA 999\n"), "outside a job"),
+    ("a carriage return in a text", lines(b"T 1,5,0,596,3;Hi\rA 999\n"), "carriage return"),
+    ("an ESC in a barcode", lines(b"B 1,1,0,code128,5,0.25;A\x1b.B\n"), "ESC"),
+    ("a bracket command in a text", lines(b"T 1,5,0,596,3;[DATE]\n"), "bracket"),
+    ("a function character in a text", lines(b"T 1,5,0,596,3;A[U:FNC1]\n"), "bracket"),
+    ("a Latin-1 byte for UTF-8", lines(b"T 1,5,0,596,3;caf\xe9\n"), "UTF-8"),
+]
+
+
+def check_notations(failures):
+    """The bracket notations read back as what they print: a character by its number anywhere,
+    Code 128's function characters in its fields (its code-set tokens print nothing)."""
+    labels = cab_check.parse_labels(lines(
+        "T 1,5,0,596,3;[U:$005B]U:$20AC] caf\u00e9 [U:$000D]\n".encode("utf-8"),
+        b"B 1,1,0,code128,5,0.25;[U:CODEB]A[U:CODEA][U:FNC1][U:FNC4]B\n"), DPI, HEAD)
+    texts = [t["data"] for t in labels[0].texts]
+    barcodes = [b["data"] for b in labels[0].barcodes]
+    checker_harness.expect(texts == ["[U:$20AC] caf\u00e9 \r"], "texts %r" % texts, failures)
+    want = "A" + cab_check.FNC[1] + cab_check.FNC[4] + "B"
+    checker_harness.expect(barcodes == [want], "barcodes %r" % barcodes, failures)
+
+
 def fault_cases(failures):
     checker_harness.refusals(failures, lambda stream: cab_check.parse_labels(stream, DPI, HEAD),
-                             cab_check.CabError, FAULTS)
+                             cab_check.CabError, FAULTS + INJECTED)
 
 
 def main():
-    return checker_harness.run("cab", check_good, check_units, fault_cases)
+    return checker_harness.run("cab", check_good, check_units, check_notations,
+                               fault_cases)
 
 
 if __name__ == "__main__":

@@ -220,6 +220,12 @@ def parse_labels(stream, head_dots):
             if len(header) + len(message) != hlen + mlen:
                 raise DominoError("%s: the stream ends inside the header or message" % what)
             i += hlen + mlen
+            # A message is printable text: a control byte in it is data that would reach the
+            # coder as a command of its own (a record's ESC or CR).
+            control = [b for b in message if b < 0x20 or b == 0x7F]
+            if control:
+                raise DominoError("%s: control byte 0x%02X inside the message" % (what,
+                                                                                 control[0]))
             fields = read_header(header, message)
             rx, ry = label.reference
             label.texts.append({

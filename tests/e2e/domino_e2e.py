@@ -4,11 +4,11 @@ is printed with pellahost on the Domino models in the given orientations; the Do
 encoding's definition, apart from the driver) parses each stream, refusing unknown records,
 out-of-range numbers and malformed headers, and draws each label. The coders draw no shapes of
 their own, so every label of the jobs is graphics and must equal the page bitmap the driver
-received dot for dot. Then a job of messages in the resident fonts, whose texts hold field
-specifications (a counter, a date, a second barcode slot, a fill, a doubled brace), must print as
-messages whose text and header say what the encoding's examples say, inside the label, with the
-job's speed, density and copies; and a label-application job's text bound to a counter variable
-must print as the coder's counter field built from the variable.
+received dot for dot. Then a job of messages in the resident fonts must print as messages of
+the job's text with an empty header, inside the label, with the job's speed, density and copies;
+a label-application job's text bound to a counter variable must print as the coder's counter
+field built from the variable; and hostile data (field specifications and control bytes in a
+text's data) must print as itself or be refused.
 
 The jobs run through family_e2e, the job driver the family runners share.
 
@@ -21,6 +21,7 @@ import sys
 
 import domino_check
 import family_e2e
+import hostile_data
 
 # The coders' heads in dots across, by resolution: a 2-inch head at 203 dpi, a 4.16-inch head at
 # 300 dpi (the models table of data/definitions/README.md).
@@ -36,17 +37,15 @@ def parse(stream, info):
 
 
 # Messages in the resident fonts: (element text, font, x mm, y mm, rotation counter-clockwise,
-# the message, the header's fields as the encoding defines them for that text).
+# the message, the header's fields). Label data never becomes a field: a field specification
+# spelled in a text prints as the characters it is (the coder's fields come from the label's
+# variables, below).
 TEXT_LINES = [
-    ("Batch {I:1,4,1,0,0}", 2, 2, 2, 0, b"Batch 0001",
-     {"counter": {"start": 7, "width": 4, "text": b"0001", "step": 1, "a": 0, "b": 0}}),
-    ('Best {T:"DD.OO.YY"}', 1, 2, 6, 0, b"Best EF.GH.IJ",
-     {"text": {"start": 6, "length": 8, "text": b"EF.GH.IJ"}}),
-    ("Lot {SB2:123,C,5} ok", 3, 2, 10, 0, b"Lot 123 ok",
-     {"barcode2": {"start": 5, "length": 3, "text": b"123", "type": "C", "number": 5}}),
-    ("Fill{FX:Name,3}|", 2, 40, 18, 90, b"Fill   |",
-     {"fill": {"start": 5, "width": 3, "name": "Name"}}),
-    ("{{PLAIN}", 1, 2, 16, 0, b"{PLAIN}", {}),
+    ("Batch 0001", 2, 2, 2, 0, b"Batch 0001", {}),
+    ('Best {T:"DD.OO.YY"}', 1, 2, 6, 0, b'Best {T:"DD.OO.YY"}', {}),
+    ("Lot 123 ok", 3, 2, 10, 0, b"Lot 123 ok", {}),
+    ("Fill |", 2, 40, 18, 90, b"Fill |", {}),
+    ("{{PLAIN}", 1, 2, 16, 0, b"{{PLAIN}", {}),
 ]
 TEXT_SETTINGS = {"Speed": 4, "Darkness": 8, "Quantity": 3}
 
@@ -91,7 +90,8 @@ def check_text(ctx, model, info):
 # A label-application job: a text bound to a counter variable must print as the coder's counter
 # (the field the driver builds from the variable: its value as the start, its length as the
 # width, as many nines as that, then the element's step and count, which the coder reads as the
-# step and the values A and B), beside a text whose own field moves a date by two months.
+# step and the values A and B), beside a text that spells a field in its data, which prints as
+# that text.
 VARIABLE_JOB = {
     "document": "Domino variables", "application": True,
     "settings": {"PageWidth": 400, "PageHeight": 200},
@@ -102,8 +102,7 @@ VARIABLE_JOB = {
 VARIABLE_MESSAGES = [
     (b"0042", {"counter": {"start": 1, "width": 4, "text": b"0042", "step": 9999, "a": 0,
                            "b": 0}}),
-    (b"Use by EF.GH", {"barcode1": {"start": 8, "length": 5, "text": b"EF.GH", "type": "M",
-                                    "number": 2}}),
+    (b'Use by {SB1:"DD.OO",M,2}', {}),
 ]
 
 
@@ -120,7 +119,10 @@ def check_variables(ctx, model, info):
 
 FAMILY = family_e2e.Family(
     "Domino", "families/domino.ini", model_info, parse, domino_check.draw,
-    domino_check.DominoError, checks=(check_text, check_variables))
+    domino_check.DominoError, checks=(check_text, check_variables,
+            # A message with a field in its header is not the data alone.
+            hostile_data.family_check("Domino", "Coder 16", data_of=lambda field: (
+                field["data"] if not field["header"] else (field["data"], field["header"])))))
 
 if __name__ == "__main__":
     sys.exit(family_e2e.main(FAMILY))

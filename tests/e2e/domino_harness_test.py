@@ -111,6 +111,9 @@ FAULTS = [
     (label_stream(text(0, 0, header()[:-1] + b"\n", b"x")), "LF CR"),
     (label_stream(text(0, 0, header(text=(1, 2), name=b"N"), b"ab")), "area of spaces"),
     (label_stream(text(0, 0, header()[:27] + b"\x01\0\n\r", b"x")), "not zero"),
+    # Data that would reach the coder as its own records: ESC and CR in a message.
+    (label_stream(text(0, 0, header(), b"a\x1bP99\rb")), "control byte 0x1B"),
+    (label_stream(text(0, 0, header(), b"a\rb")), "control byte 0x0D"),
 ]
 
 

@@ -63,6 +63,41 @@ def _string(text, what):
     return m.group(1)
 
 
+# A function character of a Code 128 field as the checker reports it in the field's data (a
+# character no job's data holds): the bytes 128 to 131 of CODE128 and EAN128 data are FNC1 to
+# FNC4.
+FNC = {n: chr(0xF000 + n) for n in range(1, 5)}
+CODE128 = {"CODE128", "EAN128", "UCC128"}
+EXPRESSION_PART = re.compile(r'\s*(?:"([^"]*)"|CHR\$\((\d{1,3})\))\s*')
+
+
+def _expression(text, what):
+    """The value of a string expression: strings in double quotes and CHR$(n) (the character of
+    code n, 1-255), joined by plus signs or semicolons. A control byte inside a string is refused:
+    the guide's strings hold printable characters, and a line end would end the command."""
+    parts, pos = [], 0
+    while True:
+        m = EXPRESSION_PART.match(text, pos)
+        if not m:
+            raise DpError("%s: %r is not a string expression" % (what, text[pos:pos + 40]))
+        if m.group(2) is not None:
+            code = int(m.group(2))
+            if not 1 <= code <= 255:
+                raise DpError("%s: CHR$(%d) is not a character" % (what, code))
+            parts.append(chr(code))
+        else:
+            bad = [c for c in m.group(1) if ord(c) < 32 or ord(c) == 127]
+            if bad:
+                raise DpError("%s: control byte 0x%02X inside a string" % (what, ord(bad[0])))
+            parts.append(m.group(1))
+        pos = m.end()
+        if pos == len(text):
+            return "".join(parts)
+        if text[pos] not in "+;":
+            raise DpError("%s: %r after a string" % (what, text[pos:pos + 40]))
+        pos += 1
+
+
 def _split_params(text):
     """Comma-separated parameters; commas inside double quotes belong to the string."""
     params, current, quoted = [], [], False
@@ -207,9 +242,12 @@ def parse_labels(stream, dpi, head_dots, speeds=range(50, 301)):
         raw = stream[pos:end]
         pos = end + 1
         line_no += 1
-        line = raw.rstrip(b"\r").decode("latin-1")
+        line = (raw[:-1] if raw.endswith(b"\r") else raw).decode("latin-1")
         where = "line %d (%r)" % (line_no, line[:50])
         try:
+            if "\r" in line:
+                # The printer ends a line at a carriage return as well: data held one.
+                raise DpError("a carriage return inside the line ends the command there")
             for command in _split_commands(line):
                 m = re.match(r"([A-Za-z&$]+(?: (?:LOAD|ON|OFF))?)\s*(.*)$", command)
                 if not m:
@@ -284,7 +322,7 @@ def parse_labels(stream, dpi, head_dots, speeds=range(50, 301)):
                         _int(p[3], 1, 999, "FONT width")
                     field["font"] = (font, size)
                 elif base == "PRTXT":
-                    data = _string(rest, "PRTXT")
+                    data = _expression(rest, "PRTXT")
                     font, size = field["font"]
                     height = size * dpi / 72
                     rect = field_rect(field["pos"], field["dir"], field["align"],
@@ -324,7 +362,8 @@ def parse_labels(stream, dpi, head_dots, speeds=range(50, 301)):
                                            "type": kind, "narrow": narrow, "wide": wide,
                                            "height": field["barheight"],
                                            "readable": field["barfont"],
-                                           "data": _string(rest, "PRBAR")})
+                                           "data": _bar_data(_expression(rest, "PRBAR"),
+                                                             kind)})
                 elif base == "PRLINE":
                     p = _split_params(rest)
                     if len(p) != 2:
@@ -400,6 +439,13 @@ def parse_labels(stream, dpi, head_dots, speeds=range(50, 301)):
     if label.fields or label.texts or label.barcodes:
         raise DpError("fields after the last PRINTFEED are never printed")
     return labels
+
+
+def _bar_data(data, kind):
+    """A bar code's data as the symbol encodes it: Code 128's function characters marked."""
+    if kind not in CODE128:
+        return data
+    return "".join(FNC[ord(c) - 127] if 128 <= ord(c) <= 131 else c for c in data)
 
 
 def image_dots(rect, extra):

@@ -19,6 +19,7 @@ import sys
 
 import dp_check
 import family_e2e
+import hostile_data
 
 # The print heads in dots across by resolution (104 mm at 8 and 16 dots/mm, 105.6 mm at 11.8),
 # and the print speeds (mm/s) the printers take.
@@ -191,7 +192,9 @@ def check_media(ctx, model, info):
 
 FAMILY = family_e2e.Family(
     "Direct Protocol", "families/dp.ini", model_info, parse, dp_check.draw, dp_check.DpError,
-    checks=(check_text, check_items, check_symbologies, check_media), shapes_only={"rect"})
+    checks=(check_text, check_items, check_symbologies, check_media,
+            hostile_data.family_check("Direct Protocol", "Monospace 821 BT")),
+    shapes_only={"rect"})
 
 if __name__ == "__main__":
     sys.exit(family_e2e.main(FAMILY))

@@ -160,8 +160,33 @@ FAULTS = [
 ]
 
 
+# Field data that ended its string or its line: the rest runs as the printer's commands.
+INJECTED = [
+    ("a quote ending a text", lines(b'PRTXT "a":KILL:"b"\n'), "unknown command"),
+    ("a quote ending a bar code's data", lines(b'PRBAR "a"RUN"b"\n'), "after a string"),
+    ("a line feed in a text", lines(b'PRTXT "a\nRUN"\n'), "string expression"),
+    ("a carriage return in a text", lines(b'PRTXT "a\rRUN"\n'), "carriage return"),
+    ("a control byte in a string", lines(b'PRTXT "a\x1bb"\n'), "control byte"),
+    ("CHR$ of no character", lines(b'PRTXT "a"+CHR$(0)\n'), "CHR$(0)"),
+]
+
+
+def check_expressions(failures):
+    """Strings joined with CHR$ read back as the characters they print; in Code 128 data the
+    bytes 128 to 131 are the function characters."""
+    labels = dp_check.parse_labels(lines(
+        b'FONT "OCR-A BT",10\nPRTXT ""+CHR$(34)+"a:b"; CHR$(13) ;"c"\n'
+        b'BARTYPE "CODE128"\nPRBAR "A"+CHR$(128)+"B\x83"+CHR$(34)\n'
+        b'BARTYPE "QRCODE"\nPRBAR "Q"+CHR$(128)\n'), DPI, HEAD)
+    texts = [t["data"] for t in labels[0].texts]
+    barcodes = [b["data"] for b in labels[0].barcodes]
+    checker_harness.expect(texts == ['"a:b\rc'], "texts %r" % texts, failures)
+    want = ["A" + dp_check.FNC[1] + "B" + dp_check.FNC[4] + '"', "Q\x80"]
+    checker_harness.expect(barcodes == want, "barcodes %r" % barcodes, failures)
+
+
 def fault_cases(failures):
-    for name, stream, word in FAULTS:
+    for name, stream, word in FAULTS + INJECTED:
         try:
             dp_check.parse_labels(stream, DPI, HEAD)
             failures.append("%s: accepted" % name)
@@ -171,7 +196,8 @@ def fault_cases(failures):
 
 
 def main():
-    return checker_harness.run("Direct Protocol", check_good, check_xor, check_runs, fault_cases)
+    return checker_harness.run("Direct Protocol", check_good, check_xor, check_runs,
+                               check_expressions, fault_cases)
 
 
 if __name__ == "__main__":

@@ -66,6 +66,52 @@ CARRIED = {
     ],
 }
 
+# cab: CR and LF end the command line, ESC starts an immediate command and [ a bracket notation;
+# all go as the character by its number. Text is UTF-8 of code page 1252; a barcode's UTF-8
+# data (U+0100 ends in the byte 0x80) stays UTF-8. The Code 128 barcode font carries each
+# function character beside data that spells the notation of one.
+CAB_DATA = 'a\rA 9\nJ\x1b.;,"[U:FNC1][U:$41]]'
+CARRIED["cab"] = [
+    ("text: line ends, ESC and notations", "text", CAB_DATA),
+    ("text: code page 1252 as UTF-8, a clock field", "text", "caf\u00e9 \u20ac \u2013 [DATE]"),
+    ("Code 128: line ends, ESC and notations", "code128", CAB_DATA),
+    ("QR: line ends, ESC and notations", "qr", CAB_DATA),
+    ("Data Matrix: line ends, ESC and notations", "datamatrix", CAB_DATA),
+    ("PDF417: line ends, ESC and notations", "pdf417", CAB_DATA),
+    ("QR: UTF-8 with the byte 0x80", "qr", "\u0100\u0400 \u20ac"),
+    ("Code 128 font: FNC1-4 and a spelled notation", "fnc", "A\\1B\\2C\\3D\\4E[U:FNC2]\\"),
+]
+# Direct Protocol: a quote ends the string and CR and LF the line, the rest of which would run as
+# commands (KILL, RUN, PRINTFEED); both leave the string as CHR$. The Code 128 barcode font
+# carries each function character beside a quote.
+DP_DATA = 'a"\rKILL\n"RUN":PRINTFEED 9;+CHR$(34)\x1b\x7f'
+CARRIED["Direct Protocol"] = [
+    ("text: quotes, line ends and commands", "text", DP_DATA),
+    ("text: quotes at the ends, a Latin-1 letter", "text", '""caf\u00e9"'),
+    ("Code 128: quotes, line ends and commands", "code128", DP_DATA),
+    ("QR: quotes, line ends and commands", "qr", DP_DATA),
+    ("Data Matrix: quotes, line ends and commands", "datamatrix", DP_DATA),
+    ("PDF417: quotes, line ends and commands", "pdf417", DP_DATA),
+    ("Code 128 font: FNC1-4 and a quote", "fnc", 'A\\1B\\2C\\3D\\4E"+'),
+]
+# MPCL: braces frame packets, a bar ends a field, a caret starts an immediate command, a quote
+# ends a string and a tilde starts a code, quoted or not; each goes as ~ and three digits. The
+# RFID data field carries the EPC in hexadecimal.
+MPCL_DATA = 'a"|}{B,1,N,9|}\r\n^~1~'
+CARRIED["MPCL"] = [
+    ("text: the packet's own characters", "text", MPCL_DATA),
+    ("text: braces, the acute accent, a Latin-1 letter", "text", "{\u00b4}\u00e9"),
+    ("Code 128: the packet's own characters", "code128", MPCL_DATA),
+    ("RFID: the packet's own characters in the EPC", "rfid", b'"|}{B9|\r\n^~\x00'),
+    ("Code 128 font: FNC1-4 and the packet's characters", "fnc", "A\\1B\\2C\\3D\\4E|~"),
+]
+# Domino: a field specification spelled in data prints as its text (an opening brace goes
+# doubled) and adds no field to the header.
+CARRIED["Domino"] = [
+    ("text: a counter and a doubled brace", "text", "Batch {I:1,4,1,0,0} {{x} }"),
+    ("text: a date, a fill and a lone brace", "text", '{T:"DD.OO.YY"}{FX:N,3}{'),
+]
+
 # Rows a language cannot carry: (name, item kind, data, the byte that is refused).
 REFUSED = {
     "EPL": [("text: CR and a print command", "text", "ok\rP999", 0x0D),
@@ -75,16 +121,31 @@ REFUSED = {
             ("QR: CR ends the record", "qr", "Q\rE\r", 0x0D)],
     "SBPL": [("text: ESC and a quantity", "text", "ok\x1bQ999\x1bZ", 0x1B),
              ("QR: ETX ends the job", "qr", "Q\x03", 0x03)],
+    "Direct Protocol": [("Code 128: 0x80 of U+0100 would be FNC1", "code128", "A\u0100B", 0x80)],
+    "Domino": [("text: ESC and CR frame the records", "text", "a\x1bP99\rb", 0x1B)],
+    "MPCL": [("Code 128: 0x86 of U+0186 would be FNC1", "code128", "A\u0186B", 0x86)],
     "IPL": [("text: ETX ends the message", "text", "ok\x03\x02R", 0x03),
             ("text: the name of ETX", "text", "ok<ETX>R", ord("<")),
             ("Code 39: ESC", "code39", "A\x1bB", 0x1B)],
 }
 
 
+# Code 128 drawn in a barcode font (row kind "fnc"): its text writes FNC1 to FNC4 as \\1 to \\4,
+# and a checker marks each function character that reached the symbol as FNC[n].
+CODE128_FONT = "Hostile Code 128"
+FNC = {n: chr(0xF000 + n) for n in range(1, 5)}
+
+
 def item(kind, data, font):
     """The job item of a row, at the same place on every model."""
     if kind == "text":
         return {"text": data, "x": 4, "y": 4, "font": font, "height": 3}
+    if kind == "fnc":
+        return {"text": data, "x": 4, "y": 4, "font": CODE128_FONT, "height": 5}
+    if kind == "rfid":
+        # The tag's EPC (bytes) as its words, the blocks of the tag type.
+        return {"rfid": {"ID": 1, "blocks": [{"offset": i // 2, "hex": data[i:i + 2].hex()}
+                                             for i in range(0, len(data), 2)]}}
     square = kind in ("qr", "datamatrix")
     return {"barcode": BARCODES[kind], "data": data, "x": 4, "y": 4,
             "w": 20 if square else 60, "h": 20 if square else 15}
@@ -92,9 +153,21 @@ def item(kind, data, font):
 
 def job(rows, font):
     """One label-application job, one label a row."""
-    return {"document": "Hostile data", "application": True,
+    body = {"document": "Hostile data", "application": True,
             "settings": {"PageWidth": 700, "PageHeight": 400},
             "pages": [{"draw": [item(row[1], row[2], font)]} for row in rows]}
+    if any(row[1] == "fnc" for row in rows):
+        body["barcode_fonts"] = [{"Name": CODE128_FONT, "Kind": 0, "ID": 11, "Height": 60,
+                                  "Expansion": 2}]
+    return body
+
+
+def wanted(kind, data):
+    """The field a row must print: (what kind of field, its data)."""
+    if kind == "fnc":
+        for n, mark in FNC.items():
+            data = data.replace("\\%d" % n, mark)
+    return ("text" if kind == "text" else "rfid" if kind == "rfid" else "barcode", data)
 
 
 def field_data(field):
@@ -109,9 +182,11 @@ def faults_of(labels, rows, data_of=field_data):
         return ["%d labels for %d rows: data ended its field" % (len(labels), len(rows))]
     faults = []
     for label, (name, kind, data) in zip(labels, rows):
-        fields = [("text", f) for f in label.texts] + [("barcode", f) for f in label.barcodes]
+        fields = [("text", f) for f in label.texts] + [("barcode", f) for f in
+                                                      getattr(label, "barcodes", [])]
         got = [(k, data_of(f)) for k, f in fields]
-        want = [("text" if kind == "text" else "barcode", data)]
+        got += [("rfid", bytes.fromhex(epc)) for epc in getattr(label, "rfid", [])]
+        want = [wanted(kind, data)]
         if got != want:
             faults.append("%s: the label holds %r, not %r" % (name, got, want))
         copies = getattr(label, "copies", None) or getattr(label, "quantity", None) or 1
@@ -346,7 +421,7 @@ def main():
     args.host = os.path.abspath(args.host)
     missing = missing_tools(("node", "ZXingReader"))
     if missing:
-        print("skipped: " + missing)
+        print("skipped: missing " + ", ".join(missing))
         return 77
     if not os.path.isdir(os.path.join(HERE, "node_modules", "zpl-renderer-js")):
         print("skipped: the npm package zpl-renderer-js is not installed in " + HERE)

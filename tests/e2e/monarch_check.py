@@ -64,11 +64,21 @@ def _choice(text, choices, what):
     return text
 
 
+# The packet's own characters, which a string holds only as tilde codes: the braces that frame
+# packets, the bar that ends fields and the caret that starts an immediate command all act where
+# they stand, quoted or not, as line ends and other control bytes do.
+FRAMING = set("{}|^")
+
+
 def _string(param, what, limit=2710):
     """A quoted string's text, its tilde codes read (a tilde and three digits, 0-255)."""
     if not (len(param) >= 2 and param[0] == '"' and param[-1] == '"'):
         raise MonarchError("%s: %r is not a quoted string" % (what, param[:30]))
     raw, out, i = param[1:-1], [], 0
+    for c in raw:
+        if c in FRAMING or ord(c) < 32 or ord(c) == 127:
+            raise MonarchError("%s: %r inside the string acts as the packet's own character "
+                               "(it must be a tilde code)" % (what, c))
     while i < len(raw):
         if raw[i] == "~":
             code = raw[i + 1:i + 4]
@@ -82,6 +92,38 @@ def _string(param, what, limit=2710):
             i += 1
     if len(out) > limit:
         raise MonarchError("%s: %d characters, more than %d" % (what, len(out), limit))
+    return "".join(out)
+
+
+# A function character of a Code 128 field as the checker reports it in the field's data (a
+# character no job's data holds): FNC1 to FNC4.
+FNC = {n: chr(0xF000 + n) for n in range(1, 5)}
+
+
+def code128_data(data):
+    """What a Code 128 field encodes: the manual's bytes 128 to 134 are its function characters
+    and code-set changes (128 FNC3, 129 FNC2, 130 SHIFT, 131 to subset C; 132 to subset B in A and
+    C and FNC4 in B; 133 FNC4 in A and to subset A in B and C; 134 FNC1), which the printer reads
+    in the subset it is in (B at the start); data characters are themselves."""
+    out, subset = [], "B"
+    for c in data:
+        code = ord(c)
+        if code < 128 or code > 134:
+            out.append(c)
+        elif code in (128, 129, 134):
+            out.append(FNC[{128: 3, 129: 2, 134: 1}[code]])
+        elif code == 131:
+            subset = "C"
+        elif code == 132:
+            if subset == "B":
+                out.append(FNC[4])
+            else:
+                subset = "B"
+        elif code == 133:
+            if subset == "A":
+                out.append(FNC[4])
+            else:
+                subset = "A"
     return "".join(out)
 
 
@@ -321,6 +363,8 @@ def _format_packet(fields, dpi, graphics):
             if len(last["data"]) > last["chars"]:
                 raise MonarchError("fixed data of %d characters in a field of %d" %
                                    (len(last["data"]), last["chars"]))
+            if last.get("type") == "CODE128":
+                last["data"] = code128_data(last["data"])
         elif kind == "X":
             chars = _numbered_field(params, 4, "RFID data", numbers)
             _int(params[3], 0, 0, "RFID data type (ASCII hex)")

@@ -16,6 +16,7 @@ Exits 0 when everything matches, 1 with the faults listed, 77 (skipped) without 
 import sys
 
 import family_e2e
+import hostile_data
 import monarch_check
 
 # The print heads in dots across by resolution (the format's column range).
@@ -188,7 +189,9 @@ FAMILY = family_e2e.Family(
     "MPCL", "families/monarch.ini", model_info, parse, monarch_check.draw,
     monarch_check.MonarchError,
     checks=[check_text, check_items, check_symbologies, check_rfid, check_escapes,
-            check_text_under_inverse],
+            check_text_under_inverse,
+            hostile_data.family_check("MPCL", "Monarch Standard",
+                                      data_of=lambda field: field["data"])],
     shapes_only=["rect"])
 
 

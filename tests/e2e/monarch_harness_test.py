@@ -146,16 +146,44 @@ FAULTY = [
 ]
 
 
+# Data that ended its string, its field or its packet: the packet's own characters act where
+# they stand, quoted or not.
+INJECTED = [
+    ("a bar in a text", stream(fields=b'C,10,20,0,1,1,2,B,L,0,1,"A|B",0|\r\n'), "'|'"),
+    ("a packet's end and a batch in a text",
+     stream(fields=b'C,10,20,0,1,1,2,B,L,0,1,"A}{B,1,N,9|}{",0|\r\n'), "'}'"),
+    ("a caret in bar code data",
+     stream(fields=b'B,3,3,V,40,30,8,2,50,8,L,0|\r\nR,1,"A^B"|\r\n'), "'^'"),
+    ("a line feed in a text", stream(fields=b'C,10,20,0,1,1,2,B,L,0,1,"A\nB",0|\r\n'),
+     "'\\n'"),
+]
+
+
+def tilde_code_cases(failures):
+    """Tilde codes read back as the characters they stand for, framing characters included."""
+    labels = monarch_check.parse_labels(stream(
+        fields=b'C,10,20,0,1,1,2,B,L,0,1,"~123~124~125~094~013~034~126",0|\r\n'), 203)
+    texts = [t["data"] for t in labels[0].texts]
+    expect(texts == ['{|}^\r"~'], "texts %r" % texts, failures)
+    # Code 128: FNC1 after a change to subset A, FNC4 in subset A, then in subset B again.
+    labels = monarch_check.parse_labels(stream(
+        fields=b'B,3,20,V,40,30,8,2,50,8,L,0|\r\nR,1,"A~133~134~133~132B~132~129"|\r\n'), 203)
+    barcodes = [b["data"] for b in labels[0].barcodes]
+    fnc = monarch_check.FNC
+    expect(barcodes == ["A" + fnc[1] + fnc[4] + "B" + fnc[4] + fnc[2]], "barcodes %r" % barcodes,
+           failures)
+
+
 def faulty_stream_cases(failures):
     checker_harness.refusals(failures, lambda data: monarch_check.parse_labels(data, 203),
-                             monarch_check.MonarchError, FAULTY)
+                             monarch_check.MonarchError, FAULTY + INJECTED)
     checker_harness.refusals(failures, lambda data: monarch_check.parse_labels(data, 600),
                              monarch_check.MonarchError,
                              [("a resolution no model has", stream(), "600 dpi")])
 
 
 def main():
-    return checker_harness.run("MPCL", right_stream_cases, faulty_stream_cases)
+    return checker_harness.run("MPCL", right_stream_cases, tilde_code_cases, faulty_stream_cases)
 
 
 if __name__ == "__main__":

@@ -110,6 +110,8 @@ const StreamCase kStreamCases[] = {
    {104, 6, 0},                    2, 11, "B&"},
   {"notation 11 drops a data '!'",
    {104, 1, 33, 0},               11, 11, "!104A"},
+  {"notation 4: a data '[' and set-A control characters by their numbers",
+   {103, 59, 74, 77, 64, 91, 0},   4, 11, "[U:CODEA][U:$005B][U:$000A][U:$000D][U:$0000][U:$001B]"},
   {"notation 9: set B DEL written as 0x1F, FNC4 as 0x83",
    {104, 95, 100, 0},              9, 11, "\x1F\x83"},
   {"notation 23: code-set changes by value",

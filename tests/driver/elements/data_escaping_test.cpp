@@ -37,6 +37,7 @@ enum FontKind {
   kUnicodeHex,    // form 4
   kUnicodeAnsi,   // form 5
   kUnicodeOther,  // form 6
+  kAnyCharset,    // a font that names no character set (Codepage -1), bytes
 };
 
 FontRecord MakeFont(FontKind kind) {
@@ -50,6 +51,9 @@ FontRecord MakeFont(FontKind kind) {
       break;
     case kVietnamese:
       font.code_page = 163;
+      break;
+    case kAnyCharset:
+      font.code_page = -1;
       break;
     case kUnicodeLE:
     case kUnicodeUtf8:
@@ -161,7 +165,15 @@ const EscapeCase kByteCases[] = {
     {4, kBarcodeText, kCyrillic, "\x80", "[U:$20AC]", "euro, charset 204"},
     {4, kBarcodeText, kWestern, "\x80\x80", "[U:$20AC][U:$20AC]", "euro, charset 0"},
     {4, kBarcodeText, kVietnamese, "\x80\xC0", "[U:$20AC]\xC0", "charset without a table"},
-    {4, kBarcodeText, kNoFont, "\x80\xC0", "[U:$20AC]\xC0", "barcode data: no table"},
+    // Barcode data: UTF-8 stays UTF-8 (U+0100 ends in the byte 0x80, which is no euro sign
+    // there); a byte outside a UTF-8 sequence is code page 1252.
+    {4, kBarcodeText, kNoFont, "\x80\xC0", "[U:$20AC]\xC3\x80", "barcode data: code page 1252"},
+    {4, kBarcodeText, kNoFont, "\xC4\x80\xE2\x82\xAC\xF0\x9F\x98\x80",
+     "\xC4\x80\xE2\x82\xAC\xF0\x9F\x98\x80", "barcode data: UTF-8 kept whole"},
+    {4, kBarcodeText, kNoFont, "\xC4\xE0\x80\x80\x81", "\xC3\x84\xC3\xA0[U:$20AC][U:$20AC][U:$0081]",
+     "barcode data: a cut or overlong sequence is code page 1252, an undefined byte its number"},
+    {4, kBarcodeText, kAnyCharset, "caf\xE9 \x80", "caf\xC3\xA9 [U:$20AC]",
+     "a font of any character set: code page 1252"},
     {4, kBarcodeText, kWestern, "a\x81z", "az", "undefined byte: nothing"},
     {4, kBarcodeText, kTurkish, "\x9F", "", "0x9F of 1254 has no entry"},
     // type 5: EscapeBarcodeByte

@@ -110,6 +110,24 @@ const FieldCase kCases[] = {
   {16, kBarcodeText,      "x<US>",            kCannotCarry,           "IPL text: the name of US, at the end"},
   {16, kBarcodeCode39,    "<ESC>",            kCannotCarry,           "IPL Code 39: the name of ESC"},
   {16, kBarcodeText,      "a;R;<C> <ETX <>",  "a;R;<C> <ETX <>",      "IPL text carries ; and other <"},
+  // cab: line ends, ESC and [ as the character by its number; ; and , carried.
+  {4,  kBarcodeText,      "a\r\nA 9\x1B.",     "a[U:$000D][U:$000A]A 9[U:$001B].", "cab text: CR LF ESC"},
+  {4,  kBarcodeCode128,   "[U:FNC1];,",       "[U:$005B]U:FNC1];,",   "cab Code 128: a notation spelled in data"},
+  {4,  kBarcodeQr,        "[DATE]\x7F",       "[U:$005B]DATE][U:$007F]", "cab QR: a clock field, DEL"},
+  // Direct Protocol: the quote and control bytes leave the string as CHR$; NUL, and in Code 128
+  // text the function characters 128-131, refused.
+  {17, kBarcodeText,      "a\":KILL",         "a\"+CHR$(34)+\":KILL", "DP text: a quote"},
+  {17, kBarcodeQr,        "\r\nRUN",          "\"+CHR$(13)+\"\"+CHR$(10)+\"RUN", "DP QR: CR LF"},
+  {17, kBarcodeText,      std::string("a\0", 2), kCannotCarry,         "DP text: NUL"},
+  {17, kBarcodeCode128,   "A\x80",            kCannotCarry,           "DP Code 128 text: FNC1"},
+  {17, kBarcodeQr,        "A\x80",            "A\x80",                "DP QR carries 128"},
+  // MPCL: the packet's own characters and control bytes as ~ and three digits.
+  {8,  kBarcodeText,      "{B,1|}^\"",        "~123B,1~124~125~094~034", "MPCL text: packet framing"},
+  {8,  kBarcodeCode128,   "\r\n~1",           "~013~010~1261",        "MPCL Code 128: line ends, tilde"},
+  {8,  kBarcodeCode128,   "A\x86",            kCannotCarry,           "MPCL Code 128 text: FNC1"},
+  // Domino: { doubled, control bytes refused.
+  {18, kBarcodeText,      "{I:1,4,1,0,0}}",   "{{I:1,4,1,0,0}}",      "Domino: a field specification"},
+  {18, kBarcodeText,      "a\x1BP9\r",        kCannotCarry,           "Domino: ESC and CR"},
 };
 // clang-format on
 
@@ -127,6 +145,11 @@ TEST_F(FieldTablesTest, NotationDataKeepsTheLanguagesCodes) {
   EXPECT_EQ(Escape(1, kBarcodeCode128, ">:A^", kFieldNotation), ">:A\\5E");
   EXPECT_EQ(Escape(7, kBarcodeCode128, "\"F1\"AB", kFieldNotation), "\"F1\"AB");
   EXPECT_EQ(Escape(7, kBarcodeCode128, "A\n", kFieldNotation), kCannotCarry);
+  // cab's notation wrote its data itself; Direct Protocol's function characters are bytes.
+  EXPECT_EQ(Escape(4, kBarcodeCode128, "[U:CODEB]A[U:FNC1][U:$005B]", kFieldNotation),
+            "[U:CODEB]A[U:FNC1][U:$005B]");
+  EXPECT_EQ(Escape(17, kBarcodeCode128, "A\x80\"", kFieldNotation), "A\x80\"+CHR$(34)+\"");
+  EXPECT_EQ(Escape(8, kBarcodeCode128, "A\x86|", kFieldNotation), "A~134~124");
 }
 
 struct ModeCase {
@@ -271,11 +294,100 @@ bool DecodeRaw(const std::string& sent, const std::string& framing, std::string*
   return true;
 }
 
+bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+// The value of `count` digits of `base` (10 or 16) at s[at], -1 when they are not there.
+int DigitsAt(const std::string& s, std::size_t at, std::size_t count, int base) {
+  if (at + count > s.size()) return -1;
+  for (std::size_t k = at; k < at + count; ++k) {
+    const unsigned char c = static_cast<unsigned char>(s[k]);
+    if (base == 16 ? !std::isxdigit(c) : !std::isdigit(c)) return -1;
+  }
+  return std::stoi(s.substr(at, count), nullptr, base);
+}
+
+// cab: [U:$hhhh] is the character of that number; a bare [ starts another notation, and control
+// bytes end the line or start a command.
+bool DecodeCab(const std::string& sent, std::int32_t, std::string* data) {
+  data->clear();
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    if (IsControl(static_cast<unsigned char>(sent[i]))) return false;
+    if (sent[i] != '[') {
+      *data += sent[i];
+      continue;
+    }
+    const int code = sent.compare(i, 6, "[U:$00") == 0 ? DigitsAt(sent, i + 6, 2, 16) : -1;
+    if (code < 0 || i + 8 >= sent.size() || sent[i + 8] != ']') return false;
+    *data += static_cast<char>(code);
+    i += 8;
+  }
+  return true;
+}
+
+// Direct Protocol: the data stands inside "..."; a string expression joins strings and CHR$(n)
+// with +. A control byte inside a string ends the line or is no printable character.
+bool DecodeDirectProtocol(const std::string& sent, std::int32_t, std::string* data) {
+  const std::string expression = "\"" + sent + "\"";
+  data->clear();
+  for (std::size_t i = 0; i < expression.size();) {
+    if (expression[i] == '"') {
+      const std::size_t end = expression.find('"', i + 1);
+      if (end == std::string::npos) return false;
+      for (std::size_t k = i + 1; k < end; ++k)
+        if (IsControl(static_cast<unsigned char>(expression[k]))) return false;
+      *data += expression.substr(i + 1, end - i - 1);
+      i = end + 1;
+    } else if (expression.compare(i, 5, "CHR$(") == 0) {
+      const std::size_t end = expression.find(')', i);
+      if (end == std::string::npos) return false;
+      const int code = std::stoi(expression.substr(i + 5, end - i - 5));
+      if (code < 1 || code > 255) return false;
+      *data += static_cast<char>(code);
+      i = end + 1;
+    } else {
+      return false;
+    }
+    if (i < expression.size() && expression[i++] != '+') return false;
+  }
+  return true;
+}
+
+// MPCL: ~ and three digits is a byte; the packet's own characters and control bytes act as such.
+bool DecodeMpcl(const std::string& sent, std::int32_t, std::string* data) {
+  data->clear();
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    if (IsControl(static_cast<unsigned char>(sent[i])) ||
+        std::string("{|}^\"").find(sent[i]) != std::string::npos)
+      return false;
+    if (sent[i] != '~') {
+      *data += sent[i];
+      continue;
+    }
+    const int code = DigitsAt(sent, i + 1, 3, 10);
+    if (code < 0) return false;
+    *data += static_cast<char>(code);
+    i += 3;
+  }
+  return true;
+}
+
+// Domino: {{ is a brace, a single { opens a field; control bytes frame the records.
+bool DecodeDomino(const std::string& sent, std::int32_t, std::string* data) {
+  data->clear();
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    if (IsControl(static_cast<unsigned char>(sent[i]))) return false;
+    if (sent[i] == '{' && (i + 1 >= sent.size() || sent[++i] != '{')) return false;
+    *data += sent[i];
+  }
+  return true;
+}
+
 struct RoundTripCase {
   std::int32_t type;
   bool (*decode)(const std::string& sent, std::int32_t barcode, std::string* data);
   std::string refused;  // the bytes the language cannot carry in any field
   const char* name;
+  bool ascii_only = false;  // bytes above 127 are re-encoded (UTF-8), not round-tripped here
 };
 
 std::string ControlBytes() {
@@ -296,6 +408,10 @@ const RoundTripCase kRoundTrips[] = {
     {16, [](const std::string& s, std::int32_t, std::string* d) {
        return DecodeRaw(s, ControlBytes(), d);
      }, ControlBytes(), "IPL"},
+    {4, DecodeCab, "", "cab", true},
+    {17, DecodeDirectProtocol, std::string("\0", 1), "Direct Protocol"},
+    {8, DecodeMpcl, "", "MPCL"},
+    {18, DecodeDomino, ControlBytes() + "\x7F", "Domino"},
 };
 
 // Every byte between two letters, in text and in each kind of barcode: sent so that the printer
@@ -308,13 +424,19 @@ TEST_F(FieldTablesTest, EveryByteRoundTripsOrIsRefused) {
       for (int b = 0; b < 256; ++b) {
         // FNC1 is the one byte of Data Matrix data with a meaning of its own.
         if (barcode == kBarcodeDataMatrix && b == kFnc1 && c.type != 1) continue;
+        if (c.ascii_only && b > 127) continue;
         SCOPED_TRACE(std::string(c.name) + " barcode " + std::to_string(barcode) + " byte " +
                      std::to_string(b));
         const std::string input = std::string("a") + static_cast<char>(b) + "b";
         const std::string sent = Escape(c.type, barcode, input);
         const bool language_refuses = c.refused.find(static_cast<char>(b)) != std::string::npos;
         const bool code128_ampersand = c.type == 14 && b == '&' && IsCode128Family(barcode);
-        if (language_refuses || code128_ampersand) {
+        // Bytes Code 128 data reads as function characters: Direct Protocol's 128-131, MPCL's
+        // 128-134.
+        const bool code128_function =
+            IsCode128Family(barcode) && b >= 0x80 &&
+            ((c.type == 17 && b <= 0x83) || (c.type == 8 && b <= 0x86));
+        if (language_refuses || code128_ampersand || code128_function) {
           EXPECT_EQ(sent, kCannotCarry);
           continue;
         }

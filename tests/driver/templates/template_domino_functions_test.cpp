@@ -146,6 +146,24 @@ TEST_F(TemplateDominoFunctionsTest, FieldsBuiltFromTheBoundVariable) {
   }
 }
 
+// A variable's texts are label data: a brace in its prefix or suffix prints as a brace and opens
+// no field; a start value that is not a number, or a text with a control byte, is not built
+// into a field at all (the element's own text prints instead).
+TEST_F(TemplateDominoFunctionsTest, VariableTextsNeverBecomeFields) {
+  SetVariables({{5, 316, 4, "7", "{T:\"DD\"} {", "}{{"},
+                {6, 316, 4, "1}{T:\"DD\"", "", ""},
+                {7, 316, 4, "7", "\x1bP9\r", ""}});
+  SetData("element data");
+  Describe(5, 0, 1, 0);
+  EXPECT_EQ(Built(), "{{T:\"DD\"} {{{I:7,4,9999,1,0}}{{{{");
+  EXPECT_EQ(Expand("{DominoData()}|{DominoMsg()}").bytes,
+            "{T:\"DD\"} {0007}{{|" + Counter(Header(), 11, 4, "000009999", 1, 0));
+  for (std::int32_t id : {6, 7}) {
+    Describe(id, 0, 1, 0);
+    EXPECT_EQ(Built(), "") << "variable " << id;
+  }
+}
+
 // Built text that would not stay below its area is not built; the element data is used.
 TEST_F(TemplateDominoFunctionsTest, BuiltTextThatDoesNotFitGivesWayToTheElementData) {
   SetVariables({{5, 316, 4, "7", "", ""}});
