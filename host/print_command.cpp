@@ -26,6 +26,7 @@
 #include "common/definitions/printer_definition.h"
 #include "common/definitions/record_fields.h"
 #include "common/definitions/vocabulary.h"
+#include "driver/core/ink_loss.h"
 #include "host/application_pages.h"
 #include "host/engine_host.h"
 #include "host/host_commands.h"
@@ -814,6 +815,9 @@ int RunPrint(const std::vector<std::string>& args) {
       }
       if (!SendPage(&host)) {
         error = "DrvSendPage failed on page " + std::to_string(p + 1);
+        // A page whose ink the printer's commands could not carry says so and why.
+        if (const char* lost = driver::InkLossText(GetLastError()))
+          error = "page " + std::to_string(p + 1) + " lost ink: " + lost;
         ok = false;
       }
     }

@@ -222,6 +222,7 @@ struct DeviceState {
                                         // (VDPI); set by ConvertPageToDots, read by BuildGdiInfo
   std::int32_t form_job_header_sent;    // form mode: the job's header records went out
   std::int32_t after_memory_reset;      // application pages: printer memory was just cleared
+  std::uint32_t ink_lost;               // why ink of the page was not sent (ink_loss.h), 0 none
 };
 
 // Offsets in the device-mode copy that the driver core reads directly.

@@ -14,6 +14,7 @@
 #include "common/definitions/vocabulary.h"
 #include "common/util/text.h"
 #include "driver/core/device_state.h"
+#include "driver/core/ink_loss.h"
 #include "driver/core/job_values.h"
 #include "driver/templates/template_export.h"
 #include "driver/templates/template_interpreter.h"
@@ -306,6 +307,10 @@ int SendMappedFile(DeviceState* state, const char* path) {
 
 void MarkOutputFailed(DeviceState* state) {
   if (IsValidDeviceState(state)) state->job_flags |= kJobOutputFailed;
+}
+
+void ReportInkLost(DeviceState* state, std::uint32_t reason) {
+  if (IsValidDeviceState(state) && state->ink_lost == 0) state->ink_lost = reason;
 }
 
 graphics::ByteSink MakeJobOutputSink(DeviceState* state) {

@@ -55,8 +55,9 @@ bool SendGridBlocks(const GraphicBlock& prepared, const OptimizeSettings& settin
 void SendTrimmedBlock(const GraphicBlock& prepared, const OptimizeSettings& settings,
                       BlockCallback callback);
 // Mode 3: strips of as many rows as MinBuffer holds, blank strips skipped, each trimmed at the
-// top.
-void SendStrips(const GraphicBlock& prepared, const OptimizeSettings& settings,
+// top and placed at its first ink row. False when the bitmap has ink but MinBuffer holds less
+// than one row of 8 (nothing is sent).
+bool SendStrips(const GraphicBlock& prepared, const OptimizeSettings& settings,
                 BlockCallback callback);
 // Mode 4: the whole block, trimmed only for immediate downloads (and on the dialog-508 printers).
 void SendConditionallyTrimmed(const GraphicBlock& prepared, const OptimizeSettings& settings,

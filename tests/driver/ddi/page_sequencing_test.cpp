@@ -231,7 +231,7 @@ TEST(PageSequencing, FreeMemoryEstimate) {
   EXPECT_EQ(job.state()->free_mem, 0);
 }
 
-TEST(InkBox, RowsOfInkWithinFourHundredRows) {
+TEST(InkBox, BoxHoldsEveryRowOfInk) {
   struct Case {
     const char* what;
     int first, last;  // rows with ink
@@ -239,7 +239,7 @@ TEST(InkBox, RowsOfInkWithinFourHundredRows) {
   };
   const Case kCases[] = {
       {"rows 100 to 150", 100, 150, {8 * 2, 100, 8 * 4, 151}},
-      {"500 rows from row 0: the first 400", 0, 499, {8 * 2, 0, 8 * 4, 400}},
+      {"500 rows from row 0: all of them", 0, 499, {8 * 2, 0, 8 * 4, 500}},
       {"no ink", -1, -1, {64, 600, 0, 0}},
   };
   const int stride = 8, rows = 600;
@@ -286,8 +286,8 @@ TEST(InkBox, AOneGraphicPrinterSendsThePagesInkOnce) {
   EXPECT_EQ(job.Output(), "<SD><SD2><CLR><SP0><BG><GS 0,8 32x16><GE><EP0>");
 }
 
-TEST(InkBox, AOneGraphicPrinterDropsInkPastFourHundredRows) {
-  // Ink on rows 0 to 499: the graphic holds the first 400 rows only.
+TEST(InkBox, AOneGraphicPrinterSendsInkFarBelowItsFirstRow) {
+  // Ink on rows 0 to 499: the page's one graphic holds all of it (in whole 8-row blocks).
   PageJob job(OneGraphicPrinter());
   job.Setting(kParamPageHeight, 600);
   job.surface = job.Surface(64, 600);
@@ -295,7 +295,7 @@ TEST(InkBox, AOneGraphicPrinterDropsInkPastFourHundredRows) {
   job.Page([&] {
     for (int row = 0; row < 500; ++row) job.bits()[row * 8 + 1] = 0x00;
   });
-  EXPECT_EQ(job.Output(), "<SD><SD2><CLR><SP0><BG><GS 0,0 16x400><GE><EP0>");
+  EXPECT_EQ(job.Output(), "<SD><SD2><CLR><SP0><BG><GS 0,0 16x504><GE><EP0>");
 }
 
 }  // namespace

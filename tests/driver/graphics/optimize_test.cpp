@@ -207,8 +207,9 @@ TEST(SendStrips, SkipsBlankStripsAndTrimsTheirTops) {
     std::vector<Sent> expected;
   };
   const std::vector<Case> kCases = {
-      {"no download", 16, 0, 0, {{100, 200, 16, 5, 3, 0}, {100, 216, 16, 2, 18, 0}}},
-      {"download moves y", 16, 1, 0, {{100, 203, 16, 5, 3, 0}, {100, 218, 16, 2, 18, 0}}},
+      // Each strip is placed at its first ink row, in place and stored alike.
+      {"in place", 16, 0, 0, {{100, 203, 16, 5, 3, 0}, {100, 218, 16, 2, 18, 0}}},
+      {"stored", 16, 1, 0, {{100, 203, 16, 5, 3, 0}, {100, 218, 16, 2, 18, 0}}},
       // From the far end: the first strip is placed last.
       {"far end", 16, 1, 212, {{100, 212, 16, 5, 3, 0}, {100, 200, 16, 2, 18, 0}}},
       {"buffer below a row", 15, 0, 0, {}},
@@ -220,7 +221,8 @@ TEST(SendStrips, SkipsBlankStripsAndTrimsTheirTops) {
     s.download = c.download;
     s.advanced_dlg = c.advanced_dlg;
     Recorder recorder{&p, {}};
-    SendStrips(p.block, s, recorder.Callback());
+    // Ink that no strip can hold is reported, not dropped in silence.
+    EXPECT_EQ(SendStrips(p.block, s, recorder.Callback()), !c.expected.empty());
     EXPECT_EQ(recorder.sent, c.expected);
   }
 }
