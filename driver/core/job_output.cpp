@@ -137,7 +137,11 @@ bool WriteSinkBytes(void* context, const unsigned char* bytes, std::size_t lengt
 int EmitCommand(DeviceState* state, int id) {
   if (!IsValidDeviceState(state) || !state->definition) return 0;
   auto* buffer = static_cast<unsigned char*>(GlobalAlloc(GMEM_FIXED, kCommandBufferBytes));
-  if (!buffer) return 0;
+  if (!buffer) {
+    // A command left out would leave the job's output short of it: the output has failed.
+    MarkOutputFailed(state);
+    return 0;
+  }
   std::int32_t error = 0;
   std::int32_t length = tmpl::ExpandCommandTemplate(
       state, id, GetTemplateText(state->definition, id), buffer, kCommandBufferBytes, &error);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "tests/support/test_support.h"
@@ -255,6 +256,28 @@ TEST(PrintCommand, AnOutputFileThatCannotTakeTheJobFailsThePrint) {
             1);
   EXPECT_NE(output.find("cannot write /dev/full: No space left on device"), std::string::npos)
       << output;
+}
+
+TEST(PrintCommand, APageThatLosesInkFailsThePrintNamingThePage) {
+  // A PLZ203 whose strips of graphic rows hold at most 50 bytes (MinBuffer): no row of its
+  // 104-byte page fits. The text on page 2 cannot be sent, so the print fails, names the page and
+  // why, and leaves no output file.
+  TempDir dir;
+  std::string data = dir.Write("small.ini", "[FileInfo]\nBase=PLZ203\n[ConstParams]\nMinBuffer=50\n");
+  std::string job = dir.Write("job.json", R"({"pages": [ { "draw": [] },
+      { "draw": [ { "text": "LOST", "x": 5, "y": 5, "font": "DejaVu Sans", "height": 7 } ] } ] })");
+  std::string host = std::string(PELLA_HOST_PATH) + " --root " + dir.path();
+  std::string output;
+  ASSERT_EQ(RunCommand(host + " printer add Small --data-file " + data, &output), 0) << output;
+  EXPECT_EQ(RunCommand(host + " print " + job + " --printer Small --out " + dir.path() +
+                           "/out.prn 2>&1",
+                       &output),
+            1);
+  EXPECT_NE(output.find("page 2 lost ink: a graphic is wider than the printer's graphic "
+                        "encoding takes"),
+            std::string::npos)
+      << output;
+  EXPECT_FALSE(std::filesystem::exists(dir.path() + "/out.prn"));
 }
 
 TEST(PrintCommand, UsageErrors) {

@@ -164,9 +164,9 @@ TEST(EmitDirectGraphic, EncodingSixteenGoesOutInBandsItsSizeFieldHolds) {
   test::Bitmap bitmap = test::MakeBitmap(test::Pattern::kRandom, 4096, 200);
   for (int top_down = 0; top_down < 2; ++top_down) {
     SCOPED_TRACE(top_down);
-    Job job("", {{"ConstParams", "TopDown", top_down ? "1" : "0"}});
-    job.Constant(kParamNativeGrSupport, 16);
-    job.Setting(kParamNativeGr, 1);
+    Job job("", {{"ConstParams", "TopDown", top_down ? "1" : "0"},
+                 {"ConstParams", "NativeGrSupport", "16"},
+                 {"Defaults", "NativeGr", "1"}});
     GraphicBlock block{10, 20, bitmap.width, bitmap.height, bitmap.row_bytes, nullptr, nullptr};
     block.data = bitmap.data.data();
     EXPECT_EQ(EmitDirectGraphic(job.state(), block), 1);
@@ -327,8 +327,9 @@ TEST(EmitDirectGraphic, MirroredBitRunOriginStandsOnTheLabelPastItsMargins) {
       {0, 13, 20 + 8 + 5}, {1, 21, 20 + 8 + 3}, {2, 17, 20 + 8 + 11}, {3, 15, 20 + 8 + 7}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.orientation);
-    Job job("", {{"Escapes", "GrStart", "<"}, {"Escapes", "GrEnd", ">"}});
-    job.Constant(kParamNativeGrSupport, 4);
+    Job job("", {{"Escapes", "GrStart", "<"},
+                 {"Escapes", "GrEnd", ">"},
+                 {"ConstParams", "NativeGrSupport", "4"}});
     job.Setting(kParamOrientation, c.orientation);
     job.Setting(kParamLeftMargin, 3);
     job.Setting(kParamTopMargin, 5);
@@ -353,8 +354,9 @@ TEST(EmitDirectGraphic, MirroredBitRunOriginHoldsExtremeMarginsToItsField) {
   const Case kCases[] = {{INT32_MAX, "<!\x7F\xFF\x7F\xFF"}, {INT32_MIN, "<!\x80\x80"}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.margin);
-    Job job("", {{"Escapes", "GrStart", "<"}, {"Escapes", "GrEnd", ">"}});
-    job.Constant(kParamNativeGrSupport, 4);
+    Job job("", {{"Escapes", "GrStart", "<"},
+                 {"Escapes", "GrEnd", ">"},
+                 {"ConstParams", "NativeGrSupport", "4"}});
     job.Setting(kParamLeftMargin, c.margin);
     job.Setting(kParamTopMargin, c.margin);
     Rows rows({0x80});
