@@ -452,9 +452,12 @@ bool CheckGraphicData(const PrinterDefinition* d, DefinitionLoadError* error) {
   g.has_gr_line = has_text(kTemplateGrLine);
   g.has_dl_gr_start = has_text(kTemplateDlGrStart);
   g.has_dl_gr_line = has_text(kTemplateDlGrLine);
+  // In the definition's own text, or in the data file that changes a compiled-in model.
   constexpr std::int32_t kAbsent = INT32_MIN;
+  char value[32];
   g.native_gr_in_const_params =
-      GetDefinitionInt("ConstParams", "NativeGr", kAbsent, d->source) != kAbsent;
+      GetDefinitionInt("ConstParams", "NativeGr", kAbsent, d->source) != kAbsent ||
+      GetIniString("ConstParams", "NativeGr", value, sizeof value, d->data_file) > 0;
   const std::string problem = GraphicDataProblem(g);
   if (problem.empty()) return true;
   SetDefinitionLoadError(error, DefinitionLoadStatus::kBadValue, "%s", problem.c_str());
