@@ -12,6 +12,8 @@ struct DeviceState;
 
 // A graphic is wider than the printer's graphic encoding can address or count.
 constexpr std::uint32_t kInkLostTooWide = 0x20004801;
+// A graphic is longer than the printer takes in one graphic.
+constexpr std::uint32_t kInkLostTooLong = 0x20004804;
 // A copy or working buffer of the page's graphic could not be allocated.
 constexpr std::uint32_t kInkLostNoMemory = 0x20004802;
 // The definition's graphic settings give the graphic no data (an encoding that needs NativeGr
@@ -27,6 +29,8 @@ inline const char* InkLossText(std::uint32_t code) {
   switch (code) {
     case kInkLostTooWide:
       return "a graphic is wider than the printer's graphic encoding takes";
+    case kInkLostTooLong:
+      return "a graphic is longer than the printer takes";
     case kInkLostNoMemory:
       return "no memory to prepare the page's graphics";
     case kInkLostNoGraphicData:

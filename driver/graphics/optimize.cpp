@@ -108,7 +108,7 @@ bool SendGridBlocks(const GraphicBlock& prepared, const OptimizeSettings& settin
   return true;
 }
 
-void SendTrimmedBlock(const GraphicBlock& prepared, const OptimizeSettings& settings,
+bool SendTrimmedBlock(const GraphicBlock& prepared, const OptimizeSettings& settings,
                       BlockCallback callback) {
   GraphicBlock block = prepared;
   block.buffer = nullptr;
@@ -122,8 +122,12 @@ void SendTrimmedBlock(const GraphicBlock& prepared, const OptimizeSettings& sett
     TrimTop(&block, settings.invert_gr, multiple, true);
     TrimBottom(&block, settings.invert_gr, multiple);
   }
-  if (settings.advanced_dlg == 208 && block.height > 400) block.height = 400;
+  // The dialog-208 printers take at most 400 rows: the block ends at its last ink row, so rows
+  // cut beyond them hold ink that is lost.
+  const bool cut = settings.advanced_dlg == 208 && block.height > 400;
+  if (cut) block.height = 400;
   Send(callback, &block, 0);
+  return !cut;
 }
 
 bool SendStrips(const GraphicBlock& prepared, const OptimizeSettings& settings,

@@ -323,7 +323,8 @@ void OutputGraphic(DeviceState* state, const PageRegion& region) {
       break;
     }
     case 2:
-      SendTrimmedBlock(prepared, settings, BlockCallback{state, SendBlock});
+      if (!SendTrimmedBlock(prepared, settings, BlockCallback{state, SendBlock}))
+        driver::ReportInkLost(state, driver::kInkLostTooLong);
       break;
     case 3:
       if (!SendStrips(prepared, settings, BlockCallback{state, SendBlock}))

@@ -177,16 +177,20 @@ TEST(SendTrimmedBlock, TrimsBothEnds) {
     SendTrimmedBlock(p.block, s, recorder.Callback());
     EXPECT_EQ(recorder.sent, (std::vector<Sent>{c.expected}));
   }
-  // Dialog 208 sends at most 400 rows; a blank bitmap gives a block of no rows.
-  Prepared tall(8, 500, 2);
-  tall.Ink(0, 0);
-  tall.Ink(0, 499);
-  OptimizeSettings s = Settings();
-  s.advanced_dlg = 208;
-  Recorder recorder{&tall, {}};
-  SendTrimmedBlock(tall.block, s, recorder.Callback());
-  ASSERT_EQ(recorder.sent.size(), 1u);
-  EXPECT_EQ(recorder.sent[0].height, 400);
+  // Dialog 208 sends at most 400 rows, and says when that cut leaves ink out; a blank bitmap
+  // gives a block of no rows.
+  for (const int last : {399, 499}) {
+    SCOPED_TRACE(last);
+    Prepared tall(8, 500, 2);
+    tall.Ink(0, 0);
+    tall.Ink(0, last);
+    OptimizeSettings s = Settings();
+    s.advanced_dlg = 208;
+    Recorder recorder{&tall, {}};
+    EXPECT_EQ(SendTrimmedBlock(tall.block, s, recorder.Callback()), last < 400);
+    ASSERT_EQ(recorder.sent.size(), 1u);
+    EXPECT_EQ(recorder.sent[0].height, 400);
+  }
   Prepared blank(8, 16, 2);
   Recorder empty{&blank, {}};
   SendTrimmedBlock(blank.block, Settings(), empty.Callback());
