@@ -26,6 +26,7 @@
 #include "common/definitions/printer_definition.h"
 #include "common/definitions/record_fields.h"
 #include "common/definitions/vocabulary.h"
+#include "driver/core/ink_loss.h"
 #include "host/application_pages.h"
 #include "host/engine_host.h"
 #include "host/host_commands.h"
@@ -898,8 +899,12 @@ int RunPrint(const std::vector<std::string>& args) {
         }
       }
       if (!SendPage(&host)) {
+        const DWORD why = GetLastError();
         error = "DrvSendPage failed on page " + std::to_string(p + 1) + " (error " +
-                std::to_string(GetLastError()) + ")";
+                std::to_string(why) + ")";
+        // A page whose ink the printer's commands could not carry says so and why.
+        if (const char* lost = driver::InkLossText(why))
+          error = "page " + std::to_string(p + 1) + " lost ink: " + lost;
         ok = false;
       }
     }

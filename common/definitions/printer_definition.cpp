@@ -1,14 +1,17 @@
 // The PrinterDefinition loader and free, the device part of loading and the accessors.
 #include "common/definitions/printer_definition.h"
 
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "common/definitions/definition_fonts.h"
 #include "common/definitions/definition_reading.h"
 #include "common/definitions/device_mode.h"
+#include "common/definitions/graphic_data_check.h"
 #include "common/definitions/override_file.h"
 #include "common/definitions/printer_data_values.h"
 #include "common/util/text.h"
@@ -437,6 +440,30 @@ void ResetDefinition(PrinterDefinition* definition) {
   StockPaperListInit(&definition->stock_papers);
 }
 
+// A definition whose graphic settings give its graphics no data is refused, with the key named.
+bool CheckGraphicData(const PrinterDefinition* d, DefinitionLoadError* error) {
+  GraphicDataSettings g;
+  g.download = GetPrinterConstant(d, kParamDownload);
+  g.native_gr_support = GetPrinterConstant(d, kParamNativeGrSupport);
+  g.native_gr = GetDefaultSetting(d, kParamNativeGr);
+  g.immediate_print = GetDefaultSetting(d, kParamImmediatePrint);
+  auto has_text = [d](int id) { return *GetTemplateText(d, id) != '\0'; };
+  g.has_gr_start = has_text(kTemplateGrStart);
+  g.has_gr_line = has_text(kTemplateGrLine);
+  g.has_dl_gr_start = has_text(kTemplateDlGrStart);
+  g.has_dl_gr_line = has_text(kTemplateDlGrLine);
+  // In the definition's own text, or in the data file that changes a compiled-in model.
+  constexpr std::int32_t kAbsent = INT32_MIN;
+  char value[32];
+  g.native_gr_in_const_params =
+      GetDefinitionInt("ConstParams", "NativeGr", kAbsent, d->source) != kAbsent ||
+      GetIniString("ConstParams", "NativeGr", value, sizeof value, d->data_file) > 0;
+  const std::string problem = GraphicDataProblem(g);
+  if (problem.empty()) return true;
+  SetDefinitionLoadError(error, DefinitionLoadStatus::kBadValue, "%s", problem.c_str());
+  return false;
+}
+
 // Shared end of both loaders: the definition block with its path and source set.
 PrinterDefinition* LoadDefinition(HANDLE printer, const char* data_file, bool text_source,
                                   const void* devmode, int full_load, DefinitionLoadError* error) {
@@ -460,7 +487,8 @@ PrinterDefinition* LoadDefinition(HANDLE printer, const char* data_file, bool te
   definition->printer = printer;
   PrinterDataOverrides overrides = ReadPrinterDataOverrides(printer, devmode);
   if (!LoadPrinterDefinitionDevice(definition, devmode, overrides, error) ||
-      !LoadPrinterDefinitionFonts(definition, devmode, full_load, error)) {
+      !LoadPrinterDefinitionFonts(definition, devmode, full_load, error) ||
+      !CheckGraphicData(definition, error)) {
     FreePrinterDefinition(definition);
     return nullptr;
   }

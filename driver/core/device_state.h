@@ -242,6 +242,7 @@ struct DeviceState {
   std::int32_t form_job_header_sent;    // form mode: the job's header records went out
   std::int32_t after_memory_reset;      // application pages: printer memory was just cleared
   TrackedShapes tracked_shapes;         // the page's line and box elements
+  std::uint32_t ink_lost;               // why ink of the page was not sent (ink_loss.h), 0 none
 };
 
 // Offsets in the device-mode copy that the driver core reads directly.

@@ -10,6 +10,7 @@
 #include "common/util/containers.h"
 #include "common/util/text.h"
 #include "driver/core/device_state.h"
+#include "driver/core/ink_loss.h"
 #include "driver/core/job_output.h"
 #include "driver/core/job_values.h"
 #include "driver/graphics/collected_graphics.h"
@@ -140,11 +141,14 @@ void SendPageRows(DeviceState* state, std::int32_t first, std::int64_t rows) {
   graphics::RasterJobValues job;
   job.const_par3 = GetJobValue(state, kParamConstPar3);
   job.collection = &collection;
+  bool fed_as_paper = false;
+  job.rows_fed_as_paper = &fed_as_paper;
   graphics::EncodeRasterGraphic(
       &sink, data, stride, 0, first, static_cast<int>(surface->sizlBitmap.cx),
       static_cast<int>(rows), true,
       state->definition ? GetPrinterConstant(state->definition, kParamNativeGrSupport) : 0, job);
   if (sink.failed) MarkOutputFailed(state);
+  if (fed_as_paper) ReportInkLost(state, kInkLostTooWide);
 }
 
 // Prints the whole queue as lines of text.

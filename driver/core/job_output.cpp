@@ -14,6 +14,7 @@
 #include "common/definitions/vocabulary.h"
 #include "common/util/text.h"
 #include "driver/core/device_state.h"
+#include "driver/core/ink_loss.h"
 #include "driver/core/job_values.h"
 #include "driver/templates/template_export.h"
 #include "driver/templates/template_interpreter.h"
@@ -136,7 +137,11 @@ bool WriteSinkBytes(void* context, const unsigned char* bytes, std::size_t lengt
 int EmitCommand(DeviceState* state, int id) {
   if (!IsValidDeviceState(state) || !state->definition) return 0;
   auto* buffer = static_cast<unsigned char*>(GlobalAlloc(GMEM_FIXED, kCommandBufferBytes));
-  if (!buffer) return 0;
+  if (!buffer) {
+    // A command left out would leave the job's output short of it: the output has failed.
+    MarkOutputFailed(state);
+    return 0;
+  }
   std::int32_t error = 0;
   std::int32_t length = tmpl::ExpandCommandTemplate(
       state, id, GetTemplateText(state->definition, id), buffer, kCommandBufferBytes, &error);
@@ -306,6 +311,10 @@ int SendMappedFile(DeviceState* state, const char* path) {
 
 void MarkOutputFailed(DeviceState* state) {
   if (IsValidDeviceState(state)) state->job_flags |= kJobOutputFailed;
+}
+
+void ReportInkLost(DeviceState* state, std::uint32_t reason) {
+  if (IsValidDeviceState(state) && state->ink_lost == 0) state->ink_lost = reason;
 }
 
 graphics::ByteSink MakeJobOutputSink(DeviceState* state) {

@@ -48,8 +48,6 @@ constexpr UserEscapeSlot kUserEscapeSlots[] = {
     {570, 812},  // 8 eee
 };
 
-// The ink box search stops this many rows below the box's top.
-constexpr std::int32_t kInkBoxMaxRows = 400;
 // The text that replaces the page's remaining graphics when printer memory runs out.
 constexpr char kOutOfMemoryText[] = "OUT OF MEMORY!";
 // A memory-card slot that takes stored graphics.
@@ -671,7 +669,6 @@ void FindInkBoundingBox(const unsigned char* bits, std::int32_t stride, std::int
   for (std::int32_t r = start; r < rows; ++r) {
     std::uint32_t extent = RowInkExtent(row_at(r), row_bytes);
     if (extent == 0) continue;
-    if (static_cast<std::int64_t>(first_row) + r - box->top >= kInkBoxMaxRows) break;
     first_byte = std::min<std::int32_t>(first_byte, static_cast<std::int32_t>(extent & 0xFFFF));
     end_byte = std::max<std::int32_t>(end_byte, static_cast<std::int32_t>(extent >> 16));
     box->bottom = first_row + r + 1;
@@ -767,6 +764,7 @@ BOOL DrvStartPage(SURFOBJ* surface) {
   if (!IsOutputWriteOk(state)) return FALSE;
   state->job_flags &= ~kJobAfterReset;
   state->tracked_shapes.count = state->tracked_shapes.lost_text = 0;
+  state->ink_lost = 0;
   // A blank page is white: every bit set.
   if (surface->pvBits && surface->sizlBitmap.cy > 0)
     std::memset(surface->pvBits, 0xFF, surface->cjBits);
@@ -782,6 +780,13 @@ BOOL DrvSendPage(SURFOBJ* surface) {
     do {
       NextBand(state, nullptr);
     } while (state->page_state != kPageStart && state->page_state != kPageNothing);
+  }
+  // A page whose ink could not all be sent fails with the reason, though its commands went out
+  // whole; the next page starts clean.
+  if (const std::uint32_t lost = state->ink_lost) {
+    state->ink_lost = 0;
+    SetLastError(lost);
+    return FALSE;
   }
   // The spooler learns of a failed output here, not only at the next page.
   return IsOutputWriteOk(state) ? TRUE : FALSE;

@@ -110,8 +110,9 @@ void ClearPageState(DeviceState* state);
 bool SendCurrentBand(DeviceState* state);
 // Widens the ink box over the whole current surface.
 void UpdateInkBounds(DeviceState* state);
-// Widens the box over rows of ink, at most 400 rows from its top: rows `stride` bytes apart,
-// each read over ((width + 15) / 16) * 2 bytes (never beyond the stride).
+// Widens the box over every row of ink: rows `stride` bytes apart, each read over
+// ((width + 15) / 16) * 2 bytes (never beyond the stride). A printer that takes one graphic per
+// page gets all of the page's ink in that graphic, however far apart its rows lie.
 void FindInkBoundingBox(const unsigned char* bits, std::int32_t stride, std::int32_t width,
                         std::int32_t rows, std::int32_t first_row, Rect* box);
 // The ink of one row: the first byte that is not 0xFF (rounded down to an even index) in the

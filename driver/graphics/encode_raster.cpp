@@ -799,7 +799,7 @@ void EncodePackBitsRow(Code* code, const unsigned char* row, std::size_t offset,
 // bytes cannot be printed with it, and its rows are fed as paper so that what follows keeps its
 // place.
 std::size_t EncodePackBitsCollection(SinkBuffer* out, int y, int height,
-                                     const CollectionReader* collection) {
+                                     const CollectionReader* collection, bool* fed_as_paper) {
   if (collection == nullptr || height < 0) return 0;
   int cx = 0, cy = 0, cwidth = 0, cheight = 0, crow_bytes = 0;
   collection->extent(collection->context, &cx, &cy, &cwidth, &cheight, &crow_bytes);
@@ -821,7 +821,9 @@ std::size_t EncodePackBitsCollection(SinkBuffer* out, int y, int height,
   }
   const std::size_t offset = cx > 0 ? static_cast<std::size_t>(cx) / 8 : 0;
   const std::size_t row_length = offset + static_cast<std::size_t>(crow_bytes);
-  const long long printed = row_length > kMaxBandRowLength ? 0 : std::min(rows, cheight - first);
+  const long long covered = std::min(rows, cheight - first);
+  const long long printed = row_length > kMaxBandRowLength ? 0 : covered;
+  if (printed < covered && fed_as_paper != nullptr) *fed_as_paper = true;
   std::vector<unsigned char> row(static_cast<std::size_t>(crow_bytes) + 1);
   Code code;
   std::size_t size = 0;
@@ -899,7 +901,7 @@ std::size_t EncodeRasterRows(ByteSink* sink, const unsigned char* data, int row_
   if (info == nullptr) return 0;
   if (format == kRasterPackBitsBands) {
     SinkBuffer out(sink, write);
-    return EncodePackBitsCollection(&out, y, height, job.collection);
+    return EncodePackBitsCollection(&out, y, height, job.collection, job.rows_fed_as_paper);
   }
   if (!IsReadableBitmap(data, row_bytes, width, height)) return 0;
   const std::size_t stride = static_cast<std::size_t>(row_bytes);

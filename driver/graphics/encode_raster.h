@@ -35,6 +35,8 @@ struct CollectionReader {
 struct RasterJobValues {
   std::int32_t const_par3 = 0;                   // ConstPar3: added to the origin's y (format 4)
   const CollectionReader* collection = nullptr;  // the page collection (format 8)
+  // Set (when not null) where format 8 fed paper over collection rows too long for its bands.
+  bool* rows_fed_as_paper = nullptr;
 };
 
 // Codes a bitmap in one of the family's formats and returns the size the graphic command

@@ -13,6 +13,7 @@
 #include "common/definitions/vocabulary.h"
 #include "driver/core/device_state.h"
 #include "driver/core/element_queue.h"
+#include "driver/core/ink_loss.h"
 #include "driver/core/job_output.h"
 #include "driver/core/job_values.h"
 #include "driver/elements/element_placement.h"
@@ -82,9 +83,18 @@ LineForm LineFormOf(DeviceState* state, int command) {
   return LineForm::kExpanded;
 }
 
+// Whether the definition has text for a command template.
+bool HasTemplate(DeviceState* state, int command) {
+  const char* text = GetTemplateText(state->definition, command);
+  return text != nullptr && *text != '\0';
+}
+
 // One command or raw write per row.
 void SendGraphicLines(DeviceState* state, const GraphicBlock& block) {
   const int command = SelectGraphicLineCommand(state);
+  // Without a line template the rows would go nowhere: the graphic's command is sent empty.
+  if (block.height > 0 && !HasTemplate(state, command))
+    driver::ReportInkLost(state, driver::kInkLostNoGraphicData);
   const LineForm form = LineFormOf(state, command);
   const std::int32_t r = RowDataBytesOf(block);
   const std::int32_t native = Value(state, kParamNativeGrSupport);
@@ -220,8 +230,7 @@ int SelectGraphicLineCommand(DeviceState* state) {
       (dialog == 200 || dialog == 205 || dialog == 206 || dialog == 217 || dialog == 223) &&
       Value(state, kParamSwitch5) != 0;
   if (sap || switched) {
-    const char* text = GetTemplateText(state->definition, kTemplateGrLineExport);
-    if (text != nullptr && *text != '\0') return kTemplateGrLineExport;
+    if (HasTemplate(state, kTemplateGrLineExport)) return kTemplateGrLineExport;
   }
   return kTemplateGrLine;
 }
@@ -339,7 +348,10 @@ int EmitDirectGraphic(DeviceState* state, const GraphicBlock& block) {
   // Encoding 16 addresses rows of 4096 dots and its size field holds 16 bits: a wider graphic is
   // refused; a larger one goes out in bands of rows whose code fits that field, each a graphic
   // of its own coded from a zero row and placed at its first row.
-  if (!FitsXorTreeRows(block.width)) return 0;
+  if (!FitsXorTreeRows(block.width)) {
+    driver::ReportInkLost(state, driver::kInkLostTooWide);
+    return 0;
+  }
   const bool upward = Value(state, kParamTopDown) != 0;
   int result = 0;
   std::int32_t s = 0;
@@ -520,6 +532,8 @@ int DownloadGraphicRows(DeviceState* state, const GraphicBlock& block) {
   } else if (native == 15) {
     if (state->object_numbers.next_number < 2) WritePageRaster(state, block, row_length);
   } else if (download) {
+    if (!HasTemplate(state, kTemplateDlGrLine))
+      driver::ReportInkLost(state, driver::kInkLostNoGraphicData);
     const bool escape_eof = Value(state, kParamPrinterType) == 1050;
     for (std::int32_t i = 0; i < block.height; ++i) {
       unsigned char* row = block.data + static_cast<std::ptrdiff_t>(i) * block.row_bytes;

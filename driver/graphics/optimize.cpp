@@ -108,7 +108,7 @@ bool SendGridBlocks(const GraphicBlock& prepared, const OptimizeSettings& settin
   return true;
 }
 
-void SendTrimmedBlock(const GraphicBlock& prepared, const OptimizeSettings& settings,
+bool SendTrimmedBlock(const GraphicBlock& prepared, const OptimizeSettings& settings,
                       BlockCallback callback) {
   GraphicBlock block = prepared;
   block.buffer = nullptr;
@@ -122,15 +122,21 @@ void SendTrimmedBlock(const GraphicBlock& prepared, const OptimizeSettings& sett
     TrimTop(&block, settings.invert_gr, multiple, true);
     TrimBottom(&block, settings.invert_gr, multiple);
   }
-  if (settings.advanced_dlg == 208 && block.height > 400) block.height = 400;
+  // The dialog-208 printers take at most 400 rows: the block ends at its last ink row, so rows
+  // cut beyond them hold ink that is lost.
+  const bool cut = settings.advanced_dlg == 208 && block.height > 400;
+  if (cut) block.height = 400;
   Send(callback, &block, 0);
+  return !cut;
 }
 
-void SendStrips(const GraphicBlock& prepared, const OptimizeSettings& settings,
+bool SendStrips(const GraphicBlock& prepared, const OptimizeSettings& settings,
                 BlockCallback callback) {
-  if (prepared.width <= 0 || prepared.height <= 0) return;
+  if (prepared.width <= 0 || prepared.height <= 0) return true;
   const std::int32_t strip = settings.min_buffer / prepared.width * 8;
-  if (strip <= 0) return;
+  if (strip <= 0)
+    return CountBlankRows(prepared.data, prepared.row_bytes, prepared.width, prepared.height,
+                          settings.invert_gr, true, 0) == prepared.height;
   const bool from_far_end = settings.advanced_dlg == 212;
   const std::int32_t total = prepared.height;
   int index = 0;
@@ -145,11 +151,14 @@ void SendStrips(const GraphicBlock& prepared, const OptimizeSettings& settings,
         CountBlankRows(block.data, block.row_bytes, block.width, h, settings.invert_gr, true, 0);
     if (blank == h) continue;
     block.data = RowAt(prepared, k + blank);
-    if (settings.download != 0 && !from_far_end) block.y += blank;
+    // The strip is placed at its first ink row, whatever carries it: a graphic in place that kept
+    // the strip's own y would print its ink that many rows higher.
+    if (!from_far_end) block.y += blank;
     block.height = h - blank;
     Send(callback, &block, index++);
     if (total - k <= strip) break;  // no wrap of k near the largest heights
   }
+  return true;
 }
 
 void SendConditionallyTrimmed(const GraphicBlock& prepared, const OptimizeSettings& settings,

@@ -51,12 +51,14 @@ int TrimBottom(GraphicBlock* block, std::int32_t invert_gr, int multiple);
 // dot. False when the block list or its grid cannot be allocated (nothing is sent).
 bool SendGridBlocks(const GraphicBlock& prepared, const OptimizeSettings& settings,
                     BlockCallback callback);
-// Mode 2: the whole block trimmed of blank rows at both ends.
-void SendTrimmedBlock(const GraphicBlock& prepared, const OptimizeSettings& settings,
+// Mode 2: the whole block trimmed of blank rows at both ends (and cut to 400 rows on the
+// dialog-208 printers). False when that cut left ink out.
+bool SendTrimmedBlock(const GraphicBlock& prepared, const OptimizeSettings& settings,
                       BlockCallback callback);
 // Mode 3: strips of as many rows as MinBuffer holds, blank strips skipped, each trimmed at the
-// top.
-void SendStrips(const GraphicBlock& prepared, const OptimizeSettings& settings,
+// top and placed at its first ink row. False when the bitmap has ink but MinBuffer holds less
+// than one row of 8 (nothing is sent).
+bool SendStrips(const GraphicBlock& prepared, const OptimizeSettings& settings,
                 BlockCallback callback);
 // Mode 4: the whole block, trimmed only for immediate downloads (and on the dialog-508 printers).
 void SendConditionallyTrimmed(const GraphicBlock& prepared, const OptimizeSettings& settings,

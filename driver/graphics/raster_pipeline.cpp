@@ -11,6 +11,7 @@
 #include "common/util/text.h"
 #include "driver/core/device_state.h"
 #include "driver/core/element_queue.h"
+#include "driver/core/ink_loss.h"
 #include "driver/core/job_values.h"
 #include "driver/elements/element_placement.h"
 #include "driver/graphics/bitmap_blocks.h"
@@ -83,25 +84,27 @@ OptimizeSettings ReadOptimizeSettings(DeviceState* state, std::int32_t native) {
 // element key. A grid block lies inside the prepared bitmap's rows, whose row bytes reach over
 // the neighbouring cells (and, from its last row, into the next row): encodings that code a
 // row's whole row bytes would carry those dots, so the block goes out as a copy of its own
-// rows, ceil(width / 8) bytes each. A copy that cannot be made sends nothing.
+// rows, ceil(width / 8) bytes each. A copy that cannot be made loses the block's ink: the page
+// fails with that reason.
 void SendGridBlock(void* context, GraphicBlock* block, int /*index*/) {
   auto* state = static_cast<DeviceState*>(context);
   const std::size_t length = RowDataBytes(block->width);
   if (block->height > 0 && length > 0 && length < static_cast<std::size_t>(block->row_bytes)) {
-    std::vector<unsigned char> rows;
-    try {
-      rows.resize(length * static_cast<std::size_t>(block->height));
-    } catch (const std::bad_alloc&) {
+    auto* rows = static_cast<unsigned char*>(
+        GlobalAlloc(GMEM_FIXED, length * static_cast<std::size_t>(block->height)));
+    if (rows == nullptr) {
+      driver::ReportInkLost(state, driver::kInkLostNoMemory);
       ++state->element_descriptor.sequence;
       return;
     }
     for (std::int32_t i = 0; i < block->height; ++i)
-      std::memcpy(rows.data() + static_cast<std::size_t>(i) * length,
+      std::memcpy(rows + static_cast<std::size_t>(i) * length,
                   block->data + static_cast<std::ptrdiff_t>(i) * block->row_bytes, length);
     GraphicBlock own = *block;
     own.row_bytes = static_cast<std::int32_t>(length);
-    own.data = rows.data();
+    own.data = rows;
     OutputGraphicBlock(state, own);
+    GlobalFree(rows);
   } else {
     OutputGraphicBlock(state, *block);
   }
@@ -301,8 +304,11 @@ void OutputGraphic(DeviceState* state, const PageRegion& region) {
   PageRegion clipped{};
   if (!ClipToPage(state, region, &clipped, &shifted)) return;
   GraphicBlock prepared{};
-  if (!PrepareGraphicBitmap(state, clipped, &prepared, bw, bh, driver::EffectiveOrientation(state)))
+  if (!PrepareGraphicBitmap(state, clipped, &prepared, bw, bh,
+                            driver::EffectiveOrientation(state))) {
+    driver::ReportInkLost(state, driver::kInkLostNoMemory);
     return;
+  }
   const std::int32_t columns = RoundUpToMultiple(prepared.width, bw) / bw;
   const std::int32_t rows = RoundUpToMultiple(prepared.height, bh) / bh;
   if (columns <= 0 || rows <= 0) {
@@ -327,16 +333,19 @@ void OutputGraphic(DeviceState* state, const PageRegion& region) {
     case 1: {
       std::int32_t& sequence = state->element_descriptor.sequence;
       const std::int32_t first = sequence;
-      SendGridBlocks(prepared, settings, BlockCallback{state, SendGridBlock});
+      if (!SendGridBlocks(prepared, settings, BlockCallback{state, SendGridBlock}))
+        driver::ReportInkLost(state, driver::kInkLostNoMemory);
       // The next graphic continues after the last block's number.
       if (sequence != first) --sequence;
       break;
     }
     case 2:
-      SendTrimmedBlock(prepared, settings, BlockCallback{state, SendBlock});
+      if (!SendTrimmedBlock(prepared, settings, BlockCallback{state, SendBlock}))
+        driver::ReportInkLost(state, driver::kInkLostTooLong);
       break;
     case 3:
-      SendStrips(prepared, settings, BlockCallback{state, SendBlock});
+      if (!SendStrips(prepared, settings, BlockCallback{state, SendBlock}))
+        driver::ReportInkLost(state, driver::kInkLostTooWide);
       break;
     case 4:
       SendConditionallyTrimmed(prepared, settings, BlockCallback{state, SendBlock});

@@ -267,6 +267,13 @@ def main():
             outcome = lost or ("differs" if faults else "match")
         if expected not in outcome:
             failures.append("%s: expected %s, got %s" % (name, expected, outcome))
+    # The graphic fields' counts against the guide's range of 1 to 99999.
+    for fields, expected in (("^GFA,99999,99999,1,", 0), ("^GFA,100000,100000,100,", 2),
+                             ("^GFA,8,8,0,", 1), ("^GFB,1,1,1,^FS^GFA,1,1,100000,", 1)):
+        found = len(zpl_check.graphic_field_faults("^XA^FO0,0" + fields + "^FS^XZ"))
+        if found != expected:
+            failures.append("graphic field counts %s: %d faults, expected %d"
+                            % (fields, found, expected))
     stored_failures = check_stored_formats(work) + check_hostile_reading()
     for failure in failures + stored_failures:
         print(failure)

@@ -8,7 +8,10 @@ dot (zpl_check.compare_shapes says how the harness stands in for what the render
 Jobs made only of such shapes (SHAPES_ONLY) must print with no graphic at all.
 
   run_e2e.py --host PELLAHOST --models-dir DIR --work DIR [--models M ...] [--jobs J ...]
-             [--orientations O ...] [--jobs-dir DIR]
+             [--orientations O ...] [--jobs-dir DIR] [--data-file INI]
+
+With --data-file the jobs print on a printer made from that printer data file (its model, named
+by its Base, is the one of --models) rather than on the bare model.
 
 Exits 0 when every label matches, 1 with the faults listed, 77 (skipped) when the renderer is
 not installed."""
@@ -89,15 +92,17 @@ def write_job(source, orientation, folder):
     return name, path, len(job.get("pages", []))
 
 
-def print_job(host, model, job_path, stem, work):
+def print_job(host, model, job_path, stem, work, data_file=None):
     """Prints a job with pellahost in a root of its own, and again on a printer of the model that
     sends everything as graphics, for the reference pages (stem-ref-page-N.png); returns an error
-    text or None."""
+    text or None. With a data file both printers are made from it."""
     root = ["--root", stem + "-root"]
+    printer = ["--data-file", data_file] if data_file else ["--model", model]
     commands = [
-        [host] + root + ["print", job_path, "--model", model, "--out", stem + ".prn",
+        [host] + root + ["printer", "add", "Job"] + printer,
+        [host] + root + ["print", job_path, "--printer", "Job", "--out", stem + ".prn",
                          "--page-png", stem + "-page"],
-        [host] + root + ["printer", "add", REFERENCE_PRINTER, "--model", model],
+        [host] + root + ["printer", "add", REFERENCE_PRINTER] + printer,
         [host] + root + ["printer", "data", REFERENCE_PRINTER,
                          "PrinterDriverData\\SubstituteLines", "0", "--dword"],
         [host] + root + ["print", job_path, "--printer", REFERENCE_PRINTER,
@@ -130,7 +135,9 @@ def main():
     parser.add_argument("--models", nargs="*")
     parser.add_argument("--jobs", nargs="*")
     parser.add_argument("--orientations", nargs="*", type=int, default=[0, 1, 2, 3])
+    parser.add_argument("--data-file")
     args = parser.parse_args()
+    data_file = os.path.abspath(args.data_file) if args.data_file else None
 
     reason = zpl_check.skip_reason()
     if reason:
@@ -160,7 +167,8 @@ def main():
                              path, pages))
     faults = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
-        printed = list(pool.map(lambda r: print_job(host, r[0], r[3], r[2], work), runs))
+        printed = list(pool.map(lambda r: print_job(host, r[0], r[3], r[2], work, data_file),
+                                runs))
         by_model = {}
         for run, error in zip(runs, printed):
             if error:
@@ -185,6 +193,9 @@ def main():
                                   % (where, len(report["labels"]), pages, stem))
                     continue
                 stream = open(stem + ".prn", encoding="latin-1").read()
+                for printed in (stream, open(stem + "-ref.prn", encoding="latin-1").read()):
+                    for fault in zpl_check.graphic_field_faults(printed):
+                        faults.append("%s: %s (%s.prn)" % (where, fault, stem))
                 job_name = where.split("-o")[0]
                 if job_name in SHAPES_ONLY and ("^GF" in stream or "~DG" in stream):
                     faults.append("%s: a job of shapes only sends a graphic (%s.prn)"

@@ -177,6 +177,25 @@ def compare(page_png, label, orientation, diff_png, margins=(0, 0, 0, 0), head=N
 SHAPE_FIELD = re.compile(r"\^FO(\d+),(\d+)(\^FR)?\^(GB|GE|GC)([0-9]+(?:,[0-9]+)*)(?:,([BW]))?\^FS")
 
 
+# A graphic field and its three counts: the data's bytes, the field's bytes and the bytes per row.
+GRAPHIC_FIELD = re.compile(r"\^GF([ABC]),(\d+),(\d+),(\d+),")
+# What the public ZPL guide allows each count of ^GF: 1 to 99999. A printer sets a larger count to
+# 99999 and then draws only that many bytes of the graphic.
+GRAPHIC_FIELD_COUNTS = (("binary byte count", 1, 99999), ("graphic field count", 1, 99999),
+                        ("bytes per row", 1, 99999))
+
+
+def graphic_field_faults(stream):
+    """Faults of the stream's graphic fields (^GF) against the guide's ranges of their counts."""
+    faults = []
+    for m in GRAPHIC_FIELD.finditer(stream):
+        for (name, low, high), value in zip(GRAPHIC_FIELD_COUNTS, m.groups()[1:]):
+            if not low <= int(value) <= high:
+                faults.append("%s has a %s of %s, outside %d to %d"
+                              % (m.group(0).rstrip(","), name, value, low, high))
+    return faults
+
+
 def label_formats(stream):
     """The texts of the stream's label formats (all but the graphic deletions), in order."""
     return [f for f in re.findall(r"\^XA.*?\^XZ", stream, re.S) if "^ID" not in f]

@@ -340,6 +340,52 @@ TEST(PrintCommand, AnOutputFileThatCannotTakeTheJobFailsThePrint) {
       << output;
 }
 
+// Prints a job on a printer made from a data file's text; the run's exit code, its output (both
+// streams) in *output.
+int PrintOnDataFile(const TempDir& dir, const std::string& data_text, const std::string& job_text,
+                    std::string* output) {
+  std::string data = dir.Write("printer.ini", data_text);
+  std::string job = dir.Write("job.json", job_text);
+  std::string host = std::string(PELLA_HOST_PATH) + " --root " + dir.path();
+  if (RunCommand(host + " printer add Printer --data-file " + data, output) != 0) return -1;
+  return RunCommand(
+      host + " print " + job + " --printer Printer --out " + dir.path() + "/out.prn 2>&1", output);
+}
+
+TEST(PrintCommand, APageThatLosesInkFailsThePrintNamingThePage) {
+  // A PLZ203 whose strips of graphic rows hold at most 50 bytes (MinBuffer): no row of its
+  // 104-byte page fits. The text on page 2 cannot be sent, so the print fails, names the page and
+  // why, and leaves no output file.
+  TempDir dir;
+  std::string output;
+  EXPECT_EQ(PrintOnDataFile(dir, "[FileInfo]\nBase=PLZ203\n[ConstParams]\nMinBuffer=50\n",
+                            R"({"pages": [ { "draw": [] }, { "draw": [
+      { "text": "LOST", "x": 5, "y": 5, "font": "DejaVu Sans", "height": 7 } ] } ] })",
+                            &output),
+            1);
+  EXPECT_NE(output.find("page 2 lost ink: a graphic is wider than the printer's graphic "
+                        "encoding takes"),
+            std::string::npos)
+      << output;
+  EXPECT_FALSE(std::filesystem::exists(dir.path() + "/out.prn"));
+}
+
+TEST(PrintCommand, ADataFileWhoseGraphicsGetNoDataIsRefusedNamingTheKey) {
+  // NativeGr is a job setting: in [ConstParams] it is not read, and encoding 16 would send each
+  // graphic field empty. The printer's definition is refused with the key named.
+  TempDir dir;
+  std::string output;
+  EXPECT_EQ(PrintOnDataFile(
+                dir, "[FileInfo]\nBase=PLZ203\n[ConstParams]\nNativeGrSupport=16\nNativeGr=1\n",
+                R"({"pages": [ { "draw": [
+      { "text": "LOST", "x": 5, "y": 5, "font": "DejaVu Sans", "height": 7 } ] } ] })",
+                &output),
+            1);
+  EXPECT_NE(output.find("does not load: [ConstParams] NativeGr is not read there"),
+            std::string::npos)
+      << output;
+}
+
 TEST(PrintCommand, UsageErrors) {
   struct Case {
     std::string args;

@@ -62,6 +62,19 @@ const FolderCase kFolderCases[] = {
      {{"A.ini", "[ConstParams]\nNumFonts=1\nNumFontsNoCP=1\n"},
       {"B.ini", "[ConstParams]\n#Base=A\nNumFontsNoCP=0\n[Resolution0]\n#Base=A\nFont0=F,1\n"}},
      "B.ini:6: font 'F' of model 'B' is font 1 without"},
+    // Graphics must get data: NativeGrSupport 16 codes rows only with the job setting NativeGr,
+    // which [ConstParams] does not hold; without a GrLine template the field would go out empty.
+    {"NativeGr misplaced in [ConstParams]",
+     {{"A.ini", "[ConstParams]\nNativeGrSupport=16\nNativeGr=1\n[Escapes]\nGrStart=^GFA\n"}},
+     "A.ini:3: model 'A': [ConstParams] NativeGr is not read there"},
+    {"NativeGr in [Defaults]",
+     {{"A.ini", "[ConstParams]\nNativeGrSupport=16\n[Defaults]\nNativeGr=1\n"}}, ""},
+    {"rows stored without DlGrLine",
+     {{"A.ini", "[ConstParams]\nDownload=3\n[Escapes]\nDlGrStart=~DG\n"}},
+     "A.ini: model 'A': NativeGrSupport 0 with Download 3 gives graphics no data without "
+     "[Escapes] DlGrLine"},
+    {"rows in place by line template",
+     {{"A.ini", "[Escapes]\nGrStart=<G>\nGrLine={Data}\n"}}, ""},
 };
 
 TEST(ReadModelFolder, Cases) {

@@ -11,6 +11,8 @@
 #include <set>
 #include <sstream>
 
+#include "common/definitions/graphic_data_check.h"
+
 namespace pella::defcompile {
 
 namespace {
@@ -396,15 +398,22 @@ long NumberOf(const Key* key, long otherwise) {
   return std::strtol(key->value.c_str(), nullptr, 10);
 }
 
+// The key as the driver finds it for a model: in the override entry (may be null) first.
+const Key* FindKeyOfModel(const std::vector<Model>& models, const Model* override_entry,
+                          const Model& model, const std::string& section,
+                          const std::string& key) {
+  if (override_entry)
+    if (const Key* found = FindModelKey(models, *override_entry, section, key)) return found;
+  return FindModelKey(models, model, section, key);
+}
+
 }  // namespace
 
 bool CheckFontCounts(const std::vector<Model>& models, const Model* override_entry,
                      std::string* error) {
   for (const auto& model : models) {
-    auto find = [&](const std::string& section, const std::string& key) -> const Key* {
-      if (override_entry)
-        if (const Key* found = FindModelKey(models, *override_entry, section, key)) return found;
-      return FindModelKey(models, model, section, key);
+    auto find = [&](const std::string& section, const std::string& key) {
+      return FindKeyOfModel(models, override_entry, model, section, key);
     };
     long num_fonts = NumberOf(find("ConstParams", "NumFonts"), 0);
     const long allowed[2] = {NumberOf(find("ConstParams", "NumFontsNoCP"), 0),
@@ -430,6 +439,37 @@ bool CheckFontCounts(const std::vector<Model>& models, const Model* override_ent
         return false;
       }
     }
+  }
+  return true;
+}
+
+bool CheckGraphicData(const std::vector<Model>& models, const Model* override_entry,
+                      std::string* error) {
+  for (const auto& model : models) {
+    auto find = [&](const std::string& section, const std::string& key) {
+      return FindKeyOfModel(models, override_entry, model, section, key);
+    };
+    auto has_text = [&](const char* name) {
+      const Key* key = find(kTemplateSection, name);
+      return key != nullptr && !key->value.empty();
+    };
+    GraphicDataSettings g;
+    g.download = NumberOf(find("ConstParams", "Download"), 0);
+    g.native_gr_support = NumberOf(find("ConstParams", "NativeGrSupport"), 0);
+    g.native_gr = NumberOf(find("Defaults", "NativeGr"), 0);
+    g.immediate_print = NumberOf(find("Defaults", "ImmediatePrint"), 0);
+    g.has_gr_start = has_text("GrStart");
+    g.has_gr_line = has_text("GrLine");
+    g.has_dl_gr_start = has_text("DlGrStart");
+    g.has_dl_gr_line = has_text("DlGrLine");
+    const Key* misplaced = find("ConstParams", "NativeGr");
+    g.native_gr_in_const_params = misplaced != nullptr;
+    const std::string problem = GraphicDataProblem(g);
+    if (problem.empty()) continue;
+    const Key* named = misplaced ? misplaced : find("ConstParams", "NativeGrSupport");
+    *error = (named ? Where(named->where.file, named->where.line) : model.file + ": ") +
+             "model '" + model.name + "': " + problem;
+    return false;
   }
   return true;
 }
@@ -574,7 +614,8 @@ bool ReadModelFolder(const std::string& folder, std::vector<Model>* models,
   }
   const Model* override_used = *has_override ? override_entry : nullptr;
   return CheckModels(*models, error) && CheckTemplatePools(*models, override_used, error) &&
-         CheckFontCounts(*models, override_used, error);
+         CheckFontCounts(*models, override_used, error) &&
+         CheckGraphicData(*models, override_used, error);
 }
 
 }  // namespace pella::defcompile

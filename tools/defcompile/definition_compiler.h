@@ -76,6 +76,13 @@ bool CheckTemplatePools(const std::vector<Model>& models, const Model* override_
 bool CheckFontCounts(const std::vector<Model>& models, const Model* override_entry,
                      std::string* error);
 
+// Every model's graphics must get data: an encoding that sends the rows with the NativeGr
+// default it has, or the line template (GrLine in place, DlGrLine stored) for the rows
+// (common/definitions/graphic_data_check.h). The error names the misplaced [ConstParams] NativeGr
+// when there is one, else NativeGrSupport.
+bool CheckGraphicData(const std::vector<Model>& models, const Model* override_entry,
+                      std::string* error);
+
 // Signed-byte comparison, as the driver's binary search does it.
 int CompareNames(std::string_view a, std::string_view b);
 

@@ -278,6 +278,40 @@ TEST(PrinterDefinition, VersionSevenFailsAndEightLoads) {
   }
 }
 
+TEST(PrinterDefinition, GraphicsThatWouldGetNoDataAreRefusedWithTheKey) {
+  // NativeGrSupport 16 codes rows only while the job setting NativeGr is 1: given in [ConstParams]
+  // it is not read, and the graphic field would go out empty.
+  struct Case {
+    const char* what;
+    std::vector<IniKey> keys;
+    const char* reason;  // null: loads
+  };
+  const Case kCases[] = {
+      {"NativeGr in [ConstParams]",
+       {{"ConstParams", "NativeGrSupport", "16"}, {"ConstParams", "NativeGr", "1"},
+        {"Escapes", "GrStart", "^GFA"}},
+       "[ConstParams] NativeGr"},
+      {"NativeGr in [Defaults]",
+       {{"ConstParams", "NativeGrSupport", "16"}, {"Defaults", "NativeGr", "1"},
+        {"Escapes", "GrStart", "^GFA"}},
+       nullptr},
+      {"rows stored without a DlGrLine",
+       {{"ConstParams", "Download", "3"}, {"Escapes", "DlGrStart", "~DG"}},
+       "[Escapes] DlGrLine"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TextDefinitionFile file(TextDefinition(c.keys));
+    DefinitionLoadError error{};
+    Definition d(file.Load(&error));
+    EXPECT_EQ(d == nullptr, c.reason != nullptr);
+    if (c.reason) {
+      EXPECT_EQ(error.status, DefinitionLoadStatus::kBadValue);
+      EXPECT_NE(std::strstr(error.reason, c.reason), nullptr) << error.reason;
+    }
+  }
+}
+
 TEST(PrinterDefinition, ExportCapabilitiesReadFromTheRight) {
   struct Case {
     const char* text;

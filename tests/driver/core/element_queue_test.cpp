@@ -2,12 +2,14 @@
 // the element counts, and line-text mode.
 #include "driver/core/element_queue.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "common/definitions/vocabulary.h"
+#include "driver/core/ink_loss.h"
 #include "driver/ddi/page_sequencing.h"
 #include "tests/driver/support/test_job.h"
 
@@ -224,28 +226,50 @@ TEST(LineText, PrefixesAndSuffixMarkersAreSent) {
   EXPECT_EQ(out.find("TAIL"), std::string::npos);
 }
 
-TEST(LineText, TheLinePrinterSendsTheCollectedGraphicsBetweenItsLines) {
-  // The line printer (type 410) prints the page's graphic rows between text lines in its raster
-  // encoding; with encoding 8 the rows come from the label's collected graphics.
-  LineTextJob job;
+// The line printer (type 410) with encoding 8, a page of 12 rows, and one collected graphic of
+// two rows at row 2 whose rows hold `row`; then a text line at row 6, flushed.
+std::string FlushLinePrinterPage(LineTextJob& job, const std::vector<unsigned char>& row) {
+  const int row_bytes = static_cast<int>(row.size());
   job.Constant(kParamPrinterType, 410);
   job.Constant(kParamNativeGrSupport, 8);
   job.Setting(kParamPageHeight, 12);
-  job.state()->current_surface = job.Surface(16, 12);
-  auto* rows = static_cast<unsigned char*>(GlobalAlloc(GMEM_FIXED, 4));
-  rows[0] = 0xAA, rows[1] = 0x55, rows[2] = 0x0F, rows[3] = 0xF0;
-  job.state()->collected_graphics.rows[0] = CollectedGraphic{0, 2, 16, 2, 2, rows};
+  job.state()->current_surface = job.Surface(8 * row_bytes, 12);
+  auto* rows = static_cast<unsigned char*>(GlobalAlloc(GMEM_FIXED, 2 * row.size()));
+  std::memcpy(rows, row.data(), row.size());
+  for (std::size_t i = 0; i < row.size(); ++i) rows[row.size() + i] = row[i] ^ 0xF0;
+  job.state()->collected_graphics.rows[0] =
+      CollectedGraphic{0, 2, 8 * row_bytes, 2, row_bytes, rows};
   job.state()->collected_graphics.count = 1;
   job.Add(LineRecord(0, 6, 10, 5, 10, 1, "<F>", "t"));
   const std::string out = job.Flush(0x1FF);
   FreeCollectedGraphics(job.state());
+  return out;
+}
+
+TEST(LineText, TheLinePrinterSendsTheCollectedGraphicsBetweenItsLines) {
+  // The line printer prints the page's graphic rows between text lines in its raster encoding;
+  // with encoding 8 the rows come from the label's collected graphics.
+  LineTextJob job;
+  const std::string out = FlushLinePrinterPage(job, {0xAA, 0x55});
   // Rows 0-5 before the line: two rows fed, one ESC "v" band of the collection's two rows
   // (PackBits literals of two bytes each), two rows fed; then the line.
   const std::string rows_0_to_5 =
-      std::string("\x1bJ\x02\x1bv\x02\x02\x01\xAA\x55\x01\x0F\xF0\x1bJ\x02", 16);
+      std::string("\x1bJ\x02\x1bv\x02\x02\x01\xAA\x55\x01\x5A\xA5\x1bJ\x02", 16);
   const std::size_t at = out.find(rows_0_to_5 + "<F>t");
   ASSERT_NE(at, std::string::npos) << testing::PrintToString(out);
   EXPECT_EQ(out.find('\x1b'), at);  // nothing of the page before them
+  EXPECT_EQ(job.state()->ink_lost, 0u);
+}
+
+TEST(LineText, CollectedRowsTooLongForTheBandCommandFailThePage) {
+  // ESC "v" names a row's length in one byte: a collection 2080 dots (260 bytes) wide cannot be
+  // printed with it. Its rows are fed as paper so that the line below keeps its place, and the
+  // page is marked as having lost ink, so that its DrvSendPage fails.
+  LineTextJob job;
+  const std::string out = FlushLinePrinterPage(job, std::vector<unsigned char>(260, 0xAA));
+  EXPECT_NE(out.find("<F>t"), std::string::npos);
+  EXPECT_EQ(out.find("\x1bv"), std::string::npos) << testing::PrintToString(out);
+  EXPECT_EQ(job.state()->ink_lost, kInkLostTooWide);
 }
 
 }  // namespace

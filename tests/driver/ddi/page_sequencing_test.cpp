@@ -12,9 +12,11 @@
 
 #include "common/definitions/vocabulary.h"
 #include "driver/core/element_queue.h"
+#include "driver/core/ink_loss.h"
 #include "driver/core/job_output.h"
 #include "driver/ddi/ddi_hooks.h"
 #include "tests/driver/support/test_job.h"
+#include "win/standin.h"
 
 namespace pella::driver {
 namespace {
@@ -54,7 +56,15 @@ struct PageJob : TestJob {
   bool Page(const std::function<void()>& draw = {}) {
     if (!DrvStartPage(surface)) return false;
     if (draw) draw();
-    return DrvSendPage(surface) != 0;
+    // The n-th allocation of the page's output fails (this page only).
+    if (fail_allocation > 0) PlatformFailAllocation(fail_allocation);
+    const bool sent = DrvSendPage(surface) != 0;
+    if (fail_allocation > 0) {
+      allocations = PlatformAllocationCount();
+      PlatformFailAllocation(0);
+    }
+    fail_allocation = 0;
+    return sent;
   }
   bool EndDoc() { return DrvEndDoc(surface, 0) != 0; }
   // Native graphics mode 4: the page's elements go before its raster bands.
@@ -70,6 +80,8 @@ struct PageJob : TestJob {
 
   SURFOBJ* surface = nullptr;
   std::u16string name = u"Shipping label";
+  long fail_allocation = 0;
+  long allocations = 0;  // made by the last page that had one fail
 };
 
 TEST(PageSequencing, ABlankPageGetsTheWholeFrame) {
@@ -231,7 +243,7 @@ TEST(PageSequencing, FreeMemoryEstimate) {
   EXPECT_EQ(job.state()->free_mem, 0);
 }
 
-TEST(InkBox, RowsOfInkWithinFourHundredRows) {
+TEST(InkBox, BoxHoldsEveryRowOfInk) {
   struct Case {
     const char* what;
     int first, last;  // rows with ink
@@ -239,7 +251,7 @@ TEST(InkBox, RowsOfInkWithinFourHundredRows) {
   };
   const Case kCases[] = {
       {"rows 100 to 150", 100, 150, {8 * 2, 100, 8 * 4, 151}},
-      {"500 rows from row 0: the first 400", 0, 499, {8 * 2, 0, 8 * 4, 400}},
+      {"500 rows from row 0: all of them", 0, 499, {8 * 2, 0, 8 * 4, 500}},
       {"no ink", -1, -1, {64, 600, 0, 0}},
   };
   const int stride = 8, rows = 600;
@@ -265,11 +277,17 @@ TEST(InkBox, RowExtentsAreEvenBytes) {
   EXPECT_EQ(RowInkExtent(first, 6), 0u | 2u << 16);
 }
 
-// A one-graphic printer with graphic templates: each graphic announces its place and rows.
+// Graphic templates: each graphic announces its place and rows, and each row is one '.'.
+const std::vector<IniKey> kGraphicTemplates = {
+    {"Escapes", "GrStart", "<GS {x},{y} {width}x{height}>"},
+    {"Escapes", "GrLine", "."},
+    {"Escapes", "GrEnd", "<GE>"}};
+
+// A one-graphic printer with the graphic templates.
 std::vector<IniKey> OneGraphicPrinter() {
-  return With({{"TavoInfo", "GrMaxCount", "1"},
-               {"Escapes", "GrStart", "<GS {x},{y} {width}x{height}>"},
-               {"Escapes", "GrEnd", "<GE>"}});
+  std::vector<IniKey> keys = With(kGraphicTemplates);
+  keys.push_back({"TavoInfo", "GrMaxCount", "1"});
+  return keys;
 }
 
 TEST(InkBox, AOneGraphicPrinterSendsThePagesInkOnce) {
@@ -283,11 +301,12 @@ TEST(InkBox, AOneGraphicPrinterSendsThePagesInkOnce) {
   });
   EXPECT_EQ(job.state()->ink_box.top, 10);
   EXPECT_EQ(job.state()->ink_box.bottom, 21);
-  EXPECT_EQ(job.Output(), "<SD><SD2><CLR><SP0><BG><GS 0,8 32x16><GE><EP0>");
+  EXPECT_EQ(job.Output(),
+            "<SD><SD2><CLR><SP0><BG><GS 0,8 32x16>" + std::string(16, '.') + "<GE><EP0>");
 }
 
-TEST(InkBox, AOneGraphicPrinterDropsInkPastFourHundredRows) {
-  // Ink on rows 0 to 499: the graphic holds the first 400 rows only.
+TEST(InkBox, AOneGraphicPrinterSendsInkFarBelowItsFirstRow) {
+  // Ink on rows 0 to 499: the page's one graphic holds all of it (in whole 8-row blocks).
   PageJob job(OneGraphicPrinter());
   job.Setting(kParamPageHeight, 600);
   job.surface = job.Surface(64, 600);
@@ -295,8 +314,80 @@ TEST(InkBox, AOneGraphicPrinterDropsInkPastFourHundredRows) {
   job.Page([&] {
     for (int row = 0; row < 500; ++row) job.bits()[row * 8 + 1] = 0x00;
   });
-  EXPECT_EQ(job.Output(), "<SD><SD2><CLR><SP0><BG><GS 0,0 16x400><GE><EP0>");
+  EXPECT_EQ(job.Output(),
+            "<SD><SD2><CLR><SP0><BG><GS 0,0 16x504>" + std::string(504, '.') + "<GE><EP0>");
+}
+
+// Ink the printer's commands cannot carry fails the page's DrvSendPage with the reason; the
+// page's commands still go out whole, and the next page starts clean.
+TEST(InkLoss, ThePageFailsWithTheReason) {
+  struct Case {
+    const char* what;
+    std::vector<IniKey> changes;
+    int page_width;
+    std::function<void(PageJob&)> prepare;
+    DWORD reason;
+  };
+  const Case kCases[] = {
+      {"encoding 16 addresses rows of at most 4096 dots",
+       {{"ConstParams", "NativeGrSupport", "16"}, {"Defaults", "NativeGr", "1"}},
+       4104,
+       {},
+       kInkLostTooWide},
+      {"encoding 16 without NativeGr in the job, and no line template",
+       {{"ConstParams", "NativeGrSupport", "16"},
+        {"Defaults", "NativeGr", "1"},
+        {"Escapes", "GrLine", ""}},
+       64,
+       [](PageJob& job) { job.Setting(kParamNativeGr, 0); },
+       kInkLostNoGraphicData},
+      {"strips of MinBuffer bytes hold no row of the page",
+       {{"ConstParams", "Optimize", "3"}, {"ConstParams", "MinBuffer", "7"}},
+       64,
+       {},
+       kInkLostTooWide},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::vector<IniKey> keys = With(kGraphicTemplates);
+    keys.insert(keys.end(), c.changes.begin(), c.changes.end());
+    PageJob job(keys);
+    job.Setting(kParamPageWidth, c.page_width);
+    job.surface = job.Surface(c.page_width, 32);
+    if (c.prepare) c.prepare(job);
+    ASSERT_TRUE(job.StartDoc());
+    SetLastError(0);
+    const int row_bytes = static_cast<int>(job.surface->lDelta);
+    EXPECT_FALSE(job.Page([&] { job.bits()[5 * row_bytes + 1] = 0x00; }));
+    EXPECT_EQ(GetLastError(), c.reason);
+    // The page ended as every page does, and a blank page after it prints.
+    EXPECT_NE(job.Output().find("<EP0>"), std::string::npos);
+    EXPECT_TRUE(job.Page());
+  }
+}
+
+TEST(InkLoss, AGridBlockCopyThatCannotBeMadeFailsThePage) {
+  // Grid blocks (Optimize 1) narrower than the page's rows go out as copies of their own rows.
+  // Each allocation of the page is made to fail in turn: the one of the block's copy leaves the
+  // block unsent and fails the page with that reason.
+  std::vector<IniKey> keys = With(kGraphicTemplates);
+  keys.push_back({"ConstParams", "Optimize", "1"});
+  bool reported = false;
+  for (long nth = 1; nth < 64 && !reported; ++nth) {
+    PageJob job(keys);
+    ASSERT_TRUE(job.StartDoc());
+    job.fail_allocation = nth;
+    SetLastError(0);
+    const bool sent = job.Page([&] { job.bits()[5 * 8 + 1] = 0x00; });
+    if (!sent && GetLastError() == kInkLostNoMemory) {
+      reported = true;
+      EXPECT_EQ(job.Output().find("<GS"), std::string::npos) << testing::PrintToString(job.Output());
+    }
+    if (job.allocations < nth) break;  // no allocation failed
+  }
+  EXPECT_TRUE(reported);
 }
 
 }  // namespace
 }  // namespace pella::driver
+

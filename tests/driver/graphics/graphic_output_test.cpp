@@ -13,6 +13,7 @@
 #include "common/definitions/vocabulary.h"
 #include "driver/core/device_state.h"
 #include "driver/core/element_queue.h"
+#include "driver/core/ink_loss.h"
 #include "driver/core/job_output.h"
 #include "driver/graphics/encode_pcx.h"
 #include "tests/driver/graphics/encoder_test_util.h"
@@ -164,7 +165,9 @@ TEST(EmitDirectGraphic, EncodingSixteenGoesOutInBandsItsSizeFieldHolds) {
   test::Bitmap bitmap = test::MakeBitmap(test::Pattern::kRandom, 4096, 200);
   for (int top_down = 0; top_down < 2; ++top_down) {
     SCOPED_TRACE(top_down);
-    Job job("", {{"ConstParams", "TopDown", top_down ? "1" : "0"}});
+    // (A line template, though encoding 16 codes the rows: the loader refuses graphics that
+    // would get no data, and the encoding is chosen after loading.)
+    Job job("-", {{"ConstParams", "TopDown", top_down ? "1" : "0"}});
     job.Constant(kParamNativeGrSupport, 16);
     job.Setting(kParamNativeGr, 1);
     GraphicBlock block{10, 20, bitmap.width, bitmap.height, bitmap.row_bytes, nullptr, nullptr};
@@ -183,15 +186,16 @@ TEST(EmitDirectGraphic, EncodingSixteenGoesOutInBandsItsSizeFieldHolds) {
     }
     EXPECT_EQ(rows, test::RowsOf(bitmap, 512));
   }
-  // Rows wider than the tree addresses are refused whole.
+  // Rows wider than the tree addresses are refused whole, and the page learns its ink was lost.
   test::Bitmap wider = test::MakeBitmap(test::Pattern::kRandom, 4104, 2);
-  Job job("");
+  Job job("-");
   job.Constant(kParamNativeGrSupport, 16);
   job.Setting(kParamNativeGr, 1);
   GraphicBlock block{10, 20, wider.width, wider.height, wider.row_bytes, nullptr, nullptr};
   block.data = wider.data.data();
   EXPECT_EQ(EmitDirectGraphic(job.state(), block), 0);
   EXPECT_EQ(job.Output(), "");
+  EXPECT_EQ(job.state()->ink_lost, driver::kInkLostTooWide);
 }
 
 // The PCX image of a block as the encoder writes it, with its size and byte sum.
@@ -327,7 +331,7 @@ TEST(EmitDirectGraphic, MirroredBitRunOriginStandsOnTheLabelPastItsMargins) {
       {0, 13, 20 + 8 + 5}, {1, 21, 20 + 8 + 3}, {2, 17, 20 + 8 + 11}, {3, 15, 20 + 8 + 7}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.orientation);
-    Job job("", {{"Escapes", "GrStart", "<"}, {"Escapes", "GrEnd", ">"}});
+    Job job("-", {{"Escapes", "GrStart", "<"}, {"Escapes", "GrEnd", ">"}});
     job.Constant(kParamNativeGrSupport, 4);
     job.Setting(kParamOrientation, c.orientation);
     job.Setting(kParamLeftMargin, 3);
@@ -353,7 +357,7 @@ TEST(EmitDirectGraphic, MirroredBitRunOriginHoldsExtremeMarginsToItsField) {
   const Case kCases[] = {{INT32_MAX, "<!\x7F\xFF\x7F\xFF"}, {INT32_MIN, "<!\x80\x80"}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.margin);
-    Job job("", {{"Escapes", "GrStart", "<"}, {"Escapes", "GrEnd", ">"}});
+    Job job("-", {{"Escapes", "GrStart", "<"}, {"Escapes", "GrEnd", ">"}});
     job.Constant(kParamNativeGrSupport, 4);
     job.Setting(kParamLeftMargin, c.margin);
     job.Setting(kParamTopMargin, c.margin);

@@ -177,16 +177,20 @@ TEST(SendTrimmedBlock, TrimsBothEnds) {
     SendTrimmedBlock(p.block, s, recorder.Callback());
     EXPECT_EQ(recorder.sent, (std::vector<Sent>{c.expected}));
   }
-  // Dialog 208 sends at most 400 rows; a blank bitmap gives a block of no rows.
-  Prepared tall(8, 500, 2);
-  tall.Ink(0, 0);
-  tall.Ink(0, 499);
-  OptimizeSettings s = Settings();
-  s.advanced_dlg = 208;
-  Recorder recorder{&tall, {}};
-  SendTrimmedBlock(tall.block, s, recorder.Callback());
-  ASSERT_EQ(recorder.sent.size(), 1u);
-  EXPECT_EQ(recorder.sent[0].height, 400);
+  // Dialog 208 sends at most 400 rows, and says when that cut leaves ink out; a blank bitmap
+  // gives a block of no rows.
+  for (const int last : {399, 499}) {
+    SCOPED_TRACE(last);
+    Prepared tall(8, 500, 2);
+    tall.Ink(0, 0);
+    tall.Ink(0, last);
+    OptimizeSettings s = Settings();
+    s.advanced_dlg = 208;
+    Recorder recorder{&tall, {}};
+    EXPECT_EQ(SendTrimmedBlock(tall.block, s, recorder.Callback()), last < 400);
+    ASSERT_EQ(recorder.sent.size(), 1u);
+    EXPECT_EQ(recorder.sent[0].height, 400);
+  }
   Prepared blank(8, 16, 2);
   Recorder empty{&blank, {}};
   SendTrimmedBlock(blank.block, Settings(), empty.Callback());
@@ -207,8 +211,9 @@ TEST(SendStrips, SkipsBlankStripsAndTrimsTheirTops) {
     std::vector<Sent> expected;
   };
   const std::vector<Case> kCases = {
-      {"no download", 16, 0, 0, {{100, 200, 16, 5, 3, 0}, {100, 216, 16, 2, 18, 0}}},
-      {"download moves y", 16, 1, 0, {{100, 203, 16, 5, 3, 0}, {100, 218, 16, 2, 18, 0}}},
+      // Each strip is placed at its first ink row, in place and stored alike.
+      {"in place", 16, 0, 0, {{100, 203, 16, 5, 3, 0}, {100, 218, 16, 2, 18, 0}}},
+      {"stored", 16, 1, 0, {{100, 203, 16, 5, 3, 0}, {100, 218, 16, 2, 18, 0}}},
       // From the far end: the first strip is placed last.
       {"far end", 16, 1, 212, {{100, 212, 16, 5, 3, 0}, {100, 200, 16, 2, 18, 0}}},
       {"buffer below a row", 15, 0, 0, {}},
@@ -220,7 +225,8 @@ TEST(SendStrips, SkipsBlankStripsAndTrimsTheirTops) {
     s.download = c.download;
     s.advanced_dlg = c.advanced_dlg;
     Recorder recorder{&p, {}};
-    SendStrips(p.block, s, recorder.Callback());
+    // Ink that no strip can hold is reported, not dropped in silence.
+    EXPECT_EQ(SendStrips(p.block, s, recorder.Callback()), !c.expected.empty());
     EXPECT_EQ(recorder.sent, c.expected);
   }
 }
