@@ -338,9 +338,9 @@ void DrawShapesUnderInverse(DeviceState* state, SURFOBJ* surface, const Rect& ar
                           kClassStoredForm) == 0;
     }
     if (!queued) continue;
+    // Its field number stays used: the elements queued after it were numbered past it.
     for (int k = 0; k < t.record_count; ++k)
       PtrArrayDelete(&state->element_queue, QueueIndexOf(state, t.records[k]));
-    if (state->element_count > 0) --state->element_count;
     if (t.type == kShapeLine) {
       InkSurfaceRect(surface, r);
     } else {

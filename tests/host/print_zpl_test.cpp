@@ -306,7 +306,12 @@ TEST(PrintZpl, RecordsOfAOnePageApplicationJobPrintInsideItsLabel) {
                        [&](const std::string& f) { return f.rfind(command, 0) == 0; });
   };
   EXPECT_TRUE(inside("FO96,400")) << stream;
-  EXPECT_TRUE(inside("GFA,4,4,2,")) << stream;
+  // The bitmap's rows of two bytes (the graphic may carry blank rows below them).
+  EXPECT_TRUE(std::any_of(fields.begin(), fields.end(), [](const std::string& f) {
+    if (f.rfind("GFA,", 0) != 0) return false;
+    std::size_t third = f.find(',', f.find(',', 4) + 1);
+    return third != std::string::npos && f.compare(third + 1, 2, "2,") == 0;
+  })) << stream;
   EXPECT_TRUE(inside("FT60,113")) << stream;
   EXPECT_TRUE(inside("FDCARD 42")) << stream;
 }
