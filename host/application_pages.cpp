@@ -68,7 +68,13 @@ class PagePlayer {
  public:
   PagePlayer(const ApplicationHost& host, const JobFile& job, std::size_t page, std::string* error)
       : host_(host), job_(job), page_(job.pages[page]), number_(page), error_(error) {
-    drawn_.assign(page_.items.size(), false);
+    // The label's design: the page's own items, then the fixed part (stored items) of the
+    // pages before it, which a printer that does not keep the page needs again on every label.
+    for (const DrawItem& item : page_.items) items_.push_back(&item);
+    for (std::size_t p = 0; p < page; ++p)
+      for (const DrawItem& item : job.pages[p].items)
+        if (item.stored) items_.push_back(&item);
+    drawn_.assign(items_.size(), false);
   }
 
   bool Play() {
@@ -129,8 +135,8 @@ class PagePlayer {
     const bool variables = std::any_of(entries.begin(), entries.end(),
                                        [](const Entry& e) { return IsVariableKind(e.kind); });
     if (variables) return announced_ ? StoreVariables() : AnnounceVariables();
-    for (std::size_t i = 0; i < page_.items.size(); ++i) {
-      const DrawItem& item = page_.items[i];
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+      const DrawItem& item = *items_[i];
       if (drawn_[i]) continue;
       for (const Entry& entry : entries) {
         if (entry.kind != KindOf(item) || entry.kind == kKindMemoryReset ||
@@ -170,7 +176,7 @@ class PagePlayer {
   }
 
   bool DrawElement(std::size_t index) {
-    const DrawItem& item = page_.items[index];
+    const DrawItem& item = *items_[index];
     std::int32_t rect[4];
     host_.bounds(item, rect);
     // The descriptor and the barcode record carry the place as signed 16-bit words.
@@ -212,6 +218,7 @@ class PagePlayer {
   const JobPage& page_;
   std::size_t number_;
   std::string* error_;
+  std::vector<const DrawItem*> items_;
   std::vector<bool> drawn_;
   bool announced_ = false;
   bool stored_ = false;

@@ -41,7 +41,6 @@ constexpr int kVariableRowPrefix = 107;        // char[32], string slot 2
 constexpr int kVariableRowSuffix = 139;        // char[34], string slot 3
 constexpr int kVariableRowData = 177;          // char[128]
 constexpr int kVariableRowFormat = 313;        // i16
-constexpr int kVariableRowOffsetNumber = 404;  // i32, -1 until numbered
 
 // The rows stored in the table (0 without a table).
 std::int32_t VariableRowCount(const DeviceState* state);
