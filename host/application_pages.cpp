@@ -142,8 +142,9 @@ class PagePlayer {
         if (entry.kind != KindOf(item) || entry.kind == kKindMemoryReset ||
             entry.kind == kKindGraphic || entry.kind == kKindGraphicElement)
           continue;
-        const bool fits = entry.mode == kModeWhole || (entry.mode == kModeStored && item.stored) ||
-                          (entry.mode == kModeNow && !item.stored);
+        const bool fixed = IsFixed(item);
+        const bool fits = entry.mode == kModeWhole || (entry.mode == kModeStored && fixed) ||
+                          (entry.mode == kModeNow && !fixed);
         if (!fits) continue;
         if (!DrawElement(i)) return false;
         drawn_[i] = true;
@@ -175,6 +176,20 @@ class PagePlayer {
     return true;
   }
 
+  // The item goes into the part of the label the printer keeps: marked stored, and not bound to
+  // a variable the driver does not fill in (whose value changes from label to label).
+  bool IsFixed(const DrawItem& item) const {
+    return item.stored && (item.variable == 0 || stored_);
+  }
+
+  // The page's variable with the id, or null.
+  const JobVariable* VariableOf(std::int32_t id) const {
+    if (id == 0) return nullptr;
+    for (const JobVariable& variable : page_.variables)
+      if (variable.id == id) return &variable;
+    return nullptr;
+  }
+
   bool DrawElement(std::size_t index) {
     const DrawItem& item = *items_[index];
     std::int32_t rect[4];
@@ -190,8 +205,16 @@ class PagePlayer {
               &result))
       return false;
     switch (item.kind) {
-      case DrawKind::kText:
-        return result != 1 || host_.draw(item, error_);
+      case DrawKind::kText: {
+        if (result != 1) return true;
+        // A driver that did not take the page's variables cannot fill them in: the text bound
+        // to one is drawn with the variable's value, as the application does for such printers.
+        const JobVariable* bound = stored_ ? nullptr : VariableOf(item.variable);
+        if (!bound) return host_.draw(item, error_);
+        DrawItem valued = item;
+        valued.text = bound->value;
+        return host_.draw(valued, error_);
+      }
       case DrawKind::kRect: {
         if (result != 1) return true;
         std::vector<std::uint8_t> box(kBoxBytes, 0);

@@ -288,6 +288,37 @@ def main(family):
 
 # ---- Shared checks of the family runners ----
 
+def application_variables_check(font, height):
+    """A check of the label application's variables on the model's own settings: a job whose
+    first label draws the label's fixed part (a text and a line marked stored, and a text in
+    `font` bound to a prompted variable) and whose later labels give only the variable's value.
+    Whether or not the printer keeps the fixed part, every label must print the fixed text and its
+    own value of the variable, never the first label's or the text the application drew."""
+    values = ["ALPHA1", "BRAVO2", "CHARLIE3"]
+    fixed = [{"text": "FIXED", "x": 5, "y": 5, "font": font, "height": height, "stored": True},
+             {"line": [5, 15, 60, 15], "width": 0.5, "stored": True},
+             {"text": "ITEM", "x": 5, "y": 20, "font": font, "height": height, "stored": True,
+              "variable": 1}]
+
+    def check(ctx, model, info):
+        if not ctx.has_command(model, 6094):
+            return []
+        job = {"document": "Variables", "application": True,
+               "settings": {"PageWidth": 700, "PageHeight": 400},
+               "pages": [{"variables": [{"id": 1, "name": "ITEM", "value": value}],
+                          "draw": fixed if n == 0 else []} for n, value in enumerate(values)]}
+        labels = ctx.print_labels(model, info, job, "variables")
+        if len(labels) != len(values):
+            return ["variables: %d labels for %d pages" % (len(labels), len(values))]
+        faults = []
+        for label, value in zip(labels, values):
+            texts = sorted(str(t.get("data")).strip() for t in label.texts)
+            if texts != sorted(["FIXED", value]):
+                faults.append("variables: label %s prints %r" % (value, texts))
+        return faults
+    return check
+
+
 def barcode_items_job(dpi, cases=None):
     """A label-application job of the barcode items of barcode_items.py (or the given cases of
     them), one item a label, sized in the model's dots."""

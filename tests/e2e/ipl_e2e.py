@@ -178,7 +178,8 @@ family_e2e.check_job_print = check_job_print
 
 FAMILY = family_e2e.Family("IPL", "families/ipl.ini", model_info, parse, draw,
                            ipl_check.IplError,
-                           checks=[check_text, check_symbologies, check_ribbon_saver],
+                           checks=[family_e2e.application_variables_check("IPL Font 0", 3),
+                                   check_text, check_symbologies, check_ribbon_saver],
                            shapes_only={"rect"})
 
 
