@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "common/definitions/record_fields.h"
 #include "common/definitions/vocabulary.h"
 #include "driver/core/element_queue.h"
+#include "driver/core/job_values.h"
+#include "driver/elements/element_placement.h"
 #include "tests/driver/support/test_job.h"
 
 namespace pella::driver {
@@ -142,6 +145,102 @@ TEST(AddTextElement, ApplicationIdentifierDateFilledByTheFamily) {
     FlushCommandQueue(job.state(), 0xFF, false);
     EXPECT_EQ(job.Output(), std::string(c.data) + "|");
   }
+}
+
+// What each of AddTextElement's inputs makes of the element: one row per input, the element's
+// parameters as the text template writes them.
+TEST(AddTextElement, ParametersOfTheElementByInput) {
+  struct Case {
+    const char* name;
+    std::vector<test::IniKey> definition;  // font keys and constants
+    std::int32_t attributes = 0;
+    std::int32_t kind = 0;       // the descriptor's text kind
+    bool page = false;           // page coordinates
+    bool application = false;    // a label-application job
+    std::int32_t rotation = 0;
+    std::int32_t line_count = 1;
+    std::int32_t height = 10;    // the element's height
+    std::string want;            // Repeated,Flag,x,y,Rot,xThick,yThick,Codepage
+    std::int32_t fnt_enabled = 0;  // the printer's alignments (FntEnabled)
+    std::int32_t font = 1;         // font index: 8 and 9 are the fonts numbered 7 and 8
+  };
+  const std::vector<test::IniKey> kTopPos3 = {{"ConstParams", "FontTopPos", "3"},
+                                              {"Face", "Height", "24"},
+                                              {"Face", "Descent", "4"}};
+  const Case kCases[] = {
+      {"plain: thickness from the font cell and the text", {}, 0, 0, false, false, 0, 1, 10,
+       "T0,0,10,20,0,32,30,-1|"},
+      {"bold and italic", {{"Face", "bBold", "1"}, {"Face", "bItalic", "1"}}, 0, 0, false, false,
+       0, 1, 10, "T0,24,10,20,0,32,30,-1|"},
+      {"scalable", {{"Face", "bVectorFont", "1"}}, 0, 0, false, false, 0, 1, 10,
+       "T0,4,10,20,0,32,30,-1|"},
+      {"bit 15 of the word sign-extends into the top bits", {}, 0x8000, 0, false, false, 0, 1, 10,
+       "T0,-8388608,10,20,0,32,30,-1|"},
+      {"time picture", {}, 0, 1, false, false, 0, 1, 10, "T0,1,10,20,0,32,30,-1|"},
+      {"date picture", {}, 0, 2, false, false, 0, 1, 10, "T0,2,10,20,0,32,30,-1|"},
+      {"RFID read text takes TextRFID", {{"Escapes", "TextRFID", "R{Flag}|"}}, 0, 3, false, false,
+       0, 1, 10, "R64|"},
+      {"RFID data text takes TextRFID", {{"Escapes", "TextRFID", "R{Flag}|"}}, 0, 4, false,
+       false, 0, 1, 10, "R128|"},
+      {"RFID text without a TextRFID template is a text", {}, 0, 3, false, false, 0, 1, 10,
+       "T0,64,10,20,0,32,30,-1|"},
+      {"application job: thickness is the rectangle", {}, 0, 0, false, true, 0, 1, 10,
+       "T0,0,10,20,0,100,10,-1|"},
+      {"application job turned: the rectangle's sides swap", {}, 0, 0, false, true, 1, 1, 10,
+       "T0,0,10,20,1,10,100,-1|"},
+      {"page coordinates, left", {{"ConstParams", "FontTopPos", "1"}}, 0, 0, true, false, 0, 1,
+       10, "T0,0,10,20,0,32,30,-1|"},
+      {"right-aligned where the printer does not: left", {{"ConstParams", "FontTopPos", "1"}},
+       0x8000, 0, true, false, 0, 1, 10, "T0,-8388608,10,20,0,32,30,-1|", 0x4000},
+      {"three lines in font 8: 100/127 of a line", kTopPos3, 0, 0, true, false, 0, 3, 48,
+       "T0,0,10,155,0,32,72,-1|", 0, 9},
+      {"three lines in font 7: whole lines", kTopPos3, 0, 0, true, false, 0, 3, 48,
+       "T0,0,10,176,0,32,72,-1|", 0, 8},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    // Nine fonts of one face: the font numbered n is font index n + 1.
+    std::vector<test::IniKey> keys = {
+        {"ConstParams", "EscapingType", "0"},
+        {"ConstParams", "NumFonts", "9"},
+        {"ConstParams", "NumFontsNoCP", "9"},
+        {"Escapes", "Text", "T{Repeated},{Flag},{x},{y},{Rot},{xThick},{yThick},{Codepage}|"}};
+    for (const char* font : {"Font1", "Font2", "Font3", "Font4", "Font5", "Font6", "Font7",
+                             "Font8"})
+      keys.push_back({"Resolution0", font, "Face,1"});
+    keys.insert(keys.end(), c.definition.begin(), c.definition.end());
+    test::TestJob job(keys);
+    job.Setting(kParamPageWidth, 800);
+    job.Setting(kParamPageHeight, 600);
+    job.state()->page_state = 8;
+    job.state()->job_flags |= kJobInDocument;
+    job.state()->element_descriptor.text_kind = c.kind;
+    job.Constant(kParamFntEnabled, c.fnt_enabled);
+    if (c.application) StoreU16(job.state()->devmode + kDevmodeTrailerMode, 3);
+    const std::string text = "AB";
+    EXPECT_EQ(AddTextElement(job.state(), 10, 20, 100, c.height, c.font, 2, 3, 0, c.rotation,
+                             text.data(), 2, c.page ? 1 : 0, c.attributes, 100, c.line_count),
+              kTextQueued);
+    FlushCommandQueue(job.state(), 0xFF, false);
+    EXPECT_EQ(job.Output(), c.want);
+  }
+}
+
+// A text equal to the one before (font, magnifications, rotation, class, colour, side) is a
+// repeat; a shape drawn between them is not part of the repeat.
+TEST(AddTextElement, RepeatedTextUntilAShapeComesBetween) {
+  TextElementJob job;
+  job.Constant(kParamAdvancedDlg, 0);
+  auto repeated = [&job](std::int32_t x_exp) {
+    job.Add("R", x_exp);
+    return GetJobValue(job.state(), kParamRepeated);
+  };
+  EXPECT_EQ(repeated(1), 0);
+  EXPECT_EQ(repeated(1), 1);
+  EXPECT_EQ(repeated(2), 0);  // another magnification
+  EXPECT_EQ(EmitShapeElement(job.state(), kShapeLine, 0, 0, 50, 2, nullptr), 1);
+  EXPECT_EQ(repeated(2), 0);
+  EXPECT_EQ(repeated(2), 1);
 }
 
 }  // namespace
