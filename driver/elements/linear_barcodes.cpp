@@ -256,7 +256,9 @@ void AddReadableLine(DeviceState* state, const LinearLayout& layout, const Barco
     width = (ean8 ? 25 : 39) * m;
     characters = ean8 ? 4 : id == 3 ? 5 : 6;
     font = ChooseHumanReadableFont(state, width, height, characters, layout.rotation, true);
-    const std::int32_t o = font.remaining / 2;
+    // A font wider than the room leaves a negative remainder: the groups then start at their
+    // modules, never to the left of them, so that they never run into each other.
+    const std::int32_t o = std::max(font.remaining, 0) / 2;
     // Hand-fitted cells of three SATO heads: the later parts a few dots closer.
     const std::int32_t less = printer_type == 1 && m == 2 ? (ean8 ? 2 : 5) : 0;
     if (ean8) {

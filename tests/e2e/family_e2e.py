@@ -288,12 +288,14 @@ def main(family):
 
 # ---- Shared checks of the family runners ----
 
-def application_variables_check(font, height):
+def application_variables_check(font, height, print_labels=None):
     """A check of the label application's variables on the model's own settings: a job whose
     first label draws the label's fixed part (a text and a line marked stored, and a text in
     `font` bound to a prompted variable) and whose later labels give only the variable's value.
     Whether or not the printer keeps the fixed part, every label must print the fixed text and its
-    own value of the variable, never the first label's or the text the application drew."""
+    own value of the variable, never the first label's or the text the application drew.
+    `print_labels` (ctx, model, info, job, name) prints for a family that parses with the job's
+    settings (ctx.print_labels when not given)."""
     values = ["ALPHA1", "BRAVO2", "CHARLIE3"]
     fixed = [{"text": "FIXED", "x": 5, "y": 5, "font": font, "height": height, "stored": True},
              {"line": [5, 15, 60, 15], "width": 0.5, "stored": True},
@@ -307,7 +309,10 @@ def application_variables_check(font, height):
                "settings": {"PageWidth": 700, "PageHeight": 400},
                "pages": [{"variables": [{"id": 1, "name": "ITEM", "value": value}],
                           "draw": fixed if n == 0 else []} for n, value in enumerate(values)]}
-        labels = ctx.print_labels(model, info, job, "variables")
+        if print_labels:
+            labels = print_labels(ctx, model, info, job, "variables")
+        else:
+            labels = ctx.print_labels(model, info, job, "variables")
         if len(labels) != len(values):
             return ["variables: %d labels for %d pages" % (len(labels), len(values))]
         faults = []

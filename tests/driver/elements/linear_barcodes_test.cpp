@@ -249,14 +249,15 @@ TEST(EmitLinearBarcode, ReadableLineOnlyWhereThePrinterDrawsNone) {
   EXPECT_EQ(ReadableLineJob().Emit(8, std::string("\x68\x21\x22\x0C", 4), 1, 1), "<B8><T2,1:AB>");
   // Where the parts go: 2 dots under the 80-dot bars of the barcode at 10,20; Code 128 a
   // quarter of the 200-dot length along; the EAN-13 digit groups at 0, 11 m and 57 m, each
-  // group after the first moved by half the width left over (a 6 x 18-dot line in 39 m = 78
-  // dots leaves -30).
+  // group after the first moved by half the width left over, and never left of its modules: a
+  // 6 x 18-dot line in 39 m = 78 dots leaves -30, which would put the second group over the
+  // first digit.
   const std::vector<test::IniKey> placed = {{"ConstParams", "HumanBC", "0"},
                                             {"Escapes", "Text", "<T{x},{y}:{Data}>"}};
   EXPECT_EQ(ReadableLineJob(placed).Emit(8, std::string("\x68\x21\x22\x0C", 4), 1, 1),
             "<B8><T60,102:AB>");
   EXPECT_EQ(ReadableLineJob(placed).Emit(1, "5901234123457", 1, 1),
-            "<B1><T10,102:5><T17,102:901234><T109,102:123457>");
+            "<B1><T10,102:5><T32,102:901234><T124,102:123457>");
 }
 
 TEST(ChooseHumanReadableFont, FillsTheWidthWithCellsAndSpacing) {
