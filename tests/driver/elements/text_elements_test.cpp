@@ -161,7 +161,6 @@ TEST(AddTextElement, ParametersOfTheElementByInput) {
     std::int32_t line_count = 1;
     std::int32_t height = 10;    // the element's height
     std::string want;            // Repeated,Flag,x,y,Rot,xThick,yThick,Codepage
-    std::int32_t fnt_enabled = 0;  // the printer's alignments (FntEnabled)
     std::int32_t font = 1;         // font index: 8 and 9 are the fonts numbered 7 and 8
   };
   const std::vector<test::IniKey> kTopPos3 = {{"ConstParams", "FontTopPos", "3"},
@@ -190,12 +189,18 @@ TEST(AddTextElement, ParametersOfTheElementByInput) {
        "T0,0,10,20,1,10,100,-1|"},
       {"page coordinates, left", {{"ConstParams", "FontTopPos", "1"}}, 0, 0, true, false, 0, 1,
        10, "T0,0,10,20,0,32,30,-1|"},
-      {"right-aligned where the printer does not: left", {{"ConstParams", "FontTopPos", "1"}},
-       0x8000, 0, true, false, 0, 1, 10, "T0,-8388608,10,20,0,32,30,-1|", 0x4000},
+      {"right-aligned where the printer aligns",
+       {{"ConstParams", "FontTopPos", "1"}, {"TavoInfo", "FntEnabled", "32768"}}, 0x8000, 0, true,
+       false, 0, 1, 10, "T0,-8388608,110,20,0,32,30,-1|"},
+      {"right-aligned where the printer does not: left",
+       {{"ConstParams", "FontTopPos", "1"}, {"TavoInfo", "FntEnabled", "16384"}}, 0x8000, 0, true,
+       false, 0, 1, 10, "T0,-8388608,10,20,0,32,30,-1|"},
+      {"centred", {{"ConstParams", "FontTopPos", "1"}, {"TavoInfo", "FntEnabled", "16384"}},
+       0x4000, 0, true, false, 0, 1, 10, "T0,4194304,60,20,0,32,30,-1|"},
       {"three lines in font 8: 100/127 of a line", kTopPos3, 0, 0, true, false, 0, 3, 48,
-       "T0,0,10,155,0,32,72,-1|", 0, 9},
+       "T0,0,10,155,0,32,72,-1|", 9},
       {"three lines in font 7: whole lines", kTopPos3, 0, 0, true, false, 0, 3, 48,
-       "T0,0,10,176,0,32,72,-1|", 0, 8},
+       "T0,0,10,176,0,32,72,-1|", 8},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -215,7 +220,6 @@ TEST(AddTextElement, ParametersOfTheElementByInput) {
     job.state()->page_state = 8;
     job.state()->job_flags |= kJobInDocument;
     job.state()->element_descriptor.text_kind = c.kind;
-    job.Constant(kParamFntEnabled, c.fnt_enabled);
     if (c.application) StoreU16(job.state()->devmode + kDevmodeTrailerMode, 3);
     const std::string text = "AB";
     EXPECT_EQ(AddTextElement(job.state(), 10, 20, 100, c.height, c.font, 2, 3, 0, c.rotation,
