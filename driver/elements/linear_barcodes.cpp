@@ -133,20 +133,29 @@ constexpr FontCellRow kFontCells[] = {
 // clang-format on
 
 // Font names of the codes: the SATO name, its OKIPOS twin (or null), the PANDUIT name used
-// instead on a SATO type with ConstPar1 set (null: no font then).
+// instead on a SATO type with ConstPar1 set (null: no font then), and the name this system's
+// SBPL definitions give the same resident font (or null).
 struct FontCodeNames {
   const char* name;
   const char* other;
   const char* panduit;
+  const char* family;
 };
 constexpr FontCodeNames kFontCodeNames[] = {
-    {nullptr, nullptr, nullptr},         {"SATO OCR B", "OKIPOS OCR B", "PANDUIT OCR B"},
-    {"SATO M", "OKIPOS M", "PANDUIT M"}, {"SATO S", "OKIPOS S", "PANDUIT S"},
-    {"SATO U", "OKIPOS U", "PANDUIT U"}, {"SATO XM", "OKIPOS XM", nullptr},
-    {"SATO XS", "OKIPOS XS", nullptr},   {"SATO XU", "OKIPOS XU", nullptr},
-    {"OCR-A", nullptr, nullptr},         {"OCR-B", nullptr, nullptr},
-    {"OCRA_12", nullptr, nullptr},       {"OCRB_08", nullptr, nullptr},
-    {"OCRB_12", nullptr, nullptr},       {"Monarch Standard", nullptr, nullptr},
+    {nullptr, nullptr, nullptr, nullptr},
+    {"SATO OCR B", "OKIPOS OCR B", "PANDUIT OCR B", "SBPL OCR-B"},
+    {"SATO M", "OKIPOS M", "PANDUIT M", "SBPL M"},
+    {"SATO S", "OKIPOS S", "PANDUIT S", "SBPL S"},
+    {"SATO U", "OKIPOS U", "PANDUIT U", "SBPL U"},
+    {"SATO XM", "OKIPOS XM", nullptr, "SBPL XM"},
+    {"SATO XS", "OKIPOS XS", nullptr, "SBPL XS"},
+    {"SATO XU", "OKIPOS XU", nullptr, "SBPL XU"},
+    {"OCR-A", nullptr, nullptr, nullptr},
+    {"OCR-B", nullptr, nullptr, nullptr},
+    {"OCRA_12", nullptr, nullptr, nullptr},
+    {"OCRB_08", nullptr, nullptr, nullptr},
+    {"OCRB_12", nullptr, nullptr, nullptr},
+    {"Monarch Standard", nullptr, nullptr, nullptr},
 };
 
 // The 1-based index of the first of the two names the definition has; 0 for neither.
@@ -161,7 +170,8 @@ std::int32_t FontOfCode(DeviceState* state, std::int32_t code) {
   const FontCodeNames& names = kFontCodeNames[code];
   if (IsSatoType(GetJobValue(state, kParamPrinterType)) && GetJobValue(state, kParamConstPar1) != 0)
     return names.panduit ? FindFontByEitherName(state, names.panduit, nullptr) : 0;
-  return FindFontByEitherName(state, names.name, names.other);
+  const std::int32_t index = FindFontByEitherName(state, names.name, names.other);
+  return index != 0 || !names.family ? index : FindFontByEitherName(state, names.family, nullptr);
 }
 
 // One part of a readable line: bytes of the text and the offset along the bars.
@@ -186,9 +196,18 @@ struct LinearLayout {
   bool top_down;
 };
 
-// Adds the readable line of the barcode as text elements under (or over) the bars.
-void AddReadableLine(DeviceState* state, const LinearLayout& layout, const BarcodeRecord& record,
-                     const std::string& data, std::int32_t declared_length) {
+// The readable line the driver draws: its font and its parts, the offset across the bars.
+struct ReadableLine {
+  HumanReadableFont font{};
+  std::vector<ReadablePart> parts;
+  std::int32_t across = 0;
+};
+
+// Plans the readable line of the barcode as text elements under (or over) the bars. False when
+// the symbology has a readable line but the printer has no font the line can be drawn in: the
+// caller refuses the barcode rather than leave the line off.
+bool PlanReadableLine(DeviceState* state, const LinearLayout& layout, const BarcodeRecord& record,
+                      const std::string& data, std::int32_t declared_length, ReadableLine* line) {
   const std::int32_t id = record.barcode_id;
   const std::int32_t m = layout.module;
   const std::int32_t printer_type = GetJobValue(state, kParamPrinterType);
@@ -229,13 +248,19 @@ void AddReadableLine(DeviceState* state, const LinearLayout& layout, const Barco
     case 11:
     case 12:
     case 67: {
-      std::vector<unsigned char> text(data.size() * kCode128BytesPerValue + 1);
-      const std::int32_t n =
-          ConvertCode128Values(text.data(), reinterpret_cast<const unsigned char*>(data.data()),
-                               static_cast<std::int32_t>(data.size()), kNotationDataOnly, id);
-      if (n <= 0) return;
-      parts.push_back({std::string(text.begin(), text.begin() + n), 0});
-      characters = n;
+      // A stream of symbol values shows its data characters; text (option bit 0) is shown as
+      // it is.
+      std::string shown = data;
+      if ((record.option_bits & 1) == 0) {
+        std::vector<unsigned char> text(data.size() * kCode128BytesPerValue + 1);
+        const std::int32_t n =
+            ConvertCode128Values(text.data(), reinterpret_cast<const unsigned char*>(data.data()),
+                                 static_cast<std::int32_t>(data.size()), kNotationDataOnly, id);
+        if (n <= 0) return true;
+        shown.assign(text.begin(), text.begin() + n);
+      }
+      parts.push_back({shown, 0});
+      characters = static_cast<std::int32_t>(shown.size());
       proportional = false;
       break;
     }
@@ -248,7 +273,7 @@ void AddReadableLine(DeviceState* state, const LinearLayout& layout, const Barco
       if (!IsCoderType(printer_type)) across = 0;
       break;
     default:
-      return;
+      return true;
   }
   HumanReadableFont font{};
   if (ean_like) {
@@ -289,14 +314,22 @@ void AddReadableLine(DeviceState* state, const LinearLayout& layout, const Barco
     font = ChooseHumanReadableFont(state, width, height, characters, layout.rotation, proportional);
     parts[0].offset = layout.length / 4;
   }
-  if (font.font_index == 0) return;
-  for (const ReadablePart& part : parts) {
+  if (font.font_index == 0) return false;
+  line->font = font;
+  line->parts = std::move(parts);
+  line->across = across;
+  return true;
+}
+
+// Adds the planned readable line as text elements.
+void AddReadableLine(DeviceState* state, const LinearLayout& layout, const ReadableLine& line) {
+  for (const ReadablePart& part : line.parts) {
     if (part.text.empty()) continue;
-    const Point at = AnchorToPrinter(layout.rect, {part.offset, across + part.down},
+    const Point at = AnchorToPrinter(layout.rect, {part.offset, line.across + part.down},
                                      layout.rotation, layout.top_down);
-    AddTextElement(state, at.x, at.y, 0, 0, font.font_index, font.x_mag, font.y_mag, font.spacing,
-                   layout.rotation, part.text.data(), static_cast<std::int32_t>(part.text.size()),
-                   0, 0, 0, 1);
+    AddTextElement(state, at.x, at.y, 0, 0, line.font.font_index, line.font.x_mag,
+                   line.font.y_mag, line.font.spacing, layout.rotation, part.text.data(),
+                   static_cast<std::int32_t>(part.text.size()), 0, 0, 0, 1);
   }
 }
 
@@ -558,6 +591,18 @@ int EmitLinearBarcode(DeviceState* state, std::int32_t left, std::int32_t top, s
       anchor.x += rotation == 3 ? rect_width - bar_height : -(rect_width - bar_height);
   }
 
+  // The readable line, when the printer does not print this barcode's own: planned before the
+  // barcode goes out, so that a line no font can draw refuses the element instead of being
+  // left off in silence.
+  const std::int32_t human = GetJobValue(state, kParamHumanBC);
+  const bool printer_labels = human == 1 || (human == 2 && id >= 1 && id <= 3) ||
+                              (human == 3 && ((id >= 1 && id <= 4) || (id >= 39 && id <= 46)));
+  const LinearLayout layout{rect, rotation, m, bar_height, length, top_down};
+  ReadableLine line;
+  const bool driver_line = readable && !printer_labels;
+  if (driver_line && !PlanReadableLine(state, layout, record, unshaped, declared_length, &line))
+    return 0;
+
   ResetElementParameters(state);
   const bool send =
       ElementNeedsResend(state, rect, data.data(), static_cast<std::int32_t>(data.size()),
@@ -630,13 +675,8 @@ int EmitLinearBarcode(DeviceState* state, std::int32_t left, std::int32_t top, s
     state->element_data_length = 0;
   }
 
-  // The readable line, when the printer does not print this barcode's own.
-  const std::int32_t human = GetJobValue(state, kParamHumanBC);
-  const bool printer_labels = human == 1 || (human == 2 && id >= 1 && id <= 3) ||
-                              (human == 3 && ((id >= 1 && id <= 4) || (id >= 39 && id <= 46)));
-  if (printer_labels || !readable) return 1;
-  const LinearLayout layout{rect, rotation, m, bar_height, length, top_down};
-  AddReadableLine(state, layout, record, unshaped, declared_length);
+  state->last_barcode_id = id;
+  if (driver_line) AddReadableLine(state, layout, line);
   return 1;
 }
 

@@ -172,7 +172,9 @@ def check_media(ctx, model, info):
 
 FAMILY = family_e2e.Family(
     "cab", "families/cab.ini", model_info, parse, cab_check.draw, cab_check.CabError,
-    checks=(family_e2e.application_variables_check("Monospace 821", 4),
+    checks=(family_e2e.readable_line_check(
+                ["EAN-13", "UPC-A", "Code 128", "Code 39"]),
+            family_e2e.application_variables_check("Monospace 821", 4),
             check_text, check_items, check_symbologies, check_media), shapes_only={"rect"},
     # No inverse field: inverse areas go as graphics (family_e2e.check_inverse_job).
     inverse_as_graphic=True)

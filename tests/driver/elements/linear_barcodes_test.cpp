@@ -260,6 +260,25 @@ TEST(EmitLinearBarcode, ReadableLineOnlyWhereThePrinterDrawsNone) {
             "<B1><T10,102:5><T32,102:901234><T124,102:123457>");
 }
 
+// Code 128 given as text (option bit 0) shows that text; a stream of symbol values its data
+// characters.
+TEST(EmitLinearBarcode, ReadableLineOfCode128Text) {
+  const std::vector<test::IniKey> text = {{"ConstParams", "HumanBC", "0"}};
+  EXPECT_EQ(ReadableLineJob(text).Emit(8, "AB12", 1, 1, 1), "<B8><T1,1:AB12>");
+  EXPECT_EQ(ReadableLineJob(text).Emit(8, std::string("\x68\x21\x22\x0C", 4), 1, 1),
+            "<B8><T2,1:AB>");
+}
+
+// A readable line the printer does not draw and no font of the printer can draw refuses the
+// barcode: nothing is sent, rather than a barcode without the line the application asked for.
+// Without a readable line the same barcode prints.
+TEST(EmitLinearBarcode, ReadableLineWithoutAFontRefusesTheBarcode) {
+  const std::vector<test::IniKey> no_font = {{"ConstParams", "HumanBC", "0"},
+                                             {"Face", "Family", "Other"}};
+  EXPECT_EQ(ReadableLineJob(no_font).Emit(8, "AB12", 1, 1, 1), "refused");
+  EXPECT_EQ(ReadableLineJob(no_font).Emit(8, "AB12", 1, 0, 1), "<B8>");
+}
+
 TEST(ChooseHumanReadableFont, FillsTheWidthWithCellsAndSpacing) {
   ReadableLineJob job;
   const HumanReadableFont font = ChooseHumanReadableFont(job.state(), 100, 20, 2, 0, true);
