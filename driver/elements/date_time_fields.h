@@ -33,6 +33,7 @@ constexpr std::int32_t kVariableFormatTime = 7;
 
 // Bytes of one row of the variable table and the offsets of the fields read here.
 constexpr int kVariableRowSize = 408;
+constexpr int kVariableRowValueSize = 2;       // i16, the declared value length
 constexpr int kVariableRowKind = 4;            // i16
 constexpr int kVariableRowId = 9;              // i16, unaligned
 constexpr int kVariableRowName = 11;           // char[32]

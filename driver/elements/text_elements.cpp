@@ -16,6 +16,7 @@
 #include "driver/core/job_output.h"
 #include "driver/core/job_values.h"
 #include "driver/core/variable_table.h"
+#include "driver/ddi/page_sequencing.h"
 #include "driver/elements/data_escaping.h"
 #include "driver/elements/date_time_fields.h"
 #include "driver/elements/font_text_queue.h"
@@ -205,7 +206,12 @@ void NumberDateTimeOffsets(DeviceState* state) {
   SetJobValue(state, kParamDateTimeOffsetNum, LoadI32(own + kVariableOffsetNumber));
 }
 
-bool BoundVariableText(DeviceState* state, const char* text, std::int32_t length,
+bool RecallsIntoForm(DeviceState* state) {
+  const char* recall = GetTemplateText(state->definition, kTemplateRecallElement);
+  return IsFormMode(state) && recall && *recall;
+}
+
+bool BoundVariableText(DeviceState* state, const char* text, std::int32_t length, int first_slot,
                        std::string* value, bool* expression, std::int32_t* flag) {
   *expression = false;
   const std::int32_t id = state->element_descriptor.variable_id;
@@ -223,7 +229,7 @@ bool BoundVariableText(DeviceState* state, const char* text, std::int32_t length
   if (family == 203) {
     // The prefix, the concatenation and the suffix make the printer's field expression, which
     // becomes the variable's current value.
-    std::string joined(VariableSlotTextAt(state, index, 2));
+    std::string joined(VariableSlotTextAt(state, index, first_slot));
     joined += VariableSlotTextAt(state, index, 4);
     joined += VariableSlotTextAt(state, index, 3);
     std::string built = *value;
@@ -324,7 +330,7 @@ std::int32_t AddTextElement(DeviceState* state, std::int32_t x, std::int32_t y, 
   std::string variable_text;
   bool expression = false;
   const bool from_variable =
-      BoundVariableText(state, text, length, &variable_text, &expression, &flag);
+      BoundVariableText(state, text, length, 2, &variable_text, &expression, &flag);
   if (from_variable) {
     text = variable_text.data();
     length = static_cast<std::int32_t>(variable_text.size());

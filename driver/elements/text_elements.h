@@ -78,11 +78,17 @@ int QueueRecallElement(DeviceState* state, std::int32_t flag);
 void NumberDateTimeOffsets(DeviceState* state);
 // The text of a variable-bound element: the bound variable's current value when it has one
 // (and the text is no export tag), or for an expression variable (kind 321) the printer's field
-// text of families 203 and 209. *expression tells the latter (the text is not escaped then),
-// *flag gets 0x1000000 for an expression on families 203, 209 and 502. False (the element's
-// own text stays) when neither applies.
-bool BoundVariableText(DeviceState* state, const char* text, std::int32_t length,
+// text of families 203 and 209 (on 203 built from string slots first_slot, 4 and 3: 2 for text,
+// 0 for barcodes). *expression tells the latter (the text is not escaped then), *flag gets
+// 0x1000000 for an expression on families 203, 209 and 502. False (the element's own text
+// stays) when neither applies.
+bool BoundVariableText(DeviceState* state, const char* text, std::int32_t length, int first_slot,
                        std::string* value, bool* expression, std::int32_t* flag);
+// QueueRecallElement is where the job's elements go: the job prints into a form stored in the
+// printer and the printer has a RecallElement command (without one the element goes as usual).
+bool RecallsIntoForm(DeviceState* state);
+// The Flag of a barcode written into the stored form.
+constexpr std::int32_t kRecallBarcodeFlag = 304;
 
 // The printer anchor of a text in the printer rectangle; for page coordinates *rotation becomes
 // the absolute rotation (the page's orientation added).

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "common/definitions/vocabulary.h"
 #include "driver/core/element_queue.h"
 #include "driver/core/job_values.h"
+#include "driver/core/variable_table.h"
+#include "driver/elements/date_time_fields.h"
 #include "driver/elements/element_placement.h"
 #include "tests/driver/support/test_job.h"
 
@@ -145,6 +148,129 @@ TEST(AddTextElement, ApplicationIdentifierDateFilledByTheFamily) {
     FlushCommandQueue(job.state(), 0xFF, false);
     EXPECT_EQ(job.Output(), std::string(c.data) + "|");
   }
+}
+
+// Stores the variables of a page as the application declares them: id, kind, value (string slot
+// 1), name and data text; the date/time offsets of the record when given.
+struct TestVariable {
+  std::int32_t id;
+  std::int32_t kind;
+  const char* value;
+  const char* name = "NAME";
+  const char* data = "";
+};
+void StoreVariables(DeviceState* state, const std::vector<TestVariable>& variables) {
+  state->variables.announced = static_cast<std::int32_t>(variables.size());
+  ASSERT_TRUE(AllocVariableTable(state));
+  for (const TestVariable& v : variables) {
+    std::vector<unsigned char> record(kVariableLongForm, 0);
+    StoreU16(record.data(), kVariableLongForm);
+    StoreU16(record.data() + 4, static_cast<std::uint16_t>(v.kind));
+    StoreU16(record.data() + 9, static_cast<std::uint16_t>(v.id));
+    std::memcpy(record.data() + kVariableName.offset, v.name, std::strlen(v.name));
+    std::memcpy(record.data() + kVariableDefault.offset, v.value, std::strlen(v.value));
+    std::memcpy(record.data() + kVariableData.offset, v.data, std::strlen(v.data));
+    ASSERT_TRUE(StoreVariableRecord(state, record.data(), kVariableLongForm));
+  }
+}
+
+// A text bound to a variable prints the variable's value (a label whose page the printer does
+// not keep has no other way to get it); an export tag keeps its text; an expression (kind 321)
+// of family 209 prints its data text, or its name, unescaped and marked for the printer.
+TEST(AddTextElement, BoundVariableGivesTheText) {
+  struct Case {
+    const char* name;
+    std::int32_t family;
+    TestVariable variable;
+    std::int32_t bound;
+    std::string text;
+    std::string want;  // Flag:Data
+  };
+  const Case kCases[] = {
+      {"a prompted variable's value", 0, {4, 310, "AL^PHA"}, 4, "ITEM", "0:AL\\5EPHA|"},
+      {"a variable without a value keeps the text", 0, {4, 310, ""}, 4, "ITEM", "0:ITEM|"},
+      {"another variable's element keeps its text", 0, {4, 310, "ALPHA"}, 5, "ITEM", "0:ITEM|"},
+      {"an unbound element keeps its text", 0, {4, 310, "ALPHA"}, 0, "ITEM", "0:ITEM|"},
+      {"family 209 expression: the data text unescaped", 209,
+       {4, 321, "V", "NAME", "\"A^\"+B"}, 4, "ITEM", "16777216:\"A^\"+B|"},
+      {"family 209 expression without data: the name", 209, {4, 321, "V", "CNT"}, 4, "ITEM",
+       "16777216:CNT|"},
+      {"another family's expression: the value unescaped", 0, {4, 321, "X^Y"}, 4, "ITEM",
+       "0:X^Y|"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    test::TestJob job({{"ConstParams", "EscapingType", "1"},
+                       {"Escapes", "Text", "{Flag}:{Data}|"}});
+    job.Constant(kParamAdvancedDlg, c.family);
+    job.Setting(kParamPageWidth, 800);
+    job.Setting(kParamPageHeight, 600);
+    job.state()->page_state = 8;
+    job.state()->job_flags |= kJobInDocument;
+    StoreVariables(job.state(), {c.variable});
+    job.state()->element_descriptor.variable_id = c.bound;
+    EXPECT_EQ(AddTextElement(job.state(), 10, 20, 100, 10, 1, 1, 1, 0, 0, c.text.data(),
+                             static_cast<std::int32_t>(c.text.size()), 0, 0, 100, 1),
+              kTextQueued);
+    FlushCommandQueue(job.state(), 0xFF, false);
+    EXPECT_EQ(job.Output(), c.want);
+  }
+}
+
+// In export mode only a text that begins with an export tag skips escaping (its tag then names
+// the escaping the other side applies); any other text is escaped as in print.
+TEST(AddTextElement, ExportModeEscapesAllButTaggedText) {
+  TextElementJob job;
+  job.state()->export_mode = 1;
+  EXPECT_EQ(job.Add("a^b"), kTextQueued);
+  EXPECT_EQ(job.Elements(), "10,20,1,1,5:a\\5Eb|");
+  const std::string tagged = std::string("\x1B\x1B#003") + "a^b";
+  EXPECT_EQ(job.Add(tagged), kTextQueued);
+  EXPECT_EQ(job.Elements(), "10,20,1,1,15:" + std::string("\x1B\x1B#009") + "a^bESC001|");
+}
+
+// Clock references (ESC "##" and a variable id) become the clock code of the variable's date
+// picture where the printer takes them (ClkEnabled 0x100), with Flag bit 2.
+TEST(AddTextElement, ClockReferenceBecomesThePrintersClockCode) {
+  for (const char* clock : {"256", "0"}) {
+    SCOPED_TRACE(clock);
+    test::TestJob job({{"ConstParams", "EscapingType", "0"},
+                       {"TavoInfo", "ClkEnabled", clock},
+                       {"Escapes", "Text", "{Flag}:{Data}|"},
+                       {"DatePictures", "NumPictures", "1"},
+                       {"DatePictures", "Picture0", "DD/MM|%d/%m~"}});
+    job.Setting(kParamPageWidth, 800);
+    job.Setting(kParamPageHeight, 600);
+    job.state()->page_state = 8;
+    job.state()->job_flags |= kJobInDocument;
+    StoreVariables(job.state(), {{7, 317, "DD/MM"}});
+    const std::string text = "On \x1B##007.";
+    EXPECT_EQ(AddTextElement(job.state(), 10, 20, 100, 10, 1, 1, 1, 0, 0, text.data(),
+                             static_cast<std::int32_t>(text.size()), 0, 0, 100, 1),
+              kTextQueued);
+    FlushCommandQueue(job.state(), 0xFF, false);
+    EXPECT_EQ(job.Output(), clock[0] == '2' ? "2:On %d/%m~.|" : "0:" + text + "|");
+  }
+}
+
+// Elements bound to variables with date/time offsets number those variables in the order they
+// are first printed; an element without offsets or without a variable gets -1.
+TEST(AddTextElement, DateTimeOffsetNumbers) {
+  TextElementJob job;
+  StoreVariables(job.state(), {{3, 317, "A"}, {5, 317, "B"}});
+  ElementDescriptor& element = job.state()->element_descriptor;
+  auto number = [&](std::int32_t variable, std::int32_t offset) {
+    element.variable_id = variable;
+    element.date_offsets[0] = offset;
+    job.Add("T");
+    job.Elements();
+    return GetJobValue(job.state(), kParamDateTimeOffsetNum);
+  };
+  EXPECT_EQ(number(5, 2), 0);
+  EXPECT_EQ(number(3, 1), 1);
+  EXPECT_EQ(number(5, 3), 0);  // numbered already
+  EXPECT_EQ(number(3, 0), -1);
+  EXPECT_EQ(number(-1, 4), -1);
 }
 
 // What each of AddTextElement's inputs makes of the element: one row per input, the element's
