@@ -21,6 +21,14 @@
 namespace pella::driver {
 namespace {
 
+// An 800 x 600 page in a drawing state of a started document.
+void DrawOnPage(test::TestJob& job) {
+  job.Setting(kParamPageWidth, 800);
+  job.Setting(kParamPageHeight, 600);
+  job.state()->page_state = 8;
+  job.state()->job_flags |= kJobInDocument;
+}
+
 struct TextElementJob : test::TestJob {
   TextElementJob()
       : TestJob({{"ConstParams", "EscapingType", "1"},
@@ -137,10 +145,7 @@ TEST(AddTextElement, ApplicationIdentifierDateFilledByTheFamily) {
     SCOPED_TRACE(c.text);
     test::TestJob job({{"ConstParams", "EscapingType", "0"}, {"Escapes", "Text", "{Data}|"}});
     job.Constant(kParamAdvancedDlg, c.family);
-    job.Setting(kParamPageWidth, 800);
-    job.Setting(kParamPageHeight, 600);
-    job.state()->page_state = 8;
-    job.state()->job_flags |= kJobInDocument;
+    DrawOnPage(job);
     const std::string text = c.text;
     ASSERT_EQ(AddTextElement(job.state(), 10, 20, 100, 10, 1, 1, 1, 0, 0, text.data(),
                              static_cast<std::int32_t>(text.size()), 0, 0, 100, 1),
@@ -203,10 +208,7 @@ TEST(AddTextElement, BoundVariableGivesTheText) {
     test::TestJob job({{"ConstParams", "EscapingType", "1"},
                        {"Escapes", "Text", "{Flag}:{Data}|"}});
     job.Constant(kParamAdvancedDlg, c.family);
-    job.Setting(kParamPageWidth, 800);
-    job.Setting(kParamPageHeight, 600);
-    job.state()->page_state = 8;
-    job.state()->job_flags |= kJobInDocument;
+    DrawOnPage(job);
     StoreVariables(job.state(), {c.variable});
     job.state()->element_descriptor.variable_id = c.bound;
     EXPECT_EQ(AddTextElement(job.state(), 10, 20, 100, 10, 1, 1, 1, 0, 0, c.text.data(),
@@ -239,10 +241,7 @@ TEST(AddTextElement, ClockReferenceBecomesThePrintersClockCode) {
                        {"Escapes", "Text", "{Flag}:{Data}|"},
                        {"DatePictures", "NumPictures", "1"},
                        {"DatePictures", "Picture0", "DD/MM|%d/%m~"}});
-    job.Setting(kParamPageWidth, 800);
-    job.Setting(kParamPageHeight, 600);
-    job.state()->page_state = 8;
-    job.state()->job_flags |= kJobInDocument;
+    DrawOnPage(job);
     StoreVariables(job.state(), {{7, 317, "DD/MM"}});
     const std::string text = "On \x1B##007.";
     EXPECT_EQ(AddTextElement(job.state(), 10, 20, 100, 10, 1, 1, 1, 0, 0, text.data(),
@@ -341,10 +340,7 @@ TEST(AddTextElement, ParametersOfTheElementByInput) {
       keys.push_back({"Resolution0", font, "Face,1"});
     keys.insert(keys.end(), c.definition.begin(), c.definition.end());
     test::TestJob job(keys);
-    job.Setting(kParamPageWidth, 800);
-    job.Setting(kParamPageHeight, 600);
-    job.state()->page_state = 8;
-    job.state()->job_flags |= kJobInDocument;
+    DrawOnPage(job);
     job.state()->element_descriptor.text_kind = c.kind;
     if (c.application) StoreU16(job.state()->devmode + kDevmodeTrailerMode, 3);
     const std::string text = "AB";
