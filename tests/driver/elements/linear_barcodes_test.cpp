@@ -13,6 +13,7 @@
 #include "driver/elements/barcode_elements.h"
 #include "driver/elements/date_time_fields.h"
 #include "tests/driver/support/test_job.h"
+#include "tests/driver/support/test_variables.h"
 
 namespace pella::driver {
 namespace {
@@ -100,8 +101,8 @@ struct BarcodePageJob : test::TestJob {
 
 // Barcode templates that print the data as the printer gets it.
 struct LinearJob : BarcodePageJob {
-  explicit LinearJob(const char* printer_type)
-      : BarcodePageJob({{"Codes", "BarcodeNum", "6"},
+  explicit LinearJob(const char* printer_type, const std::vector<test::IniKey>& more = {})
+      : BarcodePageJob(With(more, {{"Codes", "BarcodeNum", "6"},
                         {"Codes", "Barcode0", "1,0,EAN,0,1,500,0,0,1,10,0"},
                         {"Codes", "Barcode1", "3,0,UPCA,0,1,500,0,0,1,10,0"},
                         {"Codes", "Barcode2", "6,0,C39,0,1,500,0,0,1,10,0"},
@@ -111,7 +112,12 @@ struct LinearJob : BarcodePageJob {
                         {"ConstParams", "PrinterType", printer_type},
                         {"TavoInfo", "BarEnabled", "3"},
                         {"Escapes", "Barcode", "<{ID} {loRat}:{hiRat} f{Flag}"},
-                        {"Escapes", "Barcode2", "|[{Data}]>"}}) {}
+                        {"Escapes", "Barcode2", "|[{Data}]>"}})) {}
+  static std::vector<test::IniKey> With(const std::vector<test::IniKey>& more,
+                                        std::vector<test::IniKey> keys) {
+    keys.insert(keys.end(), more.begin(), more.end());
+    return keys;
+  }
 };
 
 TEST(EmitLinearBarcode, ShapedForThePrinterFamily) {
@@ -220,6 +226,51 @@ TEST(EmitLinearBarcode, BoundVariableGivesTheData) {
   empty.state()->variables.rows = 0;
   job.state()->variables.block = nullptr;
   job.state()->variables.rows = 0;
+}
+
+// A barcode bound to a label variable: the value replaces the data; family 209's expression goes
+// unescaped as its data text; printer type 700 sends the prefix and suffix with the value, once;
+// while a variable field is exported its data is the printer's to fill in (no length check; Code
+// 128 keeps its tag and gets the C12 attribute); a job printed into a stored form writes the
+// barcode into the form (Flag 304).
+TEST(EmitLinearBarcode, BoundVariablesExportAndStoredForms) {
+  struct Case {
+    const char* name;
+    const char* printer_type;
+    std::int32_t family;
+    test::TestVariable variable;
+    int id;
+    std::string data;
+    bool exporting;
+    bool form;
+    std::string want;
+  };
+  const std::string tag = "\x1B\x1B#003";
+  const Case kCases[] = {
+      {"the value", "200", 0, {4, 310, "CODE^1"}, 6, "X", false, false, "<6 1:3 f0|[CODE\\5E1]>"},
+      {"an EAN-13 value that is not 13 digits", "200", 0, {4, 310, "123"}, 1, "5901234123457",
+       false, false, "refused"},
+      {"209 expression: its data text, unescaped", "200", 209,
+       {4, 321, "V", "N", "\"A^\"+B"}, 6, "X", false, false, "<6 1:3 f32768|[\"A^\"+B]>"},
+      {"700: prefix, value and suffix", "700", 0, {4, 310, "MID", "N", "", "(", ")"}, 8, "X",
+       false, false, "<8 1:2 f0|[(MID)]>"},
+      {"exported EAN-13 field: not checked", "200", 0, {4, 310, ""}, 1, tag + "12", true, false,
+       "<1 1:3 f0|[" + tag + "12]>"},
+      {"exported Code 128 field: tagged C12", "200", 0, {4, 310, ""}, 8, tag + "ABC", true, false,
+       "<8 1:2 f0|[\x1B\x1B#009ABCC12003]>"},
+      {"a stored form", "200", 0, {4, 310, "V1"}, 6, "X", false, true, "<R304:V1>"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    LinearJob job(c.printer_type, {{"Escapes", "RecallElement", "<R{Flag}:{Data}>"}});
+    job.Constant(kParamAdvancedDlg, c.family);
+    job.Constant(kParamEscapingType, 1);
+    test::StoreVariables(job.state(), {c.variable});
+    job.state()->element_descriptor.variable_id = c.variable.id;
+    job.state()->export_mode = c.exporting ? 1 : 0;
+    if (c.form) StoreU16(job.state()->form_job + kFormJobFlagsOffset, 1);
+    EXPECT_EQ(job.Emit(c.id, c.data), c.want);
+  }
 }
 
 // A printer whose readable-line font is its "Monarch Standard" (cells 18 x 21) and which labels

@@ -17,6 +17,7 @@
 #include "driver/elements/date_time_fields.h"
 #include "driver/elements/element_placement.h"
 #include "tests/driver/support/test_job.h"
+#include "tests/driver/support/test_variables.h"
 
 namespace pella::driver {
 namespace {
@@ -155,30 +156,6 @@ TEST(AddTextElement, ApplicationIdentifierDateFilledByTheFamily) {
   }
 }
 
-// Stores the variables of a page as the application declares them: id, kind, value (string slot
-// 1), name and data text; the date/time offsets of the record when given.
-struct TestVariable {
-  std::int32_t id;
-  std::int32_t kind;
-  const char* value;
-  const char* name = "NAME";
-  const char* data = "";
-};
-void StoreVariables(DeviceState* state, const std::vector<TestVariable>& variables) {
-  state->variables.announced = static_cast<std::int32_t>(variables.size());
-  ASSERT_TRUE(AllocVariableTable(state));
-  for (const TestVariable& v : variables) {
-    std::vector<unsigned char> record(kVariableLongForm, 0);
-    StoreU16(record.data(), kVariableLongForm);
-    StoreU16(record.data() + 4, static_cast<std::uint16_t>(v.kind));
-    StoreU16(record.data() + 9, static_cast<std::uint16_t>(v.id));
-    std::memcpy(record.data() + kVariableName.offset, v.name, std::strlen(v.name));
-    std::memcpy(record.data() + kVariableDefault.offset, v.value, std::strlen(v.value));
-    std::memcpy(record.data() + kVariableData.offset, v.data, std::strlen(v.data));
-    ASSERT_TRUE(StoreVariableRecord(state, record.data(), kVariableLongForm));
-  }
-}
-
 // A text bound to a variable prints the variable's value (a label whose page the printer does
 // not keep has no other way to get it); an export tag keeps its text; an expression (kind 321)
 // of family 209 prints its data text, or its name, unescaped and marked for the printer.
@@ -186,7 +163,7 @@ TEST(AddTextElement, BoundVariableGivesTheText) {
   struct Case {
     const char* name;
     std::int32_t family;
-    TestVariable variable;
+    test::TestVariable variable;
     std::int32_t bound;
     std::string text;
     std::string want;  // Flag:Data
@@ -209,7 +186,7 @@ TEST(AddTextElement, BoundVariableGivesTheText) {
                        {"Escapes", "Text", "{Flag}:{Data}|"}});
     job.Constant(kParamAdvancedDlg, c.family);
     DrawOnPage(job);
-    StoreVariables(job.state(), {c.variable});
+    test::StoreVariables(job.state(), {c.variable});
     job.state()->element_descriptor.variable_id = c.bound;
     EXPECT_EQ(AddTextElement(job.state(), 10, 20, 100, 10, 1, 1, 1, 0, 0, c.text.data(),
                              static_cast<std::int32_t>(c.text.size()), 0, 0, 100, 1),
@@ -242,7 +219,7 @@ TEST(AddTextElement, ClockReferenceBecomesThePrintersClockCode) {
                        {"DatePictures", "NumPictures", "1"},
                        {"DatePictures", "Picture0", "DD/MM|%d/%m~"}});
     DrawOnPage(job);
-    StoreVariables(job.state(), {{7, 317, "DD/MM"}});
+    test::StoreVariables(job.state(), {{7, 317, "DD/MM"}});
     const std::string text = "On \x1B##007.";
     EXPECT_EQ(AddTextElement(job.state(), 10, 20, 100, 10, 1, 1, 1, 0, 0, text.data(),
                              static_cast<std::int32_t>(text.size()), 0, 0, 100, 1),
@@ -256,7 +233,7 @@ TEST(AddTextElement, ClockReferenceBecomesThePrintersClockCode) {
 // are first printed; an element without offsets or without a variable gets -1.
 TEST(AddTextElement, DateTimeOffsetNumbers) {
   TextElementJob job;
-  StoreVariables(job.state(), {{3, 317, "A"}, {5, 317, "B"}});
+  test::StoreVariables(job.state(), {{3, 317, "A"}, {5, 317, "B"}});
   ElementDescriptor& element = job.state()->element_descriptor;
   auto number = [&](std::int32_t variable, std::int32_t offset) {
     element.variable_id = variable;
