@@ -330,6 +330,22 @@ TEST(EmitLinearBarcode, ReadableLineWithoutAFontRefusesTheBarcode) {
   EXPECT_EQ(ReadableLineJob(no_font).Emit(8, "AB12", 1, 0, 1), "<B8>");
 }
 
+// An exported EAN-13 variable field: the printer fills the digits in, so the readable line's
+// parts refer to their places in the value (SUB, start and count) instead of showing digits.
+TEST(EmitLinearBarcode, ExportedFieldReadableLineRefersToTheValue) {
+  ReadableLineJob job({{"ConstParams", "HumanBC", "0"},
+                       {"Escapes", "Text", "<T:{Data}>"},
+                       {"Escapes", "Barcode", "<B{ID}>"}});
+  test::StoreVariables(job.state(), {{4, 310, "", "N", "", "", "", 13}});
+  job.state()->element_descriptor.variable_id = 4;
+  job.state()->export_mode = 1;
+  const std::string tag = "\x1B\x1B#003ABC";
+  const std::string out = job.Emit(1, tag, 1, 1);
+  EXPECT_EQ(out, "<B1><T:" + std::string("\x1B\x1B#012ABCSUB000001") + "><T:" +
+                     std::string("\x1B\x1B#012ABCSUB001006") + "><T:" +
+                     std::string("\x1B\x1B#012ABCSUB007006") + ">");
+}
+
 TEST(ChooseHumanReadableFont, FillsTheWidthWithCellsAndSpacing) {
   ReadableLineJob job;
   const HumanReadableFont font = ChooseHumanReadableFont(job.state(), 100, 20, 2, 0, true);
