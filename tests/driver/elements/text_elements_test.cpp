@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "common/definitions/definition_fonts.h"
+#include "common/definitions/printer_definition.h"
 #include "common/definitions/record_fields.h"
 #include "common/definitions/vocabulary.h"
 #include "driver/core/element_queue.h"
@@ -264,6 +266,7 @@ TEST(AddTextElement, ParametersOfTheElementByInput) {
     std::int32_t height = 10;    // the element's height
     std::string want;            // Repeated,Flag,x,y,Rot,xThick,yThick,Codepage
     std::int32_t font = 1;         // font index: 8 and 9 are the fonts numbered 7 and 8
+    bool card = false;             // the font is on a memory card (slot 0)
   };
   const std::vector<test::IniKey> kTopPos3 = {{"ConstParams", "FontTopPos", "3"},
                                               {"Face", "Height", "24"},
@@ -285,6 +288,11 @@ TEST(AddTextElement, ParametersOfTheElementByInput) {
        false, 0, 1, 10, "R128|"},
       {"RFID text without a TextRFID template is a text", {}, 0, 3, false, false, 0, 1, 10,
        "T0,64,10,20,0,32,30,-1|"},
+      {"card font takes MCText", {{"Escapes", "MCText", "C{MCID},{Flag}|"}}, 0, 0, false, false,
+       0, 1, 10, "C0,0|", 1, true},
+      {"card font named Unicode(...)",
+       {{"Escapes", "MCText", "C{MCID},{Flag}|"}, {"Face", "Family", "Unicode(Plain)"}}, 0, 0,
+       false, false, 0, 1, 10, "C0,2097152|", 1, true},
       {"application job: thickness is the rectangle", {}, 0, 0, false, true, 0, 1, 10,
        "T0,0,10,20,0,100,10,-1|"},
       {"application job turned: the rectangle's sides swap", {}, 0, 0, false, true, 1, 1, 10,
@@ -319,6 +327,9 @@ TEST(AddTextElement, ParametersOfTheElementByInput) {
     test::TestJob job(keys);
     DrawOnPage(job);
     job.state()->element_descriptor.text_kind = c.kind;
+    if (c.card)
+      const_cast<FontRecord*>(GetFontRecordAt(job.state()->definition, c.font - 1))
+          ->memory_card_slot = 0;
     if (c.application) StoreU16(job.state()->devmode + kDevmodeTrailerMode, 3);
     const std::string text = "AB";
     EXPECT_EQ(AddTextElement(job.state(), 10, 20, 100, c.height, c.font, 2, 3, 0, c.rotation,
