@@ -334,7 +334,7 @@ def check_stored_graphics(ctx, model, info):
 
 FAMILY = family_e2e.Family(
     "SBPL", "families/sbpl.ini", model_info, parse, sbpl_check.draw, sbpl_check.SbplError,
-    checks=(family_e2e.application_variables_check("SBPL M", 2.5),
+    checks=(family_e2e.application_variables_check("SBPL OCR-B", 3),
             family_e2e.readable_line_check(
                 ["EAN-13", "UPC-A", "Code 128", "Code 39"]),
             check_text, check_items, check_symbologies, check_add_ons, check_media, check_output,
