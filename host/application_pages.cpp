@@ -73,7 +73,13 @@ class PagePlayer {
  public:
   PagePlayer(const ApplicationHost& host, const JobFile& job, std::size_t page, std::string* error)
       : host_(host), job_(job), page_(job.pages[page]), number_(page), error_(error) {
-    drawn_.assign(page_.items.size(), false);
+    // The label's design: the page's own items, then the fixed part (stored items) of the
+    // pages before it, which a printer that does not keep the page needs again on every label.
+    for (const DrawItem& item : page_.items) items_.push_back(&item);
+    for (std::size_t p = 0; p < page; ++p)
+      for (const DrawItem& item : job.pages[p].items)
+        if (item.stored) items_.push_back(&item);
+    drawn_.assign(items_.size(), false);
   }
 
   bool Play() {
@@ -133,15 +139,16 @@ class PagePlayer {
     const bool variables = std::any_of(entries.begin(), entries.end(),
                                        [](const Entry& e) { return IsVariableKind(e.kind); });
     if (variables) return announced_ ? StoreVariables() : AnnounceVariables();
-    for (std::size_t i = 0; i < page_.items.size(); ++i) {
-      const DrawItem& item = page_.items[i];
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+      const DrawItem& item = *items_[i];
       if (drawn_[i]) continue;
       for (const Entry& entry : entries) {
         if (entry.kind != KindOf(item) || entry.kind == kKindMemoryReset ||
             entry.kind == kKindGraphic || entry.kind == kKindGraphicElement)
           continue;
-        const bool fits = entry.mode == kModeWhole || (entry.mode == kModeStored && item.stored) ||
-                          (entry.mode == kModeNow && !item.stored);
+        const bool fixed = IsFixed(item);
+        const bool fits = entry.mode == kModeWhole || (entry.mode == kModeStored && fixed) ||
+                          (entry.mode == kModeNow && !fixed);
         if (!fits) continue;
         if (!DrawElement(i)) return false;
         drawn_[i] = true;
@@ -203,8 +210,22 @@ class PagePlayer {
     return true;
   }
 
+  // The item goes into the part of the label the printer keeps: marked stored, and not bound to
+  // a variable the driver does not fill in (whose value changes from label to label).
+  bool IsFixed(const DrawItem& item) const {
+    return item.stored && (item.variable == 0 || stored_);
+  }
+
+  // The page's variable with the id, or null.
+  const JobVariable* VariableOf(std::int32_t id) const {
+    if (id == 0) return nullptr;
+    for (const JobVariable& variable : page_.variables)
+      if (variable.id == id) return &variable;
+    return nullptr;
+  }
+
   bool DrawElement(std::size_t index) {
-    const DrawItem& item = page_.items[index];
+    const DrawItem& item = *items_[index];
     std::int32_t rect[4];
     host_.bounds(item, rect);
     // The descriptor and the barcode record carry the place as signed 16-bit words.
@@ -218,8 +239,16 @@ class PagePlayer {
               &result))
       return false;
     switch (item.kind) {
-      case DrawKind::kText:
-        return result != 1 || host_.draw(item, error_);
+      case DrawKind::kText: {
+        if (result != 1) return true;
+        // A driver that did not take the page's variables cannot fill them in: the text bound
+        // to one is drawn with the variable's value, as the application does for such printers.
+        const JobVariable* bound = stored_ ? nullptr : VariableOf(item.variable);
+        if (!bound) return host_.draw(item, error_);
+        DrawItem valued = item;
+        valued.text = bound->value;
+        return host_.draw(valued, error_);
+      }
       case DrawKind::kRect: {
         if (result != 1) return true;
         std::vector<std::uint8_t> box(kBoxBytes, 0);
@@ -246,6 +275,7 @@ class PagePlayer {
   const JobPage& page_;
   std::size_t number_;
   std::string* error_;
+  std::vector<const DrawItem*> items_;
   std::vector<bool> drawn_;
   bool announced_ = false;
   bool stored_ = false;

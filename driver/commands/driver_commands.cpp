@@ -55,6 +55,8 @@ std::int32_t DrawBoxElement(DeviceState* state, CommandPayload& payload) {
 std::int32_t DrawBarcodeElement(DeviceState* state, CommandPayload& payload) {
   if (!payload.bytes) return -1;
   const Rect& r = state->element_descriptor.rect;
+  // Like every shape: only in a drawing state, never left of or above the printer's origin.
+  if (!PrepareShape(state, kShapeBarcode, r, nullptr)) return -1;
   return EmitBarcodeElement(state, r.left, r.top, r.right, r.bottom, payload.bytes,
                             static_cast<std::size_t>(payload.record_bytes))
              ? 1

@@ -204,6 +204,7 @@ struct DeviceState {
   std::int32_t element_count;                  // other queued elements
   std::int32_t text_element_count;             // text elements of the page
   std::int32_t barcode_element_count;          // barcode elements of the page
+  std::int32_t last_barcode_id;                // the last linear barcode's id (BarcodeID, 163)
   std::int32_t num_elements;                   // NumElements (457)
   unsigned char devmode[kDriverDevmodeBytes];  // the job's merged device mode
   std::int32_t* element_params;                // the 67 element parameters 100-166, on the heap

@@ -77,6 +77,8 @@ bool StoreVariableRecord(DeviceState* state, const unsigned char* record, std::i
   // A field that fills its whole size ends one byte early, so that no reader runs on into the
   // next field.
   for (const VariableTextField& field : kTextFields) row[field.offset + field.size - 1] = 0;
+  // The date/time offset number behind the record: none yet.
+  StoreU32(row + kVariableOffsetNumber, 0xFFFFFFFFu);
   table.current_row = row;
   ++table.rows;
   return true;

@@ -26,6 +26,8 @@ constexpr VariableTextField kVariablePrompt = {75, 32};
 constexpr VariableTextField kVariablePrefix = {107, 32};  // slot 2
 constexpr VariableTextField kVariableSuffix = {139, 34};  // slot 3
 constexpr VariableTextField kVariableData = {177, 128};
+// Behind the record in the row: the i32 date/time offset number, -1 until numbered.
+constexpr int kVariableOffsetNumber = 404;
 
 // A zeroed table of `announced` rows; true also when nothing is announced (no table then).
 // False without memory. The stored count starts at 0.

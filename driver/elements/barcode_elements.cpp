@@ -13,6 +13,7 @@
 #include "driver/elements/data_escaping.h"
 #include "driver/elements/element_placement.h"
 #include "driver/elements/linear_barcodes.h"
+#include "driver/elements/text_elements.h"
 
 namespace pella::driver {
 namespace {
@@ -205,7 +206,12 @@ int EmitBarcodeElement(DeviceState* state, std::int32_t left, std::int32_t top, 
   state->element_data_length = data.length;
   const std::uint32_t flags =
       (state->page_state == kPageStateStoring ? kStoredClass : 0) | kBarcodeClass;
-  if (pdf_template) {
+  // PDF417, QR and DataBar of a job printed into a stored form go into the form.
+  const bool recalled = id == kBarcodePdf417 || id == kBarcodeMicroPdf || id == kBarcodeQr ||
+                        id == kBarcodeMicroQr || id == kBarcodeRss;
+  if (recalled && RecallsIntoForm(state)) {
+    QueueRecallElement(state, kRecallBarcodeFlag);
+  } else if (pdf_template) {
     QueueCommand(state, kTemplatePDF417, flags, nullptr);
   } else {
     QueueCommand(state, kTemplateBarcode, flags, nullptr);

@@ -33,6 +33,7 @@ constexpr std::int32_t kVariableFormatTime = 7;
 
 // Bytes of one row of the variable table and the offsets of the fields read here.
 constexpr int kVariableRowSize = 408;
+constexpr int kVariableRowValueSize = 2;       // i16, the declared value length
 constexpr int kVariableRowKind = 4;            // i16
 constexpr int kVariableRowId = 9;              // i16, unaligned
 constexpr int kVariableRowName = 11;           // char[32]
@@ -41,7 +42,6 @@ constexpr int kVariableRowPrefix = 107;        // char[32], string slot 2
 constexpr int kVariableRowSuffix = 139;        // char[34], string slot 3
 constexpr int kVariableRowData = 177;          // char[128]
 constexpr int kVariableRowFormat = 313;        // i16
-constexpr int kVariableRowOffsetNumber = 404;  // i32, -1 until numbered
 
 // The rows stored in the table (0 without a table).
 std::int32_t VariableRowCount(const DeviceState* state);

@@ -185,22 +185,30 @@ bool IsDrawingState(const DeviceState* state) {
   return state->page_state == 7 || state->page_state == 8 || state->page_state == 11;
 }
 
-int EmitShapeElement(DeviceState* state, std::int32_t type, std::int32_t left, std::int32_t top,
-                     std::int32_t right, std::int32_t bottom, const void* record) {
-  if (!CheckDeviceState(state)) return 0;
+bool PrepareShape(DeviceState* state, std::int32_t type, const Rect& page_rect,
+                  Rect* printer_rect) {
+  if (!CheckDeviceState(state)) return false;
   const std::int32_t printer_type = GetJobValue(state, kParamPrinterType);
-  Rect r{left, top, right, bottom};
+  Rect r = page_rect;
   if (!(type == kShapeErase && (printer_type == 300 || printer_type == 1100)))
     PageRectToPrinter(state, &r);
-  if (r.left < 0 || r.top < 0 || !IsDrawingState(state)) return 0;
+  if (r.left < 0 || r.top < 0 || !IsDrawingState(state)) return false;
+  LastTextRecord& last = state->last_text;
+  last.font_index = last.x_exp = last.y_exp = last.rotation = last.class_flags = 0;
+  if (printer_rect) *printer_rect = r;
+  return true;
+}
+
+int EmitShapeElement(DeviceState* state, std::int32_t type, std::int32_t left, std::int32_t top,
+                     std::int32_t right, std::int32_t bottom, const void* record) {
+  Rect r;
+  if (!PrepareShape(state, type, Rect{left, top, right, bottom}, &r)) return 0;
+  const std::int32_t printer_type = GetJobValue(state, kParamPrinterType);
   const std::uint32_t base = state->page_state == kPageStateStoring ? kStoredClass : 0;
   const Payload payload(type == kShapeBox ? nullptr : record);
   std::int32_t inverse = 0;
   if (type == kShapeInverse && payload.Has(2, 2)) inverse = LoadI16(payload.bytes + 2);
   if (type == kShapeErase) inverse = 1;
-  LastTextRecord& last = state->last_text;
-  last.font_index = last.x_exp = last.y_exp = last.rotation = last.class_flags = 0;
-
   auto start = [&] {
     ResetElementParameters(state);
     SetJobValue(state, kParamx, r.left);

@@ -51,6 +51,14 @@ struct BoxShape {
   std::int32_t rounded;
 };
 
+// The checks every shape and the application's barcodes pass first: the page rectangle turned
+// into the printer's (kept as it is for an erasing inverse area on printer types 300 and 1100)
+// must not start left of or above the printer's origin, and the page must be in a drawing state.
+// When it may be drawn, the repeated-text record is forgotten (a shape comes between two texts)
+// and *printer_rect (if given) holds the printer rectangle.
+bool PrepareShape(DeviceState* state, std::int32_t type, const Rect& page_rect,
+                  Rect* printer_rect);
+
 // Emits a shape over the page rectangle. `record` is the shape's record as its caller has it: a
 // BoxShape for boxes; for lines, inverse areas and ellipses the payload of the application's
 // command (length word first), read only within the length it declares. 1 when the element was

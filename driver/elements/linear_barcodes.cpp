@@ -9,15 +9,19 @@
 #include "common/definitions/override_file.h"
 #include "common/definitions/printer_definition.h"
 #include "common/definitions/vocabulary.h"
+#include "common/util/text.h"
 #include "driver/core/element_queue.h"
 #include "driver/core/job_values.h"
+#include "driver/core/variable_table.h"
 #include "driver/elements/barcode_elements.h"
 #include "driver/elements/code128.h"
 #include "driver/elements/data_escaping.h"
 #include "driver/elements/date_time_fields.h"
 #include "driver/elements/element_placement.h"
 #include "driver/elements/field_tables.h"
+#include "driver/elements/rfid_output.h"
 #include "driver/elements/text_elements.h"
+#include "driver/templates/template_export.h"
 
 namespace pella::driver {
 namespace {
@@ -28,6 +32,18 @@ constexpr std::uint32_t kBarcodeClass = 1;
 // The entry's numbers: the bar height limit, the readable line's offset in modules and its
 // height.
 constexpr int kHeightLimit = 0, kReadableOffset = 2, kReadableHeight = 3;
+
+bool IsTagged(const std::string& data) {
+  return StartsWithExportTag(data.data(), static_cast<std::int32_t>(data.size()));
+}
+
+// Appends an attribute (name and up to two numbers) to the export tag the data begins with.
+void AppendTagAttribute(std::string* data, const char* name, int a, int b) {
+  std::vector<char> buffer(data->size() + 64);
+  const int n = AppendLengthField(buffer.data(), static_cast<int>(buffer.size()), data->data(),
+                                  static_cast<int>(data->size()), name, a, b);
+  if (n > 0) data->assign(buffer.data(), static_cast<std::size_t>(n));
+}
 
 bool IsSatoType(std::int32_t printer_type) {
   return (printer_type >= 1 && printer_type <= 12) || printer_type == 800 || printer_type == 801;
@@ -134,20 +150,29 @@ constexpr FontCellRow kFontCells[] = {
 // clang-format on
 
 // Font names of the codes: the SATO name, its OKIPOS twin (or null), the PANDUIT name used
-// instead on a SATO type with ConstPar1 set (null: no font then).
+// instead on a SATO type with ConstPar1 set (null: no font then), and the name this system's
+// SBPL definitions give the same resident font (or null).
 struct FontCodeNames {
   const char* name;
   const char* other;
   const char* panduit;
+  const char* family;
 };
 constexpr FontCodeNames kFontCodeNames[] = {
-    {nullptr, nullptr, nullptr},         {"SATO OCR B", "OKIPOS OCR B", "PANDUIT OCR B"},
-    {"SATO M", "OKIPOS M", "PANDUIT M"}, {"SATO S", "OKIPOS S", "PANDUIT S"},
-    {"SATO U", "OKIPOS U", "PANDUIT U"}, {"SATO XM", "OKIPOS XM", nullptr},
-    {"SATO XS", "OKIPOS XS", nullptr},   {"SATO XU", "OKIPOS XU", nullptr},
-    {"OCR-A", nullptr, nullptr},         {"OCR-B", nullptr, nullptr},
-    {"OCRA_12", nullptr, nullptr},       {"OCRB_08", nullptr, nullptr},
-    {"OCRB_12", nullptr, nullptr},       {"Monarch Standard", nullptr, nullptr},
+    {nullptr, nullptr, nullptr, nullptr},
+    {"SATO OCR B", "OKIPOS OCR B", "PANDUIT OCR B", "SBPL OCR-B"},
+    {"SATO M", "OKIPOS M", "PANDUIT M", "SBPL M"},
+    {"SATO S", "OKIPOS S", "PANDUIT S", "SBPL S"},
+    {"SATO U", "OKIPOS U", "PANDUIT U", "SBPL U"},
+    {"SATO XM", "OKIPOS XM", nullptr, "SBPL XM"},
+    {"SATO XS", "OKIPOS XS", nullptr, "SBPL XS"},
+    {"SATO XU", "OKIPOS XU", nullptr, "SBPL XU"},
+    {"OCR-A", nullptr, nullptr, nullptr},
+    {"OCR-B", nullptr, nullptr, nullptr},
+    {"OCRA_12", nullptr, nullptr, nullptr},
+    {"OCRB_08", nullptr, nullptr, nullptr},
+    {"OCRB_12", nullptr, nullptr, nullptr},
+    {"Monarch Standard", nullptr, nullptr, nullptr},
 };
 
 // The 1-based index of the first of the two names the definition has; 0 for neither.
@@ -162,7 +187,8 @@ std::int32_t FontOfCode(DeviceState* state, std::int32_t code) {
   const FontCodeNames& names = kFontCodeNames[code];
   if (IsSatoType(GetJobValue(state, kParamPrinterType)) && GetJobValue(state, kParamConstPar1) != 0)
     return names.panduit ? FindFontByEitherName(state, names.panduit, nullptr) : 0;
-  return FindFontByEitherName(state, names.name, names.other);
+  const std::int32_t index = FindFontByEitherName(state, names.name, names.other);
+  return index != 0 || !names.family ? index : FindFontByEitherName(state, names.family, nullptr);
 }
 
 // One part of a readable line: bytes of the text and the offset along the bars.
@@ -187,9 +213,26 @@ struct LinearLayout {
   bool top_down;
 };
 
-// Adds the readable line of the barcode as text elements under (or over) the bars.
-void AddReadableLine(DeviceState* state, const LinearLayout& layout, const BarcodeRecord& record,
-                     const std::string& data, std::int32_t declared_length) {
+// The readable line the driver draws: its font and its parts, the offset across the bars.
+struct ReadableLine {
+  HumanReadableFont font{};
+  std::vector<ReadablePart> parts;
+  std::int32_t across = 0;
+};
+
+// Plans the readable line of the barcode as text elements under (or over) the bars. False when
+// the symbology has a readable line but the printer has no font the line can be drawn in: the
+// caller refuses the barcode rather than leave the line off.
+bool PlanReadableLine(DeviceState* state, const LinearLayout& layout, const BarcodeRecord& record,
+                      const std::string& data, std::int32_t declared_length, ReadableLine* line) {
+  // An exported variable field shows references to the parts of the value the printer fills in.
+  const bool field = IsExportingVariableField(state) && IsTagged(data);
+  auto Digits = [&](std::size_t from, std::size_t to) {
+    if (!field) return pella::driver::Digits(data, from, to);
+    std::string reference = data;
+    AppendTagAttribute(&reference, "SUB", static_cast<int>(from), static_cast<int>(to - from));
+    return reference;
+  };
   const std::int32_t id = record.barcode_id;
   const std::int32_t m = layout.module;
   const std::int32_t printer_type = GetJobValue(state, kParamPrinterType);
@@ -230,13 +273,20 @@ void AddReadableLine(DeviceState* state, const LinearLayout& layout, const Barco
     case 11:
     case 12:
     case 67: {
-      std::vector<unsigned char> text(data.size() * kCode128BytesPerValue + 1);
-      const std::int32_t n =
-          ConvertCode128Values(text.data(), reinterpret_cast<const unsigned char*>(data.data()),
-                               static_cast<std::int32_t>(data.size()), kNotationDataOnly, id);
-      if (n <= 0) return;
-      parts.push_back({std::string(text.begin(), text.begin() + n), 0});
-      characters = n;
+      // A stream of symbol values shows its data characters; text (option bit 0) is shown as
+      // it is.
+      std::string shown = data;
+      if ((record.option_bits & 1) == 0 && !IsExportingPlainVariableField(state)) {
+        std::vector<unsigned char> text(data.size() * kCode128BytesPerValue + 1);
+        const std::int32_t n =
+            ConvertCode128Values(text.data(), reinterpret_cast<const unsigned char*>(data.data()),
+                                 static_cast<std::int32_t>(data.size()), kNotationDataOnly, id);
+        if (n <= 0) return true;
+        shown.assign(text.begin(), text.begin() + n);
+      }
+      parts.push_back({shown, 0});
+      characters = IsExportingVariableField(state) ? declared_length
+                                                   : static_cast<std::int32_t>(shown.size());
       proportional = false;
       break;
     }
@@ -249,7 +299,7 @@ void AddReadableLine(DeviceState* state, const LinearLayout& layout, const Barco
       if (!IsCoderType(printer_type)) across = 0;
       break;
     default:
-      return;
+      return true;
   }
   HumanReadableFont font{};
   if (ean_like) {
@@ -257,24 +307,26 @@ void AddReadableLine(DeviceState* state, const LinearLayout& layout, const Barco
     width = (ean8 ? 25 : 39) * m;
     characters = ean8 ? 4 : id == 3 ? 5 : 6;
     font = ChooseHumanReadableFont(state, width, height, characters, layout.rotation, true);
-    const std::int32_t o = font.remaining / 2;
+    // A font wider than the room leaves a negative remainder: the groups then start at their
+    // modules, never to the left of them, so that they never run into each other.
+    const std::int32_t o = std::max(font.remaining, 0) / 2;
     // Hand-fitted cells of three SATO heads: the later parts a few dots closer.
     const std::int32_t less = printer_type == 1 && m == 2 ? (ean8 ? 2 : 5) : 0;
     if (ean8) {
-      parts = {{Digits(data, 0, 4), 5 * m + o - less}, {Digits(data, 4, 8), 37 * m + o - less}};
+      parts = {{Digits(0, 4), 5 * m + o - less}, {Digits(4, 8), 37 * m + o - less}};
     } else if (id == 3) {
-      parts = {{Digits(data, 0, 1), 0},
-               {Digits(data, 1, 6), 11 * m + o - less},
-               {Digits(data, 6, 11), 57 * m + o - less},
-               {Digits(data, 11, 12), 103 * m + o - less}};
+      parts = {{Digits(0, 1), 0},
+               {Digits(1, 6), 11 * m + o - less},
+               {Digits(6, 11), 57 * m + o - less},
+               {Digits(11, 12), 103 * m + o - less}};
     } else if (id == 4) {
       parts = {{"0", 0},
-               {Digits(data, 0, 6), 11 * m + o - less},
-               {Digits(data, 6, 7), 59 * m + o - less}};
+               {Digits(0, 6), 11 * m + o - less},
+               {Digits(6, 7), 59 * m + o - less}};
     } else {
-      parts = {{Digits(data, 0, 1), 0},
-               {Digits(data, 1, 7), 11 * m + o - less},
-               {Digits(data, 7, 13), 57 * m + o - less}};
+      parts = {{Digits(0, 1), 0},
+               {Digits(1, 7), 11 * m + o - less},
+               {Digits(7, 13), 57 * m + o - less}};
       if (printer_type == 2 && m == 7) {
         parts[0].offset -= 5;
         parts[1].offset -= 10;
@@ -288,14 +340,22 @@ void AddReadableLine(DeviceState* state, const LinearLayout& layout, const Barco
     font = ChooseHumanReadableFont(state, width, height, characters, layout.rotation, proportional);
     parts[0].offset = layout.length / 4;
   }
-  if (font.font_index == 0) return;
-  for (const ReadablePart& part : parts) {
+  if (font.font_index == 0) return false;
+  line->font = font;
+  line->parts = std::move(parts);
+  line->across = across;
+  return true;
+}
+
+// Adds the planned readable line as text elements.
+void AddReadableLine(DeviceState* state, const LinearLayout& layout, const ReadableLine& line) {
+  for (const ReadablePart& part : line.parts) {
     if (part.text.empty()) continue;
-    const Point at = AnchorToPrinter(layout.rect, {part.offset, across + part.down},
+    const Point at = AnchorToPrinter(layout.rect, {part.offset, line.across + part.down},
                                      layout.rotation, layout.top_down);
-    AddTextElement(state, at.x, at.y, 0, 0, font.font_index, font.x_mag, font.y_mag, font.spacing,
-                   layout.rotation, part.text.data(), static_cast<std::int32_t>(part.text.size()),
-                   0, 0, 0, 1);
+    AddTextElement(state, at.x, at.y, 0, 0, line.font.font_index, line.font.x_mag,
+                   line.font.y_mag, line.font.spacing, layout.rotation, part.text.data(),
+                   static_cast<std::int32_t>(part.text.size()), 0, 0, 0, 1);
   }
 }
 
@@ -308,10 +368,6 @@ const unsigned char* BoundVariable(const DeviceState* state) {
 
 std::int32_t VariableKindOf(const unsigned char* row) {
   return static_cast<std::int16_t>(row[kVariableRowKind] | row[kVariableRowKind + 1] << 8);
-}
-
-bool StartsWithExportTag(const std::string& data) {
-  return data.size() > 2 && data[0] == '\x1B' && data[1] == '\x1B' && data[2] == '#';
 }
 
 // The data and Flag the barcode command takes for the element's text kind: a time or date
@@ -338,6 +394,24 @@ void ReplaceFirst(std::string* data, std::string_view from, std::string_view to)
 }
 
 }  // namespace
+
+bool IsExportingVariableField(const DeviceState* state) {
+  return tmpl::IsExportMode(state) && state->element_descriptor.variable_id > 0;
+}
+
+bool IsExportingPlainVariableField(const DeviceState* state) {
+  const std::int32_t kind = state->element_descriptor.text_kind;
+  return IsExportingVariableField(state) && tmpl::ExportKindOf(state) != 1 && kind != 1 &&
+         kind != 2;
+}
+
+std::int32_t CurrentVariableLength(const DeviceState* state, std::int32_t length) {
+  if (!tmpl::IsExportMode(state)) return length;
+  const unsigned char* row =
+      VariableRow(state, FindVariableRecord(state, state->element_descriptor.variable_id));
+  return row ? static_cast<std::int16_t>(row[kVariableRowValueSize] | row[kVariableRowValueSize + 1] << 8)
+             : length;
+}
 
 bool IsAllDigits(const unsigned char* text, std::int32_t length) {
   for (std::int32_t i = 0; i < length; ++i)
@@ -470,24 +544,33 @@ int EmitLinearBarcode(DeviceState* state, std::int32_t left, std::int32_t top, s
   const std::int32_t id = record.barcode_id;
   std::string data(reinterpret_cast<const char*>(record.data),
                    static_cast<std::size_t>(record.data_length));
-  // A bound variable with a value (or an expression) gives the data.
-  if (const unsigned char* variable = BoundVariable(state)) {
-    const std::string_view value = VariableSlotText(state, variable, 1);
-    if ((!StartsWithExportTag(data) && !value.empty()) ||
-        VariableKindOf(variable) == kVariableExpression)
-      data.assign(value);
-  }
+  // A bound variable with a value (or an expression) gives the data; families 203 and 209 send
+  // their field expression as it is.
+  const std::int32_t family = GetJobValue(state, kParamAdvancedDlg);
+  std::string value;
+  bool expression = false;
+  std::int32_t unused_flag = 0;
+  const bool from_variable =
+      BoundVariableText(state, data.data(), static_cast<std::int32_t>(data.size()), 0, &value,
+                        &expression, &unused_flag);
+  if (from_variable) data = value;
+  const bool field_expression = expression && (family == 203 || family == 209);
+  const bool exporting_variable = IsExportingVariableField(state);
+  const bool plain_field = IsExportingPlainVariableField(state);
   // GS1-128 streams carry the FNC1 after the start value, which the printer adds itself. Text
   // (option bit 0) has no start value: none of its characters is taken out.
   if (id == 26 && data.size() >= 2 && (record.option_bits & 1) == 0) data.erase(1, 1);
   const std::string unshaped = data;  // what the readable line shows
-  const std::int32_t declared_length = static_cast<std::int32_t>(data.size());
+  const std::int32_t declared_length =
+      CurrentVariableLength(state, static_cast<std::int32_t>(data.size()));
   const std::int32_t rotation = (EffectiveOrientation(state) + record.rotation) % 4;
   const BarcodeEntry* entry = FindBarcodeById(state->definition, id);
   if (entry == nullptr || entry->kind != 0) return 0;
   const std::int32_t printer_type = GetJobValue(state, kParamPrinterType);
   const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
-  if (CheckLinearData(id, bytes, declared_length, false, printer_type) != kLinearDataOk) return 0;
+  if (CheckLinearData(id, bytes, static_cast<std::int32_t>(data.size()), exporting_variable,
+                      printer_type) != kLinearDataOk)
+    return 0;
   const LinearRatio ratio = ComputeLinearRatio(entry->ratio_preset, record.ratio);
 
   Rect rect{left, top, right, bottom};
@@ -521,11 +604,14 @@ int EmitLinearBarcode(DeviceState* state, std::int32_t left, std::int32_t top, s
   if (sato) {
     if (id == 1 || id == 20 || id == 3 || id == 4) offset.x = 6 * m;
     if (id == 3) data.insert(data.begin(), '0');
-    if (id == 4 || (id >= 13 && id <= 16) || id == 69) {
+    if ((id == 4 && !exporting_variable) || (id >= 13 && id <= 16) || id == 69) {
       if (!data.empty()) data.pop_back();
     }
     if (id == 6 || id == 33) data = "*" + data + "*";
-    if (IsCode128Shaped(id)) {
+    if (IsCode128Shaped(id) && plain_field) {
+      // The printer fills the field in: its data stays, the tag says it is Code 128.
+      AppendTagAttribute(&data, "C12", -1, -1);
+    } else if (IsCode128Shaped(id)) {
       notation = 0;
       // Text (not a stream of symbol values) is made into the values the notation is written
       // from: the notation carries the start and shift codes the printer needs.
@@ -533,8 +619,22 @@ int EmitLinearBarcode(DeviceState* state, std::int32_t left, std::int32_t top, s
     }
     if ((id == 17 || id == 19 || id == 50 || id == 51) && printer_type < 800 && readable)
       offset.y = 7 * m;
-  } else if ((entry->flags & 1) != 0 && (record.option_bits & 1) == 0) {
-    notation = GetJobValue(state, kParamBarEnabled);
+  } else {
+    const bool wanted = (entry->flags & 1) != 0 && (record.option_bits & 1) == 0;
+    if (!wanted || plain_field) {
+      if (wanted && plain_field && IsTagged(data))
+        AppendTagAttribute(&data, "C12", GetJobValue(state, kParamBarEnabled), -1);
+    } else if (printer_type == 700 && from_variable && !expression && !IsTagged(data)) {
+      // The variable's prefix and suffix go with its value, once.
+      const std::int32_t variable = state->element_descriptor.variable_id;
+      const std::int32_t row = FindVariableRecord(state, variable);
+      data = std::string(VariableSlotTextAt(state, row, 2)) + data +
+             std::string(VariableSlotTextAt(state, row, 3));
+      SetVariableSlotText(state, variable, 2, "", 0);
+      SetVariableSlotText(state, variable, 3, "", 0);
+    } else {
+      notation = GetJobValue(state, kParamBarEnabled);
+    }
   }
   if (notation >= 0) {
     std::int32_t count = static_cast<std::int32_t>(data.size());
@@ -556,6 +656,18 @@ int EmitLinearBarcode(DeviceState* state, std::int32_t left, std::int32_t top, s
     if (rotation % 2 == 1 && bar_height < rect_width)
       anchor.x += rotation == 3 ? rect_width - bar_height : -(rect_width - bar_height);
   }
+
+  // The readable line, when the printer does not print this barcode's own: planned before the
+  // barcode goes out, so that a line no font can draw refuses the element instead of being
+  // left off in silence.
+  const std::int32_t human = GetJobValue(state, kParamHumanBC);
+  const bool printer_labels = human == 1 || (human == 2 && id >= 1 && id <= 3) ||
+                              (human == 3 && ((id >= 1 && id <= 4) || (id >= 39 && id <= 46)));
+  const LinearLayout layout{rect, rotation, m, bar_height, length, top_down};
+  ReadableLine line;
+  const bool driver_line = readable && !printer_labels;
+  if (driver_line && !PlanReadableLine(state, layout, record, unshaped, declared_length, &line))
+    return 0;
 
   ResetElementParameters(state);
   const bool send =
@@ -583,6 +695,8 @@ int EmitLinearBarcode(DeviceState* state, std::int32_t left, std::int32_t top, s
                                 GetJobValue(state, kParamHDPIRatio)));
     SetJobValue(state, kParamxThick, rect_width);
     SetJobValue(state, kParamyThick, rect_height);
+    NumberDateTimeOffsets(state);
+    SetElementRfidJobParams(state);
 
     BarcodeRecord flagged = record;
     if (sato && id >= 1 && id <= 3 && readable) flagged.check_word = 1;
@@ -600,13 +714,19 @@ int EmitLinearBarcode(DeviceState* state, std::int32_t left, std::int32_t top, s
       else if (advanced == 213)
         ReplaceFirst(&data, "8008000000000000", "8008[YY][MONTH02][DAY02][H024][MIN][SEC]");
     }
+    // The field expression of families 203 and 209 goes as it was built (on 203 the variable's
+    // current value).
+    if (field_expression) {
+      const std::int32_t row = FindVariableRecord(state, state->element_descriptor.variable_id);
+      if (family == 203) data = std::string(VariableSlotTextAt(state, row, 1));
+    }
     const auto* sent = reinterpret_cast<const unsigned char*>(data.data());
     const std::int32_t sent_length = static_cast<std::int32_t>(data.size());
     std::vector<unsigned char> escaped(
         static_cast<std::size_t>(std::max<std::int64_t>(EscapeCapacityFor(sent_length), 1)));
     std::int32_t n = sent_length;
     std::memcpy(escaped.data(), sent, static_cast<std::size_t>(sent_length));
-    if (!IsExportTagData(state, sent, sent_length)) {
+    if (!field_expression && !IsExportTagData(state, sent, sent_length)) {
       n = EscapeFieldData(state, escaped.data(), sent_length,
                           static_cast<std::int32_t>(escaped.size()), nullptr, id,
                           notation >= 0 ? kFieldNotation : FieldKindOf(id));
@@ -624,19 +744,18 @@ int EmitLinearBarcode(DeviceState* state, std::int32_t left, std::int32_t top, s
     state->element_data_length = n;
     const std::uint32_t flags =
         (state->page_state == kPageStateStoring ? kStoredClass : 0) | kBarcodeClass;
-    QueueCommand(state, kTemplateBarcode, flags, nullptr);
-    QueueCommand(state, kTemplateBarcode2, flags, nullptr);
+    if (RecallsIntoForm(state)) {
+      QueueRecallElement(state, kRecallBarcodeFlag);
+    } else {
+      QueueCommand(state, kTemplateBarcode, flags, nullptr);
+      QueueCommand(state, kTemplateBarcode2, flags, nullptr);
+    }
     state->element_data = nullptr;
     state->element_data_length = 0;
   }
 
-  // The readable line, when the printer does not print this barcode's own.
-  const std::int32_t human = GetJobValue(state, kParamHumanBC);
-  const bool printer_labels = human == 1 || (human == 2 && id >= 1 && id <= 3) ||
-                              (human == 3 && ((id >= 1 && id <= 4) || (id >= 39 && id <= 46)));
-  if (printer_labels || !readable) return 1;
-  const LinearLayout layout{rect, rotation, m, bar_height, length, top_down};
-  AddReadableLine(state, layout, record, unshaped, declared_length);
+  state->last_barcode_id = id;
+  if (driver_line) AddReadableLine(state, layout, line);
   return 1;
 }
 

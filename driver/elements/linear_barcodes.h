@@ -19,6 +19,14 @@ namespace pella::driver {
 int EmitLinearBarcode(DeviceState* state, std::int32_t left, std::int32_t top, std::int32_t right,
                       std::int32_t bottom, const BarcodeRecord& record);
 
+// Export mode is on and the element is bound to a label variable: the printer fills the field
+// in, so its data is not checked against the symbology.
+bool IsExportingVariableField(const DeviceState* state);
+// That, for an export kind other than 1 and a text that is no time or date picture.
+bool IsExportingPlainVariableField(const DeviceState* state);
+// While exporting, the declared value length of the bound variable; else the length given.
+std::int32_t CurrentVariableLength(const DeviceState* state, std::int32_t length);
+
 // Every byte is a digit '0'-'9' (true for no bytes).
 bool IsAllDigits(const unsigned char* text, std::int32_t length);
 

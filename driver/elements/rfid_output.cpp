@@ -30,6 +30,7 @@ namespace {
 // Fields of the RfidJobBlock.
 constexpr int kJobTagId = 2;
 constexpr int kJobOffset = 4;
+constexpr int kJobSize = 4;  // the same word, read as the element's Size
 constexpr int kJobRetryNum = 8;
 constexpr int kJobFlags = 10;  // i32
 constexpr int kJobTagsToStop = 14;
@@ -314,6 +315,18 @@ void EmitRfidReadBack(DeviceState* state) {
   }
   SetJobValue(state, kParamRFIDStoreFormat, format);
   EmitCommand(state, kTemplateRFIDReadStore);
+}
+
+void SetElementRfidJobParams(DeviceState* state) {
+  const unsigned char* job = state->rfid_job;
+  if (LoadU16(job) == 0) return;
+  const std::int32_t tag_id = LoadI16(job + kJobTagId);
+  SetJobValue(state, kParamSize, LoadI16(job + kJobSize));
+  SetJobValue(state, kParamRetryNum, LoadI16(job + kJobRetryNum));
+  SetJobValue(state, kParamRFIDFlags, LoadI32(job + kJobFlags));
+  SetJobValue(state, kParamTagsToStop, LoadI16(job + kJobTagsToStop));
+  SetRfidInfoParam(state, tag_id);
+  SetJobValue(state, kParamRFIDBlockSize, RfidTagBlockSize(state, tag_id));
 }
 
 }  // namespace pella::driver

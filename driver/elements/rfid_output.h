@@ -20,6 +20,9 @@ const RfidTagType* FindRfidTagType(const DeviceState* state, std::int32_t tag_id
 std::int32_t RfidTagBlockSize(const DeviceState* state, std::int32_t tag_id);
 // RFIDInfo = the Flags of the tag type with this id; false (nothing set) when there is none.
 bool SetRfidInfoParam(DeviceState* state, std::int32_t tag_id);
+// The job's RFID settings on a text or barcode element: Size, RetryNum, RFIDFlags and TagsToStop
+// from the RfidJobBlock, RFIDInfo and RFIDBlockSize from its tag type. Nothing without a block.
+void SetElementRfidJobParams(DeviceState* state);
 // The element parameters of one data block: RetryNum, Size, ID, Flag, offset, Locked, RFIDFlags.
 void SetRfidRecordParams(DeviceState* state, const RfidRecord& record);
 // Writes (or, on a later pass of a multi-pass page, queues) one block with the element data set:

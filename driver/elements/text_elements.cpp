@@ -9,14 +9,18 @@
 
 #include "common/definitions/definition_fonts.h"
 #include "common/definitions/printer_definition.h"
+#include "common/definitions/record_fields.h"
 #include "common/definitions/vocabulary.h"
 #include "common/util/text.h"
 #include "driver/core/element_queue.h"
 #include "driver/core/job_output.h"
 #include "driver/core/job_values.h"
+#include "driver/core/variable_table.h"
+#include "driver/ddi/page_sequencing.h"
 #include "driver/elements/data_escaping.h"
 #include "driver/elements/date_time_fields.h"
 #include "driver/elements/font_text_queue.h"
+#include "driver/elements/rfid_output.h"
 #include "driver/templates/template_export.h"
 
 namespace pella::driver {
@@ -40,6 +44,7 @@ constexpr std::int32_t kFlagBold = 0x10;
 constexpr std::int32_t kFlagRfidRead = 0x40;
 constexpr std::int32_t kFlagRfidData = 0x80;
 constexpr std::int32_t kFlagUnicodeCard = 0x200000;
+constexpr std::int32_t kFlagPrinterExpression = 0x1000000;
 constexpr std::uint32_t kAttributeRight = 0x8000;
 constexpr std::uint32_t kAttributeCentre = 0x4000;
 constexpr std::uint32_t kAttributeKeepCodePage = 0x400;
@@ -72,6 +77,33 @@ int CommandHexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
+}
+
+// Extends the export tag at the start of the work buffer with the escaping the printer applies
+// to the field: "UT8" for EscapingType 4, else "ESC" and the type; for a Unicode font then the
+// name of its encoding. False when the tag cannot be extended.
+bool ExtendExportTag(DeviceState* state, const FontRecord& font, std::vector<unsigned char>* work,
+                     std::int32_t size, std::int32_t* length) {
+  const std::int32_t escaping = GetJobValue(state, kParamEscapingType);
+  if (escaping == 0 && !font.unicode) return true;
+  auto* buffer = reinterpret_cast<char*>(work->data());
+  auto append = [&](const char* name, int number) {
+    const int n = AppendLengthField(buffer, size, buffer, *length, name, number, -1);
+    if (n <= 0) return false;
+    *length = n;
+    return true;
+  };
+  if (escaping == 4) {
+    if (!append("UT8", -1)) return false;
+  } else if (escaping != 0 && !append("ESC", escaping)) {
+    return false;
+  }
+  if (font.unicode && escaping != 4) {
+    static constexpr const char* kEncodings[] = {nullptr, "UNI1", "UT8", "UNI2", "UNIS1"};
+    const std::int32_t encoding = font.unicode_encoding;
+    if (encoding >= 1 && encoding <= 4 && !append(kEncodings[encoding], -1)) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -123,6 +155,92 @@ bool DecodePassThroughCommand(const PassThroughMarkers& markers, const char* tex
     out->push_back(content[i]);
   }
   if (!escaped && (out->empty() || out->back() != '\n')) out->push_back('\n');
+  return true;
+}
+
+std::int32_t FindVariableRecord(const DeviceState* state, std::int32_t id) {
+  return id < 0 ? -1 : FindFirstVariableRow(state, id);
+}
+
+bool VariableHasValue(const DeviceState* state, std::int32_t index) {
+  const unsigned char* row = VariableRow(state, index);
+  if (!row) return false;
+  // The declared prefix or suffix, or the value the application gave the variable for this
+  // label: without it the value would never reach a label whose page the printer does not keep.
+  return !VariableRowText(row, kVariableRowPrefix, 32).empty() ||
+         !VariableRowText(row, kVariableRowSuffix, 34).empty() ||
+         !VariableSlotTextAt(state, index, 1).empty();
+}
+
+bool StartsWithExportTag(const char* text, std::int32_t length) {
+  if (!text) return false;
+  const std::string_view t(text, static_cast<std::size_t>(std::max(length, 0)));
+  return t.substr(0, 3) == "\x1B\x1B#" || t.substr(0, 4) == "*\x1B\x1B#";
+}
+
+int QueueRecallElement(DeviceState* state, std::int32_t flag) {
+  SetJobValue(state, kParamFlag, flag);
+  SetJobValue(state, kParamCharNum, state->recall_counter);
+  const int written = EmitCommand(state, kTemplateRecallElement);
+  ++state->recall_counter;
+  return written;
+}
+
+void NumberDateTimeOffsets(DeviceState* state) {
+  const ElementDescriptor& element = state->element_descriptor;
+  if (element.variable_id < 0 || (element.date_offsets[0] == 0 && element.date_offsets[1] == 0 &&
+                                  element.date_offsets[2] == 0)) {
+    SetJobValue(state, kParamDateTimeOffsetNum, -1);
+    return;
+  }
+  std::int32_t highest = -1;
+  unsigned char* own = nullptr;
+  for (std::int32_t i = 0; i < VariableRowCount(state); ++i) {
+    auto* row = const_cast<unsigned char*>(VariableRow(state, i));
+    highest = std::max(highest, LoadI32(row + kVariableOffsetNumber));
+    if (VariableRowIdOf(row) == element.variable_id) own = row;
+  }
+  if (!own) return;
+  if (LoadI32(own + kVariableOffsetNumber) < 0)
+    StoreU32(own + kVariableOffsetNumber, static_cast<std::uint32_t>(highest + 1));
+  SetJobValue(state, kParamDateTimeOffsetNum, LoadI32(own + kVariableOffsetNumber));
+}
+
+bool RecallsIntoForm(DeviceState* state) {
+  const char* recall = GetTemplateText(state->definition, kTemplateRecallElement);
+  return IsFormMode(state) && recall && *recall;
+}
+
+bool BoundVariableText(DeviceState* state, const char* text, std::int32_t length, int first_slot,
+                       std::string* value, bool* expression, std::int32_t* flag) {
+  *expression = false;
+  const std::int32_t id = state->element_descriptor.variable_id;
+  if (id == 0) return false;
+  const std::int32_t index = FindVariableRecord(state, id);
+  const unsigned char* row = VariableRow(state, index);
+  if (!row) return false;
+  const bool is_expression = GetVariableType(state, id) == kVariableExpression;
+  if (!is_expression && (StartsWithExportTag(text, length) || !VariableHasValue(state, index)))
+    return false;
+  value->assign(VariableSlotTextAt(state, index, 1));
+  if (!is_expression) return true;
+  *expression = true;
+  const std::int32_t family = GetJobValue(state, kParamAdvancedDlg);
+  if (family == 203) {
+    // The prefix, the concatenation and the suffix make the printer's field expression, which
+    // becomes the variable's current value.
+    std::string joined(VariableSlotTextAt(state, index, first_slot));
+    joined += VariableSlotTextAt(state, index, 4);
+    joined += VariableSlotTextAt(state, index, 3);
+    std::string built = *value;
+    BuildVariableFieldText(state, joined, &built);
+    SetVariableSlotText(state, id, 1, built.data(), static_cast<std::int32_t>(built.size()));
+    value->assign(VariableSlotTextAt(state, index, 1));
+  } else if (family == 209) {
+    const std::string_view data = VariableRowText(row, kVariableRowData, 128);
+    value->assign(data.empty() ? VariableRowText(row, kVariableRowName, 32) : data);
+  }
+  if (family == 203 || family == 209 || family == 502) *flag |= kFlagPrinterExpression;
   return true;
 }
 
@@ -207,6 +325,17 @@ std::int32_t AddTextElement(DeviceState* state, std::int32_t x, std::int32_t y, 
                         font, printer_rect, line_count);
   if (anchor.x < 0 || anchor.y < 0) return kTextDropped;
 
+  // A text bound to a label variable prints the variable's value.
+  std::int32_t flag = 0;
+  std::string variable_text;
+  bool expression = false;
+  const bool from_variable =
+      BoundVariableText(state, text, length, 2, &variable_text, &expression, &flag);
+  if (from_variable) {
+    text = variable_text.data();
+    length = static_cast<std::int32_t>(variable_text.size());
+  }
+
   // A marked command goes to the printer as it is, in a record of its own without a template.
   const bool pass_through = IsPassThroughEnabled(state);
   PassThroughMarkers markers{};
@@ -241,8 +370,8 @@ std::int32_t AddTextElement(DeviceState* state, std::int32_t x, std::int32_t y, 
   else if (pitch > font.max_pitch)
     pitch = font.max_pitch;
   const std::int32_t kind = state->element_descriptor.text_kind;
-  std::int32_t flag = 0;
   const bool exporting = tmpl::IsExportMode(state);
+  const std::int32_t printer_type = GetJobValue(state, kParamPrinterType);
   switch (kind) {
     case kKindTime:
     case kKindDate: {
@@ -252,7 +381,7 @@ std::int32_t AddTextElement(DeviceState* state, std::int32_t x, std::int32_t y, 
           MapDateTimePicture(pictures,
                              std::string_view(reinterpret_cast<const char*>(work.data()),
                                               static_cast<std::size_t>(length)),
-                             font.unicode != 0);
+                             font.unicode != 0 && !from_variable);
       const auto n = static_cast<std::int32_t>(std::min<std::size_t>(code.size(), size - 1));
       std::memmove(work.data(), code.data(), static_cast<std::size_t>(n));
       length = n;
@@ -273,8 +402,13 @@ std::int32_t AddTextElement(DeviceState* state, std::int32_t x, std::int32_t y, 
           state->rfid_read_pending | state->element_descriptor.rfid_field_type);
       break;
     default: {
-      // Printer characters through the font's code-page table, unless the text is Unicode.
-      const bool keep = font.unicode != 0 || exporting;
+      // Printer characters through the font's code-page table, unless the text is Unicode, an
+      // export tag, or export data the SATO families of export kind 2 map themselves.
+      const bool keep = font.unicode != 0 ||
+                        (exporting && printer_type >= 1 && printer_type <= 12 &&
+                         tmpl::IsExportKind(state, 2)) ||
+                        (exporting && StartsWithExportTag(reinterpret_cast<const char*>(work.data()),
+                                                          length));
       const AnsiToOemMap* map =
           keep ? nullptr : GetAnsiToOemTable(state->definition, font.ansi_to_oem);
       if (map) {
@@ -287,7 +421,12 @@ std::int32_t AddTextElement(DeviceState* state, std::int32_t x, std::int32_t y, 
       break;
     }
   }
-  if (kind == kKindText && !exporting && !keep_unescaped) {
+  const bool export_tag =
+      exporting && StartsWithExportTag(reinterpret_cast<const char*>(work.data()), length);
+  if (kind == kKindText && export_tag) {
+    // The export tag names the escaping the printer's side applies to the field.
+    if (!ExtendExportTag(state, font, &work, size, &length)) return kTextRefused;
+  } else if (kind == kKindText && !expression && !keep_unescaped) {
     // Escaping may make the text longer: the buffer's size bounds it, and data that would not
     // fit is refused rather than cut in the middle of an escape.
     std::int32_t escaped = EscapeElementData(
@@ -352,8 +491,11 @@ std::int32_t AddTextElement(DeviceState* state, std::int32_t x, std::int32_t y, 
   SetJobValue(state, kParamDateTimeOffset1, state->element_descriptor.date_offsets[0]);
   SetJobValue(state, kParamDateTimeOffset2, state->element_descriptor.date_offsets[1]);
   SetJobValue(state, kParamDateTimeOffset3, state->element_descriptor.date_offsets[2]);
+  NumberDateTimeOffsets(state);
   SetJobValue(state, kParamScale, scale);
   SetJobValue(state, kParamLineCount, line_count);
+  SetJobValue(state, kParamBarcodeID, state->last_barcode_id);
+  SetElementRfidJobParams(state);
 
   // Families 202 and 213 fill the date of an (8008) application identifier on the printer.
   const std::int32_t family = GetJobValue(state, kParamAdvancedDlg);
@@ -362,14 +504,19 @@ std::int32_t AddTextElement(DeviceState* state, std::int32_t x, std::int32_t y, 
         reinterpret_cast<char*>(work.data()), length, size - 1, "(8008)000000000000",
         family == 202 ? "(8008)\x02TTUEFPQVWZagh" : "(8008)[YY][MONTH02][DAY02][H024][MIN][SEC]");
 
+  // Clock references of the label's variables become the printer's clock codes.
+  if ((GetJobValue(state, kParamClkEnabled) & 0x100) &&
+      ReplaceClockReferences(state, reinterpret_cast<char*>(work.data()), &length, size,
+                             font.unicode != 0)) {
+    flag |= kFlagDate;
+    SetJobValue(state, kParamFlag, flag);
+  }
+
   state->element_data = reinterpret_cast<const char*>(work.data());
   state->element_data_length = length;
   int queued;
   if (form) {
-    SetJobValue(state, kParamFlag, kStoredFormFlag);
-    SetJobValue(state, kParamCharNum, state->recall_counter);
-    queued = EmitCommand(state, kTemplateRecallElement);
-    ++state->recall_counter;
+    queued = QueueRecallElement(state, kStoredFormFlag);
   } else if (font.memory_card_slot < 0) {
     const char* rfid = GetTemplateText(state->definition, kTemplateTextRFID);
     if ((flag & (kFlagRfidData | kFlagRfidRead)) && rfid && *rfid) {

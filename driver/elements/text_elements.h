@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "driver/core/device_state.h"
@@ -58,6 +59,36 @@ PassThroughMarkers GetPassThroughMarkers(DeviceState* state);
 // most length + 1 bytes.
 bool DecodePassThroughCommand(const PassThroughMarkers& markers, const char* text,
                               std::int32_t length, std::vector<char>* out);
+
+// Index of the first variable row with the id; -1 for a negative id or none.
+std::int32_t FindVariableRecord(const DeviceState* state, std::int32_t id);
+// The row at the index has a value to print: its declared prefix or suffix, or its current
+// value (string slot 1), is not empty. False for an index outside the table.
+bool VariableHasValue(const DeviceState* state, std::int32_t index);
+// The text begins with an export tag: ESC ESC "#" (3 bytes or more) or "*" ESC ESC "#" (4 or
+// more).
+bool StartsWithExportTag(const char* text, std::int32_t length);
+// Writes the element into the stored form the job prints into: Flag = flag, CharNum = the
+// recall counter, the template RecallElement at once; the counter advances. 0 when the command
+// could not be made.
+int QueueRecallElement(DeviceState* state, std::int32_t flag);
+// DateTimeOffsetNum of the element: -1 without a variable or without offsets; else the number
+// of its variable's date/time offsets, given the next free number when it has none yet. Left
+// unset when the variable has no row.
+void NumberDateTimeOffsets(DeviceState* state);
+// The text of a variable-bound element: the bound variable's current value when it has one
+// (and the text is no export tag), or for an expression variable (kind 321) the printer's field
+// text of families 203 and 209 (on 203 built from string slots first_slot, 4 and 3: 2 for text,
+// 0 for barcodes). *expression tells the latter (the text is not escaped then), *flag gets
+// 0x1000000 for an expression on families 203, 209 and 502. False (the element's own text
+// stays) when neither applies.
+bool BoundVariableText(DeviceState* state, const char* text, std::int32_t length, int first_slot,
+                       std::string* value, bool* expression, std::int32_t* flag);
+// QueueRecallElement is where the job's elements go: the job prints into a form stored in the
+// printer and the printer has a RecallElement command (without one the element goes as usual).
+bool RecallsIntoForm(DeviceState* state);
+// The Flag of a barcode written into the stored form.
+constexpr std::int32_t kRecallBarcodeFlag = 304;
 
 // The printer anchor of a text in the printer rectangle; for page coordinates *rotation becomes
 // the absolute rotation (the page's orientation added).

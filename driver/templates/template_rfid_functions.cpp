@@ -248,6 +248,7 @@ void SetEpcFieldNumber(TemplateCall* call, std::int32_t k) {
 }
 
 // The format of a field among the fields the read-back stores (see RfidReadStoreFieldFormat).
+constexpr std::int32_t kStoreFormatsRead = 17;
 std::int32_t RfidReadStoreFormat(const DeviceState* state, std::uint32_t n) {
   const unsigned char* block = state->rfid_read;
   const std::uint32_t fields = LoadU16(block + driver::kRfidReadStoreFields);
@@ -255,8 +256,9 @@ std::int32_t RfidReadStoreFormat(const DeviceState* state, std::uint32_t n) {
   std::int32_t r = -1;
   for (int p = 0; p < 32 && (std::uint64_t{1} << p) <= n; ++p)
     if (fields >> p & 1) ++r;
-  // r = -1 reads the store-field bits themselves; the block holds eight formats.
-  if (r >= driver::kRfidReadStoreFormatCount) return driver::kRfidNoStoreFormat;
+  // r = -1 reads the store-field bits themselves; the template reads up to the seventeenth
+  // format word, all inside the 140-byte block.
+  if (r >= kStoreFormatsRead) return driver::kRfidNoStoreFormat;
   return LoadI16(block + driver::kRfidReadStoreFormats + 2 * r);
 }
 

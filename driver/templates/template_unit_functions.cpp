@@ -372,8 +372,7 @@ void ConvertUnits(TemplateCall* call, bool horizontal, bool rounded) {
     if (!RequireDivisor(call, dpi)) return;
     SetPadded(call, Truncate(dots * 2540.0 / dpi + 0.5), width);
   } else {
-    const std::int32_t pixels = Value(call, horizontal ? kParamHPixPerBox : kParamVPixPerBox);
-    if (!RequireDivisor(call, dpi) || !RequireDivisor(call, pixels)) return;
+    // Box indexes: no division happens when the resolution or the box size is 0 (index 0).
     std::int32_t index = 0, remainder = 0;
     DotsToBoxIndex(call->state, dots, &index, &remainder, horizontal);
     SetPadded(call, index, width);

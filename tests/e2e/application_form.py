@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """The label application end to end: a job walked through the driver's page protocol on a ZPL
-printer that stores a label's fixed part (tests/e2e/jobs/stored-form-printer.ini). The first
-label stores its fixed part (device text, a line, and a text field bound to a variable) once as
-a stored format; both labels recall it with their own value of the variable. The stream must
-store the format once and recall it on each label; the independent renderer's labels must show
-the fixed text and the value read back by OCR (tesseract), and the line where the job drew it.
+printer that stores a label's fixed part (tests/e2e/jobs/stored-form-printer.ini), then on the
+model as it comes, which stores nothing. The first label draws its fixed part (device text, a
+line, and a text field bound to a variable); on the first printer it is stored once as a stored
+format and both labels recall it with their own value of the variable, on the second every label
+is sent whole with its own value. The independent renderer's labels must show the fixed text and
+the value read back by OCR (tesseract), and the line where the job drew it.
 
     application_form.py --host PELLAHOST --work DIR
 
@@ -90,37 +91,47 @@ def main():
     job_path = os.path.join(args.work, "job.json")
     with open(job_path, "w") as out:
         json.dump(job, out)
-    prn = os.path.join(args.work, "job.prn")
     env = dict(os.environ, PELLA_ROOT=os.path.join(args.work, "root"))
     shutil.rmtree(env["PELLA_ROOT"], ignore_errors=True)
     subprocess.run([args.host, "printer", "add", "Stored", "--data-file", PRINTER],
                    check=True, env=env)
-    subprocess.run([args.host, "print", job_path, "--printer", "Stored", "--out", prn],
-                   check=True, env=env)
-    stream = open(prn, "rb").read().decode("latin-1")
     failures = []
-    if stream.count("^DF" + STORED_FORMAT) != 1:
-        failures.append("the format is stored %d times" % stream.count("^DF" + STORED_FORMAT))
-    if stream.count("^XF" + STORED_FORMAT) != len(PAGES):
-        failures.append("%d recalls for %d labels" % (stream.count("^XF" + STORED_FORMAT),
-                                                      len(PAGES)))
-    if "^GF" in stream or "~DG" in stream:
-        failures.append("the stream holds a graphic")
-    rendered = subprocess.run(["node", os.path.join(HERE, "render_zpl.mjs"), "8", prn,
-                               os.path.join(args.work, "label")],
-                              capture_output=True, text=True)
-    report = json.loads(rendered.stdout.splitlines()[0]) if rendered.stdout else {}
-    if rendered.returncode != 0 or "error" in report:
-        failures.append("the renderer failed: %s %s" % (report.get("error"), rendered.stderr))
-        report = {"labels": []}
-    printed = [label for label in report["labels"] if label["png"]]
-    if len(printed) != len(PAGES):
-        failures.append("%d labels printed for %d pages" % (len(printed), len(PAGES)))
-    for n, (label, checks) in enumerate(zip(printed, CHECKS), 1):
-        failures += check_label(Image.open(label["png"]).convert("L"), checks, args.work, n)
+    printed = 0
+    # The printer that stores the fixed part, then the model as it comes (Download 0), which
+    # keeps nothing: the application draws the fixed part again and each label its own value.
+    for name, where in (("stored", ["--printer", "Stored"]), ("plain", ["--model", "PLZ203"])):
+        prn = os.path.join(args.work, name + ".prn")
+        subprocess.run([args.host, "print", job_path, "--out", prn] + where, check=True, env=env)
+        stream = open(prn, "rb").read().decode("latin-1")
+        stored = name == "stored"
+        if stream.count("^DF" + STORED_FORMAT) != (1 if stored else 0):
+            failures.append("%s: the format is stored %d times" % (
+                name, stream.count("^DF" + STORED_FORMAT)))
+        if stream.count("^XF" + STORED_FORMAT) != (len(PAGES) if stored else 0):
+            failures.append("%s: %d recalls for %d labels" % (
+                name, stream.count("^XF" + STORED_FORMAT), len(PAGES)))
+        if not stored and "^FN" in stream:
+            failures.append("plain: a numbered field where no format recalls it")
+        if "^GF" in stream or "~DG" in stream:
+            failures.append("%s: the stream holds a graphic" % name)
+        rendered = subprocess.run(["node", os.path.join(HERE, "render_zpl.mjs"), "8", prn,
+                                   os.path.join(args.work, name)],
+                                  capture_output=True, text=True)
+        report = json.loads(rendered.stdout.splitlines()[0]) if rendered.stdout else {}
+        if rendered.returncode != 0 or "error" in report:
+            failures.append("%s: the renderer failed: %s %s" % (name, report.get("error"),
+                                                                 rendered.stderr))
+            report = {"labels": []}
+        labels = [label for label in report["labels"] if label["png"]]
+        if len(labels) != len(PAGES):
+            failures.append("%s: %d labels printed for %d pages" % (name, len(labels), len(PAGES)))
+        for n, (label, checks) in enumerate(zip(labels, CHECKS), 1):
+            failures += ["%s: %s" % (name, f) for f in check_label(
+                Image.open(label["png"]).convert("L"), checks, args.work, n)]
+        printed += len(labels)
     for failure in failures:
         print("FAIL: " + failure)
-    print("%d labels, %d failures" % (len(printed), len(failures)))
+    print("%d labels, %d failures" % (printed, len(failures)))
     return 1 if failures else 0
 
 

@@ -173,7 +173,10 @@ def check_media(ctx, model, info):
 
 FAMILY = family_e2e.Family(
     "cab", "families/cab.ini", model_info, parse, cab_check.draw, cab_check.CabError,
-    checks=(check_text, check_items, check_symbologies, check_media,
+    checks=(family_e2e.readable_line_check(
+                ["EAN-13", "UPC-A", "Code 128", "Code 39"]),
+            family_e2e.application_variables_check("Monospace 821", 4),
+            check_text, check_items, check_symbologies, check_media,
             hostile_data.family_check("cab", "Monospace 821")),
     shapes_only={"rect"})
 

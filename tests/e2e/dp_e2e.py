@@ -192,7 +192,10 @@ def check_media(ctx, model, info):
 
 FAMILY = family_e2e.Family(
     "Direct Protocol", "families/dp.ini", model_info, parse, dp_check.draw, dp_check.DpError,
-    checks=(check_text, check_items, check_symbologies, check_media,
+    checks=(family_e2e.readable_line_check(
+                ["EAN-13", "UPC-A", "Code 128", "Code 39"]),
+            family_e2e.application_variables_check("Monospace 821 BT", 4),
+            check_text, check_items, check_symbologies, check_media,
             hostile_data.family_check("Direct Protocol", "Monospace 821 BT")),
     shapes_only={"rect"})
 

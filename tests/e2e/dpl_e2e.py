@@ -371,7 +371,10 @@ check_hostile_data = hostile_data.family_check("DPL", "DPL Font 2", print_labels
 
 FAMILY = family_e2e.Family(
     "DPL", "families/dpl.ini", model_info, parse, dpl_check.draw, dpl_check.DplError,
-    checks=[check_text, check_items, check_symbologies, check_code128_values, check_maxicode,
+    checks=[family_e2e.readable_line_check(
+                ["EAN-13", "UPC-A", "Code 128", "Code 39"], print_labels=print_labels),
+            family_e2e.application_variables_check("DPL Font 2", 3, print_labels),
+            check_text, check_items, check_symbologies, check_code128_values, check_maxicode,
             check_peel_off, check_alternate_codes, check_hostile_data],
     shapes_only=["rect"], job_info=job_info, compare=compare, compare_shapes=compare_shapes)
 

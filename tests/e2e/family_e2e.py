@@ -198,6 +198,11 @@ class Context:
                                capture_output=True, text=True, env=self.env(model))
         return "has no command %d" % code not in probe.stderr
 
+    @staticmethod
+    def print_labels_of(ctx, model, info, job, name):
+        """print_labels in the form the shared checks take a family's printing function."""
+        return ctx.print_labels(model, info, job, name)
+
     def print_labels(self, model, info, job, name, extra=()):
         """Prints a job (a dict) on the model as work/<name>-<model>.prn and parses it."""
         path = os.path.join(self.work, "%s-%s.json" % (name, model))
@@ -278,6 +283,81 @@ def main(family):
 
 
 # ---- Shared checks of the family runners ----
+
+def application_variables_check(font, height, print_labels=None):
+    """A check of the label application's variables on the model's own settings: a job whose
+    first label draws the label's fixed part (a text and a line marked stored, and a text in
+    `font` bound to a prompted variable) and whose later labels give only the variable's value.
+    Whether or not the printer keeps the fixed part, every label must print the fixed text and its
+    own value of the variable, never the first label's or the text the application drew.
+    `print_labels` (ctx, model, info, job, name) prints for a family that parses with the job's
+    settings (ctx.print_labels when not given)."""
+    values = ["ALPHA1", "BRAVO2", "CHARLIE3"]
+    fixed = [{"text": "FIXED", "x": 5, "y": 5, "font": font, "height": height, "stored": True},
+             {"line": [5, 15, 60, 15], "width": 0.5, "stored": True},
+             {"text": "ITEM", "x": 5, "y": 20, "font": font, "height": height, "stored": True,
+              "variable": 1}]
+
+    def check(ctx, model, info):
+        if not ctx.has_command(model, 6094):
+            return []
+        job = {"document": "Variables", "application": True,
+               "settings": {"PageWidth": 700, "PageHeight": 400},
+               "pages": [{"variables": [{"id": 1, "name": "ITEM", "value": value}],
+                          "draw": fixed if n == 0 else []} for n, value in enumerate(values)]}
+        labels = (print_labels or Context.print_labels_of)(ctx, model, info, job, "variables")
+        if len(labels) != len(values):
+            return ["variables: %d labels for %d pages" % (len(labels), len(values))]
+        faults = []
+        for label, value in zip(labels, values):
+            texts = sorted(str(t.get("data")).strip() for t in label.texts)
+            if texts != sorted(["FIXED", value]):
+                faults.append("variables: label %s prints %r" % (value, texts))
+        return faults
+    return check
+
+
+# The readable-line cases: (item name, its data, the digits or characters the line must show).
+READABLE_CASES = [("EAN-13", "5901234123457", "5901234123457"),
+                  ("UPC-A", "036000291452", "036000291452"),
+                  ("Code 128", "ABC123", "ABC123"),
+                  ("Code 39", "CODE39", "CODE39")]
+
+
+def readable_line_check(names, print_labels=None, size=(600, 400)):
+    """A check that the readable line the application asks for is printed: one barcode item of
+    each symbology named (of READABLE_CASES) a label, with its line below, in one job. A label
+    passes when the printer draws the line itself (its barcode command says so) or when the
+    driver's texts under the bars, read left to right, spell the digits. `size` is the label in
+    0.1 mm."""
+    cases = [c for c in READABLE_CASES if c[0] in names]
+
+    def check(ctx, model, info):
+        if not ctx.has_command(model, 6094):
+            return []
+        job = {"document": "Readable lines", "application": True,
+               "settings": {"PageWidth": size[0], "PageHeight": size[1]},
+               "pages": [{"draw": [{"barcode": name, "data": data, "x": 5, "y": 5, "w": 45,
+                                    "h": 15, "module": 2, "readable": "below"}]}
+                         for name, data, _ in cases]}
+        labels = (print_labels or Context.print_labels_of)(ctx, model, info, job, "readable")
+        if len(labels) != len(cases):
+            return ["readable: %d labels for %d barcodes" % (len(labels), len(cases))]
+        faults = []
+        for label, (name, _, shown) in zip(labels, cases):
+            barcodes = getattr(label, "barcodes", [])
+            if len(barcodes) != 1:
+                faults.append("readable: %s prints %d barcodes" % (name, len(barcodes)))
+                continue
+            if barcodes[0].get("readable"):
+                continue
+            texts = sorted(label.texts, key=lambda t: (t.get("y", 0), t.get("x", 0)))
+            line = "".join(str(t.get("data")) for t in texts).replace("*", "")
+            if line != shown:
+                faults.append("readable: %s shows %r, not %r" % (name, line, shown))
+        return faults
+    return check
+
 
 def barcode_items_job(dpi, cases=None):
     """A label-application job of the barcode items of barcode_items.py (or the given cases of

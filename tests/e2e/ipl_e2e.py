@@ -178,7 +178,8 @@ check_hostile_data = hostile_data.family_check("IPL", "IPL Font 0")
 
 FAMILY = family_e2e.Family("IPL", "families/ipl.ini", model_info, parse, draw,
                            ipl_check.IplError,
-                           checks=[check_text, check_symbologies, check_ribbon_saver,
+                           checks=[family_e2e.application_variables_check("IPL Font 0", 3),
+                                   check_text, check_symbologies, check_ribbon_saver,
                                    check_hostile_data],
                            shapes_only={"rect"})
 

@@ -188,7 +188,10 @@ def check_text_under_inverse(ctx, model, info):
 FAMILY = family_e2e.Family(
     "MPCL", "families/monarch.ini", model_info, parse, monarch_check.draw,
     monarch_check.MonarchError,
-    checks=[check_text, check_items, check_symbologies, check_rfid, check_escapes,
+    checks=[family_e2e.application_variables_check("Monarch Standard", 3),
+            family_e2e.readable_line_check(
+                ["EAN-13", "UPC-A", "Code 128", "Code 39"], size=(600, 400)),
+            check_text, check_items, check_symbologies, check_rfid, check_escapes,
             check_text_under_inverse,
             hostile_data.family_check("MPCL", "Monarch Standard",
                                       data_of=lambda field: field["data"])],

@@ -340,7 +340,10 @@ check_hostile_data = hostile_data.family_check(
 
 FAMILY = family_e2e.Family(
     "SBPL", "families/sbpl.ini", model_info, parse, sbpl_check.draw, sbpl_check.SbplError,
-    checks=(check_text, check_items, check_symbologies, check_add_ons, check_media, check_output,
+    checks=(family_e2e.application_variables_check("SBPL OCR-B", 3),
+            family_e2e.readable_line_check(
+                ["EAN-13", "UPC-A", "Code 128", "Code 39"]),
+            check_text, check_items, check_symbologies, check_add_ons, check_media, check_output,
             check_options_page, check_stored_graphics, check_hostile_data), shapes_only={"rect"})
 
 if __name__ == "__main__":

@@ -117,25 +117,36 @@ TEST(CommandRecord, OrdinaryJobTakesTheBytesAsRawData) {
 }
 
 // A PDF417 record at the element descriptor's rectangle goes out through the model's template.
+// A job whose definition prints PDF417 records, on a 400 x 600 page in a drawing state.
+struct BarcodeCommandJob : CommandJob {
+  BarcodeCommandJob()
+      : CommandJob({{"Codes", "BarcodeNum", "1"},
+                    {"Codes", "Barcode0", "22,0,PDF,2,4,3,6,1,100,0"},
+                    {"Escapes", "PDF417",
+                     "<P{ID} {x},{y} {width}x{height} {xExp}/{yExp} s{PDFsecurity} c{PDFcolumns} "
+                     "r{PDFrows} [{Data}]>"}}) {
+    Setting(kParamPageWidth, 400);
+    Setting(kParamPageHeight, 600);
+    Setting(kParamOrientation, 0);
+    state()->page_state = 8;
+    state()->job_flags |= kJobInDocument;
+    state()->element_descriptor.rect = {10, 20, 110, 120};
+  }
+  // Sends the PDF417 record of HELLO; the record's result.
+  int SendRecord() {
+    const std::string data = "HELLO";
+    std::vector<std::uint8_t> record =
+        CommandRecord(6097, 84, {{2, 22}, {4, 3}, {6, 4}, {8, 2}, {10, 5}, {12, 10}, {82, 5}});
+    record.insert(record.end(), data.begin(), data.end());
+    PutWord(record, 0, static_cast<int>(record.size()));
+    PutWord(record, 6, 85);  // the record's kind (PDF417), not a length
+    return Result(record);
+  }
+};
+
 TEST(CommandRecord, BarcodeRecordReachesThePrinter) {
-  CommandJob job({{"Codes", "BarcodeNum", "1"},
-                  {"Codes", "Barcode0", "22,0,PDF,2,4,3,6,1,100,0"},
-                  {"Escapes", "PDF417",
-                   "<P{ID} {x},{y} {width}x{height} {xExp}/{yExp} s{PDFsecurity} c{PDFcolumns} "
-                   "r{PDFrows} [{Data}]>"}});
-  job.Setting(kParamPageWidth, 400);
-  job.Setting(kParamPageHeight, 600);
-  job.Setting(kParamOrientation, 0);
-  job.state()->page_state = 8;
-  job.state()->job_flags |= kJobInDocument;
-  job.state()->element_descriptor.rect = {10, 20, 110, 120};
-  const std::string data = "HELLO";
-  std::vector<std::uint8_t> record =
-      CommandRecord(6097, 84, {{2, 22}, {4, 3}, {6, 4}, {8, 2}, {10, 5}, {12, 10}, {82, 5}});
-  record.insert(record.end(), data.begin(), data.end());
-  PutWord(record, 0, static_cast<int>(record.size()));
-  PutWord(record, 6, 85);  // the record's kind (PDF417), not a length
-  EXPECT_EQ(job.Result(record), 1);
+  BarcodeCommandJob job;
+  EXPECT_EQ(job.SendRecord(), 1);
   FlushCommandQueue(job.state(), 0xFF, false);
   EXPECT_EQ(job.Output(), "<P22 10,20 100x100 3/4 s2 c5 r10 [HELLO]>");
 
@@ -143,6 +154,30 @@ TEST(CommandRecord, BarcodeRecordReachesThePrinter) {
   CommandJob cut = CommandJob();
   std::vector<std::uint8_t> short_record = CommandRecord(6097, 20, {{2, 22}});
   EXPECT_EQ(cut.Result(short_record), -1);
+}
+
+// A barcode passes the checks of every shape: outside a drawing state, or with its place left of
+// the printer's origin, it is refused; a barcode comes between two texts, so the second
+// text is no repeat of the first.
+TEST(CommandRecord, BarcodeRecordPassesTheShapeChecks) {
+  {
+    BarcodeCommandJob job;
+    job.state()->page_state = 5;
+    EXPECT_EQ(job.SendRecord(), -1);
+  }
+  {
+    BarcodeCommandJob job;
+    // A head narrower than the page, the page centred on it: the place starts left of the head.
+    job.Constant(kParamMaxWidth, 100);
+    job.Constant(kParamPageOffset, 2);
+    EXPECT_EQ(job.SendRecord(), -1);
+  }
+  BarcodeCommandJob job;
+  job.state()->last_text = {1, 1, 1, 0, 2, 0, 0};
+  EXPECT_EQ(job.SendRecord(), 1);
+  EXPECT_EQ(job.state()->last_text.font_index, 0);
+  FlushCommandQueue(job.state(), 0xFF, false);
+  EXPECT_EQ(job.Output(), "<P22 10,20 100x100 3/4 s2 c5 r10 [HELLO]>");
 }
 
 }  // namespace

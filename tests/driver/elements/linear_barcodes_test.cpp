@@ -13,6 +13,7 @@
 #include "driver/elements/barcode_elements.h"
 #include "driver/elements/date_time_fields.h"
 #include "tests/driver/support/test_job.h"
+#include "tests/driver/support/test_variables.h"
 
 namespace pella::driver {
 namespace {
@@ -100,8 +101,8 @@ struct BarcodePageJob : test::TestJob {
 
 // Barcode templates that print the data as the printer gets it.
 struct LinearJob : BarcodePageJob {
-  explicit LinearJob(const char* printer_type)
-      : BarcodePageJob({{"Codes", "BarcodeNum", "6"},
+  explicit LinearJob(const char* printer_type, const std::vector<test::IniKey>& more = {})
+      : BarcodePageJob(With(more, {{"Codes", "BarcodeNum", "6"},
                         {"Codes", "Barcode0", "1,0,EAN,0,1,500,0,0,1,10,0"},
                         {"Codes", "Barcode1", "3,0,UPCA,0,1,500,0,0,1,10,0"},
                         {"Codes", "Barcode2", "6,0,C39,0,1,500,0,0,1,10,0"},
@@ -111,7 +112,12 @@ struct LinearJob : BarcodePageJob {
                         {"ConstParams", "PrinterType", printer_type},
                         {"TavoInfo", "BarEnabled", "3"},
                         {"Escapes", "Barcode", "<{ID} {loRat}:{hiRat} f{Flag}"},
-                        {"Escapes", "Barcode2", "|[{Data}]>"}}) {}
+                        {"Escapes", "Barcode2", "|[{Data}]>"}})) {}
+  static std::vector<test::IniKey> With(const std::vector<test::IniKey>& more,
+                                        std::vector<test::IniKey> keys) {
+    keys.insert(keys.end(), more.begin(), more.end());
+    return keys;
+  }
 };
 
 TEST(EmitLinearBarcode, ShapedForThePrinterFamily) {
@@ -222,6 +228,51 @@ TEST(EmitLinearBarcode, BoundVariableGivesTheData) {
   job.state()->variables.rows = 0;
 }
 
+// A barcode bound to a label variable: the value replaces the data; family 209's expression goes
+// unescaped as its data text; printer type 700 sends the prefix and suffix with the value, once;
+// while a variable field is exported its data is the printer's to fill in (no length check; Code
+// 128 keeps its tag and gets the C12 attribute); a job printed into a stored form writes the
+// barcode into the form (Flag 304).
+TEST(EmitLinearBarcode, BoundVariablesExportAndStoredForms) {
+  struct Case {
+    const char* name;
+    const char* printer_type;
+    std::int32_t family;
+    test::TestVariable variable;
+    int id;
+    std::string data;
+    bool exporting;
+    bool form;
+    std::string want;
+  };
+  const std::string tag = "\x1B\x1B#003";
+  const Case kCases[] = {
+      {"the value", "200", 0, {4, 310, "CODE^1"}, 6, "X", false, false, "<6 1:3 f0|[CODE\\5E1]>"},
+      {"an EAN-13 value that is not 13 digits", "200", 0, {4, 310, "123"}, 1, "5901234123457",
+       false, false, "refused"},
+      {"209 expression: its data text, unescaped", "200", 209,
+       {4, 321, "V", "N", "\"A^\"+B"}, 6, "X", false, false, "<6 1:3 f32768|[\"A^\"+B]>"},
+      {"700: prefix, value and suffix", "700", 0, {4, 310, "MID", "N", "", "(", ")"}, 8, "X",
+       false, false, "<8 1:2 f0|[(MID)]>"},
+      {"exported EAN-13 field: not checked", "200", 0, {4, 310, ""}, 1, tag + "12", true, false,
+       "<1 1:3 f0|[" + tag + "12]>"},
+      {"exported Code 128 field: tagged C12", "200", 0, {4, 310, ""}, 8, tag + "ABC", true, false,
+       "<8 1:2 f0|[\x1B\x1B#009ABCC12003]>"},
+      {"a stored form", "200", 0, {4, 310, "V1"}, 6, "X", false, true, "<R304:V1>"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    LinearJob job(c.printer_type, {{"Escapes", "RecallElement", "<R{Flag}:{Data}>"}});
+    job.Constant(kParamAdvancedDlg, c.family);
+    job.Constant(kParamEscapingType, 1);
+    test::StoreVariables(job.state(), {c.variable});
+    job.state()->element_descriptor.variable_id = c.variable.id;
+    job.state()->export_mode = c.exporting ? 1 : 0;
+    if (c.form) StoreU16(job.state()->form_job + kFormJobFlagsOffset, 1);
+    EXPECT_EQ(job.Emit(c.id, c.data), c.want);
+  }
+}
+
 // A printer whose readable-line font is its "Monarch Standard" (cells 18 x 21) and which labels
 // only EAN and UPC-A itself (HumanBC 2).
 struct ReadableLineJob : BarcodePageJob {
@@ -249,14 +300,50 @@ TEST(EmitLinearBarcode, ReadableLineOnlyWhereThePrinterDrawsNone) {
   EXPECT_EQ(ReadableLineJob().Emit(8, std::string("\x68\x21\x22\x0C", 4), 1, 1), "<B8><T2,1:AB>");
   // Where the parts go: 2 dots under the 80-dot bars of the barcode at 10,20; Code 128 a
   // quarter of the 200-dot length along; the EAN-13 digit groups at 0, 11 m and 57 m, each
-  // group after the first moved by half the width left over (a 6 x 18-dot line in 39 m = 78
-  // dots leaves -30).
+  // group after the first moved by half the width left over, and never left of its modules: a
+  // 6 x 18-dot line in 39 m = 78 dots leaves -30, which would put the second group over the
+  // first digit.
   const std::vector<test::IniKey> placed = {{"ConstParams", "HumanBC", "0"},
                                             {"Escapes", "Text", "<T{x},{y}:{Data}>"}};
   EXPECT_EQ(ReadableLineJob(placed).Emit(8, std::string("\x68\x21\x22\x0C", 4), 1, 1),
             "<B8><T60,102:AB>");
   EXPECT_EQ(ReadableLineJob(placed).Emit(1, "5901234123457", 1, 1),
-            "<B1><T10,102:5><T17,102:901234><T109,102:123457>");
+            "<B1><T10,102:5><T32,102:901234><T124,102:123457>");
+}
+
+// Code 128 given as text (option bit 0) shows that text; a stream of symbol values its data
+// characters.
+TEST(EmitLinearBarcode, ReadableLineOfCode128Text) {
+  const std::vector<test::IniKey> text = {{"ConstParams", "HumanBC", "0"}};
+  EXPECT_EQ(ReadableLineJob(text).Emit(8, "AB12", 1, 1, 1), "<B8><T1,1:AB12>");
+  EXPECT_EQ(ReadableLineJob(text).Emit(8, std::string("\x68\x21\x22\x0C", 4), 1, 1),
+            "<B8><T2,1:AB>");
+}
+
+// A readable line the printer does not draw and no font of the printer can draw refuses the
+// barcode: nothing is sent, rather than a barcode without the line the application asked for.
+// Without a readable line the same barcode prints.
+TEST(EmitLinearBarcode, ReadableLineWithoutAFontRefusesTheBarcode) {
+  const std::vector<test::IniKey> no_font = {{"ConstParams", "HumanBC", "0"},
+                                             {"Face", "Family", "Other"}};
+  EXPECT_EQ(ReadableLineJob(no_font).Emit(8, "AB12", 1, 1, 1), "refused");
+  EXPECT_EQ(ReadableLineJob(no_font).Emit(8, "AB12", 1, 0, 1), "<B8>");
+}
+
+// An exported EAN-13 variable field: the printer fills the digits in, so the readable line's
+// parts refer to their places in the value (SUB, start and count) instead of showing digits.
+TEST(EmitLinearBarcode, ExportedFieldReadableLineRefersToTheValue) {
+  ReadableLineJob job({{"ConstParams", "HumanBC", "0"},
+                       {"Escapes", "Text", "<T:{Data}>"},
+                       {"Escapes", "Barcode", "<B{ID}>"}});
+  test::StoreVariables(job.state(), {{4, 310, "", "N", "", "", "", 13}});
+  job.state()->element_descriptor.variable_id = 4;
+  job.state()->export_mode = 1;
+  const std::string tag = "\x1B\x1B#003ABC";
+  const std::string out = job.Emit(1, tag, 1, 1);
+  EXPECT_EQ(out, "<B1><T:" + std::string("\x1B\x1B#012ABCSUB000001") + "><T:" +
+                     std::string("\x1B\x1B#012ABCSUB001006") + "><T:" +
+                     std::string("\x1B\x1B#012ABCSUB007006") + ">");
 }
 
 TEST(ChooseHumanReadableFont, FillsTheWidthWithCellsAndSpacing) {

@@ -5,15 +5,32 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "common/definitions/definition_fonts.h"
+#include "common/definitions/printer_definition.h"
+#include "common/definitions/record_fields.h"
 #include "common/definitions/vocabulary.h"
 #include "driver/core/element_queue.h"
+#include "driver/core/job_values.h"
+#include "driver/core/variable_table.h"
+#include "driver/elements/date_time_fields.h"
+#include "driver/elements/element_placement.h"
 #include "tests/driver/support/test_job.h"
+#include "tests/driver/support/test_variables.h"
 
 namespace pella::driver {
 namespace {
+
+// An 800 x 600 page in a drawing state of a started document.
+void DrawOnPage(test::TestJob& job) {
+  job.Setting(kParamPageWidth, 800);
+  job.Setting(kParamPageHeight, 600);
+  job.state()->page_state = 8;
+  job.state()->job_flags |= kJobInDocument;
+}
 
 struct TextElementJob : test::TestJob {
   TextElementJob()
@@ -131,10 +148,7 @@ TEST(AddTextElement, ApplicationIdentifierDateFilledByTheFamily) {
     SCOPED_TRACE(c.text);
     test::TestJob job({{"ConstParams", "EscapingType", "0"}, {"Escapes", "Text", "{Data}|"}});
     job.Constant(kParamAdvancedDlg, c.family);
-    job.Setting(kParamPageWidth, 800);
-    job.Setting(kParamPageHeight, 600);
-    job.state()->page_state = 8;
-    job.state()->job_flags |= kJobInDocument;
+    DrawOnPage(job);
     const std::string text = c.text;
     ASSERT_EQ(AddTextElement(job.state(), 10, 20, 100, 10, 1, 1, 1, 0, 0, text.data(),
                              static_cast<std::int32_t>(text.size()), 0, 0, 100, 1),
@@ -142,6 +156,205 @@ TEST(AddTextElement, ApplicationIdentifierDateFilledByTheFamily) {
     FlushCommandQueue(job.state(), 0xFF, false);
     EXPECT_EQ(job.Output(), std::string(c.data) + "|");
   }
+}
+
+// A text bound to a variable prints the variable's value (a label whose page the printer does
+// not keep has no other way to get it); an export tag keeps its text; an expression (kind 321)
+// of family 209 prints its data text, or its name, unescaped and marked for the printer.
+TEST(AddTextElement, BoundVariableGivesTheText) {
+  struct Case {
+    const char* name;
+    std::int32_t family;
+    test::TestVariable variable;
+    std::int32_t bound;
+    std::string text;
+    std::string want;  // Flag:Data
+  };
+  const Case kCases[] = {
+      {"a prompted variable's value", 0, {4, 310, "AL^PHA"}, 4, "ITEM", "0:AL\\5EPHA|"},
+      {"a variable without a value keeps the text", 0, {4, 310, ""}, 4, "ITEM", "0:ITEM|"},
+      {"another variable's element keeps its text", 0, {4, 310, "ALPHA"}, 5, "ITEM", "0:ITEM|"},
+      {"an unbound element keeps its text", 0, {4, 310, "ALPHA"}, 0, "ITEM", "0:ITEM|"},
+      {"family 209 expression: the data text unescaped", 209,
+       {4, 321, "V", "NAME", "\"A^\"+B"}, 4, "ITEM", "16777216:\"A^\"+B|"},
+      {"family 209 expression without data: the name", 209, {4, 321, "V", "CNT"}, 4, "ITEM",
+       "16777216:CNT|"},
+      {"another family's expression: the value unescaped", 0, {4, 321, "X^Y"}, 4, "ITEM",
+       "0:X^Y|"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    test::TestJob job({{"ConstParams", "EscapingType", "1"},
+                       {"Escapes", "Text", "{Flag}:{Data}|"}});
+    job.Constant(kParamAdvancedDlg, c.family);
+    DrawOnPage(job);
+    test::StoreVariables(job.state(), {c.variable});
+    job.state()->element_descriptor.variable_id = c.bound;
+    EXPECT_EQ(AddTextElement(job.state(), 10, 20, 100, 10, 1, 1, 1, 0, 0, c.text.data(),
+                             static_cast<std::int32_t>(c.text.size()), 0, 0, 100, 1),
+              kTextQueued);
+    FlushCommandQueue(job.state(), 0xFF, false);
+    EXPECT_EQ(job.Output(), c.want);
+  }
+}
+
+// In export mode only a text that begins with an export tag skips escaping (its tag then names
+// the escaping the other side applies); any other text is escaped as in print.
+TEST(AddTextElement, ExportModeEscapesAllButTaggedText) {
+  TextElementJob job;
+  job.state()->export_mode = 1;
+  EXPECT_EQ(job.Add("a^b"), kTextQueued);
+  EXPECT_EQ(job.Elements(), "10,20,1,1,5:a\\5Eb|");
+  const std::string tagged = std::string("\x1B\x1B#003") + "a^b";
+  EXPECT_EQ(job.Add(tagged), kTextQueued);
+  EXPECT_EQ(job.Elements(), "10,20,1,1,15:" + std::string("\x1B\x1B#009") + "a^bESC001|");
+}
+
+// Clock references (ESC "##" and a variable id) become the clock code of the variable's date
+// picture where the printer takes them (ClkEnabled 0x100), with Flag bit 2.
+TEST(AddTextElement, ClockReferenceBecomesThePrintersClockCode) {
+  for (const char* clock : {"256", "0"}) {
+    SCOPED_TRACE(clock);
+    test::TestJob job({{"ConstParams", "EscapingType", "0"},
+                       {"TavoInfo", "ClkEnabled", clock},
+                       {"Escapes", "Text", "{Flag}:{Data}|"},
+                       {"DatePictures", "NumPictures", "1"},
+                       {"DatePictures", "Picture0", "DD/MM|%d/%m~"}});
+    DrawOnPage(job);
+    test::StoreVariables(job.state(), {{7, 317, "DD/MM"}});
+    const std::string text = "On \x1B##007.";
+    EXPECT_EQ(AddTextElement(job.state(), 10, 20, 100, 10, 1, 1, 1, 0, 0, text.data(),
+                             static_cast<std::int32_t>(text.size()), 0, 0, 100, 1),
+              kTextQueued);
+    FlushCommandQueue(job.state(), 0xFF, false);
+    EXPECT_EQ(job.Output(), clock[0] == '2' ? "2:On %d/%m~.|" : "0:" + text + "|");
+  }
+}
+
+// Elements bound to variables with date/time offsets number those variables in the order they
+// are first printed; an element without offsets or without a variable gets -1.
+TEST(AddTextElement, DateTimeOffsetNumbers) {
+  TextElementJob job;
+  test::StoreVariables(job.state(), {{3, 317, "A"}, {5, 317, "B"}});
+  ElementDescriptor& element = job.state()->element_descriptor;
+  auto number = [&](std::int32_t variable, std::int32_t offset) {
+    element.variable_id = variable;
+    element.date_offsets[0] = offset;
+    job.Add("T");
+    job.Elements();
+    return GetJobValue(job.state(), kParamDateTimeOffsetNum);
+  };
+  EXPECT_EQ(number(5, 2), 0);
+  EXPECT_EQ(number(3, 1), 1);
+  EXPECT_EQ(number(5, 3), 0);  // numbered already
+  EXPECT_EQ(number(3, 0), -1);
+  EXPECT_EQ(number(-1, 4), -1);
+}
+
+// What each of AddTextElement's inputs makes of the element: one row per input, the element's
+// parameters as the text template writes them.
+TEST(AddTextElement, ParametersOfTheElementByInput) {
+  struct Case {
+    const char* name;
+    std::vector<test::IniKey> definition;  // font keys and constants
+    std::int32_t attributes = 0;
+    std::int32_t kind = 0;       // the descriptor's text kind
+    bool page = false;           // page coordinates
+    bool application = false;    // a label-application job
+    std::int32_t rotation = 0;
+    std::int32_t line_count = 1;
+    std::int32_t height = 10;    // the element's height
+    std::string want;            // Repeated,Flag,x,y,Rot,xThick,yThick,Codepage
+    std::int32_t font = 1;         // font index: 8 and 9 are the fonts numbered 7 and 8
+    bool card = false;             // the font is on a memory card (slot 0)
+  };
+  const std::vector<test::IniKey> kTopPos3 = {{"ConstParams", "FontTopPos", "3"},
+                                              {"Face", "Height", "24"},
+                                              {"Face", "Descent", "4"}};
+  const Case kCases[] = {
+      {"plain: thickness from the font cell and the text", {}, 0, 0, false, false, 0, 1, 10,
+       "T0,0,10,20,0,32,30,-1|"},
+      {"bold and italic", {{"Face", "bBold", "1"}, {"Face", "bItalic", "1"}}, 0, 0, false, false,
+       0, 1, 10, "T0,24,10,20,0,32,30,-1|"},
+      {"scalable", {{"Face", "bVectorFont", "1"}}, 0, 0, false, false, 0, 1, 10,
+       "T0,4,10,20,0,32,30,-1|"},
+      {"bit 15 of the word sign-extends into the top bits", {}, 0x8000, 0, false, false, 0, 1, 10,
+       "T0,-8388608,10,20,0,32,30,-1|"},
+      {"time picture", {}, 0, 1, false, false, 0, 1, 10, "T0,1,10,20,0,32,30,-1|"},
+      {"date picture", {}, 0, 2, false, false, 0, 1, 10, "T0,2,10,20,0,32,30,-1|"},
+      {"RFID read text takes TextRFID", {{"Escapes", "TextRFID", "R{Flag}|"}}, 0, 3, false, false,
+       0, 1, 10, "R64|"},
+      {"RFID data text takes TextRFID", {{"Escapes", "TextRFID", "R{Flag}|"}}, 0, 4, false,
+       false, 0, 1, 10, "R128|"},
+      {"RFID text without a TextRFID template is a text", {}, 0, 3, false, false, 0, 1, 10,
+       "T0,64,10,20,0,32,30,-1|"},
+      {"card font takes MCText", {{"Escapes", "MCText", "C{MCID},{Flag}|"}}, 0, 0, false, false,
+       0, 1, 10, "C0,0|", 1, true},
+      {"card font named Unicode(...)",
+       {{"Escapes", "MCText", "C{MCID},{Flag}|"}, {"Face", "Family", "Unicode(Plain)"}}, 0, 0,
+       false, false, 0, 1, 10, "C0,2097152|", 1, true},
+      {"application job: thickness is the rectangle", {}, 0, 0, false, true, 0, 1, 10,
+       "T0,0,10,20,0,100,10,-1|"},
+      {"application job turned: the rectangle's sides swap", {}, 0, 0, false, true, 1, 1, 10,
+       "T0,0,10,20,1,10,100,-1|"},
+      {"page coordinates, left", {{"ConstParams", "FontTopPos", "1"}}, 0, 0, true, false, 0, 1,
+       10, "T0,0,10,20,0,32,30,-1|"},
+      {"right-aligned where the printer aligns",
+       {{"ConstParams", "FontTopPos", "1"}, {"TavoInfo", "FntEnabled", "32768"}}, 0x8000, 0, true,
+       false, 0, 1, 10, "T0,-8388608,110,20,0,32,30,-1|"},
+      {"right-aligned where the printer does not: left",
+       {{"ConstParams", "FontTopPos", "1"}, {"TavoInfo", "FntEnabled", "16384"}}, 0x8000, 0, true,
+       false, 0, 1, 10, "T0,-8388608,10,20,0,32,30,-1|"},
+      {"centred", {{"ConstParams", "FontTopPos", "1"}, {"TavoInfo", "FntEnabled", "16384"}},
+       0x4000, 0, true, false, 0, 1, 10, "T0,4194304,60,20,0,32,30,-1|"},
+      {"three lines in font 8: 100/127 of a line", kTopPos3, 0, 0, true, false, 0, 3, 48,
+       "T0,0,10,155,0,32,72,-1|", 9},
+      {"three lines in font 7: whole lines", kTopPos3, 0, 0, true, false, 0, 3, 48,
+       "T0,0,10,176,0,32,72,-1|", 8},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    // Nine fonts of one face: the font numbered n is font index n + 1.
+    std::vector<test::IniKey> keys = {
+        {"ConstParams", "EscapingType", "0"},
+        {"ConstParams", "NumFonts", "9"},
+        {"ConstParams", "NumFontsNoCP", "9"},
+        {"Escapes", "Text", "T{Repeated},{Flag},{x},{y},{Rot},{xThick},{yThick},{Codepage}|"}};
+    for (const char* font : {"Font1", "Font2", "Font3", "Font4", "Font5", "Font6", "Font7",
+                             "Font8"})
+      keys.push_back({"Resolution0", font, "Face,1"});
+    keys.insert(keys.end(), c.definition.begin(), c.definition.end());
+    test::TestJob job(keys);
+    DrawOnPage(job);
+    job.state()->element_descriptor.text_kind = c.kind;
+    if (c.card)
+      const_cast<FontRecord*>(GetFontRecordAt(job.state()->definition, c.font - 1))
+          ->memory_card_slot = 0;
+    if (c.application) StoreU16(job.state()->devmode + kDevmodeTrailerMode, 3);
+    const std::string text = "AB";
+    EXPECT_EQ(AddTextElement(job.state(), 10, 20, 100, c.height, c.font, 2, 3, 0, c.rotation,
+                             text.data(), 2, c.page ? 1 : 0, c.attributes, 100, c.line_count),
+              kTextQueued);
+    FlushCommandQueue(job.state(), 0xFF, false);
+    EXPECT_EQ(job.Output(), c.want);
+  }
+}
+
+// A text equal to the one before (font, magnifications, rotation, class, colour, side) is a
+// repeat; a shape drawn between them is not part of the repeat.
+TEST(AddTextElement, RepeatedTextUntilAShapeComesBetween) {
+  TextElementJob job;
+  job.Constant(kParamAdvancedDlg, 0);
+  auto repeated = [&job](std::int32_t x_exp) {
+    job.Add("R", x_exp);
+    return GetJobValue(job.state(), kParamRepeated);
+  };
+  EXPECT_EQ(repeated(1), 0);
+  EXPECT_EQ(repeated(1), 1);
+  EXPECT_EQ(repeated(2), 0);  // another magnification
+  EXPECT_EQ(EmitShapeElement(job.state(), kShapeLine, 0, 0, 50, 2, nullptr), 1);
+  EXPECT_EQ(repeated(2), 0);
+  EXPECT_EQ(repeated(2), 1);
 }
 
 }  // namespace

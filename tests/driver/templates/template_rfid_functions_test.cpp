@@ -204,11 +204,15 @@ TEST_F(RfidFunctionsTest, ReadStoreFormatOfAFieldAmongTheStoredOnes) {
   ExpectExpansion("{RfidReadStoreFieldFormat(4)} {RfidReadStoreFieldFormat(2)}", "22 11",
                   kTemplateOk);
   ExpectExpansion("{RfidReadStoreFieldFormat(1)}", "6", kTemplateOk);
-  // Nine stored fields: the ninth has no format word of its own.
-  SetReadBlock(0x1FF, {1, 2, 3, 4, 5, 6, 7, 8, 99});
-  ExpectExpansion("{RfidReadStoreFieldFormat(128)} {RfidReadStoreFieldFormat(256)}", "8 128",
-                  kTemplateOk);
-  ExpectExpansion("{RfidReadStoreFieldFormat(-1)}", "128", kTemplateOk);
+  // Every one of sixteen stored fields has its format word, the ninth and the last too.
+  std::vector<std::int16_t> formats;
+  for (std::int16_t k = 1; k <= 16; ++k) formats.push_back(static_cast<std::int16_t>(k * 10));
+  SetReadBlock(0xFFFF, formats);
+  ExpectExpansion("{RfidReadStoreFieldFormat(128)} {RfidReadStoreFieldFormat(256)} "
+                  "{RfidReadStoreFieldFormat(32768)}",
+                  "80 90 160", kTemplateOk);
+  // -1 taken unsigned counts every stored field: the sixteenth.
+  ExpectExpansion("{RfidReadStoreFieldFormat(-1)}", "160", kTemplateOk);
 }
 
 TEST_F(RfidFunctionsTest, BrokenRecordsReadAsMissing) {

@@ -98,9 +98,9 @@ const UnitCase kUnitCases[] = {
     // any other family: box index
     {{200, 203, 203, kBoxes}, {"{UX(100, 3)} {UX(203, 0)}", "005 10", kTemplateOk, "box index"}},
     {{200, 203, 203, {{kParamHPixPerBox, 0}}},
-     {"{UX(100, 3)}", "", kTemplateErrorSyntax, "no dots per box"}},
-    {{200, 0, 203, {{kParamHPixPerBox, 20}}},
-     {"{UX(100, 3)}", "", kTemplateErrorSyntax, "no dots per inch"}},
+     {"{UX(100, 3)} {UROUND(100, 0)}", "000 0", kTemplateOk, "no dots per box: index 0"}},
+    {{200, 0, 0, {{kParamHPixPerBox, 20}, {kParamVPixPerBox, 20}}},
+     {"{UX(100, 3)} {UY(100, 2)}", "000 00", kTemplateOk, "no dots per inch: index 0"}},
 };
 
 TEST_F(TemplateUnitFunctionsTest, UnitConversionByPrinterFamily) {
