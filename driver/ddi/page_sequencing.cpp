@@ -717,7 +717,10 @@ bool IsPageStoredInPrinter(DeviceState* state) {
     case 8:
       return GetJobValue(state, kParamUseOverlay) != 0 && GetJobValue(state, kParamOverlay) != 0;
     default:
-      return true;
+      // A printer with a slot for stored pages keeps one only when the job puts the page there:
+      // without it the stored-page start would never be ended and the fixed part would go out
+      // with the first label's values on every label.
+      return GetJobValue(state, kParamUseOverlay) == 0 || GetJobValue(state, kParamOverlay) != 0;
   }
 }
 
