@@ -563,6 +563,17 @@ TEST(EncodeRasterGraphic, BitRunCodesAsRunByRun) {
   }
 }
 
+// The format's independent decoder reads the bitmap's rows back from the encoded bytes.
+void ExpectDecodesTo(int format, const Encoded& encoded, const Bitmap& bitmap) {
+  std::size_t length = 0;
+  try {
+    const std::vector<Bytes> rows = DecodeByFormat(format, encoded, bitmap, &length);
+    EXPECT_EQ(rows, RowsOf(bitmap, length));
+  } catch (const std::exception& error) {
+    ADD_FAILURE() << error.what();
+  }
+}
+
 TEST(EncodeRasterGraphic, EveryFormatRoundTripsEveryBitmap) {
   const int formats[] = {kRasterMirroredBitRuns, kRasterFramedBitRuns,  kRasterCountedBitRuns,
                          kRasterGemImage,        kRasterZeroCountBytes, kRasterEscBlocks,
@@ -582,13 +593,7 @@ TEST(EncodeRasterGraphic, EveryFormatRoundTripsEveryBitmap) {
         EXPECT_TRUE(encoded.bytes.empty()) << "a height the header cannot hold is refused";
         continue;
       }
-      std::size_t length = 0;
-      try {
-        const std::vector<Bytes> rows = DecodeByFormat(format, encoded, bitmap, &length);
-        EXPECT_EQ(rows, RowsOf(bitmap, length));
-      } catch (const std::exception& error) {
-        ADD_FAILURE() << error.what();
-      }
+      ExpectDecodesTo(format, encoded, bitmap);
     }
   }
 }
@@ -613,13 +618,7 @@ TEST(EncodeRasterGraphic, ByteRunFormatsRoundTripRandomRunsOfFewValues) {
       SCOPED_TRACE(std::to_string(format) + " seed " + std::to_string(seed));
       const Encoded encoded = Encode(bitmap, format);
       EXPECT_EQ(encoded.measured, encoded.size) << "the size pass gives the written size";
-      std::size_t length = 0;
-      try {
-        const std::vector<Bytes> rows = DecodeByFormat(format, encoded, bitmap, &length);
-        EXPECT_EQ(rows, RowsOf(bitmap, length));
-      } catch (const std::exception& error) {
-        ADD_FAILURE() << error.what();
-      }
+      ExpectDecodesTo(format, encoded, bitmap);
     }
   }
 }
