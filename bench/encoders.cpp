@@ -4,7 +4,7 @@
 // coder also runs on the inputs that make match searches longest (long runs, a short period,
 // few byte values). Each page row also gives its rate as a share of a plain copy of the page
 // timed in the same run (pct_copy). Built with PELLA_BENCH_BASELINE_SOURCE, it runs the encoding-1,
-// format 11, 12 and 18 and LZ coders of that earlier tree beside the current ones (rows named
+// format 11, 12 and 18, PCX and LZ coders of that earlier tree beside the current ones (rows named
 // base/...).
 #include <time.h>
 
@@ -30,6 +30,7 @@
 namespace bench_baseline {
 std::size_t BitRuns(const unsigned char* data, int row_bytes, int width, int height);
 std::size_t Raster(int format, const unsigned char* data, int row_bytes, int width, int height);
+std::size_t Pcx(const unsigned char* data, int row_bytes, int width, int height);
 std::size_t Lz(const unsigned char* source, unsigned char* destination, std::size_t count,
                std::size_t capacity);
 }  // namespace bench_baseline
@@ -248,6 +249,12 @@ const EncoderRow kBaselineEncoders[] = {
     {"base/fmt11", BaselineRaster<kRasterZeroCountBytes>},
     {"base/fmt12_esc", BaselineRaster<kRasterEscBlocks>},
     {"base/fmt18", BaselineRaster<kRasterChunkCodes>},
+    {"base/pcx",
+     [](const Label& l, ByteSink* s) {
+       const std::size_t n = bench_baseline::Pcx(l.data.data(), l.row_bytes, l.width, l.height);
+       *static_cast<std::size_t*>(s->context) += n;
+       return n;
+     }},
     {"base/enc20_lz",
      [](const Label& l, ByteSink* s) {
        return LzPage<bench_baseline::Lz>(l.data.data(), l.data.size(), s);
