@@ -2,10 +2,15 @@
 // logo, a dithered photo): throughput over the raw bitmap, and the bytes each encoding sends
 // ("sent" and "ratio" = sent / raw), with zlib's compress2 beside the deflate encoders. The LZ
 // coder also runs on the inputs that make match searches longest (long runs, a short period,
-// few byte values). Built with PELLA_BENCH_BASELINE_SOURCE, it runs the encoding-1 and LZ coders of
-// that earlier tree beside the current ones (rows named base/...).
+// few byte values). Each page row also gives its rate as a share of a plain copy of the page
+// timed in the same run (pct_copy). Built with PELLA_BENCH_BASELINE_SOURCE, it runs the encoding-1,
+// format 11, 12 and 18, PCX and LZ coders of that earlier tree beside the current ones (rows named
+// base/...).
+#include <time.h>
+
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <random>
 #include <string>
@@ -24,6 +29,8 @@
 #ifdef PELLA_BENCH_BASELINE
 namespace bench_baseline {
 std::size_t BitRuns(const unsigned char* data, int row_bytes, int width, int height);
+std::size_t Raster(int format, const unsigned char* data, int row_bytes, int width, int height);
+std::size_t Pcx(const unsigned char* data, int row_bytes, int width, int height);
 std::size_t Lz(const unsigned char* source, unsigned char* destination, std::size_t count,
                std::size_t capacity);
 }  // namespace bench_baseline
@@ -223,11 +230,28 @@ const EncoderRow kEncoders[] = {
 };
 
 #ifdef PELLA_BENCH_BASELINE
+// The baseline counts its bytes with its own sink; the run's counting sink gets the total.
+template <int kFormat>
+std::size_t BaselineRaster(const Label& l, ByteSink* s) {
+  const std::size_t n = bench_baseline::Raster(kFormat, l.data.data(), l.row_bytes, l.width, l.height);
+  *static_cast<std::size_t*>(s->context) += n;
+  return n;
+}
+
 const EncoderRow kBaselineEncoders[] = {
     {"base/enc1_bitruns",
      [](const Label& l, ByteSink* s) {
        // The baseline counts its bytes with its own sink; the run's counting sink gets the total.
        const std::size_t n = bench_baseline::BitRuns(l.data.data(), l.row_bytes, l.width, l.height);
+       *static_cast<std::size_t*>(s->context) += n;
+       return n;
+     }},
+    {"base/fmt11", BaselineRaster<kRasterZeroCountBytes>},
+    {"base/fmt12_esc", BaselineRaster<kRasterEscBlocks>},
+    {"base/fmt18", BaselineRaster<kRasterChunkCodes>},
+    {"base/pcx",
+     [](const Label& l, ByteSink* s) {
+       const std::size_t n = bench_baseline::Pcx(l.data.data(), l.row_bytes, l.width, l.height);
        *static_cast<std::size_t*>(s->context) += n;
        return n;
      }},
@@ -238,19 +262,50 @@ const EncoderRow kBaselineEncoders[] = {
 };
 #endif
 
+// Processor time of this thread in seconds: a thread put aside by a busy machine gains none.
+double ThreadSeconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Each iteration also copies the page with memcpy (outside the timed part), so that the speed can
+// be read as a share of a plain copy's in the same moments: "copy" is the copy's rate, "pct_copy"
+// the encoder's rate in percent of it. A busy machine slows both, so pct_copy holds where the
+// rate in MB/s does not. The second of two copies is timed, so that it finds the page in the
+// caches whatever the encoder left there (the deflate and LZ coders' tables push it out).
 void RunEncoder(benchmark::State& state, Encoder encoder, Content content, int dpi) {
   const Label& label = CachedLabel(content, dpi);
+  std::vector<unsigned char> copy(label.data.size());
   std::size_t sent = 0;
+  double encode_seconds = 0, copy_seconds = 0;
   for (auto _ : state) {
+    const double start = ThreadSeconds();
     sent = 0;
     ByteSink sink = MakeCountingSink(&sent);
     encoder(label, &sink);
     benchmark::DoNotOptimize(sent);
+    const double encoded = ThreadSeconds();
+    state.PauseTiming();
+    std::memcpy(copy.data(), label.data.data(), label.data.size());
+    benchmark::ClobberMemory();
+    const double copy_start = ThreadSeconds();
+    std::memcpy(copy.data(), label.data.data(), label.data.size());
+    benchmark::DoNotOptimize(copy.data());
+    benchmark::ClobberMemory();
+    copy_seconds += ThreadSeconds() - copy_start;
+    encode_seconds += encoded - start;
+    state.ResumeTiming();
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * label.data.size()));
+  const double bytes = static_cast<double>(state.iterations()) * label.data.size();
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
   state.counters["raw"] = static_cast<double>(label.data.size());
   state.counters["sent"] = static_cast<double>(sent);
   state.counters["ratio"] = static_cast<double>(sent) / static_cast<double>(label.data.size());
+  if (copy_seconds > 0 && encode_seconds > 0) {
+    state.counters["copy"] = benchmark::Counter(bytes / copy_seconds);
+    state.counters["pct_copy"] = 100 * copy_seconds / encode_seconds;
+  }
 }
 
 // Inputs that make the LZ coder's match search longest.

@@ -5,6 +5,8 @@
 #include <cstddef>
 
 #include "driver/graphics/encode_lz.h"
+#include "driver/graphics/encode_pcx.h"
+#include "driver/graphics/encode_raster.h"
 #include "driver/graphics/encode_runlength.h"
 
 namespace bench_baseline {
@@ -13,6 +15,20 @@ std::size_t BitRuns(const unsigned char* data, int row_bytes, int width, int hei
   std::size_t sent = 0;
   pella::graphics::ByteSink sink = pella::graphics::MakeCountingSink(&sent);
   pella::graphics::EncodeBitRunGraphic(&sink, data, row_bytes, width, height);
+  return sent;
+}
+
+std::size_t Raster(int format, const unsigned char* data, int row_bytes, int width, int height) {
+  std::size_t sent = 0;
+  pella::graphics::ByteSink sink = pella::graphics::MakeCountingSink(&sent);
+  pella::graphics::EncodeRasterGraphic(&sink, data, row_bytes, 0, 0, width, height, true, format);
+  return sent;
+}
+
+std::size_t Pcx(const unsigned char* data, int row_bytes, int width, int height) {
+  std::size_t sent = 0;
+  pella::graphics::ByteSink sink = pella::graphics::MakeCountingSink(&sent);
+  pella::graphics::WritePcxImage(&sink, data, row_bytes, width, height, true, nullptr, {500, 0});
   return sent;
 }
 

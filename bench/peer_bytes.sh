@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Bytes per label against a raster peer: CUPS's rastertolabel with the ZPL label printer PPD that
 # ppdc compiles from CUPS's sample driver file. Each job is printed with pellahost on the ZPL
-# model of each resolution; the page bitmaps pellahost saved are written as CUPS raster and run
-# through the peer, so both print the same dots. Prints one markdown row per job and resolution.
+# model of each resolution. The peer is fed the pages of a second printer of that model set to
+# send every shape as graphics (SubstituteLines 0): the first printer sends lines, boxes and
+# ellipses as printer objects, which its page bitmap does not hold. Those pages are written as
+# CUPS raster and run through the peer, so both print the same dots. Prints one markdown row per
+# job and resolution.
 #
 #   bench/peer_bytes.sh [PELLAHOST] [JOB.json ...]
 #
@@ -48,6 +51,13 @@ trap 'rm -rf "$work"' EXIT
 ppdc -d "$work/ppd" "$driver_file" 2>/dev/null
 ppd="$work/ppd/zebra.ppd"  # the sample file's "ZPL Label Printer"
 
+# Printers of each model that draw every shape into the page, for the peer's pages.
+for model in PLZ203 PLZ300 PLZ600; do
+  "$host" --root "$work/root" printer add "raster-$model" --model "$model" >/dev/null
+  "$host" --root "$work/root" printer data "raster-$model" 'PrinterDriverData\SubstituteLines' 0 \
+    --dword >/dev/null
+done
+
 echo "| job | dpi | pellahost bytes | rastertolabel bytes | ours / peer |"
 echo "|---|---:|---:|---:|---:|"
 for job in "${jobs[@]}"; do
@@ -58,7 +68,8 @@ for job in "${jobs[@]}"; do
     dpi="${model#PLZ}"
     out="$work/$name-$model"
     # Image paths in a job are relative to the job file, so pellahost runs from anywhere.
-    "$host" --root "$work/root" print "$job" --model "$model" --out "$out.prn" \
+    "$host" --root "$work/root" print "$job" --model "$model" --out "$out.prn" >/dev/null
+    "$host" --root "$work/root" print "$job" --printer "raster-$model" --out "$out-raster.prn" \
       --page-png "$out-page" >/dev/null
     pages=()
     while [ -e "$out-page-$((${#pages[@]} + 1)).png" ]; do

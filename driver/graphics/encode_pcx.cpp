@@ -70,21 +70,31 @@ std::size_t PutPcxRow(SinkBuffer* out, const unsigned char* row, std::size_t cou
     coded += used;
     used = 0;
   };
+  // A byte alone, or as a record of one where it could be read as a record's count (or is the
+  // marker's byte): written without a branch on which.
+  const unsigned char marker = guard_monitor_marker ? kMonitorMarkerByte : kPcxRunBase;
   for (std::size_t pos = 0; pos < count;) {
-    if (used + 2 > sizeof code) flush();
-    const unsigned char byte = row[pos];
-    std::size_t run = 1;
-    if (pos + 1 < count && row[pos + 1] == byte) {
-      const std::size_t end = RepeatEnd(row, pos, std::min(count, pos + kPcxMaxRun));
-      run = end - pos;
+    // The bytes up to the next pair of equal neighbours, then the pair's repeat (a repeat that
+    // goes on where the last one stopped at the longest record is found without a search).
+    const std::size_t pair = pos + 1 < count && row[pos + 1] == row[pos]
+                                 ? pos
+                                 : FindEqualNeighbours(row, pos + 1, count);
+    while (pos < pair) {
+      if (used + 2 > sizeof code) flush();
+      const std::size_t stop = std::min(pair, pos + (sizeof code - used) / 2);
+      for (; pos < stop; ++pos) {
+        const unsigned char byte = row[pos];
+        code[used] = static_cast<unsigned char>(kPcxRunBase + 1);
+        used += byte >= kPcxRunBase || byte == marker;
+        code[used++] = byte;
+      }
     }
-    // A run record, or the byte alone: written without a branch on which.
-    const bool record =
-        run > 1 || byte >= kPcxRunBase || (guard_monitor_marker && byte == kMonitorMarkerByte);
-    code[used] = static_cast<unsigned char>(kPcxRunBase + run);
-    used += record;
-    code[used++] = byte;
-    pos += run;
+    if (pair >= count) break;
+    if (used + 2 > sizeof code) flush();
+    const std::size_t end = RepeatEnd(row, pair, std::min(count, pair + kPcxMaxRun));
+    code[used++] = static_cast<unsigned char>(kPcxRunBase + (end - pair));
+    code[used++] = row[pair];
+    pos = end;
   }
   flush();
   return coded;

@@ -157,34 +157,62 @@ bool IsSolidByte(unsigned char value) {
   return value == 0x00 || value == 0xFF;
 }
 
+// Code of a row of `length` bytes as literals up to the next pair of equal neighbours, then
+// their repeat, written through `out` by literal(out, bytes, n) and repeat(out, value, n).
+template <typename PutLiteral, typename PutRepeat>
+unsigned char* PutByteRuns(unsigned char* out, const unsigned char* row, std::size_t length,
+                           PutLiteral literal, PutRepeat repeat) {
+  for (std::size_t pos = 0; pos < length;) {
+    const std::size_t pair = FindEqualNeighbours(row, pos, length);
+    out = literal(out, row + pos, pair - pos);
+    if (pair >= length) break;
+    pos = RepeatEnd(row, pair, length);
+    out = repeat(out, row[pair], pos - pair);
+  }
+  return out;
+}
+
 // Format 11: 0x00 and 0xFF are followed by a count of further copies (up to 255); other bytes
-// stand for themselves.
+// stand for themselves. The writers below write through `out`, which has room for twice the
+// run and 2 bytes more.
+
+// Neighbours in a literal always differ, so a solid byte in one never has a further copy: each
+// byte is written with a count of 0 after it, which the next byte overwrites unless the byte
+// is solid (no branch on the byte).
+unsigned char* PutFormat11Literal(unsigned char* out, const unsigned char* bytes,
+                                  std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i) {
+    const unsigned char value = bytes[i];
+    out[0] = value;
+    out[1] = 0x00;
+    out += 1 + (IsSolidByte(value) ? 1 : 0);
+  }
+  return out;
+}
+
+unsigned char* PutFormat11Repeat(unsigned char* out, unsigned char value, std::size_t n) {
+  if (!IsSolidByte(value)) {
+    std::memset(out, value, n);
+    return out + n;
+  }
+  for (; n > 0;) {
+    const std::size_t chunk = std::min<std::size_t>(n, 256);
+    *out++ = value;
+    *out++ = static_cast<unsigned char>(chunk - 1);
+    n -= chunk;
+  }
+  return out;
+}
+
 void WriteRunFormat11(Code* code, const Run& run) {
-  if (run.repeat) {
-    if (!IsSolidByte(run.value)) {
-      code->insert(code->end(), run.length, run.value);
-      return;
-    }
-    for (std::size_t n = run.length; n > 0;) {
-      const std::size_t chunk = std::min<std::size_t>(n, 256);
-      code->insert(code->end(), {run.value, static_cast<unsigned char>(chunk - 1)});
-      n -= chunk;
-    }
-    return;
-  }
-  // Neighbours in a literal always differ, so a solid byte in one never has a further copy.
-  const unsigned char* end = run.bytes + run.length;
-  for (const unsigned char* from = run.bytes; from < end;) {
-    const unsigned char* solid =
-        std::find_if(from, end, [](unsigned char b) { return b == 0x00 || b == 0xFF; });
-    if (solid == end) {
-      code->insert(code->end(), from, end);
-      break;
-    }
-    code->insert(code->end(), from, solid + 1);
-    code->push_back(0x00);
-    from = solid + 1;
-  }
+  const std::size_t start = code->size();
+  // A solid repeat may carry a whole bitmap's copies on (format 11's spans): 2 bytes per 256.
+  const bool solid_repeat = run.repeat && IsSolidByte(run.value);
+  code->resize(start + (solid_repeat ? 2 * (run.length / 256 + 1) : 2 * run.length + 2));
+  unsigned char* out = code->data() + start;
+  unsigned char* end = run.repeat ? PutFormat11Repeat(out, run.value, run.length)
+                                  : PutFormat11Literal(out, run.bytes, run.length);
+  code->resize(static_cast<std::size_t>(end - code->data()));
 }
 
 constexpr unsigned char kEsc = 0x1B;
@@ -229,16 +257,9 @@ void WriteEscRun(Code* code, const Run& run) {
 }
 
 // Format 12's code of a row of `length` bytes, written through `out` (room for twice the row
-// and 3 bytes more): literals up to the next pair of equal neighbours, then their repeat.
+// and 3 bytes more).
 unsigned char* EncodeEscLine(unsigned char* out, const unsigned char* row, std::size_t length) {
-  for (std::size_t pos = 0; pos < length;) {
-    const std::size_t repeat = FindEqualNeighbours(row, pos, length);
-    out = PutEscLiteral(out, row + pos, repeat - pos);
-    if (repeat >= length) break;
-    pos = RepeatEnd(row, repeat, length);
-    out = PutEscRepeat(out, row[repeat], pos - repeat);
-  }
-  return out;
+  return PutByteRuns(out, row, length, PutEscLiteral, PutEscRepeat);
 }
 
 // Format 13: 1-runs as 'A'..'Z', 0-runs as 'a'..'z' (the letter's place is the run length), one
@@ -250,22 +271,43 @@ void WriteLetterRun(Code* code, const Run& run) {
   if (n > 0) code->push_back(static_cast<unsigned char>(base + n - 1));
 }
 
-// Format 18: one code byte 32 x kind + (n - 1) per chunk of up to 32 bytes.
-void WriteRunFormat18(Code* code, const Run& run) {
-  enum Kind { kLiteral = 0, kRepeat = 1, kRepeatFF = 2, kRepeat00 = 3 };
-  Kind kind = kLiteral;
-  if (run.repeat) kind = run.value == 0xFF ? kRepeatFF : run.value == 0x00 ? kRepeat00 : kRepeat;
-  const unsigned char* bytes = run.bytes;
-  for (std::size_t n = run.length; n > 0;) {
+// Format 18: one code byte 32 x kind + (n - 1) per chunk of up to 32 bytes, a literal chunk
+// followed by its bytes and a repeat of a byte other than 0x00 and 0xFF by the byte. The
+// writers below write through `out`, which has room for twice the run.
+enum ChunkKind { kChunkLiteral = 0, kChunkRepeat = 1, kChunkRepeatFF = 2, kChunkRepeat00 = 3 };
+
+unsigned char* PutChunkLiteral(unsigned char* out, const unsigned char* bytes, std::size_t n) {
+  for (; n > 0;) {
     const std::size_t chunk = std::min<std::size_t>(n, 32);
-    code->push_back(static_cast<unsigned char>(32 * kind + chunk - 1));
-    if (kind == kLiteral)
-      code->insert(code->end(), bytes, bytes + chunk);
-    else if (kind == kRepeat)
-      code->push_back(run.value);
+    *out++ = static_cast<unsigned char>(32 * kChunkLiteral + chunk - 1);
+    std::memcpy(out, bytes, chunk);
+    out += chunk;
     bytes += chunk;
     n -= chunk;
   }
+  return out;
+}
+
+unsigned char* PutChunkRepeat(unsigned char* out, unsigned char value, std::size_t n) {
+  const ChunkKind kind = value == 0xFF   ? kChunkRepeatFF
+                         : value == 0x00 ? kChunkRepeat00
+                                         : kChunkRepeat;
+  for (; n > 0;) {
+    const std::size_t chunk = std::min<std::size_t>(n, 32);
+    *out++ = static_cast<unsigned char>(32 * kind + chunk - 1);
+    if (kind == kChunkRepeat) *out++ = value;
+    n -= chunk;
+  }
+  return out;
+}
+
+void WriteRunFormat18(Code* code, const Run& run) {
+  const std::size_t start = code->size();
+  code->resize(start + 2 * run.length);
+  unsigned char* out = code->data() + start;
+  unsigned char* end = run.repeat ? PutChunkRepeat(out, run.value, run.length)
+                                  : PutChunkLiteral(out, run.bytes, run.length);
+  code->resize(static_cast<std::size_t>(end - code->data()));
 }
 
 // How each format reads its rows, how many equal rows one repeat may cover (0: no repeats),
@@ -567,9 +609,13 @@ void EncodeRasterLine(Code* code, const unsigned char* row, std::size_t length,
     longer_than_raw = end == nullptr;
     code->resize(end ? static_cast<std::size_t>(end - code->data()) : 0);
   }
-  if (format == kRasterEscBlocks) {
+  // Formats 12 and 18 code a row where it stands, without a run record per run.
+  if (format == kRasterEscBlocks || format == kRasterChunkCodes) {
     code->resize(2 * length + 3);
-    code->resize(static_cast<std::size_t>(EncodeEscLine(code->data(), row, length) - code->data()));
+    unsigned char* end = format == kRasterEscBlocks
+                             ? EncodeEscLine(code->data(), row, length)
+                             : PutByteRuns(code->data(), row, length, PutChunkLiteral, PutChunkRepeat);
+    code->resize(static_cast<std::size_t>(end - code->data()));
     return;
   }
   for (std::size_t pos = 0; !bit_runs && pos < length;) {
@@ -632,12 +678,10 @@ void WriteGemImgHeader(SinkBuffer* out, int width, int height) {
 
 // Codes a byte stream with format 11's runs.
 void EncodeFormat11Bytes(Code* code, const unsigned char* bytes, std::size_t length) {
-  code->clear();
-  for (std::size_t pos = 0; pos < length;) {
-    const Run run = ScanRun(bytes, length, pos);
-    WriteRunFormat11(code, run);
-    pos += run.length;
-  }
+  code->resize(2 * length + 2);
+  unsigned char* end =
+      PutByteRuns(code->data(), bytes, length, PutFormat11Literal, PutFormat11Repeat);
+  code->resize(static_cast<std::size_t>(end - code->data()));
 }
 
 // Format 11's 17-byte header, itself coded as a format-11 row.

@@ -316,11 +316,24 @@ void ApplyCoverageRow(SURFOBJ* surface, LONG y, LONG x0, LONG x1, const BYTE* co
   if (x0 >= x1) return;
   LONG b0 = x0 >> 3, b1 = (x1 - 1) >> 3;
   std::size_t n = static_cast<std::size_t>(b1 - b0 + 1);
-  std::vector<BYTE> p(n), m(coverage, coverage + n);
-  BrushRow(brush, y, x0, x1, p.data());
+  // A glyph's row or a pixel fits on the stack (a page's text calls this for every glyph row);
+  // longer rows take the heap.
+  constexpr std::size_t kShortRow = 64;
+  BYTE p_short[kShortRow], m_short[kShortRow];
+  std::vector<BYTE> p_long, m_long;
+  BYTE* p = p_short;
+  BYTE* m = m_short;
+  if (n > kShortRow) {
+    p_long.resize(n);
+    m_long.resize(n);
+    p = p_long.data();
+    m = m_long.data();
+  }
+  std::memcpy(m, coverage, n);
+  BrushRow(brush, y, x0, x1, p);
   m[0] &= FirstMask(x0);
   m[n - 1] &= LastMask(x1);
-  CombineRow(rop3, RowOf(surface, y) + b0, p.data(), p.data(), m.data(), n);
+  CombineRow(rop3, RowOf(surface, y) + b0, p, p, m, n);
 }
 
 namespace {
@@ -371,21 +384,19 @@ void ApplyBitMask(SURFOBJ* surface, CLIPOBJ* clip, const RECTL& box, const BYTE*
   ApplyCoverage(surface, clip, box, brush, rop3, [&](LONG y, const RECTL& r, BYTE* coverage) {
     const BYTE* row = bits + static_cast<std::ptrdiff_t>(y - box.top) * pitch;
     const LONG b0 = r.left >> 3, b1 = (r.right - 1) >> 3;
-    bool any = false;
-    // Each destination byte takes the eight mask bits under it; bits outside the mask's row
-    // are 0, and ApplyCoverageRow keeps to [r.left, r.right).
-    for (LONG b = b0; b <= b1; ++b) {
-      LONG from = b * 8 - box.left;  // the mask bit under the byte's first pixel
-      unsigned value = 0;
-      for (LONG k = from >> 3; k <= (from + 7) >> 3; ++k) {
-        if (k < 0 || k >= pitch) continue;
-        LONG shift = from - k * 8;  // how far the byte's bits move left
-        value |= shift >= 0 ? unsigned(row[k]) << shift : unsigned(row[k]) >> -shift;
-      }
+    // Each destination byte takes the eight mask bits under it: the end of mask byte k and the
+    // start of byte k + 1, k and the shift the same for every byte of the row. Bits outside
+    // the mask's row are 0, and ApplyCoverageRow keeps to [r.left, r.right).
+    const auto mask_byte = [&](LONG k) -> unsigned { return k >= 0 && k < pitch ? row[k] : 0u; };
+    const LONG from = b0 * 8 - box.left;  // the mask bit under the first byte's first pixel
+    const LONG lead = from & 7;           // how far the mask's bits move left
+    unsigned any = 0;
+    for (LONG b = b0, k = from >> 3; b <= b1; ++b, ++k) {
+      const unsigned value = (mask_byte(k) << lead | mask_byte(k + 1) >> (8 - lead)) & 0xFF;
       coverage[b - b0] = static_cast<BYTE>(value);
-      any = any || coverage[b - b0] != 0;
+      any |= value;
     }
-    return any;
+    return any != 0;
   });
 }
 

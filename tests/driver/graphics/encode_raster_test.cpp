@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <stdexcept>
 #include <string>
 
@@ -562,6 +563,17 @@ TEST(EncodeRasterGraphic, BitRunCodesAsRunByRun) {
   }
 }
 
+// The format's independent decoder reads the bitmap's rows back from the encoded bytes.
+void ExpectDecodesTo(int format, const Encoded& encoded, const Bitmap& bitmap) {
+  std::size_t length = 0;
+  try {
+    const std::vector<Bytes> rows = DecodeByFormat(format, encoded, bitmap, &length);
+    EXPECT_EQ(rows, RowsOf(bitmap, length));
+  } catch (const std::exception& error) {
+    ADD_FAILURE() << error.what();
+  }
+}
+
 TEST(EncodeRasterGraphic, EveryFormatRoundTripsEveryBitmap) {
   const int formats[] = {kRasterMirroredBitRuns, kRasterFramedBitRuns,  kRasterCountedBitRuns,
                          kRasterGemImage,        kRasterZeroCountBytes, kRasterEscBlocks,
@@ -581,13 +593,32 @@ TEST(EncodeRasterGraphic, EveryFormatRoundTripsEveryBitmap) {
         EXPECT_TRUE(encoded.bytes.empty()) << "a height the header cannot hold is refused";
         continue;
       }
-      std::size_t length = 0;
-      try {
-        const std::vector<Bytes> rows = DecodeByFormat(format, encoded, bitmap, &length);
-        EXPECT_EQ(rows, RowsOf(bitmap, length));
-      } catch (const std::exception& error) {
-        ADD_FAILURE() << error.what();
-      }
+      ExpectDecodesTo(format, encoded, bitmap);
+    }
+  }
+}
+
+TEST(EncodeRasterGraphic, ByteRunFormatsRoundTripRandomRunsOfFewValues) {
+  // Rows of random runs (1 to 300 bytes) of the bytes the byte-run codes treat apart: 0x00 and
+  // 0xFF (format 11's counted bytes, format 18's fill chunks), ESC (format 12's escape) and any
+  // other; short literals between repeats, as on a dithered picture, and repeats over 256.
+  const int formats[] = {kRasterGemImage, kRasterZeroCountBytes, kRasterEscBlocks,
+                         kRasterChunkCodes};
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    std::mt19937 random(seed);
+    Bitmap bitmap(8 * (40 + 50 * static_cast<int>(seed)), 24);  // rows format 11 can name
+    for (unsigned char& byte : bitmap.data) byte = 0;
+    for (std::size_t i = 0; i < bitmap.data.size();) {
+      const unsigned char kinds[] = {0x00, 0xFF, 0x1B, static_cast<unsigned char>(random())};
+      const unsigned char value = kinds[random() % 4];
+      const std::size_t run = random() % 4 == 0 ? 1 + random() % 300 : 1 + random() % 3;
+      for (std::size_t k = 0; k < run && i < bitmap.data.size(); ++k) bitmap.data[i++] = value;
+    }
+    for (int format : formats) {
+      SCOPED_TRACE(std::to_string(format) + " seed " + std::to_string(seed));
+      const Encoded encoded = Encode(bitmap, format);
+      EXPECT_EQ(encoded.measured, encoded.size) << "the size pass gives the written size";
+      ExpectDecodesTo(format, encoded, bitmap);
     }
   }
 }
