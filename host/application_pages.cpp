@@ -235,8 +235,9 @@ class PagePlayer {
     const std::int32_t element =
         item.variable != 0 ? item.variable : kFirstItemElementId + static_cast<std::int32_t>(index);
     std::int32_t result = 0;
-    if (!Send(6095, DescriptorPayload(KindOf(item), element, item.variable, rect), item.where,
-              &result))
+    if (!Send(6095, DescriptorPayload(KindOf(item), element, item.variable, rect,
+                                      VariableOf(item.variable)),
+              item.where, &result))
       return false;
     switch (item.kind) {
       case DrawKind::kText: {
@@ -286,7 +287,8 @@ class PagePlayer {
 }  // namespace
 
 std::vector<std::uint8_t> DescriptorPayload(std::int32_t kind, std::int32_t element,
-                                            std::int32_t variable, const std::int32_t rect[4]) {
+                                            std::int32_t variable, const std::int32_t rect[4],
+                                            const JobVariable* bound) {
   std::vector<std::uint8_t> payload(kDescriptorBytes, 0);
   Put16(payload, 0, kDescriptorBytes);
   Put16(payload, 2, 1);  // graphics go to the printer
@@ -294,6 +296,12 @@ std::vector<std::uint8_t> DescriptorPayload(std::int32_t kind, std::int32_t elem
   Put16(payload, 6, variable);
   for (int i = 0; i < 4; ++i) Put16(payload, 8 + 2 * i, rect[i]);
   Put16(payload, 16, kind);
+  if (bound && bound->kind == 317)  // the text is a picture: 2 a date, 1 a time
+    Put16(payload, 18, bound->format == 6 ? 2 : 1);
+  if (bound && bound->kind == 316) {
+    Put16(payload, 24, bound->step);
+    Put16(payload, 26, bound->count);
+  }
   return payload;
 }
 
@@ -306,6 +314,9 @@ std::vector<std::uint8_t> VariablePayload(const JobVariable& variable) {
   PutText(payload, 11, variable.name, 32);
   PutText(payload, 43, variable.value, 32);  // the default; the whole value follows with 6144
   PutText(payload, 75, variable.name, 32);   // the prompt
+  Put16(payload, 173, variable.step);
+  Put16(payload, 175, variable.count);
+  Put16(payload, 313, variable.format);
   return payload;
 }
 
