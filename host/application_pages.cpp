@@ -211,9 +211,13 @@ class PagePlayer {
   }
 
   // The item goes into the part of the label the printer keeps: marked stored, and not bound to
-  // a variable the driver does not fill in (whose value changes from label to label).
+  // a variable the driver does not fill in (whose value changes from label to label). A text
+  // bound to a counter or a date/time field goes with every label: the kept part recalls values,
+  // not the counter's step or the picture's clock codes.
   bool IsFixed(const DrawItem& item) const {
-    return item.stored && (item.variable == 0 || stored_);
+    if (!item.stored || item.variable == 0) return item.stored;
+    const JobVariable* bound = VariableOf(item.variable);
+    return stored_ && !(bound && (bound->kind == 316 || bound->kind == 317));
   }
 
   // The page's variable with the id, or null.
