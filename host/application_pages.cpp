@@ -211,9 +211,13 @@ class PagePlayer {
   }
 
   // The item goes into the part of the label the printer keeps: marked stored, and not bound to
-  // a variable the driver does not fill in (whose value changes from label to label).
+  // a variable the driver does not fill in (whose value changes from label to label). A text
+  // bound to a counter or a date/time field goes with every label: the kept part recalls values,
+  // not the counter's step or the picture's clock codes.
   bool IsFixed(const DrawItem& item) const {
-    return item.stored && (item.variable == 0 || stored_);
+    if (!item.stored || item.variable == 0) return item.stored;
+    const JobVariable* bound = VariableOf(item.variable);
+    return stored_ && !(bound && (bound->kind == 316 || bound->kind == 317));
   }
 
   // The page's variable with the id, or null.
@@ -235,8 +239,9 @@ class PagePlayer {
     const std::int32_t element =
         item.variable != 0 ? item.variable : kFirstItemElementId + static_cast<std::int32_t>(index);
     std::int32_t result = 0;
-    if (!Send(6095, DescriptorPayload(KindOf(item), element, item.variable, rect), item.where,
-              &result))
+    if (!Send(6095, DescriptorPayload(KindOf(item), element, item.variable, rect,
+                                      VariableOf(item.variable)),
+              item.where, &result))
       return false;
     switch (item.kind) {
       case DrawKind::kText: {
@@ -286,7 +291,8 @@ class PagePlayer {
 }  // namespace
 
 std::vector<std::uint8_t> DescriptorPayload(std::int32_t kind, std::int32_t element,
-                                            std::int32_t variable, const std::int32_t rect[4]) {
+                                            std::int32_t variable, const std::int32_t rect[4],
+                                            const JobVariable* bound) {
   std::vector<std::uint8_t> payload(kDescriptorBytes, 0);
   Put16(payload, 0, kDescriptorBytes);
   Put16(payload, 2, 1);  // graphics go to the printer
@@ -294,6 +300,12 @@ std::vector<std::uint8_t> DescriptorPayload(std::int32_t kind, std::int32_t elem
   Put16(payload, 6, variable);
   for (int i = 0; i < 4; ++i) Put16(payload, 8 + 2 * i, rect[i]);
   Put16(payload, 16, kind);
+  if (bound && bound->kind == 317)  // the text is a picture: 2 a date, 1 a time
+    Put16(payload, 18, bound->format == 6 ? 2 : 1);
+  if (bound && bound->kind == 316) {
+    Put16(payload, 24, bound->step);
+    Put16(payload, 26, bound->count);
+  }
   return payload;
 }
 
@@ -306,6 +318,9 @@ std::vector<std::uint8_t> VariablePayload(const JobVariable& variable) {
   PutText(payload, 11, variable.name, 32);
   PutText(payload, 43, variable.value, 32);  // the default; the whole value follows with 6144
   PutText(payload, 75, variable.name, 32);   // the prompt
+  Put16(payload, 173, variable.step);
+  Put16(payload, 175, variable.count);
+  Put16(payload, 313, variable.format);
   return payload;
 }
 

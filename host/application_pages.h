@@ -30,9 +30,11 @@ struct ApplicationHost {
 };
 
 // The payloads of the records the player builds, for the tests: the element descriptor, the
-// long-form variable record, a slot text and the form job block.
+// long-form variable record, a slot text and the form job block. A descriptor of a text bound
+// to a counter carries its step and count, one bound to a date/time field the picture's kind.
 std::vector<std::uint8_t> DescriptorPayload(std::int32_t kind, std::int32_t element,
-                                            std::int32_t variable, const std::int32_t rect[4]);
+                                            std::int32_t variable, const std::int32_t rect[4],
+                                            const JobVariable* bound = nullptr);
 std::vector<std::uint8_t> VariablePayload(const JobVariable& variable);
 std::vector<std::uint8_t> SlotTextPayload(std::int32_t id, std::int32_t slot,
                                           const std::string& text);

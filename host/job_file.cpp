@@ -518,16 +518,65 @@ bool ParseRecordItem(const Json& value, const std::string& where, Checker& check
     AddBitmap(element_id, bytes, width, height, x, y, where, items);
   return true;
 }
+// A counter the printer keeps: its first value, written with `width` digits (leading zeros
+// kept), the step added on every label and the count word of the record.
+bool ParseCounter(const Json& value, const std::string& where, Checker& check,
+                  JobVariable* variable) {
+  if (!value.is_object()) return check.Fail(where, "must be an object");
+  static const char* const kCounterKeys[] = {"start", "step", "width", "count", nullptr};
+  if (!check.OnlyKeys(value, where, kCounterKeys)) return false;
+  for (const char* key : {"start", "step", "width"})
+    if (!value.contains(key)) return check.Fail(Checker::Join(where, key), "missing");
+  std::int64_t width = 0, start = 0, step = 0, count = 0;
+  if (!check.Integer(value["width"], Checker::Join(where, "width"), 1,
+                     static_cast<std::int64_t>(kMaxCounterWidth), &width))
+    return false;
+  std::int64_t largest = 9;
+  for (std::int64_t i = 1; i < width; ++i) largest = largest * 10 + 9;
+  if (!check.Integer(value["start"], Checker::Join(where, "start"), 0, largest, &start) ||
+      !check.Integer(value["step"], Checker::Join(where, "step"), -kMaxCounterStep,
+                     kMaxCounterStep, &step))
+    return false;
+  if (step == 0) return check.Fail(Checker::Join(where, "step"), "must not be 0");
+  if (value.contains("count") &&
+      !check.Integer(value["count"], Checker::Join(where, "count"), 0, kMaxCounterCount, &count))
+    return false;
+  std::string digits = std::to_string(start);
+  variable->kind = 316;
+  variable->value = std::string(static_cast<std::size_t>(width) - digits.size(), '0') + digits;
+  variable->step = static_cast<std::int32_t>(step);
+  variable->count = static_cast<std::int32_t>(count);
+  return true;
+}
+
 bool ParseVariable(const Json& value, const std::string& where, Checker& check,
                    JobVariable* variable) {
   if (!value.is_object()) return check.Fail(where, "must be an object");
-  static const char* const kVariableKeys[] = {"id", "name", "kind", "value", nullptr};
+  static const char* const kVariableKeys[] = {"id",      "name", "kind", "value",
+                                              "counter", "date", "time", nullptr};
   if (!check.OnlyKeys(value, where, kVariableKeys)) return false;
   variable->where = where;
   std::int64_t number = 0;
   if (!value.contains("id")) return check.Fail(Checker::Join(where, "id"), "missing");
   if (!check.Integer(value["id"], Checker::Join(where, "id"), 1, 32767, &number)) return false;
   variable->id = static_cast<std::int32_t>(number);
+  if (!check.Text(value, "name", where, kMaxVariableName, false, &variable->name)) return false;
+  // A counter or a date/time field is its own kind, with no value of the application's.
+  const char* own = value.contains("counter") ? "counter"
+                    : value.contains("date")  ? "date"
+                    : value.contains("time")  ? "time"
+                                              : nullptr;
+  if (own) {
+    for (const char* key : {"counter", "date", "time", "kind", "value"})
+      if (key != std::string_view(own) && value.contains(key))
+        return check.Fail(Checker::Join(where, key), std::string("cannot go with \"") + own + "\"");
+    if (own[0] == 'c') return ParseCounter(value["counter"], Checker::Join(where, "counter"), check,
+                                           variable);
+    // The picture's name, as the printer's picture list names it ("DD/MM/YY", "HH:MM").
+    variable->kind = 317;
+    variable->format = own[0] == 'd' ? 6 : 7;
+    return check.Text(value, own, where, kMaxPictureName, false, &variable->value);
+  }
   if (value.contains("kind")) {
     if (!check.Integer(value["kind"], Checker::Join(where, "kind"), 310, 321, &number))
       return false;
@@ -535,8 +584,7 @@ bool ParseVariable(const Json& value, const std::string& where, Checker& check,
       return check.Fail(Checker::Join(where, "kind"), "must be 310, 316, 317, 318 or 321");
     variable->kind = static_cast<std::int32_t>(number);
   }
-  return check.Text(value, "name", where, kMaxVariableName, false, &variable->name) &&
-         check.Text(value, "value", where, kMaxVariableValue, true, &variable->value);
+  return check.Text(value, "value", where, kMaxVariableValue, true, &variable->value);
 }
 
 }  // namespace

@@ -23,7 +23,10 @@
 // their values, its text, line and rect items are described and drawn when the driver wants
 // their kind, "stored": true puts an item into the part of the label the printer keeps (the
 // stored form, recalled on every label), and "variable": n binds a text item to variable n,
-// whose value the printer fills in. "recall_form": "NAME" prints every page into the form NAME
+// whose value the printer fills in. A variable may instead be a counter the printer keeps,
+// { "id": 2, "name": "SERIAL", "counter": { "start": 1, "step": 1, "width": 4 } }, or a date or
+// time field of the printer's clock, { "id": 3, "name": "DAY", "date": "DD/MM/YY" } ("time":
+// "HH:MM"), named by one of the printer's pictures. "recall_form": "NAME" prints every page into the form NAME
 // stored in the printer, with the page's variables as its values:
 //
 //   { "application": true,
@@ -103,7 +106,10 @@ struct JobVariable {
   std::int32_t id = 0;
   std::string name;
   std::int32_t kind = 310;  // 310 prompted, 316 counter, 317 date/time, 318 field, 321 expression
-  std::string value;
+  std::string value;       // counter: its start, as wide as the counter; date/time: the picture
+  std::int32_t step = 0;   // counter: added on every label
+  std::int32_t count = 0;  // counter: the record's count word
+  std::int32_t format = 0; // date/time: 6 date, 7 time
 };
 
 struct JobPage {
@@ -153,6 +159,10 @@ constexpr std::size_t kMaxPageVariables = 999;         // variables of an applic
 constexpr std::size_t kMaxVariableName = 31;           // bytes of a variable's name
 constexpr std::size_t kMaxVariableValue = 4096;        // bytes of a variable's value
 constexpr std::size_t kMaxFormName = 255;              // bytes of a stored form's name
+constexpr std::size_t kMaxCounterWidth = 12;           // digits of a counter
+constexpr std::int64_t kMaxCounterStep = 32767;        // a counter's step either way
+constexpr std::int64_t kMaxCounterCount = 32767;       // a counter's count word
+constexpr std::size_t kMaxPictureName = 31;            // bytes of a date/time picture's name
 
 // Parses a job file's text; false with a message naming the key at fault.
 bool ParseJobFile(std::string_view text, JobFile* job, std::string* error);

@@ -5,7 +5,8 @@ model as it comes, which stores nothing. The first label draws its fixed part (d
 line, and a text field bound to a variable); on the first printer it is stored once as a stored
 format and both labels recall it with their own value of the variable, on the second every label
 is sent whole with its own value. The independent renderer's labels must show the fixed text and
-the value read back by OCR (tesseract), and the line where the job drew it.
+the value read back by OCR (tesseract), and the line where the job drew it. A second job adds a
+counter, a date and a time field of the printer to the fixed part, checked in the stream.
 
     application_form.py --host PELLAHOST --work DIR
 
@@ -23,6 +24,7 @@ import sys
 
 from PIL import Image
 
+import zpl_check
 from text_ocr import ocr, skip
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -52,6 +54,51 @@ CHECKS = [
      ("text", (4, 19, 40, 26), "BRAVO")],
 ]
 STORED_FORMAT = "R:PLZPAGE.ZPL"
+
+# A job of the printer's own fields: the fixed part above with a counter, a date and a time
+# bound to variables, three copies of each label. The renderer draws neither serialized nor
+# clock fields, so the stream is read as the programming guide gives them (zpl_check): the
+# counter counts on through the copies and on into the second label's start, and the clock
+# fields hold the pictures' codes.
+COPIES = 3
+FIELD_ITEMS = [
+    {"text": name, "x": 5, "y": y, "font": "ZPL Font D", "height": TEXT_HEIGHT, "stored": True,
+     "variable": n} for n, name, y in ((2, "SERIAL", 28), (3, "DAY", 36), (4, "CLOCK", 44))]
+
+
+def field_variables(item, start):
+    return [{"id": 1, "name": "ITEM", "value": item},
+            {"id": 2, "name": "SERIAL", "counter": {"start": start, "step": 5, "width": 4}},
+            {"id": 3, "name": "DAY", "date": "DD/MM/YY"},
+            {"id": 4, "name": "CLOCK", "time": "HH:MM"}]
+
+
+FIELD_PAGES = [{"variables": field_variables("ALPHA", 7), "draw": FIXED + FIELD_ITEMS},
+               {"variables": field_variables("BRAVO", 22), "draw": []}]
+FIELD_SERIALS = [["%04d" % (7 + 5 * n)] for n in range(2 * COPIES)]
+FIELD_CLOCKS = ["%d/%m/%y", "%H:%M"]
+
+
+def printer_field_faults(stream, name):
+    """Faults of the printer's own fields in a stream of the field job, label by label."""
+    formats = [f for f in zpl_check.label_formats(stream) if "^DF" not in f]
+    if len(formats) != len(FIELD_PAGES):
+        return ["%s fields: %d label formats for %d pages" % (name, len(formats), len(FIELD_PAGES))]
+    faults, serials = [], []
+    for n, (label_format, item) in enumerate(zip(formats, ("ALPHA", "BRAVO")), 1):
+        try:
+            serials += zpl_check.serial_values(label_format)
+            clocks = zpl_check.clock_fields(label_format)
+        except ValueError as error:
+            faults.append("%s fields: label %d: %s" % (name, n, error))
+            continue
+        if clocks != FIELD_CLOCKS:
+            faults.append("%s fields: label %d has clock fields %r" % (name, n, clocks))
+        if "^FD" + item + "^FS" not in label_format:
+            faults.append("%s fields: label %d lacks its value %s" % (name, n, item))
+    if serials != FIELD_SERIALS:
+        faults.append("%s fields: the counter prints %r, not %r" % (name, serials, FIELD_SERIALS))
+    return faults
 
 
 def dots(box):
@@ -91,6 +138,10 @@ def main():
     job_path = os.path.join(args.work, "job.json")
     with open(job_path, "w") as out:
         json.dump(job, out)
+    field_path = os.path.join(args.work, "fields.json")
+    with open(field_path, "w") as out:
+        json.dump(dict(job, document="Printer fields", pages=FIELD_PAGES,
+                       settings=dict(job["settings"], Quantity=COPIES)), out)
     env = dict(os.environ, PELLA_ROOT=os.path.join(args.work, "root"))
     shutil.rmtree(env["PELLA_ROOT"], ignore_errors=True)
     subprocess.run([args.host, "printer", "add", "Stored", "--data-file", PRINTER],
@@ -104,6 +155,10 @@ def main():
         subprocess.run([args.host, "print", job_path, "--out", prn] + where, check=True, env=env)
         stream = open(prn, "rb").read().decode("latin-1")
         stored = name == "stored"
+        fields_prn = os.path.join(args.work, name + "-fields.prn")
+        subprocess.run([args.host, "print", field_path, "--out", fields_prn] + where, check=True,
+                       env=env)
+        failures += printer_field_faults(open(fields_prn, "rb").read().decode("latin-1"), name)
         if stream.count("^DF" + STORED_FORMAT) != (1 if stored else 0):
             failures.append("%s: the format is stored %d times" % (
                 name, stream.count("^DF" + STORED_FORMAT)))

@@ -34,6 +34,9 @@ HEADER_SIZE = 31
 FILL_NAME_AT = 29
 FILL_NAME_MAX = 40
 FILL_NAME_LINE = 20
+# The encoding's date and time codes and the letters the coder fills in for them.
+CLOCK_LETTERS = {"DD": "EF", "OO": "GH", "YY": "IJ", "RRR": "RST", "HH": "AB", "MM": "CD",
+                 "SS": "de", "NN": "NO", "KKK": "KLM", "JJJ": "UVW", "LLL": "abc"}
 RECORD_FIELDS = {ord("L"): 6, ord("T"): 8, ord("G"): 4, ord("M"): 5, ord("P"): 1}
 
 
@@ -61,6 +64,22 @@ def _number(text, low, high, what):
     if value < low or value > high:
         raise DominoError("%s: %d is outside %d-%d" % (what, value, low, high))
     return value
+
+
+def clock_picture(text):
+    """The date or time codes a text field's letters stand for ("EF.GH.IJ" is "DD.OO.YY");
+    characters that are no code's letters stay. Raises DominoError for a text with none."""
+    out, i, found = "", 0, False
+    while i < len(text):
+        for code, letters in CLOCK_LETTERS.items():
+            if text.startswith(letters, i):
+                out, i, found = out + code, i + len(letters), True
+                break
+        else:
+            out, i = out + text[i], i + 1
+    if not found:
+        raise DominoError("the text field %r holds no clock letters" % text)
+    return out
 
 
 def read_header(header, message):

@@ -91,19 +91,27 @@ def check_text(ctx, model, info):
 # (the field the driver builds from the variable: its value as the start, its length as the
 # width, as many nines as that, then the element's step and count, which the coder reads as the
 # step and the values A and B), beside a text that spells a field in its data, which prints as
-# that text.
+# that text, and texts bound to a date and a time field, which print as the coder's clock text.
 VARIABLE_JOB = {
     "document": "Domino variables", "application": True,
     "settings": {"PageWidth": 400, "PageHeight": 200},
-    "pages": [{"variables": [{"id": 4, "name": "COUNT", "kind": 316, "value": "0042"}],
+    "pages": [{"variables": [{"id": 4, "name": "COUNT", "counter": {"start": 42, "step": 3,
+                                                                     "width": 4, "count": 2}},
+                             {"id": 5, "name": "DAY", "date": "DD.MM.YY"},
+                             {"id": 6, "name": "CLOCK", "time": "HH:MM:SS"}],
                "draw": [{"text": "0042", "x": 4, "y": 4, "font": "Coder 16", "variable": 4},
                         {"text": "Use by {SB1:\"DD.OO\",M,2}", "x": 4, "y": 10,
-                         "font": "Coder 16"}]}]}
+                         "font": "Coder 16"},
+                        {"text": "DAY", "x": 4, "y": 16, "font": "Coder 16", "variable": 5},
+                        {"text": "CLOCK", "x": 4, "y": 22, "font": "Coder 16", "variable": 6}]}]}
 VARIABLE_MESSAGES = [
-    (b"0042", {"counter": {"start": 1, "width": 4, "text": b"0042", "step": 9999, "a": 0,
-                           "b": 0}}),
+    (b"0042", {"counter": {"start": 1, "width": 4, "text": b"0042", "step": 9999, "a": 3,
+                           "b": 2}}),
     (b'Use by {SB1:"DD.OO",M,2}', {}),
 ]
+# The date and the time: text fields of the whole message, in the coder's letters for the
+# pictures' codes (month OO).
+CLOCK_PICTURES = ["DD.OO.YY", "HH:MM:SS"]
 
 
 def check_variables(ctx, model, info):
@@ -113,8 +121,18 @@ def check_variables(ctx, model, info):
         for item in page["draw"]:
             item["height"] = domino_check.FONT_CELLS[2][0] / dots + 0.001
     labels = ctx.print_labels(model, info, job, "variables")
-    got = [(t["message"], t["header"]) for t in labels[0].texts] if len(labels) == 1 else []
-    return [] if got == VARIABLE_MESSAGES else ["messages %s, not %s" % (got, VARIABLE_MESSAGES)]
+    if len(labels) != 1 or len(labels[0].texts) != 4:
+        return ["variables: %d labels, not one of four messages" % len(labels)]
+    texts = labels[0].texts
+    got = [(t["message"], t["header"]) for t in texts[:2]]
+    faults = [] if got == VARIABLE_MESSAGES else ["messages %s, not %s" % (got, VARIABLE_MESSAGES)]
+    for text, picture in zip(texts[2:], CLOCK_PICTURES):
+        field = text["header"].get("text")
+        if not field or (field["start"], field["length"]) != (1, len(text["message"])):
+            faults.append("clock message %r has no text field over it" % text["message"])
+        elif domino_check.clock_picture(field["text"].decode("latin-1")) != picture:
+            faults.append("clock field %r is not %s" % (field["text"], picture))
+    return faults
 
 
 FAMILY = family_e2e.Family(

@@ -201,6 +201,54 @@ def label_formats(stream):
     return [f for f in re.findall(r"\^XA.*?\^XZ", stream, re.S) if "^ID" not in f]
 
 
+# Serialized fields (^SNv,n,z: the start, up to 12 characters; the step, 1 unless given, a
+# leading minus counting down; Y to keep leading zeros) and clock fields (^FCa,b,c: the clock
+# indicator characters, % unless given, then ^FD with the indicator before each clock code), as
+# the programming guide gives them; each ends with ^FS.
+SERIAL_FIELD = re.compile(r"\^SN([^,^]*)(?:,([^,^]*))?(?:,([^,^]*))?\^FS")
+CLOCK_FIELD = re.compile(r"\^FC([^,^]?)(?:,([^,^]?))?(?:,([^,^]?))?(?:\^FH(.))?\^FD(.*?)\^FS", re.S)
+QUANTITY = re.compile(r"\^PQ(\d+)")
+# The guide's clock codes after the indicator.
+CLOCK_CODES = set("aAbBdHIjmMpSUWyY")
+
+
+def serial_values(label_format):
+    """The serialized fields of one label format as the printer fills them on each of its copies
+    (^PQ): one list per copy of the fields' texts in order. A field outside the guide's syntax
+    raises ValueError."""
+    copies = int(QUANTITY.search(label_format).group(1)) if QUANTITY.search(label_format) else 1
+    fields = []
+    for m in SERIAL_FIELD.finditer(label_format):
+        start, step, zeros = m.group(1), m.group(2) or "1", (m.group(3) or "N")
+        if not re.fullmatch(r"\d{1,12}", start) or not re.fullmatch(r"-?\d+", step) or \
+                zeros not in ("Y", "N"):
+            raise ValueError("serialized field %r outside the guide's syntax" % m.group(0))
+        fields.append((int(start), int(step), len(start) if zeros == "Y" else 0))
+    return [[str(start + copy * step).zfill(width) for start, step, width in fields]
+            for copy in range(copies)]
+
+
+def clock_fields(label_format):
+    """The clock fields of one label format: their data with each code written as % and its
+    letter (the indicator of ^FC replaced), in order. A field outside the guide's syntax (an
+    unknown code, a data that ends on the indicator) raises ValueError."""
+    pictures = []
+    for m in CLOCK_FIELD.finditer(label_format):
+        indicator = m.group(1) or "%"
+        data, out, i = m.group(5), "", 0
+        while i < len(data):
+            if data[i] == indicator:
+                if i + 1 >= len(data) or data[i + 1] not in CLOCK_CODES:
+                    raise ValueError("clock field %r: no clock code after the indicator" % data)
+                out += "%" + data[i + 1]
+                i += 2
+            else:
+                out += data[i]
+                i += 1
+        pictures.append(out)
+    return pictures
+
+
 def shape_fields(label_format):
     """The shape fields of one label format with their place on the label (the label home added):
     dicts of kind (GB, GE, GC), x, y, w, h, t, reverse (^FR) and color (B or W)."""

@@ -248,6 +248,29 @@ TEST(ParseJobFile, ReadsAnApplicationJobWithVariablesAndStoredItems) {
   EXPECT_EQ(job.pages[0].items[1].variable, 0);
 }
 
+TEST(ParseJobFile, ReadsCountersAndDateTimeFields) {
+  JobFile job;
+  std::string error;
+  ASSERT_TRUE(ParseJobFile(R"({ "application": true, "pages": [ { "variables": [
+      { "id": 1, "name": "SERIAL", "counter": { "start": 7, "step": -3, "width": 4, "count": 2 } },
+      { "id": 2, "name": "DAY", "date": "DD/MM/YY" },
+      { "id": 3, "name": "CLOCK", "time": "HH:MM" } ] } ] })",
+                           &job, &error))
+      << error;
+  const std::vector<JobVariable>& v = job.pages[0].variables;
+  ASSERT_EQ(v.size(), 3u);
+  EXPECT_EQ(v[0].kind, 316);
+  EXPECT_EQ(v[0].value, "0007") << "the start as wide as the counter";
+  EXPECT_EQ(v[0].step, -3);
+  EXPECT_EQ(v[0].count, 2);
+  EXPECT_EQ(v[1].kind, 317);
+  EXPECT_EQ(v[1].format, 6);
+  EXPECT_EQ(v[1].value, "DD/MM/YY");
+  EXPECT_EQ(v[2].kind, 317);
+  EXPECT_EQ(v[2].format, 7);
+  EXPECT_EQ(v[2].value, "HH:MM");
+}
+
 TEST(ParseJobFile, RefusesApplicationKeysOutsideTheirPlace) {
   struct Case {
     const char* text;
@@ -273,6 +296,39 @@ TEST(ParseJobFile, RefusesApplicationKeysOutsideTheirPlace) {
        "pages[0].variables[0].name: is longer than 31 bytes"},
       {R"({"application": true, "pages": [{"draw": [{"invert": [0,0,1,1], "stored": true}]}]})",
        "pages[0].draw[0].stored: unknown key"},
+      // Counters: every number bounded, the start within the counter's digits.
+      {R"({"application": true, "pages": [{"variables": [{"id": 1, "name": "N",
+           "counter": {"start": 1, "step": 1, "width": 3, "reset": 0}}]}]})",
+       "pages[0].variables[0].counter.reset: unknown key"},
+      {R"({"application": true, "pages": [{"variables": [{"id": 1, "name": "N",
+           "counter": {"start": 1, "width": 3}}]}]})",
+       "pages[0].variables[0].counter.step: missing"},
+      {R"({"application": true, "pages": [{"variables": [{"id": 1, "name": "N",
+           "counter": {"start": 1000, "step": 1, "width": 3}}]}]})",
+       "pages[0].variables[0].counter.start: must lie between 0 and 999"},
+      {R"({"application": true, "pages": [{"variables": [{"id": 1, "name": "N",
+           "counter": {"start": 1, "step": 1, "width": 13}}]}]})",
+       "pages[0].variables[0].counter.width: must lie between 1 and 12"},
+      {R"({"application": true, "pages": [{"variables": [{"id": 1, "name": "N",
+           "counter": {"start": 1, "step": 0, "width": 3}}]}]})",
+       "pages[0].variables[0].counter.step: must not be 0"},
+      {R"({"application": true, "pages": [{"variables": [{"id": 1, "name": "N",
+           "counter": {"start": 1, "step": 40000, "width": 3}}]}]})",
+       "pages[0].variables[0].counter.step: must lie between -32767 and 32767"},
+      {R"({"application": true, "pages": [{"variables": [{"id": 1, "name": "N",
+           "counter": {"start": 1, "step": 1, "width": 3, "count": -1}}]}]})",
+       "pages[0].variables[0].counter.count: must lie between 0 and 32767"},
+      {R"({"application": true, "pages": [{"variables": [{"id": 1, "name": "N",
+           "counter": {"start": 1, "step": 1, "width": 3}, "value": "001"}]}]})",
+       "pages[0].variables[0].value: cannot go with \"counter\""},
+      {R"({"application": true, "pages": [{"variables": [{"id": 1, "name": "D",
+           "date": "DD/MM/YY", "time": "HH:MM"}]}]})",
+       "pages[0].variables[0].time: cannot go with \"date\""},
+      {R"({"application": true, "pages": [{"variables": [{"id": 1, "name": "D", "date": ""}]}]})",
+       "pages[0].variables[0].date: must not be empty"},
+      {R"({"application": true, "pages": [{"variables": [{"id": 1, "name": "D",
+           "time": "A picture name, thirty-two bytes"}]}]})",
+       "pages[0].variables[0].time: is longer than 31 bytes"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
