@@ -343,9 +343,9 @@ struct PageDrawer {
       const int turns = static_cast<int>(item.rotation) / 90 % 4;
       const int cosine[] = {1, 0, -1, 0}, sine[] = {0, 1, 0, -1};
       const auto c = static_cast<float>(cosine[turns]), n = static_cast<float>(sine[turns]);
-      font.reset(platform::CreateDeviceFont(face, {c * along, -n * along, -n * scale, -c * scale, 0, 0},
-                                            ifi, set,
-                                            {static_cast<LONG>(dpi_x), static_cast<LONG>(dpi_y)}));
+      font.reset(platform::CreateDeviceFont(
+          face, {c * along, -n * along, -n * scale, -c * scale, 0, 0}, ifi, set,
+          {static_cast<LONG>(dpi_x), static_cast<LONG>(dpi_y)}));
       LayoutDeviceText(text, *ifi, set, scale, along, turns, font.get(), top_left, &glyphs, &box);
     } else if (item.width > 0) {
       return Fail(item, "a width needs a device face", error);
