@@ -304,11 +304,13 @@ struct PageDrawer {
         continue;
       double distance = std::fabs(ifi->fwdUnitsPerEm - em_dots);
       if (width_dots > 0) {
-        // A face printed in whole magnifications only grows: one larger on either axis than
-        // asked for is the last choice.
-        distance += std::fabs(ifi->fwdAveCharWidth - width_dots);
-        if (ifi->fwdUnitsPerEm > em_dots + 0.5 || ifi->fwdAveCharWidth > width_dots + 0.5)
-          distance += 1e6;
+        // A face printed in whole magnifications reaches a size as a whole multiple of its
+        // own: the face whose multiples come nearest the height and width asked for.
+        auto off = [](double wanted, double own) {
+          return std::fabs(std::max(1.0, std::round(wanted / own)) * own - wanted);
+        };
+        if (ifi->fwdAveCharWidth > 0)
+          distance = off(em_dots, ifi->fwdUnitsPerEm) + off(width_dots, ifi->fwdAveCharWidth);
       }
       if (!best || distance < best_distance) {
         best = face;
