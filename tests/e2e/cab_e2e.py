@@ -182,6 +182,7 @@ FAMILY = family_e2e.Family(
     checks=(family_e2e.readable_line_check(
                 ["EAN-13", "UPC-A", "Code 128", "Code 39"]),
             family_e2e.application_variables_check("Monospace 821", 4),
+            family_e2e.turned_text_check("Monospace 821", 3),
             check_text, check_items, check_symbologies, check_media,
             hostile_data.family_check("cab", "Monospace 821")),
     shapes_only={"rect"})

@@ -125,6 +125,7 @@ def check_variables(ctx, model, info):
 FAMILY = family_e2e.Family(
     "Domino", "families/domino.ini", model_info, parse, domino_check.draw,
     domino_check.DominoError, checks=(check_text, check_variables,
+            family_e2e.turned_text_check("Coder 16", 2.01),
             # A message with a field in its header is not the data alone.
             hostile_data.family_check("Domino", "Coder 16", data_of=lambda field: (
                 field["data"] if not field["header"] else (field["data"], field["header"])))))

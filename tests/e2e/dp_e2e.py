@@ -201,6 +201,7 @@ FAMILY = family_e2e.Family(
     checks=(family_e2e.readable_line_check(
                 ["EAN-13", "UPC-A", "Code 128", "Code 39"]),
             family_e2e.application_variables_check("Monospace 821 BT", 4),
+            family_e2e.turned_text_check("Monospace 821 BT", 3, family_e2e.rows_up_box),
             check_text, check_items, check_symbologies, check_media,
             hostile_data.family_check("Direct Protocol", "Monospace 821 BT")),
     shapes_only={"rect"})

@@ -378,6 +378,8 @@ FAMILY = family_e2e.Family(
     checks=[family_e2e.readable_line_check(
                 ["EAN-13", "UPC-A", "Code 128", "Code 39"], print_labels=print_labels),
             family_e2e.application_variables_check("DPL Font 2", 3, print_labels),
+            family_e2e.turned_text_check("DPL Font 2", 2.3, family_e2e.rows_up_box,
+                                         print_labels),
             check_text, check_items, check_symbologies, check_code128_values, check_maxicode,
             check_peel_off, check_alternate_codes, check_hostile_data],
     shapes_only=["rect"], job_info=job_info, compare=compare, compare_shapes=compare_shapes)

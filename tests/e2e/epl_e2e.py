@@ -455,6 +455,7 @@ FAMILY = family_e2e.Family(
     checks=(family_e2e.readable_line_check(
                 ["EAN-13", "UPC-A", "Code 128", "Code 39"]),
             family_e2e.application_variables_check("EPL Font 3", 3),
+            family_e2e.turned_text_check("EPL Font 3", 2.5),
             check_text, check_items, check_symbologies, check_options_page, check_gap,
             check_stored_graphics, check_stored_form, check_many_variables,
             check_inverse_over_graphic, check_turned_2d, check_maxicode, check_peel_off,

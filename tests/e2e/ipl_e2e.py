@@ -176,12 +176,24 @@ GENERIC_CHECK = family_e2e.check_job_print
 family_e2e.check_job_print = check_job_print
 
 
+def print_sized(ctx, model, info, job, name):
+    """Prints a job and parses its labels as large as the job's label."""
+    JOB_LABEL["size"] = tuple(run_e2e.to_dots(job["settings"][key], info["dpi"])
+                              for key in ("PageWidth", "PageHeight"))
+    try:
+        return ctx.print_labels(model, info, job, name)
+    finally:
+        JOB_LABEL.clear()
+
+
 # Data holding the language's own framing bytes and command characters (hostile_data.py).
 check_hostile_data = hostile_data.family_check("IPL", "IPL Font 0")
 
 FAMILY = family_e2e.Family("IPL", "families/ipl.ini", model_info, parse, draw,
                            ipl_check.IplError,
                            checks=[family_e2e.application_variables_check("IPL Font 0", 3),
+                                   family_e2e.turned_text_check(
+                                       "IPL Font 0", 2.3, print_labels=print_sized),
                                    check_text, check_symbologies, check_ribbon_saver,
                                    check_hostile_data],
                            shapes_only={"rect"})

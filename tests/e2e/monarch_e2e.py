@@ -193,6 +193,7 @@ FAMILY = family_e2e.Family(
     checks=[family_e2e.application_variables_check("Monarch Standard", 3),
             family_e2e.readable_line_check(
                 ["EAN-13", "UPC-A", "Code 128", "Code 39"], size=(600, 400)),
+            family_e2e.turned_text_check("Monarch Standard", 2.7, family_e2e.rows_up_box),
             check_text, check_items, check_symbologies, check_rfid, check_escapes,
             check_text_under_inverse,
             hostile_data.family_check("MPCL", "Monarch Standard",

@@ -353,6 +353,7 @@ FAMILY = family_e2e.Family(
     checks=(family_e2e.application_variables_check("SBPL OCR-B", 3),
             family_e2e.readable_line_check(
                 ["EAN-13", "UPC-A", "Code 128", "Code 39"]),
+            family_e2e.turned_text_check("SBPL OCR-B", 3),
             check_text, check_items, check_symbologies, check_add_ons, check_media, check_output,
             check_options_page, check_stored_graphics, check_hostile_data), shapes_only={"rect"})
 
