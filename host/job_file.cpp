@@ -31,7 +31,7 @@ struct KindRow {
 constexpr KindRow kKinds[] = {
     {"text",
      DrawKind::kText,
-     {"text", "x", "y", "font", "height", "rotation", "stored", "variable", nullptr}},
+     {"text", "x", "y", "font", "height", "width", "rotation", "stored", "variable", nullptr}},
     {"line", DrawKind::kLine, {"line", "width", "stored", nullptr}},
     {"rect", DrawKind::kRect, {"rect", "width", "fill", "stored", nullptr}},
     {"ellipse", DrawKind::kEllipse, {"ellipse", "width", "fill", nullptr}},
@@ -271,6 +271,7 @@ bool ParseItem(const Json& value, const std::string& where, Checker& check, Draw
              check.Number(value, "y", where, -kMaxCoordinate, kMaxCoordinate, true, &item->y) &&
              check.Text(value, "font", where, 64, false, &item->font) &&
              check.Number(value, "height", where, 0.01, 1000, true, &item->height) &&
+             check.Number(value, "width", where, 0, 1000, false, &item->width) &&
              check.Number(value, "rotation", where, 0, 270, false, &item->rotation) &&
              (static_cast<int>(item->rotation) % 90 == 0 &&
                       item->rotation == static_cast<int>(item->rotation)

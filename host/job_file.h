@@ -6,6 +6,7 @@
 //     "settings": { "Quantity": 2, "Darkness": 15 },
 //     "pages": [ { "draw": [
 //         { "text": "Hello", "x": 5, "y": 5, "font": "DejaVu Sans", "height": 4 },
+//         { "text": "WIDE", "x": 5, "y": 12, "font": "ZPL Font 0", "height": 4, "width": 5 },
 //         { "line": [5, 25, 95, 25], "width": 0.5 },
 //         { "rect": [5, 30, 40, 20], "width": 0.5, "fill": false },
 //         { "ellipse": [50, 30, 40, 20], "width": 0.5 },
@@ -89,7 +90,8 @@ struct DrawItem {
   double height = 0;      // text: the character (em) height
   double rotation = 0;    // text: degrees counter-clockwise (0, 90, 180, 270) about x, y
   double shape[4] = {};   // line: x1, y1, x2, y2; rect, ellipse, invert: x, y, w, h
-  double width = 0;       // line, rect, ellipse: pen width, 0 for one dot
+  double width = 0;       // line, rect, ellipse: pen width, 0 for one dot; text in a device
+                          // face: the average character width, 0 for the face's own proportion
   bool fill = false;      // rect, ellipse: filled black
   std::string image;      // image: the PNG file as written (relative to the job file)
   double w = 0, h = 0;    // image: drawn size, 0 for the image's own size in dots

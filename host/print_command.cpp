@@ -280,8 +280,10 @@ struct PageDrawer {
     PATHOBJ_bCloseFigure(path);
   }
 
-  // The device face of a name nearest the wanted em height, 0 when the driver has none.
-  ULONG FindDeviceFace(const std::string& name, double em_dots) {
+  // The device face of a name nearest the wanted em height (and average character width, when
+  // one is asked for: faces of one font come in several magnifications), 0 when the driver has
+  // none.
+  ULONG FindDeviceFace(const std::string& name, double em_dots, double width_dots) {
     ULONG best = 0;
     double best_distance = 0;
     ULONG count = DeviceFaceCount(host);
@@ -301,6 +303,15 @@ struct PageDrawer {
                         name.c_str()))
         continue;
       double distance = std::fabs(ifi->fwdUnitsPerEm - em_dots);
+      if (width_dots > 0) {
+        // A face printed in whole magnifications reaches a size as a whole multiple of its
+        // own: the face whose multiples come nearest the height and width asked for.
+        auto off = [](double wanted, double own) {
+          return std::fabs(std::max(1.0, std::round(wanted / own)) * own - wanted);
+        };
+        if (ifi->fwdAveCharWidth > 0)
+          distance = off(em_dots, ifi->fwdUnitsPerEm) + off(width_dots, ifi->fwdAveCharWidth);
+      }
       if (!best || distance < best_distance) {
         best = face;
         best_distance = distance;
@@ -319,19 +330,27 @@ struct PageDrawer {
     std::vector<GLYPHPOS> glyphs;
     RECTL box{};
     std::unique_ptr<FONTOBJ, FontDeleter> font;
-    if (ULONG face = FindDeviceFace(item.font, em_dots)) {
+    const double width_dots = item.width * dpi_x / kMillimetresPerInch;
+    if (ULONG face = FindDeviceFace(item.font, em_dots, width_dots)) {
       IFIMETRICS* ifi = DeviceFace(host, face);
       FD_GLYPHSET* set = DeviceGlyphSet(host, face);
       float scale = static_cast<float>(em_dots / ifi->fwdUnitsPerEm);
+      // A width given scales along the baseline apart from the height, as a font asked for by
+      // its average character width: that width over the face's own average.
+      float along = scale;
+      if (width_dots > 0 && ifi->fwdAveCharWidth > 0)
+        along = static_cast<float>(width_dots / ifi->fwdAveCharWidth);
       // Along the baseline (cos, -sin) and down the glyphs (sin, cos) on the page, whose y
       // grows downwards; notional y grows up the glyphs.
       const int turns = static_cast<int>(item.rotation) / 90 % 4;
       const int cosine[] = {1, 0, -1, 0}, sine[] = {0, 1, 0, -1};
-      const float c = static_cast<float>(cosine[turns]) * scale;
-      const float n = static_cast<float>(sine[turns]) * scale;
-      font.reset(platform::CreateDeviceFont(face, {c, -n, -n, -c, 0, 0}, ifi, set,
-                                            {static_cast<LONG>(dpi_x), static_cast<LONG>(dpi_y)}));
-      LayoutDeviceText(text, *ifi, set, scale, turns, font.get(), top_left, &glyphs, &box);
+      const auto c = static_cast<float>(cosine[turns]), n = static_cast<float>(sine[turns]);
+      font.reset(platform::CreateDeviceFont(
+          face, {c * along, -n * along, -n * scale, -c * scale, 0, 0}, ifi, set,
+          {static_cast<LONG>(dpi_x), static_cast<LONG>(dpi_y)}));
+      LayoutDeviceText(text, *ifi, set, scale, along, turns, font.get(), top_left, &glyphs, &box);
+    } else if (item.width > 0) {
+      return Fail(item, "a width needs a device face", error);
     } else if (item.rotation != 0) {
       return Fail(item, "a rotation needs a device face", error);
     } else {
@@ -353,7 +372,7 @@ struct PageDrawer {
 
   // Glyph handles from the face's glyph set and positions from the driver's advance widths.
   void LayoutDeviceText(const std::u16string& text, const IFIMETRICS& ifi, const FD_GLYPHSET* set,
-                        float scale, int turns, FONTOBJ* font, POINTL top_left,
+                        float scale, float along, int turns, FONTOBJ* font, POINTL top_left,
                         std::vector<GLYPHPOS>* glyphs, RECTL* box) {
     auto handle_of = [&](char16_t c, HGLYPH* out) {
       for (ULONG r = 0; set && r < set->cRuns; ++r) {
@@ -374,7 +393,7 @@ struct PageDrawer {
     if (!DeviceAdvanceWidths(host, font, handles, &widths)) {
       // Without the driver's widths every glyph advances by the face's average width.
       widths.assign(handles.size(),
-                    static_cast<USHORT>(std::lround(ifi.fwdAveCharWidth * scale * 16)));
+                    static_cast<USHORT>(std::lround(ifi.fwdAveCharWidth * along * 16)));
     }
     // The text's frame turned about its top-left corner: x along the baseline, y down the glyphs.
     const int cosine[] = {1, 0, -1, 0}, sine[] = {0, 1, 0, -1};

@@ -48,13 +48,19 @@ TEXT_SETTINGS = {"SensorType": 1, "MediaType": 1, "Cutter": 2, "Darkness": 14, "
                  "Quantity": 3}
 TEXT_LABEL_SETTINGS = {"media": "mark", "method": "D", "heat": 4, "speed": 100, "cut": 2}
 
+# The texts ask for an average character width of nine tenths of their height, wider than the
+# faces' own: the language sizes text by its height alone, so the size sent must stay the
+# height's and never follow the width.
+WIDTH = 0.9
+
 
 def check_text(ctx, model, info):
     dots = cab_check.dots_per_mm(info["dpi"])
     job = {"document": "cab device text",
            "settings": dict(TEXT_SETTINGS, PageWidth=500, PageHeight=500),
            "pages": [{"draw": [{"text": t, "x": x, "y": y, "font": f, "height": h,
-                                "rotation": r} for t, f, _, h, x, y, r in TEXT_LINES]}]}
+                                "width": WIDTH * h, "rotation": r}
+                               for t, f, _, h, x, y, r in TEXT_LINES]}]}
     labels = ctx.print_labels(model, info, job, "text")
     faults = []
     label = labels[0] if len(labels) == 1 else None
@@ -176,6 +182,7 @@ FAMILY = family_e2e.Family(
     checks=(family_e2e.readable_line_check(
                 ["EAN-13", "UPC-A", "Code 128", "Code 39"]),
             family_e2e.application_variables_check("Monospace 821", 4),
+            family_e2e.turned_text_check("Monospace 821", 3),
             check_text, check_items, check_symbologies, check_media,
             hostile_data.family_check("cab", "Monospace 821")),
     shapes_only={"rect"})

@@ -37,15 +37,16 @@ def parse(stream, info):
 
 
 # Messages in the resident fonts: (element text, font, x mm, y mm, rotation counter-clockwise,
-# the message, the header's fields). Label data never becomes a field: a field specification
+# the message, the header's fields, the magnification across and up: they differ, each way
+# round, so that a pair sent swapped shows). Label data never becomes a field: a field specification
 # spelled in a text prints as the characters it is (the coder's fields come from the label's
 # variables, below).
 TEXT_LINES = [
-    ("Batch 0001", 2, 2, 2, 0, b"Batch 0001", {}),
-    ('Best {T:"DD.OO.YY"}', 1, 2, 6, 0, b'Best {T:"DD.OO.YY"}', {}),
-    ("Lot 123 ok", 3, 2, 10, 0, b"Lot 123 ok", {}),
-    ("Fill |", 2, 40, 18, 90, b"Fill |", {}),
-    ("{{PLAIN}", 1, 2, 16, 0, b"{{PLAIN}", {}),
+    ("Batch 0001", 2, 2, 2, 0, b"Batch 0001", {}, (2, 1)),
+    ('Best {T:"DD.OO.YY"}', 1, 2, 6, 0, b'Best {T:"DD.OO.YY"}', {}, (1, 2)),
+    ("Lot 123 ok", 3, 2, 10, 0, b"Lot 123 ok", {}, (1, 1)),
+    ("Fill |", 2, 40, 18, 90, b"Fill |", {}, (1, 2)),
+    ("{{PLAIN}", 1, 2, 16, 0, b"{{PLAIN}", {}, (2, 1)),
 ]
 TEXT_SETTINGS = {"Speed": 4, "Darkness": 8, "Quantity": 3}
 
@@ -56,8 +57,9 @@ def check_text(ctx, model, info):
            "settings": dict(TEXT_SETTINGS, PageWidth=500, PageHeight=250),
            "pages": [{"draw": [
                {"text": t, "x": x, "y": y, "font": "Coder %d" % domino_check.FONT_CELLS[f][0],
-                "height": domino_check.FONT_CELLS[f][0] / dots + 0.001, "rotation": r}
-               for t, f, x, y, r, _, _ in TEXT_LINES]}]}
+                "height": domino_check.FONT_CELLS[f][0] * v / dots + 0.001,
+                "width": domino_check.FONT_CELLS[f][1] * h / dots + 0.001, "rotation": r}
+               for t, f, x, y, r, _, _, (h, v) in TEXT_LINES]}]}
     labels = ctx.print_labels(model, info, job, "text")
     faults = []
     texts = labels[0].texts if len(labels) == 1 else []
@@ -69,6 +71,9 @@ def check_text(ctx, model, info):
             faults.append("%r: header %s, not %s" % (line[0], text["header"], line[6]))
         if text["font"] != line[1]:
             faults.append("%r in font %d, the job's %d" % (line[0], text["font"], line[1]))
+        if (text["hmul"], text["vmul"]) != line[7]:
+            faults.append("%r magnified %d across and %d up, the job's %d and %d" % (
+                (line[0], text["hmul"], text["vmul"]) + line[7]))
         if text["rot"] != line[4] // 90:
             faults.append("%r at rotation %d for the job's %d degrees" % (line[0], text["rot"],
                                                                           line[4]))
@@ -138,6 +143,7 @@ def check_variables(ctx, model, info):
 FAMILY = family_e2e.Family(
     "Domino", "families/domino.ini", model_info, parse, domino_check.draw,
     domino_check.DominoError, checks=(check_text, check_variables,
+            family_e2e.turned_text_check("Coder 16", 2.01),
             # A message with a field in its header is not the data alone.
             hostile_data.family_check("Domino", "Coder 16", data_of=lambda field: (
                 field["data"] if not field["header"] else (field["data"], field["header"])))))

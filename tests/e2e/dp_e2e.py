@@ -52,13 +52,19 @@ TEXT_SETTINGS = {"SensorType": 1, "MediaType": 1, "Cutter": 1, "Darkness": 8, "S
 TEXT_LABEL_SETTINGS = {"media": "TICKET (W MARK)", "paper": "DIRECT THERMAL", "contrast": 6,
                        "speed": 100, "cut": True, "lts": False}
 
+# The texts ask for an average character width of nine tenths of their height, wider than the
+# faces' own: the language sizes text by its height alone, so the size sent must stay the
+# height's and never follow the width.
+WIDTH = 0.9
+
 
 def check_text(ctx, model, info):
     dots = info["dpi"] / 25.4
     job = {"document": "DP device text",
            "settings": dict(TEXT_SETTINGS, PageWidth=600, PageHeight=500),
            "pages": [{"draw": [{"text": t, "x": x, "y": y, "font": f, "height": h,
-                                "rotation": r} for t, f, h, x, y, r in TEXT_LINES]}]}
+                                "width": WIDTH * h, "rotation": r}
+                               for t, f, h, x, y, r in TEXT_LINES]}]}
     labels = ctx.print_labels(model, info, job, "text")
     faults = []
     label = labels[0] if len(labels) == 1 else None
@@ -195,6 +201,7 @@ FAMILY = family_e2e.Family(
     checks=(family_e2e.readable_line_check(
                 ["EAN-13", "UPC-A", "Code 128", "Code 39"]),
             family_e2e.application_variables_check("Monospace 821 BT", 4),
+            family_e2e.turned_text_check("Monospace 821 BT", 3, family_e2e.rows_up_box),
             check_text, check_items, check_symbologies, check_media,
             hostile_data.family_check("Direct Protocol", "Monospace 821 BT")),
     shapes_only={"rect"})

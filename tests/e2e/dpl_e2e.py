@@ -121,8 +121,8 @@ def print_labels(ctx, model, info, job, name):
 
 # Text in the resident fonts: (text, font, height multiplier, x mm, y mm, rotation
 # counter-clockwise).
-TEXT_LINES = [("PELLA 42", "2", 1, 4, 4, 0), ("Mixed Case 7", "1", 1, 4, 12, 0),
-              ("TURNED", "4", 1, 40, 40, 90), ("BIG", "6", 1, 4, 24, 0)]
+TEXT_LINES = [("PELLA 42", "2", 2, 1, 4, 4, 0), ("Mixed Case 7", "1", 1, 2, 4, 12, 0),
+              ("TURNED", "4", 1, 2, 40, 40, 90), ("BIG", "6", 2, 1, 4, 24, 0)]
 # The record's rotation for the job's counter-clockwise degrees.
 ROTATION = {0: 1, 90: 2, 180: 3, 270: 4}
 TEXT_SETTINGS = {"SensorType": 1, "Cutter": 1, "Darkness": 15, "Speed": 3, "Quantity": 3,
@@ -138,8 +138,9 @@ def check_text(ctx, model, info):
     job = {"document": "DPL device text", "settings": TEXT_SETTINGS,
            "pages": [{"draw": [
                {"text": t, "x": x, "y": y, "font": "DPL Font " + f,
-                "height": cells[int(f)][0] * v / dots + 0.001, "rotation": r}
-               for t, f, v, x, y, r in TEXT_LINES]}]}
+                "height": cells[int(f)][0] * v / dots + 0.001,
+                "width": (cells[int(f)][1] + cells[int(f)][2]) * h / dots + 0.001, "rotation": r}
+               for t, f, h, v, x, y, r in TEXT_LINES]}]}
     labels = print_labels(ctx, model, info, job, "text")
     faults = []
     texts = labels[0].texts if len(labels) == 1 else []
@@ -151,17 +152,20 @@ def check_text(ctx, model, info):
     for text, line in zip(texts, TEXT_LINES):
         if text["font"] != line[1]:
             faults.append("%r in font %s, the job's %s" % (line[0], text["font"], line[1]))
-        if text["rot"] != ROTATION[line[5]]:
+        if (text["wmul"], text["hmul"]) != (line[2], line[3]):
+            faults.append("%r magnified %d across and %d up, the job's %d and %d" % (
+                line[0], text["wmul"], text["hmul"], line[2], line[3]))
+        if text["rot"] != ROTATION[line[6]]:
             faults.append("%r at rotation %d, not %d for the job's %d degrees" % (
-                line[0], text["rot"], ROTATION[line[5]], line[5]))
+                line[0], text["rot"], ROTATION[line[6]], line[6]))
         if dpl_check.outside(label, text["box"]):
             faults.append("%r: its box %s reaches past the label" % (line[0], text["box"]))
         # Upright text: its cell's top at the job's y, counted down from the label's top.
         top = label.length - text["box"][3]
-        if line[5] == 0 and (abs(text["x"] - line[3] * dots) > grid or
-                             abs(top - line[4] * dots) > grid):
+        if line[6] == 0 and (abs(text["x"] - line[4] * dots) > grid or
+                             abs(top - line[5] * dots) > grid):
             faults.append("%r with its top left at %d,%d, the job's %.0f,%.0f" % (
-                line[0], text["x"], top, line[3] * dots, line[4] * dots))
+                line[0], text["x"], top, line[4] * dots, line[5] * dots))
     got = {k: label.settings.get(k) for k in TEXT_LABEL_SETTINGS}
     if got != TEXT_LABEL_SETTINGS or label.quantity != 3:
         faults.append("settings %s and quantity %s, the job's %s and 3" % (
@@ -374,6 +378,8 @@ FAMILY = family_e2e.Family(
     checks=[family_e2e.readable_line_check(
                 ["EAN-13", "UPC-A", "Code 128", "Code 39"], print_labels=print_labels),
             family_e2e.application_variables_check("DPL Font 2", 3, print_labels),
+            family_e2e.turned_text_check("DPL Font 2", 2.3, family_e2e.rows_up_box,
+                                         print_labels),
             check_text, check_items, check_symbologies, check_code128_values, check_maxicode,
             check_peel_off, check_alternate_codes, check_hostile_data],
     shapes_only=["rect"], job_info=job_info, compare=compare, compare_shapes=compare_shapes)

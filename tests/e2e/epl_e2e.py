@@ -45,9 +45,10 @@ def parse(stream, info):
 
 
 # Text in the resident fonts: (text, font, horizontal and vertical magnification, x mm, y mm,
-# rotation counter-clockwise). The data holds the characters the A command escapes.
-TEXT_LINES = [("PELLA 42", "3", 1, 4, 4, 0), ('Say "hi" \\ 5', "2", 1, 4, 12, 0),
-              ("TURNED", "4", 1, 40, 40, 90), ("BIG", "5", 1, 4, 24, 0)]
+# rotation counter-clockwise). The data holds the characters the A command escapes. The two
+# magnifications differ, and each way round, so that a pair sent swapped shows.
+TEXT_LINES = [("PELLA 42", "3", 2, 1, 4, 4, 0), ('Say "hi" \\ 5', "2", 1, 2, 4, 12, 0),
+              ("TURNED", "4", 1, 2, 40, 40, 90), ("BIG", "5", 2, 1, 4, 24, 0)]
 
 # A's rotation for the job's counter-clockwise degrees: the manual's rotations turn clockwise.
 CLOCKWISE_ROTATION = {0: 0, 90: 3, 180: 2, 270: 1}
@@ -66,8 +67,9 @@ def check_text(ctx, model, info):
            "settings": dict(TEXT_SETTINGS, PageWidth=600, PageHeight=500),
            "pages": [{"draw": [
                {"text": t, "x": x, "y": y, "font": "EPL Font " + f,
-                "height": cells[f][0] * v / dots + 0.001, "rotation": r}
-               for t, f, v, x, y, r in TEXT_LINES]}]}
+                "height": cells[f][0] * v / dots + 0.001,
+                "width": cells[f][1] * h / dots + 0.001, "rotation": r}
+               for t, f, h, v, x, y, r in TEXT_LINES]}]}
     labels = ctx.print_labels(model, info, job, "text")
     faults = []
     texts = labels[0].texts if len(labels) == 1 else []
@@ -77,15 +79,18 @@ def check_text(ctx, model, info):
     for text, line in zip(texts, TEXT_LINES):
         if text["font"] != line[1]:
             faults.append("%r in font %s, the job's %s" % (line[0], text["font"], line[1]))
-        if text["rot"] != CLOCKWISE_ROTATION[line[5]]:
+        if (text["hmul"], text["vmul"]) != (line[2], line[3]):
+            faults.append("%r magnified %d across and %d up, the job's %d and %d" % (
+                line[0], text["hmul"], text["vmul"], line[2], line[3]))
+        if text["rot"] != CLOCKWISE_ROTATION[line[6]]:
             faults.append("%r at rotation %d, not %d for the job's %d degrees" % (
-                line[0], text["rot"], CLOCKWISE_ROTATION[line[5]], line[5]))
+                line[0], text["rot"], CLOCKWISE_ROTATION[line[6]], line[6]))
         if epl_check.outside(labels[0], text["box"]):
             faults.append("%r: its box %s reaches past the label" % (line[0], text["box"]))
-        if line[5] == 0 and (abs(text["x"] - line[3] * dots) > 2 or
-                             abs(text["y"] - line[4] * dots) > 2):
+        if line[6] == 0 and (abs(text["x"] - line[4] * dots) > 2 or
+                             abs(text["y"] - line[5] * dots) > 2):
             faults.append("%r at %d,%d, the job's %.0f,%.0f" % (line[0], text["x"], text["y"],
-                                                                line[3] * dots, line[4] * dots))
+                                                                line[4] * dots, line[5] * dots))
     if labels and (labels[0].copies != 3 or any(
             labels[0].settings.get(k) != v for k, v in TEXT_LABEL_SETTINGS.items())):
         faults.append("settings %s and %s copies, the job's %s and 3" % (
@@ -450,6 +455,7 @@ FAMILY = family_e2e.Family(
     checks=(family_e2e.readable_line_check(
                 ["EAN-13", "UPC-A", "Code 128", "Code 39"]),
             family_e2e.application_variables_check("EPL Font 3", 3),
+            family_e2e.turned_text_check("EPL Font 3", 2.5),
             check_text, check_items, check_symbologies, check_options_page, check_gap,
             check_stored_graphics, check_stored_form, check_many_variables,
             check_inverse_over_graphic, check_turned_2d, check_maxicode, check_peel_off,

@@ -421,3 +421,64 @@ def symbology_labels(ctx, model, info, document, cases, height=30):
                 name, got, " and a graphic" if label.graphics else "", kind, sent))
     return labels, faults
 
+
+
+# The margins of the turned-text job, 0.1 mm: each side its own, at least 2 mm apart, so that a
+# margin added on another side's axis moves the text by 2 mm or more.
+TURNED_MARGINS = {"LeftMargin": 90, "TopMargin": 50, "RightMargin": 30, "BottomMargin": 10}
+# Where the text's top-left corner (its origin) lands among its box's corners on the label,
+# by orientation: (right side?, bottom side?).
+ORIGIN_CORNER = {0: (False, False), 1: (False, True), 2: (True, True), 3: (True, False)}
+
+
+def text_box(label, text):
+    """A checker's text box: its "box" or "rect", left, top, right, bottom in dots."""
+    return text.get("box", text.get("rect"))
+
+
+def rows_up_box(label, text):
+    """The text box of a checker that counts rows up the label, counted down it."""
+    left, low, right, high = text_box(label, text)
+    return left, label.length - high, right, label.length - low
+
+
+def turned_text_check(font, height, box_of=text_box, print_labels=None):
+    """A check that device text keeps its place between the label's margins in every
+    orientation: one text in `font` (`height` mm) at 10, 8 mm on a page with a margin of its own
+    on each side, printed in each orientation. The text's box (box_of(label, text): left, top,
+    right, bottom in dots, y down the label) must have, at the corner the page's turn takes its
+    top-left to, the point where the turn and the margins take the job's place."""
+    def check(ctx, model, info):
+        dots = info["dpi"] / 25.4
+        faults = []
+        for orientation in range(4):
+            job = {"document": "Turned text",
+                   "settings": dict(TURNED_MARGINS, PageWidth=500, PageHeight=400,
+                                    Orientation=orientation),
+                   "pages": [{"draw": [{"text": "TURN 7", "x": 10, "y": 8, "font": font,
+                                        "height": height}]}]}
+            labels = (print_labels or Context.print_labels_of)(
+                ctx, model, info, job, "turned-text-o%d" % orientation)
+            if len(labels) != 1 or len(labels[0].texts) != 1:
+                faults.append("orientation %d: %d labels, the first with %d texts" % (
+                    orientation, len(labels), len(labels[0].texts) if labels else 0))
+                continue
+            label = labels[0]
+            left, top, right, bottom = (round(TURNED_MARGINS[side + "Margin"] * dots / 10)
+                                        for side in ("Left", "Top", "Right", "Bottom"))
+            room_w, room_h = label.width - left - right, label.length - top - bottom
+            page_w = room_h if orientation % 2 else room_w
+            page_h = room_w if orientation % 2 else room_h
+            x, y = 10 * dots, 8 * dots
+            turned = {0: (x, y), 1: (y, page_w - x), 2: (page_w - x, page_h - y),
+                      3: (page_h - y, x)}[orientation]
+            want = (turned[0] + left, turned[1] + top)
+            box = box_of(label, label.texts[0])
+            at_right, at_bottom = ORIGIN_CORNER[orientation]
+            got = (box[2] if at_right else box[0], box[3] if at_bottom else box[1])
+            if abs(got[0] - want[0]) > dots or abs(got[1] - want[1]) > dots:
+                faults.append("orientation %d: the text's corner at %d,%d, its place %.0f,%.0f "
+                              "(box %s)" % (orientation, got[0], got[1], want[0], want[1],
+                                            list(box)))
+        return faults
+    return check

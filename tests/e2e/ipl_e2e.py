@@ -66,8 +66,10 @@ def draw(label):
 
 # Text in the resident font: (text, height and width magnification, x mm, y mm, rotation
 # counter-clockwise). The data holds a semicolon and angle brackets, which stay data in the
-# format's fixed data.
-TEXT_LINES = [("PELLA 42", 2, 4, 4, 0), ("A;B <C>", 3, 4, 12, 0), ("TURNED", 2, 40, 40, 90)]
+# format's fixed data. The two magnifications differ, each way round, so that a pair sent
+# swapped shows.
+TEXT_LINES = [("PELLA 42", (2, 1), 4, 4, 0), ("A;B <C>", (3, 4), 4, 12, 0),
+              ("TURNED", (1, 2), 40, 40, 90)]
 
 
 def check_text(ctx, model, info):
@@ -77,7 +79,8 @@ def check_text(ctx, model, info):
            "settings": {"PageWidth": 600, "PageHeight": 500, "Quantity": 3},
            "pages": [{"draw": [
                {"text": t, "x": x, "y": y, "font": "IPL Font 0",
-                "height": cell[0] * m / dots + 0.001, "rotation": r}
+                "height": cell[0] * m[0] / dots + 0.001,
+                "width": cell[1] * m[1] / dots + 0.001, "rotation": r}
                for t, m, x, y, r in TEXT_LINES]}]}
     labels = ctx.print_labels(model, info, job, "text")
     texts = labels[0].texts if len(labels) == 1 else []
@@ -87,9 +90,9 @@ def check_text(ctx, model, info):
         if text["dir"] != line[4] // 90:
             faults.append("%r in direction %d for the job's %d degrees" % (line[0], text["dir"],
                                                                            line[4]))
-        if text["h"] != line[1]:
-            faults.append("%r at height magnification %d, the job's %d" % (line[0], text["h"],
-                                                                            line[1]))
+        if (text["h"], text["w"]) != line[1]:
+            faults.append("%r magnified %d up and %d across, the job's %d and %d" % (
+                (line[0], text["h"], text["w"]) + line[1]))
         if ipl_check.outside(text["box"], labels[0].width, labels[0].length):
             faults.append("%r: its box %s reaches past the label" % (line[0], text["box"]))
         if line[4] == 0 and (abs(text["x"] - line[2] * dots) > 2 or
@@ -173,12 +176,24 @@ GENERIC_CHECK = family_e2e.check_job_print
 family_e2e.check_job_print = check_job_print
 
 
+def print_sized(ctx, model, info, job, name):
+    """Prints a job and parses its labels as large as the job's label."""
+    JOB_LABEL["size"] = tuple(run_e2e.to_dots(job["settings"][key], info["dpi"])
+                              for key in ("PageWidth", "PageHeight"))
+    try:
+        return ctx.print_labels(model, info, job, name)
+    finally:
+        JOB_LABEL.clear()
+
+
 # Data holding the language's own framing bytes and command characters (hostile_data.py).
 check_hostile_data = hostile_data.family_check("IPL", "IPL Font 0")
 
 FAMILY = family_e2e.Family("IPL", "families/ipl.ini", model_info, parse, draw,
                            ipl_check.IplError,
                            checks=[family_e2e.application_variables_check("IPL Font 0", 3),
+                                   family_e2e.turned_text_check(
+                                       "IPL Font 0", 2.3, print_labels=print_sized),
                                    check_text, check_symbologies, check_ribbon_saver,
                                    check_hostile_data],
                            shapes_only={"rect"})

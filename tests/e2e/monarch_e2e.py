@@ -31,10 +31,11 @@ def parse(stream, info):
     return monarch_check.parse_labels(stream, info["dpi"])
 
 
-# Text in the resident fonts: (text, font, height magnification, x mm, y mm, rotation
-# counter-clockwise).
-TEXT_LINES = [("PELLA 42", 1, 1, 4, 4, 0), ("Mixed ~Case^ \"7\"", 2, 1, 4, 12, 0),
-              ("TURNED", 3, 1, 40, 40, 90), ("BIG", 4, 2, 4, 24, 0)]
+# Text in the resident fonts: (text, font, width and height magnification, x mm, y mm, rotation
+# counter-clockwise). The two magnifications differ, each way round, so that a pair sent
+# swapped shows.
+TEXT_LINES = [("PELLA 42", 1, 2, 1, 4, 4, 0), ("Mixed ~Case^ \"7\"", 2, 1, 2, 4, 12, 0),
+              ("TURNED", 3, 1, 2, 40, 40, 90), ("BIG", 4, 1, 2, 4, 24, 0)]
 FONT_NAMES = {1: "Monarch Standard", 2: "Monarch Reduced", 3: "Monarch Bold", 4: "Monarch OCRA"}
 # The field rotation for the job's counter-clockwise degrees.
 ROTATION = {0: 0, 90: 1, 180: 2, 270: 3}
@@ -55,8 +56,9 @@ def check_text(ctx, model, info):
     job = {"document": "MPCL device text", "settings": TEXT_SETTINGS,
            "pages": [{"draw": [
                {"text": t, "x": x, "y": y, "font": FONT_NAMES[f],
-                "height": cells[f][0] * v / dots + 0.001, "rotation": r}
-               for t, f, v, x, y, r in TEXT_LINES]}]}
+                "height": cells[f][0] * v / dots + 0.001,
+                "width": cells[f][1] * h / dots + 0.001, "rotation": r}
+               for t, f, h, v, x, y, r in TEXT_LINES]}]}
     labels = ctx.print_labels(model, info, job, "text")
     texts = labels[0].texts if len(labels) == 1 else []
     if [t["data"] for t in texts] != [line[0] for line in TEXT_LINES]:
@@ -64,20 +66,20 @@ def check_text(ctx, model, info):
                                                   [line[0] for line in TEXT_LINES])]
     label, faults = labels[0], []
     for text, line in zip(texts, TEXT_LINES):
-        if text["font"] != line[1] or text["hmag"] != line[2]:
-            faults.append("%r in font %d x%d, the job's %d x%d" % (
-                line[0], text["font"], text["hmag"], line[1], line[2]))
-        if text["rot"] != ROTATION[line[5]]:
+        if (text["font"], text["wmag"], text["hmag"]) != line[1:4]:
+            faults.append("%r in font %d, %d across and %d up, the job's %d, %d and %d" % (
+                line[0], text["font"], text["wmag"], text["hmag"], line[1], line[2], line[3]))
+        if text["rot"] != ROTATION[line[6]]:
             faults.append("%r at rotation %d, not %d for the job's %d degrees" % (
-                line[0], text["rot"], ROTATION[line[5]], line[5]))
+                line[0], text["rot"], ROTATION[line[6]], line[6]))
         if monarch_check.outside(label, text["box"]):
             faults.append("%r: its box %s reaches past the label" % (line[0], text["box"]))
         # Upright text: its cell's top at the job's y, counted down from the label's top.
         top = label.length - text["box"][3]
-        if line[5] == 0 and (abs(text["x"] - line[3] * dots) > 1 or
-                             abs(top - line[4] * dots) > 1):
+        if line[6] == 0 and (abs(text["x"] - line[4] * dots) > 1 or
+                             abs(top - line[5] * dots) > 1):
             faults.append("%r with its top left at %d,%d, the job's %.0f,%.0f" % (
-                line[0], text["x"], top, line[3] * dots, line[4] * dots))
+                line[0], text["x"], top, line[4] * dots, line[5] * dots))
     want = dict(TEXT_LABEL_SETTINGS, margin_adj=round(0.5 * dots))
     if label.settings != want or label.quantity != 3:
         faults.append("settings %s and quantity %s, the job's %s and 3" % (
@@ -191,6 +193,7 @@ FAMILY = family_e2e.Family(
     checks=[family_e2e.application_variables_check("Monarch Standard", 3),
             family_e2e.readable_line_check(
                 ["EAN-13", "UPC-A", "Code 128", "Code 39"], size=(600, 400)),
+            family_e2e.turned_text_check("Monarch Standard", 2.7, family_e2e.rows_up_box),
             check_text, check_items, check_symbologies, check_rfid, check_escapes,
             check_text_under_inverse,
             hostile_data.family_check("MPCL", "Monarch Standard",

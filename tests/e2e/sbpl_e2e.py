@@ -57,33 +57,43 @@ def code128_text(data):
 # Job settings of the text job and what the label must be set to.
 TEXT_SETTINGS = {"SensorType": 1, "Darkness": 5, "Speed": 4, "Quantity": 3}
 TEXT_LABEL_SETTINGS = {"sensor": "eye mark", "darkness": 5, "speed": 4}
-# Text lines: (text, font, x mm, y mm, rotation counter-clockwise); each model prints the lines
-# of the fonts it has.
-TEXT_LINES = [("PELLA 42", 0, 4, 4, 0), ("Label 7", 1, 4, 12, 0), ("TURNED", 2, 40, 50, 90),
-              ("BIG", 3, 4, 24, 0), ("OCR 123", -1, 4, 40, 0)]
+# Text lines: (text, font, horizontal and vertical enlargement, x mm, y mm, rotation
+# counter-clockwise); each model prints the lines of the fonts it has. The enlargements differ,
+# each way round, so that a pair sent swapped shows.
+TEXT_LINES = [("PELLA 42", 0, 2, 1, 4, 4, 0), ("Label 7", 1, 1, 2, 4, 12, 0),
+              ("TURNED", 2, 1, 2, 40, 50, 90), ("BIG", 3, 2, 1, 4, 24, 0),
+              ("OCR 123", -1, 1, 1, 4, 40, 0)]
+
+
+# The gap the printer leaves after each character by default, in dots.
+PITCH = 2
 
 
 def check_text(ctx, model, info):
     fonts = dict(sbpl_check.FIXED_FONTS,
                  **sbpl_check.OCR_FONTS[sbpl_check.dots_per_mm(info["dpi"])])
     dots = info["dpi"] / 25.4
-    lines = [(t, info["fonts"][f], x, y, r) for t, f, x, y, r in TEXT_LINES]
+    lines = [(t, info["fonts"][f], h, v, x, y, r) for t, f, h, v, x, y, r in TEXT_LINES]
     job = {"document": "SBPL device text",
            "settings": dict(TEXT_SETTINGS, PageWidth=600, PageHeight=500),
            "pages": [{"draw": [
                {"text": t, "x": x, "y": y,
                 "font": "SBPL " + ("OCR-B" if f == "OB" else "OCR-A" if f == "OA" else f),
-                "height": fonts[f][1] / dots + 0.001, "rotation": r}
-               for t, f, x, y, r in lines]}]}
+                "height": fonts[f][1] * v / dots + 0.001,
+                "width": (fonts[f][0] + PITCH) * h / dots + 0.001, "rotation": r}
+               for t, f, h, v, x, y, r in lines]}]}
     labels = ctx.print_labels(model, info, job, "text")
     faults = []
     texts = labels[0].texts if len(labels) == 1 else []
     if [t["data"] for t in texts] != [line[0] for line in lines]:
         faults.append("text fields %r, the job's %r" % ([t["data"] for t in texts],
                                                         [line[0] for line in lines]))
-    for text, (data, font, x, y, rotation) in zip(texts, lines):
+    for text, (data, font, across, up, x, y, rotation) in zip(texts, lines):
         if text["font"] != font:
             faults.append("%r in font %s, the job's %s" % (data, text["font"], font))
+        if (text["hexp"], text["vexp"]) != (across, up):
+            faults.append("%r enlarged %d across and %d up, the job's %d and %d" % (
+                data, text["hexp"], text["vexp"], across, up))
         if text["rot"] != rotation // 90:
             faults.append("%r at rotation %d for the job's %d degrees" % (data, text["rot"],
                                                                          rotation))
@@ -343,6 +353,7 @@ FAMILY = family_e2e.Family(
     checks=(family_e2e.application_variables_check("SBPL OCR-B", 3),
             family_e2e.readable_line_check(
                 ["EAN-13", "UPC-A", "Code 128", "Code 39"]),
+            family_e2e.turned_text_check("SBPL OCR-B", 3),
             check_text, check_items, check_symbologies, check_add_ons, check_media, check_output,
             check_options_page, check_stored_graphics, check_hostile_data), shapes_only={"rect"})
 

@@ -60,13 +60,15 @@ MATRIX_OFF_203 = {"E": (42, 20), "H": (34, 22)}
 STREAM_ONLY = ("Größe Ñ ç", "D", 1, 5, 50, 0)
 STREAM_FIELD = "^FDGr\\F6\\DFe \\D1 \\E7^FS"
 
-# (text, font letter, magnification (font 0: cell height in dots), x mm, y mm, rotation)
+# (text, font letter, magnification (font 0: cell height in dots; a pair: across and up), x mm,
+# y mm, rotation). The pairs differ across and up, each way round and turned, so that a field
+# whose height and width are sent swapped shows.
 LINES = [
-    ("HELLO WORLD", "D", 2, 5, 5, 0),
-    ("LABEL 42", "F", 1, 5, 20, 0),
+    ("HELLO WORLD", "D", (1, 2), 5, 5, 0),
+    ("LABEL 42", "F", (2, 1), 5, 20, 0),
     ("Café résumé", "D", 2, 5, 35, 0),
     ("SHIPPING", "G", 1, 5, 70, 0),
-    ("UPWARD", "D", 2, 20, 130, 90),
+    ("UPWARD", "D", (1, 2), 20, 130, 90),
     ("TURNED", "D", 2, 95, 130, 180),
     ("DOWNWARD", "D", 2, 90, 95, 270),
     ("Scalable text", "0", 40, 30, 85, 0),
@@ -138,14 +140,28 @@ def font0_widths():
 FONT0 = font0_widths()
 
 
+def across_up(mag):
+    """A line's magnifications across and up."""
+    return mag if isinstance(mag, tuple) else (mag, mag)
+
+
 def cell_height(letter, mag):
-    return mag if letter == "0" else CELLS[letter][0] * mag
+    return mag if letter == "0" else CELLS[letter][0] * across_up(mag)[1]
 
 
 def text_advance(text, letter, mag):
     if letter == "0":
         return sum(int(FONT0[b] * mag / 1000 + 0.5) for b in text.encode("cp1252"))
-    return CELLS[letter][1] * mag * len(text)
+    return CELLS[letter][1] * across_up(mag)[0] * len(text)
+
+
+def text_item(text, letter, mag, x, y, rotation):
+    """The job's item of a line: a pair of magnifications asks for the width apart."""
+    item = {"text": text, "x": x, "y": y, "font": "ZPL Font " + letter,
+            "height": cell_height(letter, mag) / DOTS_PER_MM + 0.001, "rotation": rotation}
+    if isinstance(mag, tuple):
+        item["width"] = CELLS[letter][1] * mag[0] / DOTS_PER_MM + 0.001
+    return item
 
 
 def skip(message):
@@ -214,9 +230,7 @@ def main():
     # device mode.
     settings = {"CPDefault": 0, "CPSel1": 1, "CPSel2": 1, "CPSel4": 1, "CPSel5": 1, "CPSel7": 1}
     job = {"document": "Device text", "settings": settings, "pages": [{"draw": [
-        {"text": t, "x": x, "y": y, "font": "ZPL Font " + f,
-         "height": cell_height(f, m) / DOTS_PER_MM + 0.001, "rotation": r}
-        for t, f, m, x, y, r in LINES + [STREAM_ONLY]] + [
+        text_item(*line) for line in LINES + [STREAM_ONLY]] + [
         {"text": t, "x": x, "y": y, "font": "ZPL Font 0 (%s)" % page,
          "height": CODE_PAGE_HEIGHT / DOTS_PER_MM + 0.001, "rotation": 0}
         for t, page, _, _, x, y in CODE_PAGE_LINES]}]}
@@ -242,7 +256,8 @@ def main():
         failures.append("no field %s in the stream" % STREAM_FIELD)
     for text, letter, mag, _, _, _ in LINES:
         if stand_in(letter):
-            size = "%d,%d" % tuple(n * mag for n in MATRIX_OFF_203[letter])
+            across, up = across_up(mag)
+            size = "%d,%d" % (MATRIX_OFF_203[letter][0] * up, MATRIX_OFF_203[letter][1] * across)
             field = re.search(r"\^A%s[NRIB],(\d+,\d+)\^FH\\\^FD%s\^FS" % (letter, re.escape(text)),
                               stream)
             if not field or field.group(1) != size:

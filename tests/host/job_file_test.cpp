@@ -15,7 +15,7 @@ TEST(ParseJobFile, ReadsEveryDrawingKind) {
     "paper": 2,
     "settings": { "Quantity": 2, "Darkness": -3 },
     "pages": [ { "draw": [
-      { "text": "Hé", "x": 5, "y": 5.5, "font": "DejaVu Sans", "height": 4 },
+      { "text": "Hé", "x": 5, "y": 5.5, "font": "DejaVu Sans", "height": 4, "width": 2.5 },
       { "line": [5, 25, 95, 25], "width": 0.5 },
       { "rect": [5, 30, 40, 20], "fill": true },
       { "ellipse": [50, 30, 40, 20], "width": 0.25, "fill": false },
@@ -39,6 +39,7 @@ TEST(ParseJobFile, ReadsEveryDrawingKind) {
   EXPECT_EQ(items[0].text, "H\xC3\xA9");
   EXPECT_EQ(items[0].y, 5.5);
   EXPECT_EQ(items[0].font, "DejaVu Sans");
+  EXPECT_EQ(items[0].width, 2.5);
   EXPECT_EQ(items[0].where, "pages[0].draw[0]");
   EXPECT_EQ(items[1].kind, DrawKind::kLine);
   EXPECT_EQ(items[1].shape[2], 95);
@@ -136,6 +137,9 @@ TEST(ParseJobFile, RefusesBadInputNamingTheKey) {
       {R"({"pages": [], "document": 5})", "document: must be a string"},
       {R"({"pages": [{"draw": [{"line": [0,0,1e9,1]}]}]})",
        "pages[0].draw[0].line[2]: must lie between"},
+      {R"({"pages": [{"draw": [{"text": "a", "x": 0, "y": 0, "font": "f", "height": 4,
+                                 "width": -1}]}]})",
+       "pages[0].draw[0].width: must lie between"},
       {R"({"pages": [{"draw": [{"text": "a", "x": 0, "y": 0, "font": "f", "height": 4,
                                  "rotation": 45}]}]})",
        "pages[0].draw[0].rotation: must be 0, 90, 180 or 270"},

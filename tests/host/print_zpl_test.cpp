@@ -281,6 +281,28 @@ TEST(PrintZpl, DeviceTextPrintsAsTextFields) {
   EXPECT_NE(output.find("a rotation needs a device face"), std::string::npos) << output;
 }
 
+// A device-face text asked for by its average character width as well as its height prints
+// magnified apart across and up, turned too; a TrueType face takes no width.
+TEST(PrintZpl, DeviceTextWidthMagnifiesAcrossApartFromUp) {
+  TempDir dir;
+  // Font D: 18 dots high, 12 dots a character (1.5 mm at 203 dpi).
+  std::string job = dir.Write("job.json", R"({ "pages": [ { "draw": [
+      { "text": "Wide", "x": 5, "y": 5, "font": "ZPL Font D", "height": 2.3, "width": 3.01 },
+      { "text": "Tall", "x": 5, "y": 20, "font": "ZPL Font D", "height": 4.5, "width": 1.51 },
+      { "text": "Up", "x": 40, "y": 60, "font": "ZPL Font D", "height": 2.3, "width": 4.51,
+        "rotation": 90 } ] } ] })");
+  std::string output;
+  ASSERT_EQ(Print(dir, job, "PLZ203", &output), 0) << output;
+  std::string stream = ReadFileBytes(dir.path() + "/out.prn");
+  for (const char* field : {"^ADN,18,20^FH\\^FDWide^FS", "^ADN,36,10^FH\\^FDTall^FS",
+                            "^ADB,18,30^FH\\^FDUp^FS"})
+    EXPECT_NE(stream.find(field), std::string::npos) << field << "\n" << stream;
+  std::string truetype = dir.Write("truetype.json", R"({ "pages": [ { "draw": [
+      { "text": "x", "x": 5, "y": 5, "font": "DejaVu Sans", "height": 4, "width": 2 } ] } ] })");
+  EXPECT_NE(Print(dir, truetype, "PLZ203", &output), 0);
+  EXPECT_NE(output.find("a width needs a device face"), std::string::npos) << output;
+}
+
 // A one-page application job whose only items are records: the bitmap and the device text go
 // inside the label's format (^XA ... ^XZ), each at the place of its descriptor.
 TEST(PrintZpl, RecordsOfAOnePageApplicationJobPrintInsideItsLabel) {
