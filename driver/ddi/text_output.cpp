@@ -362,22 +362,24 @@ std::int32_t EmitTextElement(DeviceState* state, const FontScale& scale, float x
   // An edge just off the page (up to four dots) moves onto it, the far edge staying.
   if (box.left >= -4 && box.left < 0) box.left = 0;
   if (box.top >= -4 && box.top < 0) box.top = 0;
-  // The box's top is the character cell's; leading above the letters is not printed.
+  // The box's top is that of the letters (the face's em lies below the leading), but the
+  // printer draws the whole cell, leading included, from the field's top: the box moves back up
+  // by the leading, so that the letters print where the engine put them.
   if (font.external_leading > 0 || font.internal_leading > 0) {
     const std::int32_t shift = (font.external_leading + font.internal_leading) * big_h /
                                std::max<std::int32_t>(1, font.height);
     switch (scale.quadrant) {
       case 0:
-        box.top += shift;
+        box.top -= shift;
         break;
       case 1:
-        box.left += shift;
+        box.left -= shift;
         break;
       case 2:
-        box.bottom -= shift;
+        box.bottom += shift;
         break;
       default:
-        box.right -= shift;
+        box.right += shift;
         break;
     }
   }

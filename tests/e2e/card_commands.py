@@ -12,6 +12,11 @@ is read here by readers that know nothing of the driver, against what the job fi
 - Text drawn in the soft font, which the card's content file lists, must call the font the ~DB
   download stored by its path (^A@ with the drive, name and .FNT of the download), at the job's
   height and width, whole multiples of the font's cell, with the job's text as its data.
+- The card lists the font with external leading, and the job also draws text in it through the
+  page, in each orientation: where the printer can draw the font's cell at the size the job
+  asks (the job's height is 18 dots at 203 dpi, the letters' 6 rows of the 10-row cell times 3),
+  the field's cell (the printer draws all of it, leading included) must start where the job put
+  the text's top-left corner, within half a millimetre.
 - Every label is rendered by the independent renderer (render_zpl.mjs): the text drawn in device
   fonts must read back by OCR (tesseract) inside its box, and the bitmap drawn in place and the
   stored graphic recalled must appear dot for dot where they were put, on the label of the page
@@ -133,6 +138,36 @@ def check_card_text(stream, label, texts):
     return faults
 
 
+# The soft font's field orientation, by the rotation of the job's text.
+FIELD_ORIENTATION = {0: "N", 90: "B", 180: "I", 270: "R"}
+
+
+def check_page_text(label, items, dpmm):
+    """Faults of the text the job draws in the soft font through the page (items with "text"):
+    each field's cell top-left corner, from its baseline origin (^FT, the card font has no
+    descent) and its height turned with the field, must lie at the item's place."""
+    fields = {f.group(6): f for f in re.finditer(
+        r"\^FT(\d+),(\d+)\^A@([NRIB]),(\d+),(\d+),[^^]*\^FH\\\^FD(.*?)\^FS", label)}
+    faults = []
+    for item in items:
+        field = fields.get(item["text"])
+        if field and abs(int(field.group(4)) - item["height"] * dpmm * CARD_FONT_CELL /
+                         (CARD_FONT_CELL - CARD_FONT_LEADING)) > 1:
+            continue  # the printer cannot draw the cell at the size asked
+        if not field or field.group(3) != FIELD_ORIENTATION[item["rotation"]]:
+            faults.append("no ^A@%s field prints %r" % (FIELD_ORIENTATION[item["rotation"]],
+                                                       item["text"]))
+            continue
+        x, y, h = int(field.group(1)), int(field.group(2)), int(field.group(4))
+        corner = {"N": (x, y - h), "B": (x - h, y), "I": (x, y + h), "R": (x + h, y)}[
+            field.group(3)]
+        want = (item["x"] * dpmm, item["y"] * dpmm)
+        if abs(corner[0] - want[0]) > dpmm / 2 or abs(corner[1] - want[1]) > dpmm / 2:
+            faults.append("%r: its cell starts at %d,%d, the job put it at %d,%d" % (
+                item["text"], corner[0], corner[1], want[0], want[1]))
+    return faults
+
+
 def grf_download(name, image):
     """The rows of an image as a RAM graphic (~DG, set bits black)."""
     rows = ink_rows(image)
@@ -174,6 +209,7 @@ def expectations(job):
                         "width": item["width"]}
                        for item in label
                        if "device_text" in item and not item["font"].startswith("ZPL ")],
+        "page_texts": [item for item in label if "text" in item],
         "bitmap": {"x": bitmap["x"], "y": bitmap["y"], "width": bitmap["width"],
                    "height": len(bitmap["bitmap"]), "rows": ink_hex(bitmap["bitmap"])},
         "recall": {"x": recall["x"], "y": recall["y"], "width": card["width"],
@@ -185,12 +221,14 @@ def expectations(job):
 
 
 # The card's content file, as the download tool writes it: the stored graphic and the soft font
-# the job downloads (number 3, its cell 8 dots wide and 10 high, every character 8 dots wide), so
-# that the definition knows them and text can be drawn in the font.
+# the job downloads (number 3, its cell 8 dots wide and 10 high, of which the top 4 rows are
+# external leading, every character 8 dots wide), so that the definition knows them and text can
+# be drawn in the font.
+CARD_FONT_CELL, CARD_FONT_LEADING = 10, 4
 CARD_FILE = ("[CARD]\nCardSize=1024\nDescription=Shop card\n"
              "[GRAPHIC0]\nDownloaded=1\nDownloadID=5\nName=Logo\nWidth=64\nHeight=32\n"
              "[FONT0]\nDownloaded=1\nDownloadID=3\nName=Shop\nAveWidth=8\nHeight=10\n"
-             "XExpansions=1..4\nYExpansions=1..4\n" +
+             "ExtLeading=%d\nXExpansions=1..4\nYExpansions=1..4\n" % CARD_FONT_LEADING +
              "".join("ProportTable_%d=%s\n" % (row, "0008" * 32) for row in range(1, 8)))
 # The document sheet's memory-card page: the first slot holds a card, the card SHOP.
 CARD_SCRIPT = "template 107\nchoose 210 1\nselect 220 SHOP\nok\n"
@@ -239,6 +277,7 @@ def check_model(host, job_path, model, dpmm, work):
     if recalled not in label:
         return faults + ["the label does not recall %s" % recalled]
     faults += check_card_text(stream, label, manifest["card_texts"])
+    faults += check_page_text(label, manifest["page_texts"], dpmm)
     stored = "%s:%s.GRF" % (drive, name)
     prn = os.path.join(work, "label.prn")
     with open(prn, "w", encoding="latin-1") as out:
