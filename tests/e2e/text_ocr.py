@@ -39,8 +39,11 @@ import re
 import shutil
 import subprocess
 import sys
+import types
 
 from PIL import Image
+
+import family_e2e
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 MODELS_DIR = os.path.join(HERE, "..", "..", "data", "definitions", "models")
@@ -189,6 +192,45 @@ def box_of(text, letter, mag, x_mm, y_mm, rotation):
     return min(xs), min(ys), max(xs), max(ys)
 
 
+# The guide's baseline of a font's matrix, rows from its top: a ^FT field's cell starts this far
+# (times the magnification up) above its origin, across the field's direction.
+BASELINES = {"D": (14, 18)}
+TURNED_LETTER, TURNED_MAG = "D", 2
+
+
+def turned_labels(host, work, model):
+    """family_e2e's printing function for the turned-text check: prints the job and reads each
+    label's text fields as boxes on the label, ^LH added, from their baseline origin (^FT), the
+    cell's height and the font's advance."""
+    def print_labels(ctx, _model, _info, job, name):
+        path, prn = os.path.join(work, name + ".json"), os.path.join(work, name + ".prn")
+        with open(path, "w") as out:
+            json.dump(job, out)
+        subprocess.run([host, "print", path, "--model", model, "--out", prn], check=True,
+                       env=dict(os.environ, PELLA_ROOT=os.path.join(work, "root")))
+        labels = []
+        for part in open(prn, "rb").read().decode("latin-1").split("^XA")[1:]:
+            size = re.search(r"\^PW(\d+)\^LL(\d+)", part)
+            home = re.search(r"\^LH(\d+),(\d+)", part)
+            hx, hy = (int(home.group(1)), int(home.group(2))) if home else (0, 0)
+            texts = []
+            for f in re.finditer(r"\^FT(\d+),(\d+)\^A(\w)([NBIR]),(\d+),(\d+)\^FH\\\^FD(.*?)\^FS",
+                                 part):
+                x, y, h = int(f.group(1)) + hx, int(f.group(2)) + hy, int(f.group(5))
+                rows, cell = BASELINES.get(f.group(3), (1, 1))
+                b = h * rows // cell
+                n = len(f.group(7)) * CELLS[TURNED_LETTER][1] * TURNED_MAG
+                texts.append({"box": {"N": (x, y - b, x + n, y - b + h),
+                                      "B": (x - b, y - n, x - b + h, y),
+                                      "I": (x - n, y + b - h, x, y + b),
+                                      "R": (x + b - h, y, x + b, y + n)}[f.group(4)]})
+            labels.append(types.SimpleNamespace(
+                width=int(size.group(1)) if size else 0,
+                length=int(size.group(2)) if size else 0, texts=texts))
+        return labels
+    return print_labels
+
+
 def ink_box(image):
     inverted = image.point(lambda v: 255 if v < 128 else 0)
     return inverted.getbbox()
@@ -288,6 +330,12 @@ def main():
         read = ocr(upright, args.work, "line%d" % i)
         if read.replace(" ", "") != text.replace(" ", ""):
             failures.append("%r read as %r" % (text, read))
+    # Text on a page with a margin of its own on each side, in the four orientations: each
+    # field's cell must start where the turn and the margins put the text's top-left corner.
+    turned = family_e2e.turned_text_check(
+        "ZPL Font " + TURNED_LETTER, cell_height(TURNED_LETTER, TURNED_MAG) / DOTS_PER_MM + 0.001,
+        print_labels=turned_labels(args.host, args.work, args.model))
+    failures += turned(None, args.model, {"dpi": DPI})
     for failure in failures:
         print("FAIL: " + failure)
     print("%d lines, %d failures" % (len(LINES) + len(CODE_PAGE_LINES), len(failures)))
