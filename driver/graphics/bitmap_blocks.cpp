@@ -141,21 +141,41 @@ int FindGraphicBlocks(int columns, int rows, int row_bytes, int height, int bloc
   return 0;
 }
 
+namespace {
+
+// ceil(width / 8) bounded by the row bytes: the byte columns a row holds; 0 for no bitmap.
+int ByteColumns(const unsigned char* data, int row_bytes, int width, int height) {
+  if (data == nullptr || width <= 0 || height <= 0 || row_bytes <= 0) return 0;
+  int columns = static_cast<int>((static_cast<std::size_t>(width) + 7) / 8);
+  return columns > row_bytes ? row_bytes : columns;
+}
+
+bool ByteColumnBlank(const unsigned char* data, int row_bytes, int height, int column,
+                     unsigned char blank) {
+  const std::size_t stride = static_cast<std::size_t>(row_bytes);
+  for (int y = 0; y < height; ++y)
+    if (data[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(column)] != blank)
+      return false;
+  return true;
+}
+
+}  // namespace
+
 int CountUsedByteColumns(const unsigned char* data, int row_bytes, int width, int height,
                          std::int32_t invert_gr) {
-  if (data == nullptr || width <= 0 || height <= 0 || row_bytes <= 0) return 0;
-  int used = static_cast<int>((static_cast<std::size_t>(width) + 7) / 8);
-  if (used > row_bytes) used = row_bytes;
-  const unsigned char blank = BlankByte(invert_gr);
-  const std::size_t stride = static_cast<std::size_t>(row_bytes);
-  while (used > 0) {
-    bool blank_column = true;
-    for (int y = 0; y < height && blank_column; ++y)
-      if (data[static_cast<std::size_t>(y) * stride + used - 1] != blank) blank_column = false;
-    if (!blank_column) break;
+  int used = ByteColumns(data, row_bytes, width, height);
+  while (used > 0 && ByteColumnBlank(data, row_bytes, height, used - 1, BlankByte(invert_gr)))
     --used;
-  }
   return used;
+}
+
+int CountLeadingBlankByteColumns(const unsigned char* data, int row_bytes, int width, int height,
+                                 std::int32_t invert_gr) {
+  const int columns = ByteColumns(data, row_bytes, width, height);
+  int lead = 0;
+  while (lead < columns && ByteColumnBlank(data, row_bytes, height, lead, BlankByte(invert_gr)))
+    ++lead;
+  return lead;
 }
 
 GraphicBlock TurnedBlockShape(const GraphicBlock& in) {

@@ -44,6 +44,11 @@ int FindGraphicBlocks(int columns, int rows, int row_bytes, int height, int bloc
 int CountUsedByteColumns(const unsigned char* data, int row_bytes, int width, int height,
                          std::int32_t invert_gr);
 
+// Byte columns from the left that are blank in every row; ceil(width / 8) (bounded by the row
+// bytes) when the bitmap is all blank.
+int CountLeadingBlankByteColumns(const unsigned char* data, int row_bytes, int width, int height,
+                                 std::int32_t invert_gr);
+
 // The turned block for printers that take graphics turned a quarter: width = the block's
 // height, height = its width rounded up to 16, row bytes = its height rounded up to 32, in
 // bytes. The buffer is left to the caller.

@@ -155,6 +155,16 @@ bool SendStrips(const GraphicBlock& prepared, const OptimizeSettings& settings,
     // the strip's own y would print its ink that many rows higher.
     if (!from_far_end) block.y += blank;
     block.height = h - blank;
+    // Blank byte columns at either side are left out too; the strip moves right by the columns
+    // it loses on the left, so its ink stays where it was.
+    const int lead = CountLeadingBlankByteColumns(block.data, block.row_bytes, block.width,
+                                                  block.height, settings.invert_gr);
+    const int used = CountUsedByteColumns(block.data, block.row_bytes, block.width, block.height,
+                                          settings.invert_gr);
+    if (used * 8 < block.width) block.width = used * 8;
+    block.x += lead * 8;
+    block.width -= lead * 8;
+    block.data += lead;
     Send(callback, &block, index++);
     if (total - k <= strip) break;  // no wrap of k near the largest heights
   }

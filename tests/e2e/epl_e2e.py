@@ -267,6 +267,39 @@ def check_inverse_over_graphic(ctx, model, info):
     return faults
 
 
+# Two diagonal strokes (graphics) at opposite corners of a label, far apart: GW sends every byte
+# it is given, so the paper between them must not go as blank rows or byte columns. Within a
+# graphic of 8 x 8 cells that each hold ink, no byte column is blank from top to bottom and no 16
+# rows in a row are blank.
+APART = {"document": "EPL graphics far apart",
+         "settings": {"PageWidth": 800, "PageHeight": 600},
+         "pages": [{"draw": [{"line": [3, 4, 12, 16], "width": 0.5},
+                             {"line": [62, 44, 74, 56], "width": 0.5}]}]}
+
+
+def check_graphics_without_paper(ctx, model, info):
+    path = os.path.join(ctx.work, "apart-%s.json" % model)
+    json.dump(APART, open(path, "w"))
+    stem = os.path.join(ctx.work, "apart-%s" % model)
+    error = print_job(ctx.host, model, path, stem, ctx.work)
+    if error:
+        return [error]
+    faults = family_e2e.check_job_print(FAMILY, stem, info, 0, 1, "apart", path)
+    labels = family_e2e.parse_file(FAMILY, stem + ".prn", info)
+    for _kind, x, y, (_width, rows, wbytes, data), _ref in (
+            g for label in labels for g in label.graphics if g[0] == "GW"):
+        blank_run = longest = 0
+        for r in range(rows):
+            blank_run = 0 if any(data[r * wbytes:(r + 1) * wbytes]) else blank_run + 1
+            longest = max(longest, blank_run)
+        if longest >= 16:
+            faults.append("GW at %d,%d sends %d blank rows in a row" % (x, y, longest))
+        for column in (0, wbytes - 1):
+            if not any(data[r * wbytes + column] for r in range(rows)):
+                faults.append("GW at %d,%d sends a blank byte column (%d)" % (x, y, column))
+    return faults
+
+
 # Two-dimensional symbols turned a quarter: PDF417 turns with its o option; QR and Data Matrix,
 # which b cannot turn, print upright at their rectangle's top-left corner. (name, item fields,
 # data, the b type, the rotation the symbol must print in)
@@ -458,7 +491,7 @@ FAMILY = family_e2e.Family(
             family_e2e.turned_text_check("EPL Font 3", 2.5),
             check_text, check_items, check_symbologies, check_options_page, check_gap,
             check_stored_graphics, check_stored_form, check_many_variables,
-            check_inverse_over_graphic, check_turned_2d, check_maxicode, check_peel_off,
+            check_inverse_over_graphic, check_graphics_without_paper, check_turned_2d, check_maxicode, check_peel_off,
             check_hostile_data),
     shapes_only={"rect"})
 

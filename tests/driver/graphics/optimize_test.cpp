@@ -198,11 +198,12 @@ TEST(SendTrimmedBlock, TrimsBothEnds) {
   EXPECT_EQ(empty.sent[0].height, 0);
 }
 
-TEST(SendStrips, SkipsBlankStripsAndTrimsTheirTops) {
-  // 16 dots wide, 20 rows: MinBuffer 16 gives strips of 8 rows (16 / 16 x 8).
+TEST(SendStrips, SkipsBlankStripsAndTrimsTheirTopsAndSides) {
+  // 16 dots wide, 20 rows: MinBuffer 16 gives strips of 8 rows (16 / 16 x 8). The first strip's
+  // ink is in the left byte column, the last strip's in the right one.
   Prepared p(16, 20, 2);
   p.Ink(0, 3);
-  p.Ink(0, 18);
+  p.Ink(9, 18);
   struct Case {
     const char* name;
     std::int32_t min_buffer;
@@ -211,11 +212,12 @@ TEST(SendStrips, SkipsBlankStripsAndTrimsTheirTops) {
     std::vector<Sent> expected;
   };
   const std::vector<Case> kCases = {
-      // Each strip is placed at its first ink row, in place and stored alike.
-      {"in place", 16, 0, 0, {{100, 203, 16, 5, 3, 0}, {100, 218, 16, 2, 18, 0}}},
-      {"stored", 16, 1, 0, {{100, 203, 16, 5, 3, 0}, {100, 218, 16, 2, 18, 0}}},
+      // Each strip is placed at its first ink row and its first byte column holding ink, in
+      // place and stored alike, and ends at its last byte column holding ink.
+      {"in place", 16, 0, 0, {{100, 203, 8, 5, 3, 0}, {108, 218, 8, 2, 18, 1}}},
+      {"stored", 16, 1, 0, {{100, 203, 8, 5, 3, 0}, {108, 218, 8, 2, 18, 1}}},
       // From the far end: the first strip is placed last.
-      {"far end", 16, 1, 212, {{100, 212, 16, 5, 3, 0}, {100, 200, 16, 2, 18, 0}}},
+      {"far end", 16, 1, 212, {{100, 212, 8, 5, 3, 0}, {108, 200, 8, 2, 18, 1}}},
       {"buffer below a row", 15, 0, 0, {}},
   };
   for (const Case& c : kCases) {
