@@ -27,8 +27,8 @@ bool ParseSheetScript(const std::string& text, Script* script, std::string* erro
     Action action;
     action.line = number;
     words >> action.verb;
-    static const char* const kWithId[] = {"page",  "template", "type",  "check",  "select",
-                                          "choose", "press",   "dialog", "command"};
+    static const char* const kWithId[] = {"page",   "template", "type",   "check",  "select",
+                                          "choose", "press",    "dialog", "command"};
     bool with_id = false;
     for (const char* verb : kWithId) with_id = with_id || action.verb == verb;
     if (with_id) {
@@ -51,6 +51,7 @@ bool ParseSheetScript(const std::string& text, Script* script, std::string* erro
     if (action.verb == "dialog") {
       if (target != &script->sheet) return fail("a dialog inside a dialog");
       target = &script->dialogs[action.id];
+      script->dialog_lines.emplace(action.id, number);
     } else if (action.verb == "end") {
       if (target == &script->sheet) return fail("end outside a dialog");
       target = &script->sheet;

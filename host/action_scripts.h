@@ -18,6 +18,7 @@ struct Action {
 struct Script {
   std::vector<Action> sheet;                   // actions on the sheet
   std::map<int, std::vector<Action>> dialogs;  // actions on modal dialogs by template
+  std::map<int, int> dialog_lines;             // the line of each template's first dialog block
 };
 
 // Reads a sheet script (one action a line, '#' starts a comment line; dialog ... end plays the

@@ -27,6 +27,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -96,8 +97,10 @@ bool PlayOnDialog(HWND dialog, const Action& action) {
 }
 
 int g_failed_line = 0;
+std::set<const void*> g_played_dialogs;  // the action lists of the dialog blocks that played
 
 void PlayModalDialog(HWND dialog, void* context) {
+  g_played_dialogs.insert(context);
   for (const Action& action : *static_cast<std::vector<Action>*>(context)) {
     if (!IsWindow(dialog)) return;
     if (!PlayOnDialog(dialog, action) && !g_failed_line) g_failed_line = action.line;
@@ -135,6 +138,22 @@ bool PlaySheet(platform::PropertySheetHost* sheet, const Script& script, int* fa
   }
   platform::SheetCancel(sheet);
   return false;
+}
+
+// A dialog block whose dialog never opened did nothing the script asked: each is named, and the
+// line of the first is returned (0 when all played).
+int ReportUnplayedDialogs(const Script& script, const std::string& path) {
+  int first = 0;
+  for (const auto& [template_id, actions] : script.dialogs) {
+    if (g_played_dialogs.count(&actions)) continue;
+    auto line = script.dialog_lines.find(template_id);
+    int number = line == script.dialog_lines.end() ? 0 : line->second;
+    std::fprintf(stderr,
+                 "pellahost: %s line %d: dialog %d never opened, so its block did not play\n",
+                 path.c_str(), number, template_id);
+    if (!first) first = number ? number : 1;
+  }
+  return first;
 }
 
 std::string DataFilePath(HANDLE printer) {
@@ -200,7 +219,7 @@ int RunSheet(const std::vector<std::string>& args) {
     return 2;
   }
   Script script;
-  if (!ParseScript(script_path, &script)) return 2;
+  if (!ParseScript(script_path, &script)) return 1;
   ConfigLibrary library;
   HANDLE printer = OpenPrinterWithLibrary(printer_name, PELLA_CONFIG_PATH, &library);
   if (!printer) return 1;
@@ -253,6 +272,7 @@ int RunSheet(const std::vector<std::string>& args) {
   int pages = platform::SheetPageCount(sheet);
   int failed = 0;
   g_failed_line = 0;
+  g_played_dialogs.clear();
   bool ok = PlaySheet(sheet, script, &failed);
   std::vector<LRESULT> results = platform::SheetResults(sheet);
   platform::CloseSheet(sheet);
@@ -264,6 +284,8 @@ int RunSheet(const std::vector<std::string>& args) {
   if (failed)
     std::fprintf(stderr, "pellahost: %s line %d: the action cannot be done\n", script_path.c_str(),
                  failed);
+  else
+    failed = ReportUnplayedDialogs(script, script_path);
   if (kind == "document" && committed && IsDriverDevMode(output.data())) {
     for (int id = kJobSettingFirst; id <= kJobSettingLast; ++id)
       std::printf("setting %s=%d\n", ParameterName(id), GetDevModeSetting(output.data(), id));
@@ -308,9 +330,13 @@ int PlayDialogScript(const std::string& path, int template_id, const std::functi
   for (auto& [id, actions] : script.dialogs)
     platform::SetModalScript(id, PlayModalDialog, &actions);
   g_failed_line = 0;
+  g_played_dialogs.clear();
   open();
   platform::ClearModalScripts();
-  return g_failed_line;
+  if (g_failed_line) return g_failed_line;
+  // The tool's own dialog is reported by the caller when it does not open.
+  g_played_dialogs.insert(&script.dialogs[template_id]);
+  return ReportUnplayedDialogs(script, path);
 }
 
 }  // namespace pella::host

@@ -97,7 +97,7 @@ int Fail(const std::string& path, int line, const char* why) {
 
 int RunQueries(const ToolEntries& tools, void* session, const std::string& path) {
   std::string text;
-  if (!ReadText(path, &text)) return 2;
+  if (!ReadText(path, &text)) return 1;
   for (const Line& line : ScriptLines(text)) {
     if (line.verb == "status") {
       std::printf("status stored %d\n", tools.query_status(session));
@@ -134,7 +134,7 @@ int RunQueries(const ToolEntries& tools, void* session, const std::string& path)
 
 int RunSends(const ToolEntries& tools, void* session, const std::string& path) {
   std::string text;
-  if (!ReadText(path, &text)) return 2;
+  if (!ReadText(path, &text)) return 1;
   bool open = false;
   std::string name, bytes;
   for (const Line& line : ScriptLines(text)) {
@@ -193,10 +193,10 @@ int RunTool(const std::vector<std::string>& args) {
   }
   if (!fake_path.empty()) {
     std::string script, error;
-    if (!ReadText(fake_path, &script)) return 2;
+    if (!ReadText(fake_path, &script)) return 1;
     if (!platform::InstallFakePrinter(script, &error)) {
       std::fprintf(stderr, "pellahost: %s: %s\n", fake_path.c_str(), error.c_str());
-      return 2;
+      return 1;
     }
   }
   ConfigLibrary library;
@@ -216,7 +216,7 @@ int RunTool(const std::vector<std::string>& args) {
     int failed =
         PlayDialogScript(script_path, dialog, [&] { result = tools.show_setup(session, dialog); });
     if (failed < 0) {
-      status = 2;
+      status = 1;
     } else if (result < 0) {
       std::fprintf(stderr, "pellahost: there is no dialog template %d\n", dialog);
       status = 1;

@@ -136,7 +136,7 @@ TEST_F(ConfigCommandTest, DeviceSheetPlaysAScriptAndPrintsWhatItCommitted) {
   EXPECT_NE(out.find("result cancel"), std::string::npos) << out;
 
   std::string bad = dir.Write("bad.txt", "dialog 113\nok\n");
-  EXPECT_EQ(Host("sheet device --printer Spare --script " + bad, &out), 2);
+  EXPECT_EQ(Host("sheet device --printer Spare --script " + bad, &out), 1);
   EXPECT_NE(out.find("bad.txt line 2: dialog without end"), std::string::npos) << out;
 }
 
@@ -164,6 +164,17 @@ TEST_F(ConfigCommandTest, SheetScriptChoosesAPageByItsTemplate) {
   std::string missing = dir.Write("missing.txt", "template 999\nok\n");
   EXPECT_EQ(Host("sheet device --printer Spare --script " + missing, &out), 1);
   EXPECT_NE(out.find("missing.txt line 1: the action cannot be done"), std::string::npos) << out;
+  // A dialog block for a dialog the pages never open (the button that opens it is not pressed):
+  // the run fails naming the block instead of committing as though the block had done its part.
+  std::string unplayed = dir.Write("unplayed.txt",
+                                   "template 108\n"
+                                   "dialog 109\n"
+                                   "type 101 Never typed\n"
+                                   "ok\n"
+                                   "end\n"
+                                   "ok\n");
+  EXPECT_EQ(Host("sheet device --printer Spare --script " + unplayed, &out), 1);
+  EXPECT_NE(out.find("unplayed.txt line 2: dialog 109 never opened"), std::string::npos) << out;
 }
 
 // The lines a document sheet printed for its committed settings (and any printer data).

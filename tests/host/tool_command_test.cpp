@@ -128,14 +128,14 @@ TEST_F(ToolCommandTest, BadScriptsAndPrintersAreRefused) {
   std::string send = Write("s.txt", "bytes x\n");
   std::string setup = Write("u.txt", "press 118\n");
   const Case kCases[] = {
-      {"tool query --printer Shop --fake-printer " + bad_printer + " --script " + query, 2,
+      {"tool query --printer Shop --fake-printer " + bad_printer + " --script " + query, 1,
        "a reply before any command"},
       {"tool query --printer Shop --script " + query, 1, "line 2: unknown question"},
       {"tool send --printer Shop --script " + send, 1, "line 1: bytes outside a job"},
       {"tool send --printer Nobody --script " + send, 1, "no printer named 'Nobody'"},
       {"tool setup --printer Shop --template 999 --script " + setup, 1,
        "there is no dialog template 999"},
-      {"tool setup --printer Shop --script " + send, 2, "line 1: unknown action"},
+      {"tool setup --printer Shop --script " + send, 1, "line 1: unknown action"},
       {"tool calibrate --printer Shop --script " + send, 2, "usage"},
   };
   for (const Case& c : kCases) {
@@ -189,8 +189,8 @@ std::vector<std::string> CardFiles(const std::string& root) {
 
 TEST_F(ToolCommandTest, TheCardManagerImportsAndDeletesCardsFromAScript) {
   std::string source = Write("cards/Shop.bin", "[CARD]\nCARDSIZE=1024\n");
-  std::string import = Write("import.txt", "file " + pella::platform::ToWindowsPath(source) +
-                                               "\npress 107\nok\n");
+  std::string import =
+      Write("import.txt", "file " + pella::platform::ToWindowsPath(source) + "\npress 107\nok\n");
   std::string out;
   ASSERT_EQ(Host("tool setup --printer Shop --template 111 --script " + import, &out), 0) << out;
   EXPECT_EQ(out, "result ok\n");
