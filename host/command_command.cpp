@@ -303,7 +303,7 @@ int RunCommand(const std::vector<std::string>& args) {
   if (!ParseOptions(args, &options, &problem) ||
       (problem.empty() && !BuildPayload(options, &payload, &problem)))
     return ReportUsage(problem, kUsage);
-  if (!CheckModelKnown(options.model)) return 2;
+  if (!CheckModelKnown(options.model)) return 1;
   const driver::CommandEntry* entry = driver::FindCommand(options.code);
   if (!entry) {
     std::fprintf(stderr, "pellahost: the driver has no command %d\n", options.code);

@@ -420,13 +420,38 @@ bool CardDevMode(const WCHAR* data_file, const std::vector<std::string>& cards,
   return true;
 }
 
+// The counts of a printed definition: each list's length, each table's "count" (else its number
+// of entries) and each "..._count", under "counts", with what names the definition.
+ordered_json CountsOnly(const ordered_json& whole) {
+  ordered_json out, counts;
+  for (const auto& [key, value] : whole.items()) {
+    if (key == "data_file" || key == "source" || key == "version" || key == "model_name")
+      out[key] = value;
+    else if (value.is_array())
+      counts[key] = value.size();
+    else if (value.is_object() && value.contains("count") && value["count"].is_number())
+      counts[key] = value["count"];
+    else if (value.is_object() && key != "custom_font_card" && key != "export")
+      counts[key] = value.size();  // a table of named values (the card's settings are a record)
+    else if (value.is_number() &&
+             (key == "resolutions" ||
+              (key.size() > 6 && key.compare(key.size() - 6, 6, "_count") == 0)))
+      counts[key] = value;
+  }
+  out["counts"] = counts;
+  return out;
+}
+
 }  // namespace
 
 int RunDefinition(const std::vector<std::string>& args) {
   std::string data_file;
   std::vector<std::string> models;
   std::vector<std::string> cards;
-  int full_load = 1;
+  // The definition is loaded whole either way: a partial load leaves its lists unread, and their
+  // counts would read as 0.
+  const int full_load = 1;
+  bool counts_only = false;
   bool usage_error = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--data-file" && i + 1 < args.size())
@@ -434,7 +459,7 @@ int RunDefinition(const std::vector<std::string>& args) {
     else if (args[i] == "--card" && i + 1 < args.size())
       cards.push_back(args[++i]);
     else if (args[i] == "--counts-only")
-      full_load = 0;
+      counts_only = true;
     else if (args[i].rfind("--", 0) == 0)
       usage_error = true;
     else
@@ -489,6 +514,7 @@ int RunDefinition(const std::vector<std::string>& args) {
   out.update(FontsPart(definition));
   out.update(CompanionPart(definition));
   FreePrinterDefinition(definition);
+  if (counts_only) out = CountsOnly(out);
   std::printf("%s\n", out.dump(2).c_str());
   return 0;
 }

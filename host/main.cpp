@@ -22,8 +22,8 @@ constexpr Subcommand kSubcommands[] = {
     {"definition", pella::host::RunDefinition,
      "definition MODEL|--data-file PATH [--counts-only] [--card SLOT=NAME]..."},
     {"print", pella::host::RunPrint,
-     "print JOB.json (--model NAME | --printer NAME) --out FILE [--page-png PREFIX]\n"
-     "                      [--driver PATH]"},
+     "print JOB.json (--model NAME | --printer NAME) --out FILE [--devmode FILE]\n"
+     "                      [--page-png PREFIX] [--spool FILE] [--driver PATH]"},
     {"info", pella::host::RunInfo,
      "info (--model MODEL [--port PORT] | --printer NAME) [--driver PATH]"},
     {"command", pella::host::RunCommand,
@@ -31,7 +31,8 @@ constexpr Subcommand kSubcommands[] = {
      "                      --printer NAME) [--driver PATH]"},
     {"encode", pella::host::RunEncode, "encode --encoding N [--ink-set] [--printer-type T] IN.pbm"},
     {"printer", pella::host::RunPrinter,
-     "printer add NAME (--model MODEL | --data-file PATH) [--port PORT] [--settings FILE] |\n"
+     "printer add NAME (--model MODEL | --data-file PATH) [--port PORT] [--settings FILE]\n"
+     "                      [--bidi] |\n"
      "                      list | remove NAME |\n"
      "                      data NAME [KEY [VALUE [--dword | --binary]]]"},
     {"devmode", pella::host::RunDevMode,

@@ -280,28 +280,59 @@ struct PageDrawer {
     PATHOBJ_bCloseFigure(path);
   }
 
-  // The device face of a name nearest the wanted em height (and average character width, when
-  // one is asked for: faces of one font come in several magnifications), 0 when the driver has
-  // none.
-  ULONG FindDeviceFace(const std::string& name, double em_dots, double width_dots) {
-    ULONG best = 0;
-    double best_distance = 0;
+  // The names of the driver's device faces (UTF-8; face n at n - 1, empty for a face without a
+  // usable name), read once: every text item looks its face up by name.
+  struct FaceNames {
+    std::vector<std::string> names;
+    bool read = false;
+  } faces;
+
+  const std::vector<std::string>& DeviceFaceNames() {
+    std::vector<std::string>& face_names = faces.names;
+    if (faces.read) return face_names;
+    faces.read = true;
     ULONG count = DeviceFaceCount(host);
-    for (ULONG face = 1; face <= count && count < 100000; ++face) {
+    if (count >= 100000) return face_names;
+    face_names.resize(count);
+    for (ULONG face = 1; face <= count; ++face) {
       IFIMETRICS* ifi = DeviceFace(host, face);
-      if (!ifi || ifi->fwdUnitsPerEm <= 0) continue;
       // The face name lies within the face's block and ends there.
-      if (ifi->dpwszFaceName <= 0 || static_cast<ULONG>(ifi->dpwszFaceName) >= ifi->cjThis)
+      if (!ifi || ifi->dpwszFaceName <= 0 || static_cast<ULONG>(ifi->dpwszFaceName) >= ifi->cjThis)
         continue;
       const auto* text =
           reinterpret_cast<const WCHAR*>(reinterpret_cast<const BYTE*>(ifi) + ifi->dpwszFaceName);
       std::size_t room = (ifi->cjThis - static_cast<ULONG>(ifi->dpwszFaceName)) / sizeof(WCHAR);
       std::size_t length = 0;
       while (length < room && text[length]) ++length;
-      if (length == room ||
-          !EqualsNoCase(platform::WideToUtf8(std::u16string(text, length).c_str()).c_str(),
-                        name.c_str()))
-        continue;
+      if (length < room)
+        face_names[face - 1] = platform::WideToUtf8(std::u16string(text, length).c_str());
+    }
+    return face_names;
+  }
+
+  // The device faces' names, each once, for a message.
+  std::string DeviceFaceList() {
+    std::vector<std::string> names;
+    for (const std::string& name : DeviceFaceNames())
+      if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end())
+        names.push_back(name);
+    if (names.empty()) return "the printer has no faces of its own";
+    std::string list = "the printer's own faces are";
+    for (std::size_t i = 0; i < names.size(); ++i) list += (i ? ", '" : " '") + names[i] + "'";
+    return list;
+  }
+
+  // The device face of a name nearest the wanted em height (and average character width, when
+  // one is asked for: faces of one font come in several magnifications), 0 when the driver has
+  // none.
+  ULONG FindDeviceFace(const std::string& name, double em_dots, double width_dots) {
+    ULONG best = 0;
+    double best_distance = 0;
+    const std::vector<std::string>& names = DeviceFaceNames();
+    for (ULONG face = 1; face <= names.size(); ++face) {
+      if (names[face - 1].empty() || !EqualsNoCase(names[face - 1].c_str(), name.c_str())) continue;
+      IFIMETRICS* ifi = DeviceFace(host, face);
+      if (!ifi || ifi->fwdUnitsPerEm <= 0) continue;
       double distance = std::fabs(ifi->fwdUnitsPerEm - em_dots);
       if (width_dots > 0) {
         // A face printed in whole magnifications reaches a size as a whole multiple of its
@@ -357,7 +388,11 @@ struct PageDrawer {
       std::string message;
       font.reset(platform::CreateTrueTypeFont(
           item.font, em_dots, {static_cast<LONG>(dpi_x), static_cast<LONG>(dpi_y)}, &message));
-      if (!font) return Fail(item, "font: " + message, error);
+      if (!font) {
+        // A face the machine lacks may be one of the printer's own, misspelt.
+        if (message.rfind("no font named", 0) == 0) message += "; " + DeviceFaceList();
+        return Fail(item, "font: " + message, error);
+      }
       platform::LayoutTrueTypeText(font.get(), text, top_left, &glyphs, &box);
     }
     ClipTo(box, clip.clip);
@@ -822,7 +857,7 @@ int RunPrint(const std::vector<std::string>& args) {
   Options options;
   std::string bad_option;
   if (!ParseOptions(args, &options, &bad_option)) return ReportUsage(bad_option, kUsage);
-  if (!CheckModelKnown(options.model)) return 2;
+  if (!CheckModelKnown(options.model)) return 1;
   JobFile job;
   std::string error;
   if (!ReadJobFile(options.job_path, &job, &error) || !CheckSettingNames(job, &error)) {
@@ -878,7 +913,8 @@ int RunPrint(const std::vector<std::string>& args) {
                       host.gdi_info.ulLogPixelsX ? double(host.gdi_info.ulLogPixelsX) : 203.0,
                       host.gdi_info.ulLogPixelsY ? double(host.gdi_info.ulLogPixelsY) : 203.0,
                       {0, 0, static_cast<LONG>(host.gdi_info.ulHorzRes),
-                       static_cast<LONG>(host.gdi_info.ulVertRes)}};
+                       static_cast<LONG>(host.gdi_info.ulVertRes)},
+                      {}};
     if (drawer.page.right <= 0 || drawer.page.bottom <= 0)
       drawer.page = {0, 0, host.surface->sizlBitmap.cx, host.surface->sizlBitmap.cy};
     for (std::size_t p = 0; ok && p < job.pages.size(); ++p) {

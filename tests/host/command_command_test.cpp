@@ -64,6 +64,7 @@ TEST(CommandCommand, RefusedRecordsExitWithOne) {
       {"3 --payload 0800 --model PLZ203", "command 3 needs a payload of 8 bytes"},
       {"7 --length 68 --payload 4e6f7375636820666f6e74 --model PLZ203",
        "the driver refused the record (result -1)"},
+      {"3 --model NOSUCH", "no model named 'NOSUCH'"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.args);
@@ -84,10 +85,10 @@ TEST(CommandCommand, UsageErrorsExitWithTwo) {
     const char* args;
     const char* message;
   } kCases[] = {
-      {"--model PLZ203", "usage: pellahost command"},                     // no code
-      {"3", "usage: pellahost command"},                                  // no printer
-      {"3 4 --model PLZ203", "one command code only"},                    //
-      {"40000 --model PLZ203", "from -32768 to 32767"},                   //
+      {"--model PLZ203", "usage: pellahost command"},    // no code
+      {"3", "usage: pellahost command"},                 // no printer
+      {"3 4 --model PLZ203", "one command code only"},   //
+      {"40000 --model PLZ203", "from -32768 to 32767"},  //
       // 2^64 + 6094: a number that would wrap to a command code is refused.
       {"18446744073709557710 --model PLZ203", "from -32768 to 32767"},    //
       {"0x1000000000000017CE --model PLZ203", "from -32768 to 32767"},    //
@@ -98,7 +99,6 @@ TEST(CommandCommand, UsageErrorsExitWithTwo) {
       {"3 --length 4 --payload 001122 --model PLZ203", "does not fit"},   //
       {"3 --model PLZ203 --printer P", "name the printer twice"},         //
       {"3 --model PLZ203 --quiet", "unknown option --quiet"},             //
-      {"3 --model NOSUCH", "no model named 'NOSUCH'"},                    //
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.args);

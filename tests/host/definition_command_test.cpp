@@ -54,6 +54,25 @@ TEST(DefinitionCommand, PrintsATextDefinitionAsJson) {
   EXPECT_EQ(out["codepages"][2]["name"], "Cyrillic");
 }
 
+// --counts-only: the counts of the whole definition's lists and tables, and none of their entries.
+TEST(DefinitionCommand, CountsOnlyPrintsTheCountsOfTheWholeDefinition) {
+  TempDir dir;
+  std::string path = dir.Write("model.ini", kTextDefinition);
+  int status = -1;
+  std::string output = Host("--data-file " + path + " --counts-only", &status);
+  ASSERT_EQ(status, 0) << output;
+  json out = json::parse(output);
+  EXPECT_EQ(out["model_name"], "Text Model");
+  EXPECT_FALSE(out.contains("barcodes"));
+  EXPECT_FALSE(out.contains("templates"));
+  EXPECT_FALSE(out.contains("printer_constants"));
+  EXPECT_EQ(out["counts"]["barcodes"], 2);
+  EXPECT_EQ(out["counts"]["fonts"], 1);
+  EXPECT_EQ(out["counts"]["device_font_count"], 3);
+  EXPECT_EQ(out["counts"]["date_pictures"], 1);
+  EXPECT_EQ(out["counts"]["templates"], 2);
+}
+
 TEST(DefinitionCommand, SaysWhyADefinitionDoesNotLoad) {
   TempDir dir;
   std::string text = kTextDefinition;

@@ -3,8 +3,10 @@
 // must leave it as it was, and one that succeeds must replace it.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <ostream>
+#include <set>
 #include <string>
 
 #include "tests/support/test_support.h"
@@ -190,5 +192,42 @@ INSTANTIATE_TEST_SUITE_P(Pellahost, Invocation, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) {
                            return std::string(info.param.name);
                          });
+
+}  // namespace
+
+namespace {
+
+// The options a usage text names ("--out", "--page-png", ...).
+std::set<std::string> OptionsNamed(const std::string& text) {
+  std::set<std::string> options;
+  for (std::size_t at = text.find("--"); at != std::string::npos; at = text.find("--", at + 2)) {
+    std::size_t end = at + 2;
+    while (end < text.size() &&
+           (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '-'))
+      ++end;
+    options.insert(text.substr(at, end - at));
+  }
+  return options;
+}
+
+// The overview of --help names every option that each command's own usage names: a command
+// given an option it does not take prints its own usage, which the overview must not lag behind.
+TEST(Help, NamesEveryOptionOfEveryCommand) {
+  const std::string host = std::string(PELLA_HOST_PATH) + " ";
+  std::string help;
+  ASSERT_EQ(RunCommand(host + "--help", &help), 0) << help;
+  const std::set<std::string> in_help = OptionsNamed(help);
+  for (const char* command :
+       {"models", "lookup", "definition", "print", "info", "command", "encode", "printer",
+        "devmode", "expand", "config", "sheet", "settings", "tool"}) {
+    SCOPED_TRACE(command);
+    std::string usage;
+    EXPECT_EQ(RunCommand(host + command + " --no-such-option 2>&1 >/dev/null", &usage), 2) << usage;
+    ASSERT_NE(usage.find(std::string("pellahost ") + command), std::string::npos) << usage;
+    for (const std::string& option : OptionsNamed(usage))
+      if (option != "--no-such-option")
+        EXPECT_TRUE(in_help.count(option)) << option << " is missing from --help";
+  }
+}
 
 }  // namespace

@@ -203,7 +203,8 @@ TEST(PrintCommand, ItemThatCannotBeDrawnFailsTheRunButTheJobEnds) {
 // A failed print leaves what an earlier print wrote: the output file and the page pictures.
 TEST(PrintCommand, AFailedPrintKeepsTheEarlierOutputAndPagePictures) {
   TempDir dir;
-  ASSERT_EQ(Print(dir, R"({"pages": [{"draw": [{"rect": [1, 1, 2, 2], "fill": true}]}]})").status, 0);
+  ASSERT_EQ(Print(dir, R"({"pages": [{"draw": [{"rect": [1, 1, 2, 2], "fill": true}]}]})").status,
+            0);
   const std::string output = ReadFileBytes(dir.path() + "/out.bin");
   const std::string picture = ReadFileBytes(dir.path() + "/page-1.png");
   ASSERT_FALSE(picture.empty());
@@ -394,7 +395,6 @@ TEST(PrintCommand, UsageErrors) {
   const Case kCases[] = {
       {"print job.json --out x", "usage: pellahost print"},
       {"print job.json --model PLZ203", "usage: pellahost print"},
-      {"print job.json --model NOSUCH --out x", "no model named 'NOSUCH'"},
       {"print job.json --model PLZ203 --out x --bogus", "usage: pellahost print"},
   };
   for (const Case& c : kCases) {
@@ -403,6 +403,16 @@ TEST(PrintCommand, UsageErrors) {
     EXPECT_EQ(RunCommand(std::string(PELLA_HOST_PATH) + " " + c.args, &output), 2);
     EXPECT_NE(output.find(c.message), std::string::npos) << output;
   }
+}
+
+// A command line that is understood but names what does not exist fails with 1, as in every
+// other command; 2 is kept for a command line that is malformed.
+TEST(PrintCommand, UnknownModelIsAFailureNotAUsageError) {
+  std::string output;
+  EXPECT_EQ(
+      RunCommand(std::string(PELLA_HOST_PATH) + " print job.json --model NOSUCH --out x", &output),
+      1);
+  EXPECT_NE(output.find("no model named 'NOSUCH'"), std::string::npos) << output;
 }
 
 TEST(PrintCommand, DriverThatCannotBeLoadedFails) {
