@@ -233,7 +233,8 @@ const EncoderRow kEncoders[] = {
 // The baseline counts its bytes with its own sink; the run's counting sink gets the total.
 template <int kFormat>
 std::size_t BaselineRaster(const Label& l, ByteSink* s) {
-  const std::size_t n = bench_baseline::Raster(kFormat, l.data.data(), l.row_bytes, l.width, l.height);
+  const std::size_t n =
+      bench_baseline::Raster(kFormat, l.data.data(), l.row_bytes, l.width, l.height);
   *static_cast<std::size_t*>(s->context) += n;
   return n;
 }
@@ -296,6 +297,12 @@ void RunEncoder(benchmark::State& state, Encoder encoder, Content content, int d
     copy_seconds += ThreadSeconds() - copy_start;
     encode_seconds += encoded - start;
     state.ResumeTiming();
+  }
+  // An encoder that sends nothing refused the page (format 11 cannot name a 300-byte row): it has
+  // no rate, and a rate of the bytes it did not encode would read as the fastest of all.
+  if (sent == 0) {
+    state.SkipWithError("refused: the encoder sends nothing for this page");
+    return;
   }
   const double bytes = static_cast<double>(state.iterations()) * label.data.size();
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));

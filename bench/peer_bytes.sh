@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Bytes per label against a raster peer: CUPS's rastertolabel with the ZPL label printer PPD that
-# ppdc compiles from CUPS's sample driver file. Each job is printed with pellahost on the ZPL
-# model of each resolution. The peer is fed the pages of a second printer of that model set to
-# send every shape as graphics (SubstituteLines 0): the first printer sends lines, boxes and
-# ellipses as printer objects, which its page bitmap does not hold. Those pages are written as
-# CUPS raster and run through the peer, so both print the same dots. Prints one markdown row per
-# job and resolution.
+# Bytes per label against a raster peer: CUPS's rastertolabel with the label printer PPDs that
+# ppdc compiles from CUPS's sample driver file (the ZPL and the EPL2 label printer). Each job is
+# printed with pellahost on the ZPL model of each resolution and on the EPL models. The peer is
+# fed the pages of a second printer of that model set to send every shape as graphics
+# (SubstituteLines 0): the first printer sends lines, boxes and ellipses as printer objects, which
+# its page bitmap does not hold. Those pages are written as CUPS raster and run through the peer
+# with the PPD of the model's language, so both print the same dots. Prints one markdown row per
+# job and model.
 #
 #   bench/peer_bytes.sh [PELLAHOST] [JOB.json ...]
 #
@@ -49,23 +50,27 @@ jobs=("$@")
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 ppdc -d "$work/ppd" "$driver_file" 2>/dev/null
-ppd="$work/ppd/zebra.ppd"  # the sample file's "ZPL Label Printer"
+# The models and the PPD of their language: the sample file's "ZPL Label Printer" and "EPL2 Label
+# Printer".
+models=(PLZ203 PLZ300 PLZ600 PLE203 PLE300)
+declare -A ppd_of=([PLZ203]=zebra.ppd [PLZ300]=zebra.ppd [PLZ600]=zebra.ppd
+                   [PLE203]=zebraep2.ppd [PLE300]=zebraep2.ppd)
 
 # Printers of each model that draw every shape into the page, for the peer's pages.
-for model in PLZ203 PLZ300 PLZ600; do
+for model in "${models[@]}"; do
   "$host" --root "$work/root" printer add "raster-$model" --model "$model" >/dev/null
   "$host" --root "$work/root" printer data "raster-$model" 'PrinterDriverData\SubstituteLines' 0 \
     --dword >/dev/null
 done
 
-echo "| job | dpi | pellahost bytes | rastertolabel bytes | ours / peer |"
-echo "|---|---:|---:|---:|---:|"
+echo "| job | model | dpi | pellahost bytes | rastertolabel bytes | ours / peer |"
+echo "|---|---|---:|---:|---:|---:|"
 for job in "${jobs[@]}"; do
   name="$(basename "$job" .json)"
   # The copies the job asks for, so that both streams carry the same quantity.
   copies="$("$python" -c 'import json,sys; print(json.load(open(sys.argv[1])).get("settings", {}).get("Quantity", 1))' "$job")"
-  for model in PLZ203 PLZ300 PLZ600; do
-    dpi="${model#PLZ}"
+  for model in "${models[@]}"; do
+    dpi="${model#PL?}"
     out="$work/$name-$model"
     # Image paths in a job are relative to the job file, so pellahost runs from anywhere.
     "$host" --root "$work/root" print "$job" --model "$model" --out "$out.prn" >/dev/null
@@ -76,10 +81,10 @@ for job in "${jobs[@]}"; do
       pages+=("$out-page-$((${#pages[@]} + 1)).png")
     done
     "$python" "$here/png_to_cups_raster.py" "$dpi" "$copies" "$out.ras" "${pages[@]}"
-    PPD="$ppd" "$filter" 1 bench "$name" 1 "" "$out.ras" >"$out.peer" 2>/dev/null
+    PPD="$work/ppd/${ppd_of[$model]}" "$filter" 1 bench "$name" 1 "" "$out.ras" >"$out.peer" 2>/dev/null
     ours=$(stat -c %s "$out.prn")
     peer=$(stat -c %s "$out.peer")
     ratio="$("$python" -c "print('%.2f' % ($ours / $peer))")"
-    printf '| %s | %s | %s | %s | %s |\n' "$name" "$dpi" "$ours" "$peer" "$ratio"
+    printf '| %s | %s | %s | %s | %s | %s |\n' "$name" "$model" "$dpi" "$ours" "$peer" "$ratio"
   done
 done
