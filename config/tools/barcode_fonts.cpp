@@ -188,11 +188,6 @@ void WriteIniText(const char* section, const char* key, const char* value, const
   if (!WritePrivateProfileStringA(section, key, value, path)) *ok = false;
 }
 
-void WriteIniNumber(const char* section, const char* key, std::int32_t value, const char* path,
-                    bool* ok) {
-  WriteIniText(section, key, std::to_string(value).c_str(), path, ok);
-}
-
 std::int32_t SelectedListData(HWND page) {
   LRESULT selection = SendDlgItemMessageW(page, kBarcodeFontListBox, LB_GETCURSEL, 0, 0);
   if (selection < 0) return -1;

@@ -244,8 +244,9 @@ bool BoundVariableText(DeviceState* state, const char* text, std::int32_t length
   return true;
 }
 
-Point ComputeTextAnchor(DeviceState* state, const Rect& page_rect, std::int32_t x_exp,
-                        std::int32_t y_exp, std::int32_t* rotation, std::int32_t page_coordinates,
+Point ComputeTextAnchor(DeviceState* state, const Rect& page_rect,
+                        [[maybe_unused]] std::int32_t x_exp, std::int32_t y_exp,
+                        std::int32_t* rotation, std::int32_t page_coordinates,
                         std::int32_t attributes, const FontRecord& font, const Rect& printer_rect,
                         std::int32_t line_count) {
   if (!page_coordinates) return Point{page_rect.left, page_rect.top};

@@ -64,7 +64,9 @@ TEST_F(CardNames, OneRuleForTheCheckThePathAndTheDeviceMode) {
     char path[kCardPathSize] = "stale";
     EXPECT_EQ(ResolveCardFilePath("C:\\data\\P.DAT", c.name.c_str(), path, sizeof path),
               c.plain ? 1 : 0);
-    if (!c.plain) EXPECT_STREQ(path, "");
+    if (!c.plain) {
+      EXPECT_STREQ(path, "");
+    }
     std::vector<std::uint8_t> devmode = test::DriverDevMode({});
     EXPECT_EQ(SetDevModeCardName(devmode.data(), 1, c.name.c_str()) != 0,
               c.plain || c.name.empty());

@@ -534,7 +534,9 @@ TEST(CardCommands, GraphicDownloadOnABidirectionalPortHoldsNoMonitorMarker) {
     record[6 + 282] = 0x23;
     EXPECT_EQ(job.Result(record), 1);
     const std::string out = job.Take();
-    if (c.bidir != 0) EXPECT_EQ(out.find("\x1B##"), std::string::npos);
+    if (c.bidir != 0) {
+      EXPECT_EQ(out.find("\x1B##"), std::string::npos);
+    }
     const std::size_t start_end = out.find('>');
     ASSERT_NE(start_end, std::string::npos);
     ASSERT_EQ(out.rfind("<G ", 0), 0u) << out;

@@ -292,8 +292,9 @@ TEST(DrvTextOut, OtherFontsAreDrawnByTheEngine) {
     ASSERT_TRUE(text.Draw(*job));
     EXPECT_EQ(job->Elements(), c.elements);
     EXPECT_GT(InkBytes(*job), 0u);
-    if (c.with_characters)
+    if (c.with_characters) {
       EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(text.string->pwszOrg)), c.text);
+    }
   }
 }
 

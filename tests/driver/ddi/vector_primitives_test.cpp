@@ -452,7 +452,9 @@ TEST(VectorPrimitives, DitherPatternsFollowTheGreyLevel) {
     int white = 0;
     for (int i = 0; i < 32; ++i) {
       // Only the first byte of each 4-byte row carries cells; the rest is cleared.
-      if (i % 4 != 0) EXPECT_EQ(bytes[i], 0) << i;
+      if (i % 4 != 0) {
+        EXPECT_EQ(bytes[i], 0) << i;
+      }
       for (int bit = 0; bit < 8; ++bit) white += (bytes[i] >> bit) & 1;
     }
     EXPECT_EQ(white, c.white);
