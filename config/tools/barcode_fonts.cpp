@@ -183,11 +183,6 @@ bool SetValue(HANDLE printer, const std::string& key, const char* name, DWORD ty
                            static_cast<DWORD>(size)) == ERROR_SUCCESS;
 }
 
-void WriteIniText(const char* section, const char* key, const char* value, const char* path,
-                  bool* ok) {
-  if (!WritePrivateProfileStringA(section, key, value, path)) *ok = false;
-}
-
 std::int32_t SelectedListData(HWND page) {
   LRESULT selection = SendDlgItemMessageW(page, kBarcodeFontListBox, LB_GETCURSEL, 0, 0);
   if (selection < 0) return -1;

@@ -27,7 +27,6 @@ namespace pella::config {
 namespace {
 
 constexpr char kRawDatatype[] = "RAW";
-constexpr char kStatusLastLabel[] = "Orientation : ";
 constexpr char kRegisterEndMark[] = "\x1BZOK";
 constexpr std::size_t kRegisterHeader = 12;  // '~', seven length digits, four more bytes
 constexpr std::size_t kRegisterLengthDigits = 7;

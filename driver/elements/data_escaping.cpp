@@ -24,7 +24,6 @@ namespace {
 
 constexpr unsigned char kEscape = 0x1B;
 constexpr unsigned char kDataMatrixFnc1 = 0xBC;  // FNC1 in Data Matrix element data
-constexpr unsigned char kAcuteAccent = 0xB4;     // written by EscapingType 8 as ~180
 constexpr unsigned char kBrokenBar = 0xA6;       // written as hex in barcode data (type 5)
 constexpr unsigned char kEuroByte = 0x80;        // the euro sign of the Windows code pages
 constexpr unsigned char kSemicolonMark = 26;     // put before ';' by EscapingType 12

@@ -596,7 +596,9 @@ TEST_F(SettingsFile, CraftedFilesChangeOnlyWhatTheyMayAndSayWhatTheyRefused) {
     for (const std::string& value : c.refused)
       EXPECT_NE(said.find("Refused, outside what the printer takes: " + value), std::string::npos)
           << said;
-    if (c.result != SettingsResult::kDone) EXPECT_FALSE(report.problem.empty());
+    if (c.result != SettingsResult::kDone) {
+      EXPECT_FALSE(report.problem.empty());
+    }
     if (c.check) {
       c.check(target_.get());
       continue;

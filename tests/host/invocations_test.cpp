@@ -180,10 +180,11 @@ TEST_P(Invocation, GivesItsStatusAndMessage) {
   EXPECT_EQ(status, c.status) << output;
   EXPECT_NE(output.find(Expand(c.says, dir.path())), std::string::npos) << output;
   std::string after = ReadFileBytes(dir.path() + "/out.prn");
-  if (status != 0)
+  if (status != 0) {
     EXPECT_EQ(after, kOldOutput) << "a failed run changed the old output";
-  else if (std::string(c.args).find("--out {dir}/out.prn") != std::string::npos)
+  } else if (std::string(c.args).find("--out {dir}/out.prn") != std::string::npos) {
     EXPECT_EQ(after.rfind("~SD", 0), 0u) << "the new output did not replace the old: " << after;
+  }
   // Nothing is left beside the output file.
   EXPECT_EQ(RunCommand("ls -A " + dir.path() + " | grep -c pellahost", &output), 1) << output;
 }
@@ -222,11 +223,13 @@ TEST(Help, NamesEveryOptionOfEveryCommand) {
         "devmode", "expand", "config", "sheet", "settings", "tool"}) {
     SCOPED_TRACE(command);
     std::string usage;
-    EXPECT_EQ(RunCommand(host + command + " --no-such-option 2>&1 >/dev/null", &usage), 2) << usage;
+    EXPECT_EQ(RunCommand(host + command + " --no-such-option", &usage), 2) << usage;
     ASSERT_NE(usage.find(std::string("pellahost ") + command), std::string::npos) << usage;
-    for (const std::string& option : OptionsNamed(usage))
-      if (option != "--no-such-option")
+    for (const std::string& option : OptionsNamed(usage)) {
+      if (option != "--no-such-option") {
         EXPECT_TRUE(in_help.count(option)) << option << " is missing from --help";
+      }
+    }
   }
 }
 

@@ -315,9 +315,11 @@ TEST_F(OptionsPage, FamilyTemplatesHoldTheControlsTheirRowsName) {
     for (int i = FindControlRule(0, t); i; i = FindControlRule(i, t))
       named.insert(named.end(), {ControlRuleAt(i).trigger, ControlRuleAt(i).target});
     EXPECT_FALSE(named.empty());
-    for (int id : named)
-      if (t != 216 || std::count(left_out.begin(), left_out.end(), id) == 0)
+    for (int id : named) {
+      if (t != 216 || std::count(left_out.begin(), left_out.end(), id) == 0) {
         EXPECT_NE(GetDlgItem(page, id), nullptr) << id;
+      }
+    }
     DestroyWindow(page);
   }
 }

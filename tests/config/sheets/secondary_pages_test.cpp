@@ -141,7 +141,9 @@ TEST_F(SecondaryPages, CodePagesWithoutOfferedSlotsStoreNoDefault) {
 
 // Types a position in millimetres with the type radio and presses a button of the TC dialog.
 void EnterTc(HWND dialog, int radio, const char* x, const char* y, int button) {
-  if (radio) EXPECT_TRUE(platform::UserClick(dialog, radio));
+  if (radio) {
+    EXPECT_TRUE(platform::UserClick(dialog, radio));
+  }
   EXPECT_TRUE(platform::UserType(dialog, 161, Wide(x)));
   EXPECT_TRUE(platform::UserType(dialog, 162, Wide(y)));
   EXPECT_TRUE(platform::UserClick(dialog, button));
@@ -537,7 +539,9 @@ TEST_F(SecondaryPages, DriverOptionsStoreTheirValuesAndClampTheZeros) {
       EXPECT_TRUE(platform::UserClick(dialog, 115));
       EXPECT_TRUE(Enabled(dialog, 116));
       EXPECT_TRUE(platform::UserType(dialog, 116, Wide(c.typed)));
-      if (c.off) EXPECT_TRUE(platform::UserClick(dialog, 114));
+      if (c.off) {
+        EXPECT_TRUE(platform::UserClick(dialog, 114));
+      }
       EXPECT_EQ(Enabled(dialog, 116), !c.off);
       EXPECT_TRUE(platform::UserClick(dialog, 103));
       EXPECT_TRUE(platform::UserClick(dialog, 107));

@@ -90,7 +90,9 @@ Stored ReadStored(HANDLE printer, int most = 8) {
         GetPrinterDataExA(printer, key.c_str(), "Name", &type, reinterpret_cast<BYTE*>(name),
                           sizeof name, &needed) == ERROR_SUCCESS;
     // A name is stored with its terminating zero.
-    if (named) EXPECT_EQ(needed, std::strlen(name) + 1) << key;
+    if (named) {
+      EXPECT_EQ(needed, std::strlen(name) + 1) << key;
+    }
     bool data = GetPrinterDataExA(printer, key.c_str(), "Data", &type, record.data(),
                                   kBarcodeFontStoredSize, &needed) == ERROR_SUCCESS;
     if (!named && !data) continue;

@@ -117,8 +117,12 @@ TEST_F(CommandFonts, PrefixesAndSuffixesComeBackFromTheDriversReader) {
     DestroySession(session, false);
     std::string file = test::ReadFileBytes(drs);
     std::erase(file, '\r');
-    if (c.stored) EXPECT_NE(file.find(std::string(c.stored) + "\n"), std::string::npos) << file;
-    if (c.type == kCommandTextNone) EXPECT_EQ(file.find("Prefix="), std::string::npos) << file;
+    if (c.stored) {
+      EXPECT_NE(file.find(std::string(c.stored) + "\n"), std::string::npos) << file;
+    }
+    if (c.type == kCommandTextNone) {
+      EXPECT_EQ(file.find("Prefix="), std::string::npos) << file;
+    }
     EXPECT_NE(file.find("Suffix=^FS\\0D\\0A"), std::string::npos) << file;
     int count = 0;
     std::vector<std::uint8_t> read =

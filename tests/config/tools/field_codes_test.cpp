@@ -206,7 +206,9 @@ TEST_F(FieldCodeBuilder, LayoutShowsTheInputsOfTheType) {
             const bool disabled =
                 std::find(c.disabled.begin(), c.disabled.end(), id) != c.disabled.end();
             EXPECT_EQ(IsWindowVisible(control) != 0, !hidden) << id;
-            if (!hidden) EXPECT_EQ(IsWindowEnabled(control) != 0, !disabled) << id;
+            if (!hidden) {
+              EXPECT_EQ(IsWindowEnabled(control) != 0, !disabled) << id;
+            }
           }
         },
         &context);

@@ -158,7 +158,9 @@ TEST_F(PrinterChannel, NumberQueriesTakeOnlyAWholeNumber) {
     Printer(c.reply ? std::string("on RN\nreply 0 ") + c.reply + "\n" : "on RN\n");
     std::int32_t value = 0;
     EXPECT_EQ(ReadPassThroughNumber(ui(), "RN", &value), c.read);
-    if (c.read) EXPECT_EQ(value, c.value);
+    if (c.read) {
+      EXPECT_EQ(value, c.value);
+    }
   }
 }
 
