@@ -49,11 +49,12 @@ TEST(DefinitionFonts, CharacterTablesOfTheFixture) {
   EXPECT_EQ(map.table_number, 0);
   EXPECT_EQ(map.map[0], 0);
   EXPECT_EQ(map.map[31], 31);
-  EXPECT_EQ(map.map[' '], ' ');
-  EXPECT_EQ(map.map['A'], 'A');
-  EXPECT_EQ(map.map['a'], 'A');
-  EXPECT_EQ(map.map['z'], 'Z');
-  EXPECT_EQ(map.map['{'], '{');
+  auto of = [&](char c) { return map.map[static_cast<unsigned char>(c)]; };
+  EXPECT_EQ(of(' '), ' ');
+  EXPECT_EQ(of('A'), 'A');
+  EXPECT_EQ(of('a'), 'A');
+  EXPECT_EQ(of('z'), 'Z');
+  EXPECT_EQ(of('{'), '{');
   EXPECT_EQ(map.map[255], 255);
 
   // Width tables: table 1 from its binary value, table 2 from hex rows.
