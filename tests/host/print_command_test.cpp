@@ -257,6 +257,24 @@ TEST(PrintCommand, ADriverThatRefusesThePassThroughFailsTheRun) {
 
 // An ordinary job (not the label application's) takes no command records: a font download of
 // many records is refused once, as the one item it is, and so is the item after it.
+// A face neither the printer nor the machine has: the message names the printer's own faces, so
+// that a misspelt device face is found (the real driver's EPL faces, each once).
+TEST(PrintCommand, UnknownFaceListsThePrintersOwnFaces) {
+  TempDir dir;
+  std::string job = dir.Write("job.json", R"({"pages": [ { "draw": [
+      { "text": "x", "x": 1, "y": 1, "font": "EPL Font 9", "height": 3 } ] } ] })");
+  std::string output;
+  EXPECT_EQ(RunCommand(std::string(PELLA_HOST_PATH) + " --root " + dir.path() + " print " + job +
+                           " --model PLE203 --out " + dir.path() + "/out.bin 2>&1",
+                       &output),
+            1);
+  EXPECT_NE(
+      output.find("font: no font named 'EPL Font 9' is installed; the printer's own faces "
+                  "are 'EPL Font 1', 'EPL Font 2', 'EPL Font 3', 'EPL Font 4', 'EPL Font 5'\n"),
+      std::string::npos)
+      << output;
+}
+
 TEST(PrintCommand, RecordsOfAnOrdinaryJobAreRefusedOncePerItem) {
   TempDir dir;
   std::string job = dir.Write("job.json", R"({"pages": [ { "draw": [
