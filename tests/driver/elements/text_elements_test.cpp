@@ -18,6 +18,7 @@
 #include "driver/core/variable_table.h"
 #include "driver/elements/date_time_fields.h"
 #include "driver/elements/element_placement.h"
+#include "driver/templates/template_export.h"
 #include "tests/driver/support/test_job.h"
 #include "tests/driver/support/test_variables.h"
 
@@ -255,6 +256,27 @@ TEST(AddTextElement, PictureThePrinterLacksIsRefused) {
               kTextRefused);
     FlushCommandQueue(job.state(), 0xFF, false);
     EXPECT_EQ(job.Output(), kind == 2 ? "2:%d/%m/%y~|" : "1:%H:%M~|");
+  }
+}
+
+// Exported into a printer-resident form, a text is the printer's form element where the printer
+// has a RecallElement command, and its text command where it has none: never lost.
+TEST(AddTextElement, TextExportedIntoAFormIsNeverLost) {
+  for (const bool recall : {false, true}) {
+    SCOPED_TRACE(recall);
+    std::vector<test::IniKey> keys = {{"ConstParams", "EscapingType", "0"},
+                                      {"Escapes", "Text", "T:{Data}|"}};
+    if (recall) keys.push_back({"Escapes", "RecallElement", "R{Flag}:{Data}|"});
+    test::TestJob job(keys);
+    DrawOnPage(job);
+    StoreU16(job.state()->export_job + 2, static_cast<std::uint16_t>(tmpl::kExportToForm));
+    job.state()->export_mode = 1;
+    const std::string text = "AB";
+    EXPECT_EQ(AddTextElement(job.state(), 10, 20, 100, 10, 1, 1, 1, 0, 0, text.data(), 2, 0, 0,
+                             100, 1),
+              kTextQueued);
+    FlushCommandQueue(job.state(), 0xFF, false);
+    EXPECT_EQ(job.Output(), recall ? "R301:AB|" : "T:AB|");
   }
 }
 
