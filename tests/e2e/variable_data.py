@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Label variables that hold the printer languages' own bytes, through pellahost print: a value
 bound to a text and one bound to nothing, a variable of kind 310 and one of kind 321, each row's
-data in a job of its own, on the ZPL printer that keeps a stored format
-(tests/e2e/jobs/stored-form-printer.ini), in ZPL and EPL jobs printed into a form stored in the
-printer (`recall_form`), and on an EPL printer that keeps a stored form of the label's fixed part.
+data a label of a job, on the ZPL printer that keeps a stored format
+(tests/e2e/jobs/stored-form-printer.ini) and in ZPL and EPL jobs printed into a form stored in
+the printer (`recall_form`).
 The stream is read by the language's public manual (ZPL: ^FH\\ hex in ^FD fields; EPL:
 epl_check, with the stored form the recall names): each label must hold exactly the job's fields,
 each with exactly the row's data, printed once; a row the language cannot carry must fail its
@@ -112,15 +112,15 @@ class Runner:
 
 
 def recalled(run, language, rows, font, model, faults):
-    """Prints each row as a variable of kind 310 and of kind 321 into the stored form; yields
-    (name, value, stream) of each job that printed (the others' failures go to faults)."""
+    """Prints the rows, a label each, as a variable of kind 310 and then of kind 321 into the
+    stored form; yields (name, stream) of each job that printed (the others' failures go to
+    faults)."""
     for kind in (310, 321):
-        for value in rows:
-            name = "%s recall_form, kind %d, %r" % (language, kind, value)
-            stream = run.printed(name, job([page(value, kind, font)], FORM), ["--model", model],
-                                 faults)
-            if stream is not None:
-                yield name, value, stream
+        name = "%s recall_form, kind %d" % (language, kind)
+        stream = run.printed(name, job([page(value, kind, font) for value in rows], FORM),
+                             ["--model", model], faults)
+        if stream is not None:
+            yield name, stream
 
 
 def recalled_fields(value):
@@ -138,34 +138,34 @@ def zpl_fields(label):
 def zpl_faults(run):
     faults = []
     for kind in (310, 321):
-        for value in ZPL_ROWS:
-            name = "ZPL stored format, kind %d, %r" % (kind, value)
-            # The first label stores the bound text; the second recalls it with its own value.
-            pages = [page(value, kind, "ZPL Font D", stored=True), page(value, kind, "ZPL Font D")]
-            pages[1]["draw"] = []
-            stream = run.printed(name, job(pages, settings={"MCSlotType1": 16}),
-                                 ["--printer", "Stored"], faults)
-            if stream is None:
-                continue
-            labels = [f for f in zpl_check.label_formats(stream.decode("latin-1"))
-                      if "^DF" not in f]
-            if len(labels) != 2:
-                faults.append("%s: %d labels for 2 pages" % (name, len(labels)))
-                continue
-            for n, label in enumerate(labels, 1):
-                got = [f for f in zpl_fields(label) if f != FIXED_TEXT]
-                # Both variables' numbered fields: the stored format's field prints the first.
-                want = [value] * 2
-                if got != want or label.count("^PQ1,") != 1:
-                    faults.append("%s: label %d holds %r" % (name, n, label))
-    for name, value, stream in recalled(run, "ZPL", ZPL_ROWS, "ZPL Font D", "PLZ203", faults):
-        labels = zpl_check.label_formats(stream.decode("latin-1"))
-        if len(labels) != 1 or ("^XFR:%s.ZPL^FS" % FORM) not in labels[0]:
-            faults.append("%s: %d labels, not one that recalls %s" % (name, len(labels), FORM))
+        name = "ZPL stored format, kind %d" % kind
+        # The first label stores the bound text; each label after it recalls it with a row's
+        # value.
+        pages = [page(ZPL_ROWS[0], kind, "ZPL Font D", stored=True)]
+        pages += [dict(page(value, kind, "ZPL Font D"), draw=[]) for value in ZPL_ROWS]
+        stream = run.printed(name, job(pages, settings={"MCSlotType1": 16}),
+                             ["--printer", "Stored"], faults)
+        if stream is None:
             continue
-        got = sorted(zpl_fields(labels[0]))
-        if got != recalled_fields(value) or labels[0].count("^PQ") != 1:
-            faults.append("%s: the label holds %r, not %r" % (name, got, recalled_fields(value)))
+        labels = [f for f in zpl_check.label_formats(stream.decode("latin-1")) if "^DF" not in f]
+        if len(labels) != len(pages):
+            faults.append("%s: %d labels for %d pages" % (name, len(labels), len(pages)))
+            continue
+        for label, value in zip(labels, ZPL_ROWS[:1] + ZPL_ROWS):
+            # Both variables' numbered fields: the stored format's field prints the first.
+            got = [f for f in zpl_fields(label) if f != FIXED_TEXT]
+            if got != [value] * 2 or label.count("^PQ1,") != 1:
+                faults.append("%s, %r: the label holds %r" % (name, value, label))
+    for name, stream in recalled(run, "ZPL", ZPL_ROWS, "ZPL Font D", "PLZ203", faults):
+        labels = zpl_check.label_formats(stream.decode("latin-1"))
+        if len(labels) != len(ZPL_ROWS):
+            faults.append("%s: %d labels for %d pages" % (name, len(labels), len(ZPL_ROWS)))
+            continue
+        for label, value in zip(labels, ZPL_ROWS):
+            got = sorted(zpl_fields(label))
+            if ("^XFR:%s.ZPL^FS" % FORM) not in label or got != recalled_fields(value) or \
+                    label.count("^PQ") != 1:
+                faults.append("%s, %r: the label holds %r" % (name, value, label))
     return faults
 
 
@@ -216,7 +216,7 @@ def epl_labels(stream, printer):
 
 def epl_faults(run):
     faults = []
-    for name, value, stream in recalled(run, "EPL", EPL_ROWS, "EPL Font 3", "PLE203", faults):
+    for name, stream in recalled(run, "EPL", EPL_ROWS, "EPL Font 3", "PLE203", faults):
         printer = epl_check.Printer()
         try:
             epl_labels(EPL_FORM.encode(), printer)
@@ -224,12 +224,13 @@ def epl_faults(run):
         except epl_check.EplError as error:
             faults.append("%s: the checker refuses the stream: %s" % (name, error))
             continue
-        if len(labels) != 1 or labels[0].copies != 1:
-            faults.append("%s: %d labels, not one printed once" % (name, len(labels)))
+        if len(labels) != len(EPL_ROWS):
+            faults.append("%s: %d labels for %d pages" % (name, len(labels), len(EPL_ROWS)))
             continue
-        got = sorted(t["data"].encode("latin-1").decode("cp1252") for t in labels[0].texts)
-        if got != recalled_fields(value):
-            faults.append("%s: the label holds %r, not %r" % (name, got, recalled_fields(value)))
+        for label, value in zip(labels, EPL_ROWS):
+            got = sorted(t["data"].encode("latin-1").decode("cp1252") for t in label.texts)
+            if got != recalled_fields(value) or label.copies != 1:
+                faults.append("%s, %r: the label holds %r" % (name, value, got))
     for kind in (310, 321):
         for value in EPL_REFUSED:
             faults += run.refused("EPL recall_form, kind %d, %r" % (kind, value),
