@@ -44,19 +44,31 @@ bool IsVariableKind(std::int32_t kind) {
   return kind == 310 || kind == 316 || kind == 317 || kind == 318 || kind == 321;
 }
 
-std::int16_t KindOf(const DrawItem& item) {
+// Kinds of a job printed into a stored form, where the driver asks for texts and boxes as one
+// kind and barcodes as another.
+constexpr std::int16_t kKindFormText = 301;
+constexpr std::int16_t kKindFormBarcode = 304;
+
+// The kind an item is described with; in a form job texts and barcodes have the form's kinds.
+std::int16_t KindOf(const DrawItem& item, bool form = false) {
   switch (item.kind) {
     case DrawKind::kText:
-      return kKindText;
+      return form ? kKindFormText : kKindText;
     case DrawKind::kLine:
       return kKindLine;
     case DrawKind::kRect:
       return kKindRect;
     case DrawKind::kBarcode:
-      return kBarcodeElementKind;
+      return form ? kKindFormBarcode : kBarcodeElementKind;
     default:
       return 0;
   }
+}
+
+// The wanted kind an item is drawn under: a form job's lines go with its texts and boxes, which
+// the driver draws at once, as it does a line's descriptor.
+std::int16_t WantedKindOf(const DrawItem& item, bool form) {
+  return form && item.kind == DrawKind::kLine ? kKindFormText : KindOf(item, form);
 }
 
 // Items sent as they stand: driver-command records and raw printer data.
@@ -143,7 +155,7 @@ class PagePlayer {
       const DrawItem& item = *items_[i];
       if (drawn_[i]) continue;
       for (const Entry& entry : entries) {
-        if (entry.kind != KindOf(item) || entry.kind == kKindMemoryReset ||
+        if (entry.kind != WantedKindOf(item, Form()) || entry.kind == kKindMemoryReset ||
             entry.kind == kKindGraphic || entry.kind == kKindGraphicElement)
           continue;
         const bool fixed = IsFixed(item);
@@ -157,6 +169,8 @@ class PagePlayer {
     }
     return true;
   }
+
+  bool Form() const { return !job_.recall_form.empty(); }
 
   bool HasRecords() const {
     return std::any_of(page_.items.begin(), page_.items.end(), IsRecord);
@@ -199,10 +213,15 @@ class PagePlayer {
     if (stored_) return true;
     stored_ = true;
     for (const JobVariable& variable : page_.variables) {
+      // The application gives the driver a variable's texts in the label's code page.
+      JobVariable sent = variable;
+      if (host_.code_page && (!host_.code_page(variable.name, &sent.name) ||
+                              !host_.code_page(variable.value, &sent.value)))
+        return Fail(variable.where + ": holds a character the label's code page lacks");
       std::int32_t result = 0;
-      if (!Send(6121, VariablePayload(variable), variable.where, &result)) return false;
+      if (!Send(6121, VariablePayload(sent), variable.where, &result)) return false;
       if (result != 1) return Fail(variable.where + ": the driver did not take the variable");
-      if (!Send(6144, SlotTextPayload(variable.id, 1, variable.value), variable.where + ".value",
+      if (!Send(6144, SlotTextPayload(sent.id, 1, sent.value), variable.where + ".value",
                 &result))
         return false;
       if (result != 1) return Fail(variable.where + ".value: the driver did not take the value");
@@ -215,6 +234,8 @@ class PagePlayer {
   // bound to a counter or a date/time field goes with every label: the kept part recalls values,
   // not the counter's step or the picture's clock codes.
   bool IsFixed(const DrawItem& item) const {
+    // A job printed into a stored form keeps no part of its own: the form is the kept part.
+    if (Form()) return false;
     if (!item.stored || item.variable == 0) return item.stored;
     const JobVariable* bound = VariableOf(item.variable);
     return stored_ && !(bound && (bound->kind == 316 || bound->kind == 317));
@@ -239,7 +260,7 @@ class PagePlayer {
     const std::int32_t element =
         item.variable != 0 ? item.variable : kFirstItemElementId + static_cast<std::int32_t>(index);
     std::int32_t result = 0;
-    if (!Send(6095, DescriptorPayload(KindOf(item), element, item.variable, rect,
+    if (!Send(6095, DescriptorPayload(KindOf(item, Form()), element, item.variable, rect,
                                       VariableOf(item.variable)),
               item.where, &result))
       return false;

@@ -27,6 +27,9 @@ struct ApplicationHost {
   std::function<void(const DrawItem& item, std::int32_t rect[4])> bounds;
   // A pen width in dots.
   std::function<std::int32_t(double millimetres)> pen_dots;
+  // A job file's text (UTF-8) in the label's code page, in which the application gives the
+  // driver its variables' texts; false when a character has none. Unset: sent as it is.
+  std::function<bool(const std::string& utf8, std::string* bytes)> code_page;
 };
 
 // The payloads of the records the player builds, for the tests: the element descriptor, the

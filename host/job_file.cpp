@@ -2,6 +2,7 @@
 // table of the drawing kinds.
 #include "host/job_file.h"
 
+#include <cctype>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -626,6 +627,10 @@ bool ParseJobFile(std::string_view text, JobFile* job, std::string* error) {
   if (root.contains("recall_form")) {
     if (!job->application) return check.Fail("recall_form", "needs \"application\": true");
     if (!check.Text(root, "recall_form", "", kMaxFormName, false, &job->recall_form)) return false;
+    // The name is a file name of the printer, put into its command as it stands.
+    for (const char c : job->recall_form)
+      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-')
+        return check.Fail("recall_form", "may hold only letters, digits, _ and -");
   }
   if (root.contains("document") && !check.Text(root, "document", "", 1024, true, &job->document))
     return false;

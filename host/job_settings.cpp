@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "common/definitions/device_mode.h"
@@ -15,6 +17,7 @@
 #include "common/definitions/stock_papers.h"
 #include "common/definitions/vocabulary.h"
 #include "common/util/text.h"
+#include "win/standin.h"
 
 namespace pella::host {
 namespace {
@@ -80,7 +83,67 @@ bool CheckPrintableArea(const PrinterDefinition* d, const JobFile& job, std::str
   return true;
 }
 
+// Whether the picture list has a picture of this name (the part of a row before its "|").
+bool HasPicture(const PictureList& pictures, const std::string& name) {
+  for (std::int32_t i = 0; pictures.entries && i < pictures.count; ++i) {
+    const DateTimePicture& row = pictures.entries[i];
+    const std::string_view text(row.text, strnlen(row.text, sizeof row.text));
+    if (text.substr(0, text.find('|')) == name && text.find('|') != std::string_view::npos)
+      return true;
+  }
+  return false;
+}
+
+// A stored form needs a printer that keeps forms; a picture must be one of the printer's; every
+// text of a variable reaches the printer in the label's code page.
+bool CheckJobVariables(const PrinterDefinition* d, const JobFile& job, std::string* error) {
+  if (!job.recall_form.empty()) {
+    const char* recall = GetTemplateText(d, kTemplateRecallStart);
+    if (!recall || !*recall) {
+      *error = "recall_form: the printer keeps no stored forms to print into";
+      return false;
+    }
+  }
+  for (const JobPage& page : job.pages)
+    for (const JobVariable& variable : page.variables) {
+      if (variable.kind == 317) {
+        const bool date = variable.format == 6;
+        if (!HasPicture(date ? d->date_pictures : d->time_pictures, variable.value)) {
+          *error = variable.where + (date ? ".date" : ".time") + ": \"" + variable.value +
+                   "\" is none of the printer's " + (date ? "date" : "time") + " pictures";
+          return false;
+        }
+      }
+      std::string bytes;
+      const char* lacking = !ToLabelCodePage(variable.name, &bytes)    ? "name"
+                            : !ToLabelCodePage(variable.value, &bytes) ? "value"
+                                                                       : nullptr;
+      if (lacking) {
+        *error = variable.where + "." + lacking + ": holds a character the label's code page lacks";
+        return false;
+      }
+    }
+  return true;
+}
+
 }  // namespace
+
+bool ToLabelCodePage(const std::string& utf8, std::string* bytes) {
+  bytes->clear();
+  const std::u16string wide = platform::Utf8ToWide(utf8);
+  if (wide.empty()) return utf8.empty();
+  bytes->resize(wide.size() * 4);
+  BOOL lacking = FALSE;
+  const int n = WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<LPCWSTR>(wide.data()),
+                                    static_cast<int>(wide.size()), bytes->data(),
+                                    static_cast<int>(bytes->size()), nullptr, &lacking);
+  if (n <= 0 || lacking) {
+    bytes->clear();
+    return false;
+  }
+  bytes->resize(static_cast<std::size_t>(n));
+  return true;
+}
 
 bool CheckJobSettings(const PrinterDefinition* d, const JobFile& job, std::string* error) {
   int papers = d->stock_papers.paper_count;
@@ -104,7 +167,7 @@ bool CheckJobSettings(const PrinterDefinition* d, const JobFile& job, std::strin
                " lies outside what the printer takes (" + range + ")";
     return false;
   }
-  return CheckPrintableArea(d, job, error);
+  return CheckPrintableArea(d, job, error) && CheckJobVariables(d, job, error);
 }
 
 void BuildJobDevMode(const PrinterDefinition* definition, const std::u16string& device_name,

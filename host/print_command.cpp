@@ -590,6 +590,7 @@ struct PageDrawer {
     application.pen_dots = [this](double mm) {
       return static_cast<std::int32_t>(std::lround(PenDots(mm)));
     };
+    application.code_page = ToLabelCodePage;
     return application;
   }
 };

@@ -75,9 +75,9 @@ std::int32_t Copy(std::span<const WantedElement> list, WantedElement* entries) {
 }
 
 // Writes the template after resetting the element parameters.
-void Emit(DeviceState* state, int id) {
+bool Emit(DeviceState* state, int id) {
   ResetElementParameters(state);
-  EmitCommand(state, id);
+  return EmitCommand(state, id) != 0;
 }
 
 // State 1 of a form-mode job.
@@ -179,6 +179,9 @@ void CheckMemory(DeviceState* state) {
 }
 
 void EndFormPass(DeviceState* state) {
+  // The label's own elements, queued as the application drew them, go into the recalled form
+  // before the label prints.
+  FlushCommandQueue(state, 0xFF, false);
   Emit(state, kTemplateRecallEnd);
   SendMonitorRecord(state, kMonitorPageEnd);
   if (state->pass_index < GetJobValue(state, kParamPassesRequired) - 1) {
@@ -288,7 +291,8 @@ void BeginFormPass(DeviceState* state) {
   }
   SendMonitorRecord(state, kMonitorPageStart);
   state->recall_counter = 0;
-  Emit(state, kTemplateRecallStart);
+  // A form name the printer's command cannot carry recalls no form: the job fails.
+  if (!Emit(state, kTemplateRecallStart)) MarkOutputFailed(state);
 }
 
 void StepApplicationPage(DeviceState* state) {

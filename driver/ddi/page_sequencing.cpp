@@ -18,6 +18,8 @@
 #include "driver/core/job_values.h"
 #include "driver/core/variable_table.h"
 #include "driver/ddi/ddi_hooks.h"
+#include "driver/elements/data_escaping.h"
+#include "driver/elements/date_time_fields.h"
 #include "driver/elements/element_placement.h"
 #include "driver/elements/font_text_queue.h"
 #include "driver/elements/page_element_outputs.h"
@@ -325,7 +327,12 @@ void EmitVariableDefinitions(DeviceState* state) {
     // The prompt: terminated inside its field when the row was stored.
     state->element_data = reinterpret_cast<const char*>(row + kVariablePrompt.offset);
     state->element_data_length = FieldLength(row + kVariablePrompt.offset, kVariablePrompt.size);
-    EmitCommand(state, IsFormMode(state) ? kTemplateRecallVariable : kTemplateVariable);
+    // A value the printer's language cannot carry is not sent cut or changed: the job fails.
+    if (!EmitCommand(state, IsFormMode(state) ? kTemplateRecallVariable : kTemplateVariable)) {
+      EngDebugPrintf("Pellarin: ", "label variable %d: its value cannot be sent to the printer\n",
+                     VariableRowIdOf(row));
+      MarkOutputFailed(state);
+    }
   }
   ResetElementParameters(state);
 }

@@ -552,6 +552,8 @@ const char* FieldKindName(std::int32_t kind) {
   switch (kind) {
     case kFieldText:
       return "text";
+    case kFieldValueLine:
+      return "a label variable's value";
     case kFieldDataMatrix:
       return "Data Matrix data";
     case kField2D:
@@ -559,14 +561,6 @@ const char* FieldKindName(std::int32_t kind) {
     default:
       return "barcode data";
   }
-}
-
-// The engine's diagnostic output with the arguments given here.
-void EngDebugPrintf(const char* prefix, const char* format, ...) {
-  va_list arguments;
-  va_start(arguments, format);
-  EngDebugPrint(prefix, format, arguments);
-  va_end(arguments);
 }
 
 void ReportRefusedByte(std::int32_t type, std::int32_t kind, unsigned char byte,
@@ -579,6 +573,13 @@ void ReportRefusedByte(std::int32_t type, std::int32_t kind, unsigned char byte,
 }
 
 }  // namespace
+
+void EngDebugPrintf(const char* prefix, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  EngDebugPrint(prefix, format, arguments);
+  va_end(arguments);
+}
 
 bool IsCode128Family(std::int32_t barcode_id) {
   switch (barcode_id) {
@@ -646,6 +647,24 @@ std::int32_t EscapeElementData(DeviceState* state, unsigned char* data, std::int
                                std::int32_t barcode_id) {
   return EscapeFieldData(state, data, length, capacity, font, barcode_id,
                          FieldKindOf(font && barcode_id == 0 ? kBarcodeText : barcode_id));
+}
+
+bool EscapeVariableText(DeviceState* state, std::string_view text, std::int32_t field_kind,
+                        std::string* out) {
+  out->clear();
+  if (text.empty()) return true;
+  // As long as the longest text element's work buffer.
+  constexpr std::size_t kLongestVariableText = 32000;
+  if (text.size() > kLongestVariableText) return false;
+  const auto length = static_cast<std::int32_t>(text.size());
+  std::vector<unsigned char> work(static_cast<std::size_t>(EscapeCapacityFor(length)));
+  std::memcpy(work.data(), text.data(), text.size());
+  const std::int32_t escaped = EscapeFieldData(state, work.data(), length,
+                                               static_cast<std::int32_t>(work.size()), nullptr,
+                                               kBarcodeText, field_kind);
+  if (escaped < 0) return false;
+  out->assign(reinterpret_cast<const char*>(work.data()), static_cast<std::size_t>(escaped));
+  return true;
 }
 
 std::int32_t EscapeFieldData(DeviceState* state, unsigned char* data, std::int32_t length,

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "driver/core/device_state.h"
 
@@ -68,6 +70,15 @@ std::int32_t EscapeElementData(DeviceState* state, unsigned char* data, std::int
 std::int32_t EscapeFieldData(DeviceState* state, unsigned char* data, std::int32_t length,
                              std::int32_t capacity, const FontRecord* font,
                              std::int32_t barcode_id, std::int32_t field_kind);
+
+// A label variable's text (its value, or a literal of a field expression the printer builds)
+// escaped for a field of the given kind (FieldKind of field_tables.h) into `out`. False, with
+// `out` empty, when the language cannot carry one of its bytes there or it cannot be escaped.
+bool EscapeVariableText(DeviceState* state, std::string_view text, std::int32_t field_kind,
+                        std::string* out);
+
+// The engine's diagnostic output (the driver's line on stderr) with printf arguments.
+void EngDebugPrintf(const char* prefix, const char* format, ...);
 
 // One byte by the rule of EscapingType 5, written at output[*position] (room for
 // kMaxBarcodeByteExpansion bytes); *position advances past what was written.

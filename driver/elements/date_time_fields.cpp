@@ -13,6 +13,8 @@
 #include "common/definitions/vocabulary.h"
 #include "driver/core/job_values.h"
 #include "driver/core/variable_table.h"
+#include "driver/elements/data_escaping.h"
+#include "driver/elements/field_tables.h"
 #include "win/base.h"
 
 namespace pella::driver {
@@ -114,6 +116,16 @@ std::vector<FieldPiece> SplitAtMarkers(std::string_view text) {
   return pieces;
 }
 
+// A literal of a field expression holds a byte the printer's language cannot carry there.
+struct LiteralRefused {};
+
+// A literal of a field expression in the language's own escape for text.
+std::string EscapedLiteral(DeviceState* state, std::string_view literal) {
+  std::string escaped;
+  if (!EscapeVariableText(state, literal, kFieldText, &escaped)) throw LiteralRefused{};
+  return escaped;
+}
+
 std::string FormatNumber(const char* format, std::int32_t number, std::size_t keep) {
   char digits[16];
   std::snprintf(digits, sizeof digits, format, number);
@@ -125,7 +137,7 @@ std::string QuotedFields(DeviceState* state, const std::vector<FieldPiece>& piec
   std::string out;
   for (const FieldPiece& piece : pieces) {
     if (!piece.is_variable) {
-      out.append("\"").append(piece.literal).append("\"");
+      out.append("\"").append(EscapedLiteral(state, piece.literal)).append("\"");
       continue;
     }
     const std::int32_t number = GetPrinterVariableNumber(state, piece.variable, true);
@@ -165,7 +177,7 @@ std::string PlusFields(DeviceState* state, const std::vector<FieldPiece>& pieces
     }
     const bool before_marker = i + 1 < pieces.size() && pieces[i + 1].is_variable;
     std::string part = "\"";
-    for (char c : piece.literal) {
+    for (char c : EscapedLiteral(state, piece.literal)) {
       part.push_back(c);
       if (!before_marker) continue;
       if (c == '#') part.push_back('#');
@@ -183,7 +195,7 @@ std::string AmpersandFields(DeviceState* state, const std::vector<FieldPiece>& p
   std::vector<std::string> parts;
   for (const FieldPiece& piece : pieces) {
     if (!piece.is_variable) {
-      parts.push_back("F" + std::string(piece.literal) + kFieldSeparator);
+      parts.push_back("F" + EscapedLiteral(state, piece.literal) + kFieldSeparator);
       continue;
     }
     const char* name = nullptr;
@@ -318,7 +330,11 @@ bool ReplaceClockReferences(DeviceState* state, char* text, std::int32_t* length
     const std::int32_t id = (digits[0] - '0') * 100 + (digits[1] - '0') * 10 + (digits[2] - '0');
     const std::int32_t row = FindLastVariableRow(state, id);
     if (row < 0) continue;
-    const std::string_view code = ClockCode(state, VariableSlotTextAt(state, row, 1));
+    const std::string_view value = VariableSlotTextAt(state, row, 1);
+    const std::string_view code = ClockCode(state, value);
+    // Only a picture's clock code goes in: the value itself is data, and the text around the
+    // reference has been escaped already.
+    if (code.data() == value.data()) continue;
     const auto code_size = static_cast<std::int32_t>(code.size());
     const std::int32_t new_length = n - reference_size + code_size;
     if (new_length >= buffer_size) break;
@@ -389,6 +405,8 @@ bool BuildVariableFieldText(DeviceState* state, std::string_view text, std::stri
     else
       *output = AmpersandFields(state, pieces);
   } catch (const std::bad_alloc&) {
+    return false;
+  } catch (const LiteralRefused&) {
     return false;
   }
   return true;

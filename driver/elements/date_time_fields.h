@@ -83,8 +83,9 @@ std::int32_t GetVariableSubtype(const DeviceState* state, std::int32_t id);
 std::int32_t CountVariablesOfType(const DeviceState* state, std::int32_t id, std::int32_t kind);
 
 // The printer's field expression of a text with variable markers (ESC ESC "#003", a character,
-// two digits of the id) for AdvancedDlg 203, 209 and 502; false, with the output untouched, for
-// other printers.
+// two digits of the id) for AdvancedDlg 203, 209 and 502, its literals in the language's own
+// escape; false, with the output untouched, for other printers and for a literal holding a byte
+// the language cannot carry.
 bool BuildVariableFieldText(DeviceState* state, std::string_view text, std::string* output);
 
 // FNC1 escaped for the printer family into the output; stops where the next character or its

@@ -181,6 +181,14 @@ void SetElementColorAndSide(DeviceState* state) {
   SetJobValue(state, kParamSide, state->element_descriptor.side);
 }
 
+void SetElementRfidWords(DeviceState* state) {
+  const ElementDescriptor& element = state->element_descriptor;
+  SetJobValue(state, kParamRFIDElementFormat, element.rfid_format);
+  SetJobValue(state, kParamRFIDElementStartByte, element.rfid_start);
+  SetJobValue(state, kParamRFIDElementLen, element.rfid_length);
+  SetJobValue(state, kParamRFIDFieldType, element.rfid_field_type);
+}
+
 bool IsDrawingState(const DeviceState* state) {
   return state->page_state == 7 || state->page_state == 8 || state->page_state == 11;
 }

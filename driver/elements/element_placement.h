@@ -28,6 +28,9 @@ Point AnchorToPrinter(const Rect& rect, Point offset, std::int32_t rotation, boo
 // Color and Side of the next command from the element descriptor (0 unless the application set
 // them).
 void SetElementColorAndSide(DeviceState* state);
+// RFIDElementFormat, RFIDElementStartByte, RFIDElementLen and RFIDFieldType from the element
+// descriptor.
+void SetElementRfidWords(DeviceState* state);
 
 // PageState is 7, 8 or 11: elements may be drawn.
 bool IsDrawingState(const DeviceState* state);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "common/definitions/vocabulary.h"
+#include "driver/core/job_values.h"
 #include "driver/elements/data_escaping.h"
 #include "driver/templates/template_functions.h"
 
@@ -38,13 +39,15 @@ constexpr FieldByteRow kZplRows[] = {
 
 // EPL2 programmer's manual: every data field is quoted on a command line (A, B, b); inside the
 // quotes \" is a double quote and \\ a backslash, and nothing stands for CR or LF, which end the
-// command line.
+// command line. The values of a stored form's variables follow ? a line each, as they stand:
+// there only CR and LF, which end the value, are reserved.
+constexpr std::uint8_t kEplLines = kFieldAll | kFieldValueLine;
 constexpr FieldByteRow kEplRows[] = {
 //  bytes         fields            action    writes      meaning
   {'"',  '"',     kFieldAll,        kPrefix,  "\\",       "\" (ends the quoted data)"},
   {'\\', '\\',    kFieldAll,        kPrefix,  "\\",       "\\ (the escape character in quoted data)"},
-  {'\r', '\r',    kFieldAll,        kRefuse,  nullptr,    "CR (ends the command line)"},
-  {'\n', '\n',    kFieldAll,        kRefuse,  nullptr,    "LF (ends the command line)"},
+  {'\r', '\r',    kEplLines,        kRefuse,  nullptr,    "CR (ends the command line)"},
+  {'\n', '\n',    kEplLines,        kRefuse,  nullptr,    "LF (ends the command line)"},
 };
 
 // DPL programmer's manual: SOH starts an immediate command and STX a system command wherever
@@ -149,7 +152,7 @@ constexpr FieldByteRow kDominoRows[] = {
 constexpr FieldTable kFieldTables[] = {
 //  EscapingType                language   rows
   {kEscapingHexBackslash,       "ZPL",     kZplRows},
-  {kEscapingBackslashQuote,     "EPL",     kEplRows},
+  {kEscapingBackslashQuote,     "EPL",     kEplRows, kFieldValueLine},
   {kEscapingDpl,                "DPL",     kDplRows},
   {kEscapingSbpl,               "SBPL",    kSbplRows},
   {kEscapingIpl,                "IPL",     kIplRows},
@@ -212,6 +215,11 @@ bool BeginsControlName(const unsigned char* bytes, std::size_t count) {
         text[name.size()] == '>')
       return true;
   return false;
+}
+
+FieldKind VariableFieldKind(DeviceState* state) {
+  const FieldTable* table = FindFieldTable(GetJobValue(state, kParamEscapingType));
+  return table ? table->variable_field : kFieldText;
 }
 
 bool WritesControlNames(DeviceState* state) { return tmpl::TrWritesControlNames(state); }

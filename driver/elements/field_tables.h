@@ -21,6 +21,7 @@ enum FieldKind : std::uint8_t {
   kFieldNotation = 8,     // Code 128 data already written in the printer's notation
   kFieldDataMatrix = 16,  // Data Matrix data
   kField2D = 32,          // other two-dimensional symbols (PDF417, MaxiCode, QR) and DataBar
+  kFieldValueLine = 64,   // a label variable's value on a line of its own, outside any quotes
 };
 constexpr std::uint8_t kFieldBarcodes =
     kFieldLinear | kFieldCode128 | kFieldNotation | kFieldDataMatrix | kField2D;
@@ -61,6 +62,9 @@ struct FieldTable {
   std::int32_t escaping_type;
   const char* language;
   std::span<const FieldByteRow> rows;
+  // The field a label variable's value goes into when the printer keeps the variables: a text
+  // field, or a line of its own where the language takes the values of a stored form so.
+  FieldKind variable_field = kFieldText;
 };
 
 // The table of an EscapingType; null for the types that have none (their rule alone applies).
@@ -80,6 +84,10 @@ const FieldByteRow* FindFieldRow(const FieldTable& table, unsigned char byte, Fi
 // Whether the bytes begin with a control byte's name in angle brackets: <, the ASCII name of a
 // byte below 0x20 (NUL, STX, ETX, ESC, US ...), >.
 bool BeginsControlName(const unsigned char* bytes, std::size_t count);
+
+// The field kind of a label variable's value on the printer of the job (a text field where the
+// language has no table).
+FieldKind VariableFieldKind(DeviceState* state);
 
 // Whether the family writes its control bytes as printable characters in this job (TR).
 bool WritesControlNames(DeviceState* state);

@@ -550,9 +550,11 @@ int EmitLinearBarcode(DeviceState* state, std::int32_t left, std::int32_t top, s
   std::string value;
   bool expression = false;
   std::int32_t unused_flag = 0;
+  bool refused = false;
   const bool from_variable =
       BoundVariableText(state, data.data(), static_cast<std::int32_t>(data.size()), 0, &value,
-                        &expression, &unused_flag);
+                        &expression, &unused_flag, &refused);
+  if (refused) return 0;
   if (from_variable) data = value;
   const bool field_expression = expression && (family == 203 || family == 209);
   const bool exporting_variable = IsExportingVariableField(state);
@@ -701,10 +703,7 @@ int EmitLinearBarcode(DeviceState* state, std::int32_t left, std::int32_t top, s
     BarcodeRecord flagged = record;
     if (sato && id >= 1 && id <= 3 && readable) flagged.check_word = 1;
     std::int32_t flag = PrepareBarcodeData(state, &data, flagged);
-    SetJobValue(state, kParamRFIDElementFormat, state->element_descriptor.rfid_format);
-    SetJobValue(state, kParamRFIDElementStartByte, state->element_descriptor.rfid_start);
-    SetJobValue(state, kParamRFIDElementLen, state->element_descriptor.rfid_length);
-    SetJobValue(state, kParamRFIDFieldType, state->element_descriptor.rfid_field_type);
+    SetElementRfidWords(state);
     SetJobValue(state, kParamwidth, length);
 
     if (id == 11) {

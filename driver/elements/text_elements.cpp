@@ -212,8 +212,9 @@ bool RecallsIntoForm(DeviceState* state) {
 }
 
 bool BoundVariableText(DeviceState* state, const char* text, std::int32_t length, int first_slot,
-                       std::string* value, bool* expression, std::int32_t* flag) {
+                       std::string* value, bool* expression, std::int32_t* flag, bool* refused) {
   *expression = false;
+  *refused = false;
   const std::int32_t id = state->element_descriptor.variable_id;
   if (id == 0) return false;
   const std::int32_t index = FindVariableRecord(state, id);
@@ -232,8 +233,17 @@ bool BoundVariableText(DeviceState* state, const char* text, std::int32_t length
     std::string joined(VariableSlotTextAt(state, index, first_slot));
     joined += VariableSlotTextAt(state, index, 4);
     joined += VariableSlotTextAt(state, index, 3);
-    std::string built = *value;
-    BuildVariableFieldText(state, joined, &built);
+    if (joined.empty()) {
+      // An expression of no parts would print nothing: the value the application gave is data,
+      // as any variable's (or, without one, the element's own text).
+      *expression = false;
+      return !value->empty();
+    }
+    std::string built;
+    if (!BuildVariableFieldText(state, joined, &built)) {
+      *refused = true;
+      return false;
+    }
     SetVariableSlotText(state, id, 1, built.data(), static_cast<std::int32_t>(built.size()));
     value->assign(VariableSlotTextAt(state, index, 1));
   } else if (family == 209) {
@@ -330,8 +340,13 @@ std::int32_t AddTextElement(DeviceState* state, std::int32_t x, std::int32_t y, 
   std::int32_t flag = 0;
   std::string variable_text;
   bool expression = false;
+  bool refused = false;
   const bool from_variable =
-      BoundVariableText(state, text, length, 2, &variable_text, &expression, &flag);
+      BoundVariableText(state, text, length, 2, &variable_text, &expression, &flag, &refused);
+  if (refused) return kTextRefused;
+  // The printer's own field expression is written in its escape already; any other variable's
+  // text is data like the element's own.
+  const bool printer_expression = expression && (flag & kFlagPrinterExpression) != 0;
   if (from_variable) {
     text = variable_text.data();
     length = static_cast<std::int32_t>(variable_text.size());
@@ -378,11 +393,17 @@ std::int32_t AddTextElement(DeviceState* state, std::int32_t x, std::int32_t y, 
     case kKindDate: {
       const PictureList& pictures =
           kind == kKindTime ? state->definition->time_pictures : state->definition->date_pictures;
+      const std::string_view picture(reinterpret_cast<const char*>(work.data()),
+                                     static_cast<std::size_t>(length));
       std::string_view code =
-          MapDateTimePicture(pictures,
-                             std::string_view(reinterpret_cast<const char*>(work.data()),
-                                              static_cast<std::size_t>(length)),
-                             font.unicode != 0 && !from_variable);
+          MapDateTimePicture(pictures, picture, font.unicode != 0 && !from_variable);
+      // A picture the printer does not know would print its name as the date: refused.
+      if (code.data() == picture.data()) {
+        EngDebugPrintf("Pellarin: ", "the %s picture \"%.*s\" is none of the printer's pictures",
+                       kind == kKindTime ? "time" : "date", static_cast<int>(picture.size()),
+                       picture.data());
+        return kTextRefused;
+      }
       const auto n = static_cast<std::int32_t>(std::min<std::size_t>(code.size(), size - 1));
       std::memmove(work.data(), code.data(), static_cast<std::size_t>(n));
       length = n;
@@ -427,7 +448,7 @@ std::int32_t AddTextElement(DeviceState* state, std::int32_t x, std::int32_t y, 
   if (kind == kKindText && export_tag) {
     // The export tag names the escaping the printer's side applies to the field.
     if (!ExtendExportTag(state, font, &work, size, &length)) return kTextRefused;
-  } else if (kind == kKindText && !expression && !keep_unescaped) {
+  } else if (kind == kKindText && !printer_expression && !keep_unescaped) {
     // Escaping may make the text longer: the buffer's size bounds it, and data that would not
     // fit is refused rather than cut in the middle of an escape.
     std::int32_t escaped = EscapeElementData(
@@ -458,6 +479,7 @@ std::int32_t AddTextElement(DeviceState* state, std::int32_t x, std::int32_t y, 
   SetJobValue(state, kParamMCID, font.memory_card_slot);
   SetJobValue(state, kParamID, font_index);
   SetElementColorAndSide(state);
+  SetElementRfidWords(state);
   LastTextRecord current{font_index,
                          x_exp,
                          y_exp,
@@ -489,6 +511,7 @@ std::int32_t AddTextElement(DeviceState* state, std::int32_t x, std::int32_t y, 
   SetJobValue(state, kParamCountStart, 0);
   SetJobValue(state, kParamCountStep, state->element_descriptor.counter_step);
   SetJobValue(state, kParamCountNum, state->element_descriptor.counter_count);
+  SetElementRfidWords(state);
   SetJobValue(state, kParamDateTimeOffset1, state->element_descriptor.date_offsets[0]);
   SetJobValue(state, kParamDateTimeOffset2, state->element_descriptor.date_offsets[1]);
   SetJobValue(state, kParamDateTimeOffset3, state->element_descriptor.date_offsets[2]);
@@ -516,7 +539,10 @@ std::int32_t AddTextElement(DeviceState* state, std::int32_t x, std::int32_t y, 
   state->element_data = reinterpret_cast<const char*>(work.data());
   state->element_data_length = length;
   int queued;
-  if (form) {
+  // Into a form being exported the text goes as the printer's form element, or, where the
+  // printer has no such command, as its text command: never into an empty template.
+  const char* recall = GetTemplateText(state->definition, kTemplateRecallElement);
+  if (form && recall && *recall) {
     queued = QueueRecallElement(state, kStoredFormFlag);
   } else if (font.memory_card_slot < 0) {
     const char* rfid = GetTemplateText(state->definition, kTemplateTextRFID);

@@ -81,9 +81,10 @@ void NumberDateTimeOffsets(DeviceState* state);
 // text of families 203 and 209 (on 203 built from string slots first_slot, 4 and 3: 2 for text,
 // 0 for barcodes). *expression tells the latter (the text is not escaped then), *flag gets
 // 0x1000000 for an expression on families 203, 209 and 502. False (the element's own text
-// stays) when neither applies.
+// stays) when neither applies. *refused tells an expression whose literals the language cannot
+// carry: the element must be refused.
 bool BoundVariableText(DeviceState* state, const char* text, std::int32_t length, int first_slot,
-                       std::string* value, bool* expression, std::int32_t* flag);
+                       std::string* value, bool* expression, std::int32_t* flag, bool* refused);
 // QueueRecallElement is where the job's elements go: the job prints into a form stored in the
 // printer and the printer has a RecallElement command (without one the element goes as usual).
 bool RecallsIntoForm(DeviceState* state);

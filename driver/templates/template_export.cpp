@@ -221,6 +221,17 @@ void EvalFormName(TemplateCall* call) {
     SetResultText(call, {});
     return;
   }
+  // The name goes into the printer's command as it stands (a file name of the printer, in or
+  // out of quotes): a byte other than a letter, a digit, _ or - could end it or begin a command.
+  for (const char c : text) {
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                       c == '_' || c == '-';
+    if (!plain) {
+      if (call->parser->error == kTemplateOk) call->parser->error = kTemplateErrorData;
+      SetResultText(call, {});
+      return;
+    }
+  }
   SetResultText(call, text.empty() ? std::string_view(kDefaultFormName) : text);
 }
 

@@ -333,6 +333,8 @@ const char* TemplateErrorText(std::int32_t code) {
       return "a number was given where a string was required, or the reverse";
     case kTemplateErrorUnavailable:
       return "the template calls a function this driver does not provide";
+    case kTemplateErrorData:
+      return "data holds a byte the printer's language cannot carry there";
     default:
       return "unknown error";
   }

@@ -106,6 +106,9 @@ enum TemplateError : std::int32_t {
   kTemplateErrorType = 7,
   // The template calls a function this build of the driver does not provide yet.
   kTemplateErrorUnavailable = 8,
+  // Data a function gives (a label variable's value, a form's name) holds a byte the printer's
+  // language cannot carry where the template puts it.
+  kTemplateErrorData = 9,
 };
 
 // A short description of an error code, for messages.

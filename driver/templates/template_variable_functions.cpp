@@ -13,6 +13,8 @@
 #include "driver/core/job_values.h"
 #include "driver/core/variable_table.h"
 #include "driver/ddi/page_sequencing.h"
+#include "driver/elements/data_escaping.h"
+#include "driver/elements/field_tables.h"
 #include "driver/elements/date_time_fields.h"
 #include "driver/templates/template_export.h"
 #include "driver/templates/template_functions.h"
@@ -158,7 +160,16 @@ void EvalVarDefault(TemplateCall* call) {
   }
   if (call->parser->command_id != kTemplateRecallVariable || !IsExportMode(state) ||
       ExportKindOf(state) == kExportFormVariant) {
-    SetText(call, driver::VariableSlotTextAt(state, index, 1));
+    // The value goes into the printer's field as its data, in the language's own escape; a
+    // byte the language cannot carry there fails the command.
+    std::string escaped;
+    if (!driver::EscapeVariableText(state, driver::VariableSlotTextAt(state, index, 1),
+                                    driver::VariableFieldKind(state), &escaped)) {
+      if (call->parser->error == kTemplateOk) call->parser->error = kTemplateErrorData;
+      SetText(call, {});
+      return;
+    }
+    SetText(call, escaped);
     return;
   }
   // Exported into a form: a tag of the variable's id stands where its value will go.

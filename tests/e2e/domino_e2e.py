@@ -103,12 +103,16 @@ VARIABLE_JOB = {
     "pages": [{"variables": [{"id": 4, "name": "COUNT", "counter": {"start": 42, "step": 3,
                                                                      "width": 4, "count": 2}},
                              {"id": 5, "name": "DAY", "date": "DD.MM.YY"},
-                             {"id": 6, "name": "CLOCK", "time": "HH:MM:SS"}],
+                             {"id": 6, "name": "CLOCK", "time": "HH:MM:SS"},
+                             {"id": 7, "name": "BUILT", "kind": 321, "value": "X{A}"},
+                             {"id": 8, "name": "PLACE", "value": "caf\u00e9"}],
                "draw": [{"text": "0042", "x": 4, "y": 4, "font": "Coder 16", "variable": 4},
                         {"text": "Use by {SB1:\"DD.OO\",M,2}", "x": 4, "y": 10,
                          "font": "Coder 16"},
                         {"text": "DAY", "x": 4, "y": 16, "font": "Coder 16", "variable": 5},
-                        {"text": "CLOCK", "x": 4, "y": 22, "font": "Coder 16", "variable": 6}]}]}
+                        {"text": "CLOCK", "x": 4, "y": 22, "font": "Coder 16", "variable": 6},
+                        {"text": "BUILT", "x": 4, "y": 28, "font": "Coder 16", "variable": 7},
+                        {"text": "PLACE", "x": 4, "y": 34, "font": "Coder 16", "variable": 8}]}]}
 VARIABLE_MESSAGES = [
     (b"0042", {"counter": {"start": 1, "width": 4, "text": b"0042", "step": 9999, "a": 3,
                            "b": 2}}),
@@ -117,6 +121,9 @@ VARIABLE_MESSAGES = [
 # The date and the time: text fields of the whole message, in the coder's letters for the
 # pictures' codes (month OO).
 CLOCK_PICTURES = ["DD.OO.YY", "HH:MM:SS"]
+# Values that are data: a kind-321 value spelling a field prints as its text, a Latin-1 letter
+# as its code-page byte.
+VALUE_MESSAGES = [(b"X{A}", {}), (b"caf\xe9", {})]
 
 
 def check_variables(ctx, model, info):
@@ -126,11 +133,12 @@ def check_variables(ctx, model, info):
         for item in page["draw"]:
             item["height"] = domino_check.FONT_CELLS[2][0] / dots + 0.001
     labels = ctx.print_labels(model, info, job, "variables")
-    if len(labels) != 1 or len(labels[0].texts) != 4:
-        return ["variables: %d labels, not one of four messages" % len(labels)]
+    if len(labels) != 1 or len(labels[0].texts) != 6:
+        return ["variables: %d labels, not one of six messages" % len(labels)]
     texts = labels[0].texts
-    got = [(t["message"], t["header"]) for t in texts[:2]]
-    faults = [] if got == VARIABLE_MESSAGES else ["messages %s, not %s" % (got, VARIABLE_MESSAGES)]
+    got = [(t["message"], t["header"]) for t in texts[:2] + texts[4:]]
+    want = VARIABLE_MESSAGES + VALUE_MESSAGES
+    faults = [] if got == want else ["messages %s, not %s" % (got, want)]
     for text, picture in zip(texts[2:], CLOCK_PICTURES):
         field = text["header"].get("text")
         if not field or (field["start"], field["length"]) != (1, len(text["message"])):

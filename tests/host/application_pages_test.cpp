@@ -178,6 +178,27 @@ TEST(ApplicationPages, FormToPrintIntoGoesFirst) {
   EXPECT_EQ(driver.log.front(), "6143 SHIP in state 0");
 }
 
+// Printed into a stored form, the driver asks for texts and boxes as 301 and barcodes as 304:
+// every item of the page is drawn under those kinds (a line by its own descriptor), the items
+// marked stored too, as the form is the part the printer keeps.
+TEST(ApplicationPages, FormJobDrawsEveryItemUnderTheFormsKinds) {
+  JobFile job = StoredJob();
+  job.recall_form = "SHIP";
+  ScriptedDriver driver;
+  driver.states = {{{310, 1}}, {{310, 1}}, {{304, 1}, {301, 1}}};
+  std::string error;
+  ASSERT_TRUE(PlayApplicationPage(driver.Host(), job, 0, &error)) << error;
+  const std::string in = " in state 2";
+  const std::vector<std::string> expected = {
+      "6143 SHIP in state 0",       "6121 announce in state 0",
+      "6121 store in state 1",      "6144 Bolts in state 1",
+      "6095 kind 301 element 1000" + in, "draw FIXED" + in,
+      "6095 kind 301 element 1" + in,    "draw ITEM" + in,
+      "6095 kind 305 element 1002" + in, "6095 kind 301 element 1003" + in,
+      "draw OWN" + in};
+  EXPECT_EQ(driver.log, expected);
+}
+
 TEST(ApplicationPages, APageThatNeverEndsIsReported) {
   ScriptedDriver driver;
   driver.states.assign(500, {{303, 1}});

@@ -285,6 +285,8 @@ TEST(ParseJobFile, RefusesApplicationKeysOutsideTheirPlace) {
       {R"({"pages": [{"draw": [{"line": [0,0,1,1], "stored": true}]}]})",
        "pages[0].draw[0]: stored or variable items need"},
       {R"({"recall_form": "X", "pages": []})", "recall_form: needs \"application\": true"},
+      {R"({"application": true, "recall_form": "A\"B", "pages": []})",
+       "recall_form: may hold only letters, digits, _ and -"},
       {R"({"application": true, "pages": [{"variables": [{"id": 0, "name": "A", "value": ""}]}]})",
        "pages[0].variables[0].id: must lie between 1 and 32767"},
       {R"({"application": true, "pages": [{"variables": [{"id": 1, "name": "A", "value": "",

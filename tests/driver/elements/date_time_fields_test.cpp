@@ -139,7 +139,8 @@ TEST_F(VariableFieldsTest, ClockReferencesBecomePictureCodes) {
   bool replaced = false;
   EXPECT_EQ(Replace("A\x1B##007B", 64, false, &replaced), "A%d/%m/%Y~B");
   EXPECT_TRUE(replaced);
-  EXPECT_EQ(Replace("\x1B##005\x1B##006", 64), "%H:%M~plain");         // time table, then the text
+  // The time table; a value that names no picture is data, never put in place of a reference.
+  EXPECT_EQ(Replace("\x1B##005\x1B##006", 64), "%H:%M~\x1B##006");
   EXPECT_EQ(Replace("\x1B##008", 64, false, &replaced), "\x1B##008");  // no variable 8
   EXPECT_FALSE(replaced);
   EXPECT_EQ(Replace("\x1B##00", 64), "\x1B##00");  // digits cut off
@@ -217,6 +218,18 @@ TEST_F(VariableFieldsTest, QuotedFieldExpressions) {
   // Eight characters from the marker on: the marker and the character after it drop.
   EXPECT_EQ(Field("AB\x1B\x1B#003X7"), "\"AB\"\"7\"");
   EXPECT_EQ(Field(""), "");
+}
+
+// The literals of an expression are the printer's quoted data, escaped as its text is; a byte
+// the language cannot carry there (EPL: a line end) builds no expression.
+TEST_F(VariableFieldsTest, ExpressionLiteralsInTheLanguagesEscape) {
+  Constant(kParamAdvancedDlg, 203);
+  Constant(kParamEscapingType, 7);
+  SetVariables({{4, kVariableCounter, "", "", "", 0}});
+  EXPECT_EQ(Field("a\"b\\" + Marker(4) + "\"P9"), "\"a\\\"b\\\\\"C0\"\\\"P9\"");
+  std::string output = "untouched";
+  EXPECT_FALSE(BuildVariableFieldText(state(), "x\nP99" + Marker(4), &output));
+  EXPECT_EQ(output, "untouched");
 }
 
 TEST_F(VariableFieldsTest, PlusFieldExpressions) {

@@ -18,6 +18,7 @@
 #include "driver/core/variable_table.h"
 #include "driver/elements/date_time_fields.h"
 #include "driver/elements/element_placement.h"
+#include "driver/templates/template_export.h"
 #include "tests/driver/support/test_job.h"
 #include "tests/driver/support/test_variables.h"
 
@@ -160,7 +161,8 @@ TEST(AddTextElement, ApplicationIdentifierDateFilledByTheFamily) {
 
 // A text bound to a variable prints the variable's value (a label whose page the printer does
 // not keep has no other way to get it); an export tag keeps its text; an expression (kind 321)
-// of family 209 prints its data text, or its name, unescaped and marked for the printer.
+// of family 209 prints its data text, or its name, unescaped and marked for the printer; on any
+// other family it is the value, data like any other.
 TEST(AddTextElement, BoundVariableGivesTheText) {
   struct Case {
     const char* name;
@@ -179,8 +181,8 @@ TEST(AddTextElement, BoundVariableGivesTheText) {
        {4, 321, "V", "NAME", "\"A^\"+B"}, 4, "ITEM", "16777216:\"A^\"+B|"},
       {"family 209 expression without data: the name", 209, {4, 321, "V", "CNT"}, 4, "ITEM",
        "16777216:CNT|"},
-      {"another family's expression: the value unescaped", 0, {4, 321, "X^Y"}, 4, "ITEM",
-       "0:X^Y|"},
+      {"another family's expression: the value is data, escaped", 0, {4, 321, "X^Y"}, 4, "ITEM",
+       "0:X\\5EY|"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -229,6 +231,73 @@ TEST(AddTextElement, ClockReferenceBecomesThePrintersClockCode) {
     FlushCommandQueue(job.state(), 0xFF, false);
     EXPECT_EQ(job.Output(), clock[0] == '2' ? "2:On %d/%m~.|" : "0:" + text + "|");
   }
+}
+
+// A date or time picture the printer does not have would print its name as the date: the
+// element is refused, nothing is sent.
+TEST(AddTextElement, PictureThePrinterLacksIsRefused) {
+  for (const std::int32_t kind : {1, 2}) {
+    SCOPED_TRACE(kind);
+    test::TestJob job({{"ConstParams", "EscapingType", "1"},
+                       {"Escapes", "Text", "{Flag}:{Data}|"},
+                       {"DatePictures", "NumPictures", "1"},
+                       {"DatePictures", "Picture0", "DD/MM/YY|%d/%m/%y~"},
+                       {"TimePictures", "NumPictures", "1"},
+                       {"TimePictures", "Picture0", "HH:MM|%H:%M~"}});
+    DrawOnPage(job);
+    job.state()->element_descriptor.text_kind = kind;
+    const std::string known = kind == 2 ? "DD/MM/YY" : "HH:MM";
+    EXPECT_EQ(AddTextElement(job.state(), 10, 20, 100, 10, 1, 1, 1, 0, 0, known.data(),
+                             static_cast<std::int32_t>(known.size()), 0, 0, 100, 1),
+              kTextQueued);
+    const std::string unknown = "YY^XZ";
+    EXPECT_EQ(AddTextElement(job.state(), 10, 40, 100, 10, 1, 1, 1, 0, 0, unknown.data(),
+                             static_cast<std::int32_t>(unknown.size()), 0, 0, 100, 1),
+              kTextRefused);
+    FlushCommandQueue(job.state(), 0xFF, false);
+    EXPECT_EQ(job.Output(), kind == 2 ? "2:%d/%m/%y~|" : "1:%H:%M~|");
+  }
+}
+
+// Exported into a printer-resident form, a text is the printer's form element where the printer
+// has a RecallElement command, and its text command where it has none: never lost.
+TEST(AddTextElement, TextExportedIntoAFormIsNeverLost) {
+  for (const bool recall : {false, true}) {
+    SCOPED_TRACE(recall);
+    std::vector<test::IniKey> keys = {{"ConstParams", "EscapingType", "0"},
+                                      {"Escapes", "Text", "T:{Data}|"}};
+    if (recall) keys.push_back({"Escapes", "RecallElement", "R{Flag}:{Data}|"});
+    test::TestJob job(keys);
+    DrawOnPage(job);
+    StoreU16(job.state()->export_job + 2, static_cast<std::uint16_t>(tmpl::kExportToForm));
+    job.state()->export_mode = 1;
+    const std::string text = "AB";
+    EXPECT_EQ(AddTextElement(job.state(), 10, 20, 100, 10, 1, 1, 1, 0, 0, text.data(), 2, 0, 0,
+                             100, 1),
+              kTextQueued);
+    FlushCommandQueue(job.state(), 0xFF, false);
+    EXPECT_EQ(job.Output(), recall ? "R301:AB|" : "T:AB|");
+  }
+}
+
+// A text element carries the RFID words of its descriptor, as a barcode does.
+TEST(AddTextElement, RfidElementWordsFromTheDescriptor) {
+  test::TestJob job({{"ConstParams", "EscapingType", "0"},
+                     {"Escapes", "Text",
+                      "{RFIDElementFormat},{RFIDElementStartByte},{RFIDElementLen},"
+                      "{RFIDFieldType}:{Data}|"}});
+  DrawOnPage(job);
+  ElementDescriptor& element = job.state()->element_descriptor;
+  element.rfid_format = 2;
+  element.rfid_start = 4;
+  element.rfid_length = 12;
+  element.rfid_field_type = 8;
+  const std::string text = "EPC";
+  EXPECT_EQ(AddTextElement(job.state(), 10, 20, 100, 10, 1, 1, 1, 0, 0, text.data(), 3, 0, 0,
+                           100, 1),
+            kTextQueued);
+  FlushCommandQueue(job.state(), 0xFF, false);
+  EXPECT_EQ(job.Output(), "2,4,12,8:EPC|");
 }
 
 // Elements bound to variables with date/time offsets number those variables in the order they
@@ -280,8 +349,10 @@ TEST(AddTextElement, ParametersOfTheElementByInput) {
        "T0,4,10,20,0,32,30,-1|"},
       {"bit 15 of the word sign-extends into the top bits", {}, 0x8000, 0, false, false, 0, 1, 10,
        "T0,-8388608,10,20,0,32,30,-1|"},
-      {"time picture", {}, 0, 1, false, false, 0, 1, 10, "T0,1,10,20,0,32,30,-1|"},
-      {"date picture", {}, 0, 2, false, false, 0, 1, 10, "T0,2,10,20,0,32,30,-1|"},
+      {"time picture", {{"TimePictures", "NumPictures", "1"}, {"TimePictures", "Picture0", "AB|%H~"}},
+       0, 1, false, false, 0, 1, 10, "T0,1,10,20,0,48,30,-1|"},
+      {"date picture", {{"DatePictures", "NumPictures", "1"}, {"DatePictures", "Picture0", "AB|%d~"}},
+       0, 2, false, false, 0, 1, 10, "T0,2,10,20,0,48,30,-1|"},
       {"RFID read text takes TextRFID", {{"Escapes", "TextRFID", "R{Flag}|"}}, 0, 3, false, false,
        0, 1, 10, "R64|"},
       {"RFID data text takes TextRFID", {{"Escapes", "TextRFID", "R{Flag}|"}}, 0, 4, false,

@@ -98,6 +98,43 @@ TEST_F(TemplateVariableFunctionsTest, SlotTextsSetByTheApplication) {
   EXPECT_EQ(Text("{VarPrefix(0)}{VarDefault(0)}", kTemplateVariable), "Size: XL");
 }
 
+// A variable's value reaches the printer as data of the language's field: escaped in its own
+// way (ZPL's ^FH hex inside ^FD, Domino's doubled brace), as it stands on a line of its own
+// (EPL's values after ?), or, holding a byte the language cannot carry there, not at all: the
+// command fails rather than end the field.
+TEST_F(TemplateVariableFunctionsTest, VarDefaultIsTheLanguagesFieldData) {
+  Constant(kParamSendVariables, 1);
+  struct Case {
+    std::int32_t escaping;
+    std::string value;
+    std::string bytes;  // empty: the command fails
+  };
+  const Case kCases[] = {
+      {1, "^XZ~JA\\\x01\xE9", "\\5EXZ\\7EJA\\5C\\01\\E9"},
+      {7, "say \"hi\" C:\\", "say \"hi\" C:\\"},
+      {7, "x\nP99", ""},
+      {7, "y\rP99", ""},
+      {18, "X{A}", "X{{A}"},
+      {18, "a\x1BP", ""},
+  };
+  SetVariables({{1, 310, 40, "V", "", ""}});
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.value);
+    Constant(kParamEscapingType, c.escaping);
+    ASSERT_TRUE(driver::SetVariableSlotText(state(), 1, 1, c.value.data(),
+                                            static_cast<std::int32_t>(c.value.size())));
+    for (const std::int32_t command : {kTemplateVariable, kTemplateRecallVariable}) {
+      const Expansion expansion = Expand("[{VarDefault(0)}]", command);
+      if (c.bytes.empty()) {
+        EXPECT_EQ(expansion.error, kTemplateErrorData);
+      } else {
+        EXPECT_EQ(expansion.error, kTemplateOk);
+        EXPECT_EQ(expansion.bytes, "[" + c.bytes + "]");
+      }
+    }
+  }
+}
+
 TEST_F(TemplateVariableFunctionsTest, VarLenSatoRaisesByTheElementId) {
   Constant(kParamSendVariables, 1);
   SetVariables({{1, 310, 10, "A", "", ""}});
