@@ -122,9 +122,7 @@ REFUSED = {
             ("QR: CR ends the record", "qr", "Q\rE\r", 0x0D)],
     "SBPL": [("text: ESC and a quantity", "text", "ok\x1bQ999\x1bZ", 0x1B),
              ("QR: ETX ends the job", "qr", "Q\x03", 0x03)],
-    "Direct Protocol": [("Code 128: 0x80 of U+0100 would be FNC1", "code128", "A\u0100B", 0x80),
-                        ("PDF417: the language has none", "pdf417", "ABC",
-                         "the printer's definition has no barcode 22")],
+    "Direct Protocol": [("Code 128: 0x80 of U+0100 would be FNC1", "code128", "A\u0100B", 0x80)],
     "Domino": [("text: ESC and CR frame the records", "text", "a\x1bP99\rb", 0x1B)],
     "MPCL": [("Code 128: 0x86 of U+0186 would be FNC1", "code128", "A\u0186B", 0x86)],
     "IPL": [("text: ETX ends the message", "text", "ok\x03\x02R", 0x03),
@@ -208,11 +206,13 @@ EAN_SHORT = ("EAN-13: twelve digits", "ean13", "590123412345",
              "takes 13 characters, its data has 12")
 NO_EAN = ("EAN-13: the language has none", "ean13", "5901234123457",
           "the printer's definition has no barcode 1")
-for language in ("ZPL", "EPL", "DPL", "SBPL", "Direct Protocol", "Domino"):
+for language in ("ZPL", "EPL", "DPL", "SBPL", "Direct Protocol", "MPCL"):
     REFUSED.setdefault(language, []).extend([EAN_LETTER, EAN_SHORT])
 REFUSED.setdefault("cab", []).append(EAN_LETTER)  # cab takes EAN-13 of other lengths
-for language in ("IPL", "MPCL"):
+for language in ("IPL", "Domino"):
     REFUSED[language].append(NO_EAN)
+REFUSED["MPCL"].append(("PDF417: the language has none", "pdf417", "ABC",
+                        "the printer's definition has no barcode 22"))
 
 
 def refusal_faults(host, env, work, model, language, font):
