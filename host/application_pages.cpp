@@ -78,6 +78,30 @@ class PagePlayer {
     for (std::size_t i = 0; i < items_.size(); ++i)
       if (plans_[i].how == ItemPlan::kRefused && !IsRecord(*items_[i]))
         Refuse(i, plans_[i].reason);
+    ReverseUnderGraphicInverse();
+  }
+
+  // An inverse area the engine draws reverses only the page's graphics: the lines and boxes
+  // under it go as graphics too, so that it reverses them as a plain job's would, and one over
+  // a text or barcode the printer draws itself is refused.
+  void ReverseUnderGraphicInverse() {
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+      if (items_[i]->kind != DrawKind::kInvert || plans_[i].how != ItemPlan::kGraphics) continue;
+      const std::int32_t* area = plans_[i].rect;
+      for (std::size_t j = 0; j < items_.size(); ++j) {
+        const std::int32_t* r = plans_[j].rect;
+        if (j == i || plans_[j].how != ItemPlan::kObject || IsRecord(*items_[j]) ||
+            !(r[0] < area[2] && area[0] < r[2] && r[1] < area[3] && area[1] < r[3]))
+          continue;
+        const DrawKind kind = items_[j]->kind;
+        if (kind == DrawKind::kLine || kind == DrawKind::kRect) {
+          plans_[j].how = ItemPlan::kGraphics;
+        } else if (outcomes_[i] == Outcome::kPending) {
+          Refuse(i, "the printer has no inverse area, and this one lies over " +
+                        items_[j]->where + ", which the printer draws itself");
+        }
+      }
+    }
   }
 
   bool Play() {

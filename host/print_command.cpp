@@ -675,7 +675,8 @@ struct PageDrawer {
         ItemPlan area{ItemPlan::kObject, 306,
                       {DotsX(s[0]), DotsY(s[1]), DotsX(s[0] + s[2]), DotsY(s[1] + s[3])}, 0, ""};
         if (caps.inverse && OnPage(area.rect)) return area;
-        return plan;
+        area.how = ItemPlan::kGraphics;  // its place stays, for what lies under it
+        return area;
       }
       default:
         return plan;  // ellipses and images

@@ -66,11 +66,11 @@ struct ScriptedDriver {
     // Texts, lines, rects and barcodes are the printer's elements; the rest graphics.
     host.plan = [](const DrawItem& item) {
       ItemPlan plan;
-      plan.rect[2] = plan.rect[3] = 10;
       plan.pen = 2;
       const std::int16_t kinds[] = {302, 305, 301};
       if (item.kind == DrawKind::kText || item.kind == DrawKind::kLine ||
           item.kind == DrawKind::kRect) {
+        plan.rect[2] = plan.rect[3] = 10;
         plan.how = ItemPlan::kObject;
         plan.kind = kinds[static_cast<int>(item.kind)];
       }
@@ -231,6 +231,42 @@ TEST(ApplicationPages, GraphicsGoWhereTheDriverTakesGraphics) {
       "6095 kind 303 element 20000 in state 0", "6116 in state 0",
       "6095 kind 302 element 1000 in state 1", "draw OWN in state 1"};
   EXPECT_EQ(driver.log, expected);
+}
+
+// An inverse area the printer has no element for reverses only graphics: a line under it goes
+// as graphics with it, and one over a text the printer draws is refused naming the text.
+TEST(ApplicationPages, AnInverseAreaDrawnAsGraphicsTakesTheShapesUnderIt) {
+  JobFile job;
+  std::string error;
+  ASSERT_TRUE(ParseJobFile(R"({ "application": true, "pages": [ { "draw": [
+      { "line": [0, 2, 5, 2] },
+      { "invert": [0, 0, 5, 5] } ] } ] })",
+                           &job, &error));
+  ScriptedDriver driver;
+  driver.states = {{{303, 3}}, {{302, 3}, {305, 3}}};
+  ApplicationHost host = driver.Host();
+  const auto plan = host.plan;
+  host.plan = [plan](const DrawItem& item) {
+    ItemPlan planned = plan(item);
+    if (item.kind == DrawKind::kInvert) planned.rect[2] = planned.rect[3] = 10;
+    return planned;
+  };
+  ASSERT_TRUE(PlayApplicationPage(host, job, 0, &error)) << error;
+  const std::vector<std::string> expected = {
+      "render pages[0].draw[0] in state 0", "render pages[0].draw[1] in state 0",
+      "6095 kind 303 element 20000 in state 0", "6116 in state 0"};
+  EXPECT_EQ(driver.log, expected);
+
+  job.pages[0].items[0] = DrawItem{};
+  job.pages[0].items[0].where = "pages[0].draw[0]";
+  job.pages[0].items[0].text = "T";
+  ScriptedDriver again;
+  again.states = driver.states;
+  ApplicationHost other = again.Host();
+  other.plan = host.plan;
+  EXPECT_FALSE(PlayApplicationPage(other, job, 0, &error));
+  EXPECT_EQ(error, "pages[0].draw[1]: the printer has no inverse area, and this one lies over "
+                   "pages[0].draw[0], which the printer draws itself");
 }
 
 // When the page ends every item has been printed or refused: an item whose kind the driver
