@@ -39,6 +39,11 @@ enum RfidRecordCode : std::int32_t {
   kRecordEpcFieldTable = 6140,
 };
 
+inline bool IsRfidRecord(std::int32_t code) {
+  return code == kRecordRfidDataBlock || code == kRecordRfidJobBlock ||
+         code == kRecordRfidReadBlock || code == kRecordEpcFieldTable;
+}
+
 // Record sizes and limits the driver holds the records to.
 constexpr std::size_t kRfidDataHeaderBytes = 153;  // data block header; the data starts at 152
 constexpr std::size_t kRfidDataAt = 152;

@@ -34,6 +34,7 @@
 #include "host/job_barcode.h"
 #include "host/job_barcode_fonts.h"
 #include "host/job_file.h"
+#include "host/job_rfid.h"
 #include "host/job_settings.h"
 #include "host/temporary_printer.h"
 #include "win/gdi_standin.h"
@@ -132,6 +133,14 @@ struct SurfaceDeleter {
 struct XlateDeleter {
   void operator()(XLATEOBJ* xlate) const { platform::DeleteXlate(xlate); }
 };
+
+// What the driver said on the engine's diagnostic output since it was last read, as a tail for
+// a message ("" for nothing).
+std::string DriverSaid() {
+  std::string said;
+  for (const std::string& line : platform::TakeDiagnostics()) said += ": " + line;
+  return said;
+}
 
 // Draws one job's pages on an enabled engine host.
 struct PageDrawer {
@@ -499,7 +508,28 @@ struct PageDrawer {
     return true;
   }
 
+  // Whether the printer's definition offers RFID (RFIDSupport), asked once as the label
+  // application asks it before it sends a tag's records.
+  bool OffersRfid() {
+    if (rfid_support < 0) {
+      std::vector<std::uint8_t> payload(40, 0);
+      StoreU16(payload.data(), 40);
+      StoreU16(payload.data() + 2, static_cast<std::uint32_t>(kParamRFIDSupport));
+      std::vector<std::uint8_t> answer;
+      std::int32_t result = 0;
+      rfid_support = SendRecord(6118, payload, &result, &answer) && result == 1 &&
+                             answer.size() >= 40 &&
+                             (answer[36] | answer[37] | answer[38] | answer[39]) != 0
+                         ? 1
+                         : 0;
+    }
+    return rfid_support == 1;
+  }
+  int rfid_support = -1;  // -1 not asked yet
+
   bool SendCommand(const DrawItem& item, std::string* error) {
+    if (IsRfidRecord(item.code) && !OffersRfid())
+      return Fail(item, "the printer has no RFID encoder (its definition offers no RFID)", error);
     std::int32_t result = 0;
     std::string problem;
     if (!SendRecord(item.code, item.payload, &result, nullptr, &problem))
@@ -549,32 +579,211 @@ struct PageDrawer {
     return true;
   }
 
-  // An item's rectangle in dots, for the label application's element descriptor.
-  void Bounds(const DrawItem& item, std::int32_t rect[4]) const {
+  // A text's rectangle in dots for the label application's element descriptor: its cell
+  // height, and a width guessed from its length.
+  void TextBounds(const DrawItem& item, std::int32_t rect[4]) const {
+    const double length = static_cast<double>(item.text.size()) * item.height * 0.6;
+    rect[0] = DotsX(item.x);
+    rect[1] = DotsY(item.y);
+    rect[2] = DotsX(item.x + length);
+    rect[3] = DotsY(item.y + item.height);
+  }
+
+  // The pen of a line or frame in whole dots, as the driver reads it from the engine's line
+  // attributes: one dot for a cosmetic pen.
+  std::int32_t PenWidth(double mm) const {
+    return mm > 0 ? std::max<std::int32_t>(1, static_cast<std::int32_t>(PenDots(mm))) : 1;
+  }
+
+  // What the printer takes of shapes, asked once as the label application asks it: whether it
+  // draws lines (and filled areas), boxes and inverse areas, and their thickest sides in dots.
+  struct ShapeCaps {
+    bool asked = false;
+    bool lines = false, boxes = false, inverse = false;
+    std::int32_t line_thick = 0, box_thick_x = 0, box_thick_y = 0;
+  } caps;
+
+  void AskShapeCaps() {
+    if (caps.asked) return;
+    caps.asked = true;
+    auto ask = [this](std::int32_t code, std::size_t length, std::vector<std::uint8_t>* answer) {
+      std::vector<std::uint8_t> payload(length, 0);
+      StoreU16(payload.data(), static_cast<std::uint32_t>(length));
+      std::int32_t result = 0;
+      return SendRecord(code, payload, &result, answer) && result == 1 &&
+             answer->size() >= length;
+    };
+    auto word = [](const std::vector<std::uint8_t>& answer, std::size_t at) {
+      return static_cast<std::int32_t>(static_cast<std::int16_t>(answer[at] | answer[at + 1] << 8));
+    };
+    std::vector<std::uint8_t> answer;
+    if (ask(11, 14, &answer)) {
+      caps.lines = word(answer, 2) != 0;
+      caps.line_thick = word(answer, 12);
+    }
+    if (ask(10, 16, &answer)) {
+      caps.boxes = word(answer, 2) != 0;
+      caps.box_thick_x = word(answer, 12);
+      caps.box_thick_y = word(answer, 14);
+    }
+    if (ask(12, 12, &answer)) caps.inverse = word(answer, 2) != 0;
+  }
+
+  bool OnPage(const std::int32_t rect[4]) const {
+    return rect[0] >= page.left && rect[1] >= page.top && rect[2] <= page.right &&
+           rect[3] <= page.bottom && rect[0] < rect[2] && rect[1] < rect[3];
+  }
+
+  // A filled area the printer draws as a line element over it, when it takes one that thick.
+  bool PlanFilledArea(ItemPlan* plan, std::int32_t left, std::int32_t top, std::int32_t right,
+                      std::int32_t bottom) const {
+    *plan = ItemPlan{ItemPlan::kObject, 305, {left, top, right, bottom}, 0, ""};
+    const std::int32_t thickness = std::min(right - left, bottom - top);
+    return caps.lines && OnPage(plan->rect) &&
+           (caps.line_thick <= 0 || thickness <= caps.line_thick);
+  }
+
+  // How an item of a label-application page goes to the printer, placed as a plain job's
+  // drawing of it would be: a text in a face of the printer, straight lines, boxes, filled
+  // areas and inverse areas as the printer's elements where it has them (within its limits and
+  // the page); everything else as graphics the engine draws.
+  ItemPlan Plan(const DrawItem& item) {
+    ItemPlan plan;
+    plan.how = ItemPlan::kGraphics;
     const double* s = item.shape;
-    LONG grow = static_cast<LONG>(std::ceil(PenDots(item.width) / 2));
     switch (item.kind) {
       case DrawKind::kText: {
-        const double length = static_cast<double>(item.text.size()) * item.height * 0.6;
-        rect[0] = DotsX(item.x);
-        rect[1] = DotsY(item.y);
-        rect[2] = DotsX(item.x + length);
-        rect[3] = DotsY(item.y + item.height);
-        break;
+        const double em = item.height * dpi_y / kMillimetresPerInch;
+        if (FindDeviceFace(item.font, em, item.width * dpi_x / kMillimetresPerInch) == 0)
+          return plan;
+        plan.how = ItemPlan::kObject;
+        plan.kind = 302;
+        TextBounds(item, plan.rect);
+        return plan;
       }
-      case DrawKind::kLine:
-        rect[0] = std::min(DotsX(s[0]), DotsX(s[2])) - grow;
-        rect[1] = std::min(DotsY(s[1]), DotsY(s[3])) - grow;
-        rect[2] = std::max(DotsX(s[0]), DotsX(s[2])) + std::max<LONG>(grow, 1);
-        rect[3] = std::max(DotsY(s[1]), DotsY(s[3])) + std::max<LONG>(grow, 1);
-        break;
+      case DrawKind::kBarcode:
+        plan.how = ItemPlan::kObject;
+        plan.kind = kBarcodeElementKind;
+        plan.rect[0] = DotsX(s[0]);
+        plan.rect[1] = DotsY(s[1]);
+        plan.rect[2] = DotsX(s[0] + s[2]);
+        plan.rect[3] = DotsY(s[1] + s[3]);
+        return plan;
+      case DrawKind::kLine: {
+        AskShapeCaps();
+        const std::int32_t x1 = DotsX(s[0]), y1 = DotsY(s[1]), x2 = DotsX(s[2]),
+                           y2 = DotsY(s[3]);
+        if ((x1 == x2) == (y1 == y2)) return plan;  // slanted, or a single dot
+        // Centred across its axis, its ends where they are.
+        const std::int32_t w = PenWidth(item.width), g = w / 2;
+        ItemPlan line;
+        const bool fits =
+            x1 == x2 ? PlanFilledArea(&line, x1 - g, std::min(y1, y2), x1 - g + w, std::max(y1, y2))
+                     : PlanFilledArea(&line, std::min(x1, x2), y1 - g, std::max(x1, x2), y1 - g + w);
+        return fits ? line : plan;
+      }
+      case DrawKind::kRect: {
+        AskShapeCaps();
+        const std::int32_t x0 = DotsX(s[0]), y0 = DotsY(s[1]), x2 = DotsX(s[0] + s[2]),
+                           y2 = DotsY(s[1] + s[3]);
+        const std::int32_t w = PenWidth(item.width), g = w / 2;
+        const std::int32_t left = std::min(x0, x2), right = std::max(x0, x2);
+        const std::int32_t top = std::min(y0, y2), bottom = std::max(y0, y2);
+        ItemPlan area;
+        if (item.fill) {
+          // A fill alone covers the rectangle as the engine fills it; with a frame, the frame's
+          // outer edge.
+          const bool fits = item.width > 0 ? PlanFilledArea(&area, left - g, top - g,
+                                                            right + g + 1, bottom + g + 1)
+                                           : PlanFilledArea(&area, left, top, right, bottom);
+          return fits ? area : plan;
+        }
+        ItemPlan box{ItemPlan::kObject, 301,
+                     {left - g, top - g, right + g + 1, bottom + g + 1}, w, ""};
+        if (caps.boxes && OnPage(box.rect) && (caps.box_thick_x <= 0 || w <= caps.box_thick_x) &&
+            (caps.box_thick_y <= 0 || w <= caps.box_thick_y))
+          return box;
+        return plan;
+      }
+      case DrawKind::kInvert: {
+        AskShapeCaps();
+        ItemPlan area{ItemPlan::kObject, 306,
+                      {DotsX(s[0]), DotsY(s[1]), DotsX(s[0] + s[2]), DotsY(s[1] + s[3])}, 0, ""};
+        if (caps.inverse && OnPage(area.rect)) return area;
+        area.how = ItemPlan::kGraphics;  // its place stays, for what lies under it
+        return area;
+      }
       default:
-        rect[0] = DotsX(s[0]);
-        rect[1] = DotsY(s[1]);
-        rect[2] = DotsX(s[0] + s[2]);
-        rect[3] = DotsY(s[1] + s[3]);
-        break;
+        return plan;  // ellipses and images
     }
+  }
+
+  // Draws an item by the engine alone: the driver's drawing hooks are left out, so nothing of it
+  // becomes a printer element.
+  bool Render(const DrawItem& item, std::string* error) {
+    const FLONG hooks = host->surface_hooks;
+    host->surface_hooks = 0;
+    const bool drawn = Draw(item, error);
+    host->surface_hooks = hooks;
+    return drawn;
+  }
+
+  // The ink of the page bitmap (set bits are white) as bitmap records of whole bytes, each
+  // within the 16-bit length of a record, blank bands left out; the bitmap is whitened there.
+  std::vector<GraphicBand> TakeGraphics() {
+    std::vector<GraphicBand> bands;
+    SURFOBJ* surface = host->surface;
+    if (!surface || !surface->pvScan0) return bands;
+    const LONG width = surface->sizlBitmap.cx, height = surface->sizlBitmap.cy;
+    const LONG row_bytes = (width + 7) / 8;
+    auto row = [surface](LONG y) {
+      return static_cast<BYTE*>(surface->pvScan0) + static_cast<std::int64_t>(y) * surface->lDelta;
+    };
+    // The ink's box in whole bytes.
+    LONG first = row_bytes, last = -1, top = height, bottom = -1;
+    for (LONG y = 0; y < height; ++y) {
+      const BYTE* bits = row(y);
+      for (LONG b = 0; b < row_bytes; ++b) {
+        // Bits past the page's width in its last byte are not ink.
+        const int used = b == row_bytes - 1 && width % 8 ? width % 8 : 8;
+        const BYTE mask = static_cast<BYTE>(0xFF << (8 - used));
+        if ((bits[b] & mask) == mask) continue;
+        first = std::min(first, b);
+        last = std::max(last, b);
+        top = std::min(top, y);
+        bottom = y;
+      }
+    }
+    if (last < 0) return bands;
+    constexpr LONG kHeaderBytes = 14;
+    constexpr LONG kMostPayload = 65000;
+    const LONG band_bytes = last - first + 1;
+    const LONG band_width = std::min(band_bytes * 8, width - first * 8);
+    const LONG rows = std::max<LONG>(1, std::min<LONG>((kMostPayload - kHeaderBytes) / band_bytes,
+                                                       32767));
+    for (LONG y = top; y <= bottom; y += rows) {
+      const LONG count = std::min(rows, bottom + 1 - y);
+      GraphicBand band;
+      band.rect[0] = first * 8;
+      band.rect[1] = y;
+      band.rect[2] = first * 8 + band_width;
+      band.rect[3] = y + count;
+      band.payload.assign(kHeaderBytes + band_bytes * count, 0);
+      StoreU16(band.payload.data(), static_cast<std::uint32_t>(band.payload.size()));
+      StoreU16(band.payload.data() + 2, static_cast<std::uint32_t>(band_width));
+      StoreU16(band.payload.data() + 4, static_cast<std::uint32_t>(count));
+      StoreU16(band.payload.data() + 6, static_cast<std::uint32_t>(band_bytes));
+      bool inked = false;
+      for (LONG r = 0; r < count; ++r) {
+        BYTE* bits = row(y + r) + first;
+        std::memcpy(band.payload.data() + kHeaderBytes + r * band_bytes, bits,
+                    static_cast<std::size_t>(band_bytes));
+        for (LONG b = 0; b < band_bytes && !inked; ++b) inked = bits[b] != 0xFF;
+        std::memset(bits, 0xFF, static_cast<std::size_t>(band_bytes));
+      }
+      if (inked) bands.push_back(std::move(band));
+    }
+    return bands;
   }
 
   ApplicationHost Application() {
@@ -586,9 +795,14 @@ struct PageDrawer {
     application.draw = [this](const DrawItem& item, std::string* error) {
       return Draw(item, error);
     };
-    application.bounds = [this](const DrawItem& item, std::int32_t rect[4]) { Bounds(item, rect); };
-    application.pen_dots = [this](double mm) {
-      return static_cast<std::int32_t>(std::lround(PenDots(mm)));
+    application.plan = [this](const DrawItem& item) { return Plan(item); };
+    application.render = [this](const DrawItem& item, std::string* error) {
+      return Render(item, error);
+    };
+    application.take_graphics = [this] { return TakeGraphics(); };
+    application.driver_reason = [] {
+      const std::string said = DriverSaid();
+      return said.empty() ? said : said.substr(2);
     };
     application.code_page = ToLabelCodePage;
     return application;
@@ -927,7 +1141,12 @@ int RunPrint(const std::vector<std::string>& args) {
       if (job.application) {
         std::string page_error;
         if (!PlayApplicationPage(drawer.Application(), job, p, &page_error)) {
-          std::fprintf(stderr, "pellahost: %s\n", page_error.c_str());
+          // One line for each item refused.
+          std::size_t from = 0;
+          for (std::size_t end = 0; end != std::string::npos; from = end + 1) {
+            end = page_error.find('\n', from);
+            std::fprintf(stderr, "pellahost: %s\n", page_error.substr(from, end - from).c_str());
+          }
           all_drawn = false;
         }
       }
@@ -938,8 +1157,9 @@ int RunPrint(const std::vector<std::string>& args) {
         if (refused_item && item.kind == DrawKind::kCommand && item.where == *refused_item)
           continue;
         std::string item_error;
+        platform::TakeDiagnostics();
         if (!drawer.Draw(item, &item_error)) {
-          std::fprintf(stderr, "pellahost: %s\n", item_error.c_str());
+          std::fprintf(stderr, "pellahost: %s%s\n", item_error.c_str(), DriverSaid().c_str());
           all_drawn = false;
           if (item.kind == DrawKind::kCommand) refused_item = &item.where;
         }
@@ -954,6 +1174,7 @@ int RunPrint(const std::vector<std::string>& args) {
           all_drawn = false;
         }
       }
+      platform::TakeDiagnostics();
       if (!SendPage(&host)) {
         const DWORD why = GetLastError();
         error = "DrvSendPage failed on page " + std::to_string(p + 1) + " (error " +
@@ -961,6 +1182,7 @@ int RunPrint(const std::vector<std::string>& args) {
         // A page whose ink the printer's commands could not carry says so and why.
         if (const char* lost = driver::InkLossText(why))
           error = "page " + std::to_string(p + 1) + " lost ink: " + lost;
+        error += DriverSaid();
         ok = false;
       }
     }

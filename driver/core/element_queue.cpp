@@ -247,7 +247,10 @@ int ExpandAndQueue(DeviceState* state, int id, const char* text, std::uint32_t c
   std::int32_t error = 0;
   std::int32_t length =
       tmpl::ExpandCommandTemplate(state, id, text, buffer, kCommandBufferBytes, &error);
-  if (error != 0) return 0;
+  if (error != 0) {
+    ReportTemplateFailure(state, id, error);
+    return 0;
+  }
   return QueueCommandBytes(state, class_flags, pass, buffer, static_cast<std::uint32_t>(length));
 }
 

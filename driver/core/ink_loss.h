@@ -19,6 +19,8 @@ constexpr std::uint32_t kInkLostNoMemory = 0x20004802;
 // The definition's graphic settings give the graphic no data (an encoding that needs NativeGr
 // without it, and no line template to send rows with).
 constexpr std::uint32_t kInkLostNoGraphicData = 0x20004803;
+// A command template of the page could not be expanded: its command is missing from the output.
+constexpr std::uint32_t kInkLostTemplateFailed = 0x20004805;
 
 // Records that ink of the current page was lost and why; the first reason of a page is kept.
 void ReportInkLost(DeviceState* state, std::uint32_t reason);
@@ -35,6 +37,8 @@ inline const char* InkLossText(std::uint32_t code) {
       return "no memory to prepare the page's graphics";
     case kInkLostNoGraphicData:
       return "the printer definition's graphic settings give the graphics no data";
+    case kInkLostTemplateFailed:
+      return "a command template of the printer definition could not be expanded";
     default:
       return nullptr;
   }

@@ -3,6 +3,7 @@
 #include "driver/core/job_output.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -145,6 +146,7 @@ int EmitCommand(DeviceState* state, int id) {
   std::int32_t error = 0;
   std::int32_t length = tmpl::ExpandCommandTemplate(
       state, id, GetTemplateText(state->definition, id), buffer, kCommandBufferBytes, &error);
+  if (error != 0) ReportTemplateFailure(state, id, error);
   if (error == 0) {
     // The document and page frame is never filtered: it may carry the monitor's own markers.
     if (id >= kTemplateStartDoc && id <= kTemplateEndPage)
@@ -315,6 +317,20 @@ void MarkOutputFailed(DeviceState* state) {
 
 void ReportInkLost(DeviceState* state, std::uint32_t reason) {
   if (IsValidDeviceState(state) && state->ink_lost == 0) state->ink_lost = reason;
+}
+
+void ReportTemplateFailure(DeviceState* state, int id, std::int32_t error) {
+  ReportDriverProblem("the command template %s could not be expanded (%s); its command is "
+                      "missing from the page",
+                      id >= 0 ? TemplateName(id) : "of an element", tmpl::TemplateErrorText(error));
+  ReportInkLost(state, kInkLostTemplateFailed);
+}
+
+void ReportDriverProblem(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  EngDebugPrint("Pellarin: ", format, arguments);
+  va_end(arguments);
 }
 
 graphics::ByteSink MakeJobOutputSink(DeviceState* state) {

@@ -55,6 +55,12 @@ enum MonitorRecordCode : int {
 // when the expansion failed (nothing is written then).
 int EmitCommand(DeviceState* state, int id);
 
+// A template that could not be expanded: said on the diagnostic output, naming the template,
+// and recorded as ink lost, so that the page fails.
+void ReportTemplateFailure(DeviceState* state, int id, std::int32_t error);
+// Says on the engine's diagnostic output what the driver could not do (printf-style, one line).
+void ReportDriverProblem(const char* format, ...);
+
 // Job data through the marker filter: WriteJobBytes of a buffer or of a NUL-terminated text.
 std::int32_t WriteOutput(DeviceState* state, const void* bytes, std::int32_t length);
 std::int32_t SendString(DeviceState* state, const char* text);

@@ -8,6 +8,7 @@
 #include "common/definitions/printer_definition.h"
 #include "common/definitions/vocabulary.h"
 #include "driver/core/element_queue.h"
+#include "driver/core/job_output.h"
 #include "driver/core/job_values.h"
 #include "driver/elements/barcode_records.h"
 #include "driver/elements/data_escaping.h"
@@ -64,6 +65,11 @@ bool IsExportTagData(const DeviceState* state, const unsigned char* data, std::i
          data[2] == '#';
 }
 
+void ReportMissingBarcode(std::int32_t barcode_id) {
+  ReportDriverProblem("the printer's definition has no barcode %d; the element is refused",
+                       barcode_id);
+}
+
 int EmitBarcodeElement(DeviceState* state, std::int32_t left, std::int32_t top, std::int32_t right,
                        std::int32_t bottom, const unsigned char* bytes, std::size_t size) {
   if (!CheckDeviceState(state) || bytes == nullptr) return 0;
@@ -73,7 +79,10 @@ int EmitBarcodeElement(DeviceState* state, std::int32_t left, std::int32_t top, 
   if (record.tag == kRecordLinear || record.tag == kRecordLinearShort)
     return EmitLinearBarcode(state, left, top, right, bottom, record);
   const BarcodeEntry* entry = FindBarcodeById(state->definition, id);
-  if (entry == nullptr && id != kBarcodeRss) return 0;
+  if (entry == nullptr && id != kBarcodeRss) {
+    ReportMissingBarcode(id);
+    return 0;
+  }
   if (id == kBarcodeRss && record.data_length < RssMinimumLength(record.model)) return 0;
   // The PDF417 data is refused whole when longer than the printer takes; never cut.
   const bool pdf = record.tag == kRecordPdf417 || record.tag == kRecordMicroPdf;

@@ -10,6 +10,9 @@
 
 namespace pella::driver {
 
+// Says on the diagnostic output that the definition has no such barcode.
+void ReportMissingBarcode(std::int32_t barcode_id);
+
 // Emits the barcode of a record of `size` bytes over the page rectangle. 1 when it was queued
 // (or left out as unchanged in the store-and-update mode), 0 when refused: a record that does
 // not read within its size or has the wrong tag for its barcode id, no definition entry for the

@@ -11,6 +11,7 @@
 #include "common/definitions/vocabulary.h"
 #include "common/util/text.h"
 #include "driver/core/element_queue.h"
+#include "driver/core/job_output.h"
 #include "driver/core/job_values.h"
 #include "driver/core/variable_table.h"
 #include "driver/elements/barcode_elements.h"
@@ -567,12 +568,29 @@ int EmitLinearBarcode(DeviceState* state, std::int32_t left, std::int32_t top, s
       CurrentVariableLength(state, static_cast<std::int32_t>(data.size()));
   const std::int32_t rotation = (EffectiveOrientation(state) + record.rotation) % 4;
   const BarcodeEntry* entry = FindBarcodeById(state->definition, id);
-  if (entry == nullptr || entry->kind != 0) return 0;
+  if (entry == nullptr || entry->kind != 0) {
+    ReportMissingBarcode(id);
+    return 0;
+  }
   const std::int32_t printer_type = GetJobValue(state, kParamPrinterType);
   const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
-  if (CheckLinearData(id, bytes, static_cast<std::int32_t>(data.size()), exporting_variable,
-                      printer_type) != kLinearDataOk)
-    return 0;
+  const std::int32_t size = static_cast<std::int32_t>(data.size());
+  switch (CheckLinearData(id, bytes, size, exporting_variable, printer_type)) {
+    case kLinearDataWrongLength:
+      ReportDriverProblem("barcode %d takes %d characters, its data has %d; the element is "
+                           "refused", id, FixedLength(id), size);
+      return 0;
+    case kLinearDataNotDigits: {
+      std::int32_t at = 0;
+      while (at < size && bytes[at] >= '0' && bytes[at] <= '9') ++at;
+      ReportDriverProblem("barcode %d takes digits only, its data has the byte 0x%02X at "
+                           "position %d; the element is refused", id, at < size ? bytes[at] : 0,
+                           at + 1);
+      return 0;
+    }
+    case kLinearDataOk:
+      break;
+  }
   const LinearRatio ratio = ComputeLinearRatio(entry->ratio_preset, record.ratio);
 
   Rect rect{left, top, right, bottom};

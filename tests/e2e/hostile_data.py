@@ -26,7 +26,7 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BARCODES = {"code128": "Code 128", "code39": "Code 39", "qr": "QR", "datamatrix": "Data Matrix",
-            "pdf417": "PDF417"}
+            "pdf417": "PDF417", "ean13": "EAN-13"}
 
 # Rows each language must carry: (name, item kind, data).
 CARRIED = {
@@ -112,7 +112,8 @@ CARRIED["Domino"] = [
     ("text: a date, a fill and a lone brace", "text", '{T:"DD.OO.YY"}{FX:N,3}{'),
 ]
 
-# Rows a language cannot carry: (name, item kind, data, the byte that is refused).
+# Rows a language cannot carry: (name, item kind, data, the byte that is refused, or the words
+# the host's message for the item must hold).
 REFUSED = {
     "EPL": [("text: CR and a print command", "text", "ok\rP999", 0x0D),
             ("QR: LF and a print command", "qr", "A\nP999", 0x0A)],
@@ -197,11 +198,29 @@ def faults_of(labels, rows, data_of=field_data):
     return faults
 
 
+# Barcode data the symbology's own rules refuse, and a symbology the family has none of: (name,
+# item kind, data, the words the host's message for the item must hold).
+EAN_LETTER = ("EAN-13: a letter", "ean13", "59012341234X7",
+              "takes digits only, its data has the byte 0x58 at position 12")
+EAN_SHORT = ("EAN-13: twelve digits", "ean13", "590123412345",
+             "takes 13 characters, its data has 12")
+NO_EAN = ("EAN-13: the language has none", "ean13", "5901234123457",
+          "the printer's definition has no barcode 1")
+for language in ("ZPL", "EPL", "DPL", "SBPL", "Direct Protocol", "MPCL"):
+    REFUSED.setdefault(language, []).extend([EAN_LETTER, EAN_SHORT])
+REFUSED.setdefault("cab", []).append(EAN_LETTER)  # cab takes EAN-13 of other lengths
+for language in ("IPL", "Domino"):
+    REFUSED[language].append(NO_EAN)
+REFUSED["MPCL"].append(("PDF417: the language has none", "pdf417", "ABC",
+                        "the printer's definition has no barcode 22"))
+
+
 def refusal_faults(host, env, work, model, language, font):
     """Each row the language cannot carry fails its job: after a page that prints, the hostile
-    item; pellahost must exit non-zero, write no output and name the item and the byte."""
+    item; pellahost must exit non-zero, write no output, and say in its own message for the item
+    the byte or the driver's reason."""
     faults = []
-    for n, (name, kind, data, byte) in enumerate(REFUSED.get(language, [])):
+    for n, (name, kind, data, why) in enumerate(REFUSED.get(language, [])):
         path = os.path.join(work, "refused-%d-%s.json" % (n, model))
         prn = os.path.join(work, "refused-%d-%s.prn" % (n, model))
         body = job([("before", "text", "BEFORE"), (name, kind, data)], font)
@@ -216,9 +235,12 @@ def refusal_faults(host, env, work, model, language, font):
             faults.append("%s: the job printed" % name)
         if os.path.exists(prn):
             faults.append("%s: the failed job left its output" % name)
-        if "pages[1].draw[0]" not in said or ("0x%02X" % byte) not in said:
-            faults.append("%s: the failure does not name the item and the byte 0x%02X: %r"
-                          % (name, byte, said[-300:]))
+        words = "0x%02X" % why if isinstance(why, int) else why
+        lines = [line for line in done.stderr.splitlines()
+                 if line.startswith("pellahost: pages[1].draw[0]: ")]
+        if not any(words in line for line in lines):
+            faults.append("%s: pellahost's message does not name the item and %r: %r"
+                          % (name, words, said[-300:]))
     return faults
 
 
@@ -433,6 +455,7 @@ def main():
     dpi = int(info) if info.isdigit() else 203
     dpmm = {203: 8, 300: 12, 600: 24}.get(dpi, 8)
     faults = zpl_faults(args.host, args.model, args.work, env, dpmm)
+    faults += refusal_faults(args.host, env, args.work, args.model, "ZPL", "ZPL Font D")
     for fault in faults:
         print("FAIL %s: %s" % (args.model, fault))
     print("%s: %d hostile-data faults" % (args.model, len(faults)))

@@ -298,7 +298,10 @@ def _check_ellipse(field, expected):
         faults.append("^G%s box %s, the reference ink's %s"
                       % (field["kind"][1], (x, y, x + w, y + h), found))
     row = [expected.getpixel((c, y + h // 2)) for c in range(x, x + w)] if h > 0 else []
-    run = next((i for i, v in enumerate(row) if not v), len(row))
+    # The field may start a dot outside the ink, as the box allows: the border is counted from
+    # the ink.
+    lead = 1 if row and not row[0] else 0
+    run = next((i for i, v in enumerate(row[lead:]) if not v), len(row) - lead)
     filled = 2 * t >= min(w, h)
     if (filled and run < w // 2 - 1) or (not filled and abs(run - max(t, 2)) > 1):
         faults.append("^G%s border %d at %d,%d, the reference's %d"

@@ -1,7 +1,8 @@
 // The label application as the host plays it: against a scripted driver whose page machine
 // offers given wanted lists step by step, the player announces and then gives the variables,
 // draws the stored items only where the driver wants stored elements and the others where it
-// wants this label's, and reports a page that never ends.
+// wants this label's, sends the items planned as graphics where the driver takes graphics,
+// reports every item refused or left undrawn when the page ends, and a page that never ends.
 #include "host/application_pages.h"
 
 #include <string>
@@ -62,13 +63,35 @@ struct ScriptedDriver {
       log.push_back("draw " + what + " in state " + std::to_string(at));
       return true;
     };
-    host.bounds = [](const DrawItem&, std::int32_t rect[4]) {
-      rect[0] = rect[1] = 0;
-      rect[2] = rect[3] = 10;
+    // Texts, lines, rects and barcodes are the printer's elements; the rest graphics.
+    host.plan = [](const DrawItem& item) {
+      ItemPlan plan;
+      plan.pen = 2;
+      const std::int16_t kinds[] = {302, 305, 301};
+      if (item.kind == DrawKind::kText || item.kind == DrawKind::kLine ||
+          item.kind == DrawKind::kRect) {
+        plan.rect[2] = plan.rect[3] = 10;
+        plan.how = ItemPlan::kObject;
+        plan.kind = kinds[static_cast<int>(item.kind)];
+      }
+      return plan;
     };
-    host.pen_dots = [](double) { return 2; };
+    host.render = [this](const DrawItem& item, std::string*) {
+      log.push_back("render " + item.where + " in state " + std::to_string(at));
+      ++rendered;
+      return true;
+    };
+    // One band for whatever was rendered since the last call.
+    host.take_graphics = [this] {
+      std::vector<GraphicBand> bands;
+      if (rendered > 0) bands.push_back({{0, 0, 8, 1}, {15, 0, 8, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0}});
+      rendered = 0;
+      return bands;
+    };
+    host.driver_reason = [] { return std::string(); };
     return host;
   }
+  int rendered = 0;
 };
 
 JobFile StoredJob() {
@@ -113,14 +136,18 @@ TEST(ApplicationPages, StoredPageWalk) {
   EXPECT_EQ(driver.log, expected);
 }
 
-// A label whose fixed part is already in the printer: the stored items are not drawn again.
+// A label whose fixed part the driver never asks for: this label's items are drawn, and the
+// stored items, neither printed nor refused, fail the page by name.
 TEST(ApplicationPages, StoredItemsWaitForAStoringState) {
   ScriptedDriver driver;
   driver.states = {{{310, 1}}, {{310, 1}}, {{303, 1}}, {{302, 1}, {305, 1}}};
   std::string error;
-  ASSERT_TRUE(PlayApplicationPage(driver.Host(), StoredJob(), 0, &error)) << error;
+  EXPECT_FALSE(PlayApplicationPage(driver.Host(), StoredJob(), 0, &error));
   EXPECT_EQ(driver.log.back(), "draw OWN in state 3");
   EXPECT_EQ(driver.log.size(), 5u);
+  const std::string never = ": the driver never asked for it, so it was neither printed nor refused";
+  EXPECT_EQ(error, "pages[0].draw[0]" + never + "\npages[0].draw[1]" + never +
+                       "\npages[0].draw[2]" + never);
 }
 
 // A page's records go in, in the page's order, once the driver draws this label's elements (its
@@ -172,7 +199,7 @@ TEST(ApplicationPages, FormToPrintIntoGoesFirst) {
   JobFile job = StoredJob();
   job.recall_form = "SHIP";
   ScriptedDriver driver;
-  driver.states = {{{310, 1}}};
+  driver.states = {{{310, 1}}, {{310, 1}}, {{302, 3}, {305, 3}}};
   std::string error;
   ASSERT_TRUE(PlayApplicationPage(driver.Host(), job, 0, &error)) << error;
   EXPECT_EQ(driver.log.front(), "6143 SHIP in state 0");
@@ -207,16 +234,86 @@ TEST(ApplicationPages, APageThatNeverEndsIsReported) {
   EXPECT_EQ(error, "page 1: the driver's page did not end");
 }
 
-TEST(ApplicationPages, ItemsThePageCannotDrawAreNamed) {
+// Items planned as graphics are drawn by the engine where the driver takes graphics, and go as
+// bitmap records over their place, described as graphics.
+TEST(ApplicationPages, GraphicsGoWhereTheDriverTakesGraphics) {
   JobFile job;
   std::string error;
-  ASSERT_TRUE(ParseJobFile(R"({ "application": true,
-      "pages": [ { "draw": [ { "ellipse": [0, 0, 5, 5] } ] } ] })",
+  ASSERT_TRUE(ParseJobFile(R"({ "application": true, "pages": [ { "draw": [
+      { "text": "OWN", "x": 1, "y": 9, "font": "F", "height": 3 },
+      { "ellipse": [0, 0, 5, 5] },
+      { "invert": [0, 0, 5, 5] } ] } ] })",
+                           &job, &error));
+  ScriptedDriver driver;
+  driver.states = {{{303, 3}, {307, 3}}, {{302, 3}, {301, 3}}};
+  ASSERT_TRUE(PlayApplicationPage(driver.Host(), job, 0, &error)) << error;
+  const std::vector<std::string> expected = {
+      "render pages[0].draw[1] in state 0", "render pages[0].draw[2] in state 0",
+      "6095 kind 303 element 20000 in state 0", "6116 in state 0",
+      "6095 kind 302 element 1000 in state 1", "draw OWN in state 1"};
+  EXPECT_EQ(driver.log, expected);
+}
+
+// An inverse area the printer has no element for reverses only graphics: a line under it goes
+// as graphics with it, and one over a text the printer draws is refused naming the text.
+TEST(ApplicationPages, AnInverseAreaDrawnAsGraphicsTakesTheShapesUnderIt) {
+  JobFile job;
+  std::string error;
+  ASSERT_TRUE(ParseJobFile(R"({ "application": true, "pages": [ { "draw": [
+      { "line": [0, 2, 5, 2] },
+      { "invert": [0, 0, 5, 5] } ] } ] })",
+                           &job, &error));
+  ScriptedDriver driver;
+  driver.states = {{{303, 3}}, {{302, 3}, {305, 3}}};
+  ApplicationHost host = driver.Host();
+  const auto plan = host.plan;
+  host.plan = [plan](const DrawItem& item) {
+    ItemPlan planned = plan(item);
+    if (item.kind == DrawKind::kInvert) planned.rect[2] = planned.rect[3] = 10;
+    return planned;
+  };
+  ASSERT_TRUE(PlayApplicationPage(host, job, 0, &error)) << error;
+  const std::vector<std::string> expected = {
+      "render pages[0].draw[0] in state 0", "render pages[0].draw[1] in state 0",
+      "6095 kind 303 element 20000 in state 0", "6116 in state 0"};
+  EXPECT_EQ(driver.log, expected);
+
+  job.pages[0].items[0] = DrawItem{};
+  job.pages[0].items[0].where = "pages[0].draw[0]";
+  job.pages[0].items[0].text = "T";
+  ScriptedDriver again;
+  again.states = driver.states;
+  ApplicationHost other = again.Host();
+  other.plan = host.plan;
+  EXPECT_FALSE(PlayApplicationPage(other, job, 0, &error));
+  EXPECT_EQ(error, "pages[0].draw[1]: the printer has no inverse area, and this one lies over "
+                   "pages[0].draw[0], which the printer draws itself");
+}
+
+// When the page ends every item has been printed or refused: an item whose kind the driver
+// never asked for fails the page, and every item refused is named, each on a line of its own.
+TEST(ApplicationPages, EveryItemIsAccountedForWhenThePageEnds) {
+  JobFile job;
+  std::string error;
+  ASSERT_TRUE(ParseJobFile(R"({ "application": true, "pages": [ { "draw": [
+      { "ellipse": [0, 0, 5, 5] },
+      { "text": "A", "x": 1, "y": 9, "font": "F", "height": 3 },
+      { "text": "B", "x": 1, "y": 9, "font": "F", "height": 3 } ] } ] })",
                            &job, &error));
   ScriptedDriver driver;
   driver.states = {{{302, 3}}};
-  EXPECT_FALSE(PlayApplicationPage(driver.Host(), job, 0, &error));
-  EXPECT_EQ(error, "pages[0].draw[0]: cannot be drawn on an application page");
+  ApplicationHost host = driver.Host();
+  host.draw = [](const DrawItem& item, std::string* why) {
+    *why = item.where + ": refused " + item.text;
+    return false;
+  };
+  host.driver_reason = [] { return std::string("the byte 0x5E"); };
+  EXPECT_FALSE(PlayApplicationPage(host, job, 0, &error));
+  EXPECT_EQ(error,
+            "pages[0].draw[1]: refused A: the byte 0x5E\n"
+            "pages[0].draw[2]: refused B: the byte 0x5E\n"
+            "pages[0].draw[0]: the driver never asked for it, so it was neither printed nor "
+            "refused");
 }
 
 // A rect is described, then its frame given in pen dots when the driver takes the element.
@@ -236,7 +333,12 @@ TEST(ApplicationPages, RectSendsItsFrameAfterItsDescriptor) {
     if (code == 6096) frame = payload;
     return send(code, payload, result, answer);
   };
-  host.pen_dots = [](double millimetres) { return millimetres == 0.5 ? 3 : 0; };
+  const auto plan = host.plan;
+  host.plan = [plan](const DrawItem& item) {
+    ItemPlan planned = plan(item);
+    planned.pen = 3;
+    return planned;
+  };
   ASSERT_TRUE(PlayApplicationPage(host, job, 0, &error)) << error;
   const std::vector<std::string> expected = {"6095 kind 301 element 1000 in state 0",
                                              "6096 in state 0"};
@@ -250,16 +352,19 @@ TEST(ApplicationPages, RectSendsItsFrameAfterItsDescriptor) {
 // A place past the 16-bit words of the descriptor is refused, not sent wrapped round.
 TEST(ApplicationPages, APlaceBeyondARecordsWordsIsRefused) {
   ScriptedDriver driver;
-  driver.states = {{{310, 1}}, {{310, 1}}, {{302, 1}, {305, 1}}};
+  driver.states = {{{310, 1}}, {{310, 1}}, {{302, 3}, {305, 3}}};
   ApplicationHost host = driver.Host();
-  host.bounds = [](const DrawItem&, std::int32_t rect[4]) {
-    rect[0] = rect[1] = 0;
-    rect[2] = 40000;
-    rect[3] = 10;
+  const auto plan = host.plan;
+  host.plan = [plan](const DrawItem& item) {
+    ItemPlan planned = plan(item);
+    planned.rect[2] = 40000;
+    return planned;
   };
   std::string error;
   EXPECT_FALSE(PlayApplicationPage(host, StoredJob(), 0, &error));
-  EXPECT_EQ(error, "pages[0].draw[3]: lies outside the dots a record can place");
+  EXPECT_NE(error.find("pages[0].draw[3]: lies outside the dots a record can place"),
+            std::string::npos)
+      << error;
   for (const std::string& line : driver.log) EXPECT_EQ(line.find("6095"), std::string::npos);
 }
 

@@ -91,4 +91,10 @@ PELLA_PLATFORM_API HBITMAP LoadPngBitmap(const char* path, std::string* error);
 // Writes a 1-bpp surface as an 8-bit grey PNG (set bits white).
 PELLA_PLATFORM_API bool SaveSurfacePng(SURFOBJ* surface, const char* path, std::string* error);
 
+// ---- Diagnostics ----
+// The messages the driver gave the engine's diagnostic output (EngDebugPrint) since the last
+// call, each without its prefix and line end, oldest first (the last 16 at most); the list is
+// emptied. A host reads here why the driver refused what it was asked to draw.
+PELLA_PLATFORM_API std::vector<std::string> TakeDiagnostics();
+
 }  // namespace pella::platform

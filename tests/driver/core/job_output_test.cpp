@@ -11,10 +11,12 @@
 
 #include "common/definitions/record_fields.h"
 #include "common/definitions/vocabulary.h"
+#include "driver/core/ink_loss.h"
 #include "driver/ddi/page_sequencing.h"
 #include "driver/templates/template_export.h"
 #include "tests/driver/support/test_job.h"
 #include "tests/support/fixture_build_defines.h"
+#include "win/gdi_standin.h"
 
 namespace pella::driver {
 namespace {
@@ -125,11 +127,21 @@ TEST(JobOutput, FrameTemplatesAreNeverFiltered) {
   EXPECT_EQ(job.Output(), expected + "C" + kMarker + "0B" + kMarker + "0");
 }
 
-TEST(JobOutput, ABadTemplateWritesNothing) {
+// A template that cannot be expanded writes nothing and fails its page, naming the template on
+// the diagnostic output; a template the definition leaves out is no failure.
+TEST(JobOutput, ABadTemplateWritesNothingAndFailsThePage) {
   BidiJob job({{"Escapes", "ClearPrinter", "x{1 +}y"}});
-  EXPECT_EQ(EmitCommand(job.state(), kTemplateClearPrinter), 0);
+  platform::TakeDiagnostics();
   EXPECT_EQ(EmitCommand(job.state(), kTemplateEndDoc), 1);  // missing: nothing to write
+  EXPECT_EQ(job.state()->ink_lost, 0u);
+  EXPECT_EQ(EmitCommand(job.state(), kTemplateClearPrinter), 0);
   EXPECT_EQ(job.Output(), "");
+  EXPECT_EQ(job.state()->ink_lost, kInkLostTemplateFailed);
+  const std::vector<std::string> said = platform::TakeDiagnostics();
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_NE(said[0].find("the command template ClearPrinter could not be expanded"),
+            std::string::npos)
+      << said[0];
 }
 
 TEST(JobOutput, BytesOutsideADocumentAreDroppedAsWritten) {
