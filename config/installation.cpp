@@ -279,7 +279,7 @@ DWORD ImportDriverSettings(HANDLE printer, LPCSTR path, DWORD flags, DWORD* note
       if (flags & kSettingsHostReplaceCards) options.replace_card = [](const char*) { return true; };
       switch (ImportSettingsFile(ui, path, false, &report, options)) {
         case SettingsResult::kDone:
-          status = kSettingsHostDone;
+          status = ImportLeftOut(report) ? kSettingsHostPartial : kSettingsHostDone;
           break;
         case SettingsResult::kOtherFamily:
           status = kSettingsHostOtherFamily;

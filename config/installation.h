@@ -59,6 +59,7 @@ enum SettingsHostStatus : DWORD {
   kSettingsHostNoDefinition = 4,
   kSettingsHostStoreFailed = 5,
   kSettingsHostIncomplete = 6,  // counts that disagree with the sections, or a cut file
+  kSettingsHostPartial = 7,     // imported, but values were refused or left out (listed)
 };
 // Flags of ImportDriverSettings: the user said yes to replacing card files of the printer's
 // folder that exist with other contents.

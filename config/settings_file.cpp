@@ -26,6 +26,7 @@
 #include "common/definitions/vocabulary.h"
 #include "common/util/text.h"
 #include "config/config_library.h"
+#include "config/sheets/binding_tables.h"
 #include "config/sheets/secondary_pages.h"
 #include "config/store_writes.h"
 #include "win/profile.h"
@@ -48,6 +49,12 @@ constexpr int kExportedDriverOptions = 5;
 // The section that gives the number of [PAPER<n>] sections: a file of a printer without stocks
 // (StockNum 0) empties the list, a file without the section keeps the printer's.
 constexpr char kStocksSection[] = "Stocks";
+// A file of this format ([FileInfo] Format=2 and on) ends with the section [End]: a file cut
+// short at the end of a line, which otherwise reads as a whole file that carries less, lacks it.
+// Files written before the mark (no Format) are read as they are.
+constexpr char kFormatKey[] = "Format";
+constexpr std::int32_t kEndMarkFormat = 2;
+constexpr char kEndSection[] = "End";
 
 // The custom commands: name, event and entry in the device mode's block.
 struct CustomCommand {
@@ -342,6 +349,24 @@ bool IsInPrinterFolder(const Printer& printer, std::string_view path) {
   return IsPlainCardName(std::string(name).c_str());
 }
 
+// An FNV-1a mark of the printer's name, case aside.
+std::uint32_t NameMark(HANDLE printer) {
+  std::string name;
+  if (auto* info = static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(printer, 2))) {
+    name = ToAnsiText(info->pPrinterName);
+    GlobalFree(info);
+  }
+  std::uint32_t mark = 2166136261u;
+  for (char c : Lower(name)) mark = (mark ^ static_cast<std::uint8_t>(c)) * 16777619u;
+  return mark;
+}
+
+std::string MarkText(std::uint32_t mark) {
+  char digits[9] = {};
+  FormatHexDigits(digits, mark, 8);
+  return digits;
+}
+
 // ---- Escapes ----
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
@@ -423,24 +448,22 @@ int IsSettingsFileForPrinter(const char* path, const PrinterDefinition* definiti
   return CheckSettingsFile(path, definition) == SettingsFileKind::kSettingsFile ? 1 : 0;
 }
 
-std::string CustomCommandFilePath(const UiData* ui, int slot) {
+std::string CustomCommandFilePath(const UiData* ui, int slot, std::string_view contents) {
   if (!ui || slot < 0 || slot >= 8) return std::string();
   Printer printer = PrinterOf(ui);
   if (printer.folder.empty()) return std::string();
-  // A mark of the printer's name keeps two printers that share a folder apart.
-  std::string name;
-  if (auto* info = static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(printer.handle, 2))) {
-    name = ToAnsiText(info->pPrinterName);
-    GlobalFree(info);
+  // A mark of the printer's name keeps two printers that share a folder apart, and one of the
+  // contents gives new contents a file of their own, so that the old one stays whole for the
+  // settings that name it until new settings take its place.
+  std::uint32_t mark = NameMark(printer.handle);
+  if (!contents.empty()) {
+    mark = (mark ^ 0u) * 16777619u;
+    for (char c : contents) mark = (mark ^ static_cast<std::uint8_t>(c)) * 16777619u;
   }
-  std::uint32_t mark = 2166136261u;  // FNV-1a
-  for (char c : Lower(name)) mark = (mark ^ static_cast<std::uint8_t>(c)) * 16777619u;
-  char digits[9] = {};
-  FormatHexDigits(digits, mark, 8);
   const CustomCommand* command = nullptr;
   for (const CustomCommand& c : kCustomCommands)
     if (c.event * 2 + c.entry == slot) command = &c;
-  return printer.folder + command->name + "_" + digits + ".cmd";
+  return printer.folder + command->name + "_" + MarkText(mark) + ".cmd";
 }
 
 // ---- Export ----
@@ -649,10 +672,13 @@ SettingsResult ExportSettingsFile(const UiData* ui, const char* path) {
   if (!ui || !ui->definition) return SettingsResult::kNoUiData;
   if (!path || !*path) return SettingsResult::kWriteFailed;
   Printer printer = PrinterOf(ui);
+  FinishImportedFiles(printer.handle);
   // The device mode is copied first: what is written is one consistent state.
   std::vector<std::uint8_t> devmode(ui->working_devmode, ui->working_devmode + kDriverDevModeSize);
   IniWriter out;
   out.Section("FileInfo");
+  // First, so that whatever part of the file is left says that its end is marked.
+  out.Number(kFormatKey, kEndMarkFormat);
   out.Key("Type", kSettingsFileType);
   out.Number("Printer Type", GetPrinterConstant(printer.definition, kParamAdvancedDlg));
   ExportBarcodeFonts(printer, &out);
@@ -661,6 +687,8 @@ SettingsResult ExportSettingsFile(const UiData* ui, const char* path) {
   ExportParameters(printer, devmode.data(), &out);
   ExportMemoryCards(printer, devmode.data(), &out);
   ExportCustomCommands(devmode.data(), &out);
+  out.Section(kEndSection);
+  out.Key(kEndSection, "1");
   return WriteWholeFile(path, out.text()) ? SettingsResult::kDone : SettingsResult::kWriteFailed;
 }
 
@@ -694,6 +722,8 @@ struct Import {
   SettingsImportReport* report;
   ImportPlan plan;
   std::vector<std::uint8_t> devmode;  // the working device mode as the import leaves it
+  std::vector<std::string> stock_names;  // of the file's stocks so far, in lower case
+  std::vector<std::string> form_names;   // the spooler's forms a stock may not be named
 };
 
 void Refuse(Import* im, std::string what, const std::string& range) {
@@ -739,6 +769,14 @@ std::string CutName(const std::string* name) {
   return name ? name->substr(0, kNameChars) : std::string();
 }
 
+// Whether a font of the list has the name, compared without regard to case as the pages and
+// the driver compare face names.
+bool NameTaken(const std::vector<StoredFont>& fonts, const std::string& name) {
+  const std::string lower = Lower(name);
+  return std::any_of(fonts.begin(), fonts.end(),
+                     [&](const StoredFont& font) { return Lower(font.name) == lower; });
+}
+
 bool PlanBarcodeFonts(Import* im) {
   const IniFile& file = im->file;
   if (!file.Section("Barcodes") && !file.Section("BARFONT0")) return true;  // the file has none
@@ -771,7 +809,13 @@ bool PlanBarcodeFonts(Import* im) {
           StoreU32(block + field.offset, value);
       }
     }
-    if (!font.name.empty()) im->plan.barcodes.push_back(std::move(font));
+    if (font.name.empty()) continue;
+    if (NameTaken(im->plan.barcodes, font.name)) {
+      Refuse(im, section + " Name=" + font.name, "a barcode font of that name comes before");
+      im->plan.barcode_fonts = false;  // the printer keeps its list whole
+      continue;
+    }
+    im->plan.barcodes.push_back(std::move(font));
   }
   return true;
 }
@@ -824,9 +868,27 @@ bool PlanCommandFonts(Import* im) {
       if (!ReadCommandText(im, section, keys[i], types[i], record + offsets[i])) types[i] = 0;
     StoreU32(record + kCommandFontPrefixType, static_cast<std::uint32_t>(types[0]));
     StoreU32(record + kCommandFontSuffixType, static_cast<std::uint32_t>(types[1]));
+    if (NameTaken(im->plan.commands, font.name)) {
+      Refuse(im, section + " Name=" + font.name, "a command font of that name comes before");
+      im->plan.command_fonts = false;  // the printer keeps its list whole
+      continue;
+    }
     im->plan.commands.push_back(std::move(font));
   }
   return true;
+}
+
+// The names of the spooler's forms in lower case, but for the forms that printers register for
+// their stocks (FORM_PRINTER): an imported stock may take the name of a stock, not that of a
+// form of the system's or of a user's.
+std::vector<std::string> SpoolerFormNames(HANDLE printer) {
+  std::vector<std::string> names;
+  DWORD count = 0;
+  FORM_INFO_1W* forms = EnumPrinterForms(printer, &count);
+  for (DWORD i = 0; forms && i < count; ++i)
+    if (forms[i].Flags != FORM_PRINTER) names.push_back(Lower(ToAnsiText(forms[i].pName)));
+  FreePrinterForms(forms);
+  return names;
 }
 
 // One stock from its [PAPER<n>] section; false (and listed) when a value is not a number, does
@@ -836,16 +898,36 @@ bool ReadPaper(Import* im, int n, StockPaper* paper) {
   const std::string* name = im->file.Find(section, "Name");
   std::memcpy(paper->name, name->data(), std::min<std::size_t>(name->size(), kStockPaperNameSize - 1));
   bool whole = true;
+  // The names the stocks page refuses: none, one a stock before it has (case aside), or the
+  // name of a form of the spooler's that is not one of the printer's own stocks.
+  const std::string lower = Lower(paper->name);
+  const char* clash = nullptr;
+  if (lower.empty())
+    clash = "a stock needs a name";
+  else if (std::count(im->stock_names.begin(), im->stock_names.end(), lower) > 0)
+    clash = "a stock of that name comes before";
+  else if (std::count(im->form_names.begin(), im->form_names.end(), lower) > 0)
+    clash = "the name of a form of the spooler's";
+  im->stock_names.push_back(lower);
+  if (clash) {
+    Refuse(im, section + " Name=" + *name, clash);
+    whole = false;
+  }
   for (const PaperKey& k : kPaperKeys) {
     const std::string* text = im->file.Find(section, k.key);
     if (!text || text->empty()) continue;
     std::int64_t value = 0;
     std::string range;
     const bool size = std::strcmp(k.key, "Width") == 0 || std::strcmp(k.key, "Height") == 0;
+    const int listed = std::strcmp(k.key, "Darkness") == 0 ? kParamDarkness
+                       : std::strcmp(k.key, "Speed") == 0 ? kParamSpeed
+                                                           : 0;
     if (!StrictNumber(*text, &value))
       range = "not a number";
     else if (size && value != 0)  // 0: a size the stock leaves to the printer
       StockSizeInRange(im->printer.definition, k.key[0] == 'H', value, &range);
+    else if (listed && value != 0)  // 0: the stock keeps the job's darkness or speed
+      JobSettingInRange(im->printer.definition, listed, value, &range);
     else if (k.narrow && (value < INT16_MIN || value > INT16_MAX))
       range = "-32768..32767";
     if (!range.empty()) {
@@ -868,15 +950,50 @@ bool PlanStocks(Import* im) {
   int count = CountFileSections(file, "PAPER", "Name", &im->report->notes);
   count = std::min(count, kMaxStockPapers);
   if (!CountMatches(im, kStocksSection, "StockNum", count)) return false;
+  im->form_names = SpoolerFormNames(im->printer.handle);
   im->plan.stocks = true;
   for (int n = 0; n < count; ++n) {
     StockPaper paper{};
-    if (!ReadPaper(im, n, &paper)) continue;
+    // A stock refused keeps the printer's list whole: it never loses the stocks it had.
+    if (!ReadPaper(im, n, &paper)) {
+      im->plan.stocks = false;
+      continue;
+    }
     std::array<std::uint8_t, kStockPaperSize> record{};
     EncodeStockPaper(paper, record.data());
     im->plan.papers.push_back(record);
   }
+  if (!im->plan.stocks) im->plan.papers.clear();
   return true;
+}
+
+// A job setting's value as the pages could have set it: within the printer's ranges, one the
+// options page's controls store, the printer's own resolution and one of the display units.
+// The definition's default always passes.
+bool ImportedSettingTaken(const PrinterDefinition* definition, int id, std::int64_t value,
+                          std::string* range) {
+  if (!JobSettingInRange(definition, id, value, range)) return false;
+  if (value == GetDefaultSetting(definition, id)) return true;
+  switch (id) {
+    case kParamHDPI:
+    case kParamVDPI:
+      *range = std::to_string(GetDefaultSetting(definition, id)) + ", the printer's own";
+      return false;
+    case kParamUnitMM:
+      if (value >= 0 && value <= 3) return true;
+      *range = "0..3";
+      return false;
+    case kParamCutter:
+    case kParamCutterTime:
+      // Counts and times, which the pages' fields never make negative.
+      if (value < 0) {
+        *range = "0 and above";
+        return false;
+      }
+      return PagesTakeSetting(definition, id, value, range);
+    default:
+      return PagesTakeSetting(definition, id, value, range);
+  }
 }
 
 void PlanParameters(Import* im) {
@@ -889,7 +1006,7 @@ void PlanParameters(Import* im) {
     if (!StrictNumber(text, &value))
       range = "not a number";
     else if (value != kUnsetJobSetting)
-      JobSettingInRange(im->printer.definition, id, value, &range);
+      ImportedSettingTaken(im->printer.definition, id, value, &range);
     if (!range.empty()) {
       Refuse(im, std::string(name) + "=" + text, range);
       continue;
@@ -998,7 +1115,7 @@ void PlanCustomCommands(Import* im) {
         SetCustomCommand(devmode, command, template_mode ? kCommandTemplate : kCommandText, bytes);
         continue;
       }
-      std::string file = CustomCommandFilePath(im->ui, command.event * 2 + command.entry);
+      std::string file = CustomCommandFilePath(im->ui, command.event * 2 + command.entry, bytes);
       // A template is expanded from the field only: one that does not fit has no room.
       if (template_mode || file.empty() || file.size() > kCustomCommandChars) {
         im->report->notes |= kNoteCommandTooLong;
@@ -1018,14 +1135,22 @@ void PlanCustomCommands(Import* im) {
   }
 }
 
-// Writes a file whole or not at all: into a scratch file beside it, then moved over it.
-bool ReplaceFile(const std::string& path, const std::string& bytes) {
-  const std::string scratch = path + ".new";
-  if (!WriteWholeFile(scratch.c_str(), bytes)) {
+// The record of card files an import has written beside their places, to be moved into them
+// once its transaction is kept: pairs of paths, each ending in a NUL ("scratch\0place\0...").
+constexpr char kPendingFilesKey[] = "PrinterDriverData\\PendingImportFiles";
+constexpr char kPendingFilesName[] = "Files";
+
+// Writes the bytes as a new file, whole: into a scratch file beside it first, then moved into
+// place. `step` (when given) may fail the write, as a full disk would.
+bool WriteNewFile(const std::string& path, const std::string& bytes,
+                  const std::function<bool()>& step) {
+  const std::string scratch = path + ".part";
+  if ((step && !step()) || !WriteWholeFile(scratch.c_str(), bytes)) {
     DeleteFileA(scratch.c_str());
     return false;
   }
-  if (MoveFileExA(scratch.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+  if ((!step || step()) && MoveFileExA(scratch.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))
+    return true;
   DeleteFileA(scratch.c_str());
   return false;
 }
@@ -1080,11 +1205,16 @@ void ReplaceStocks(HANDLE printer, const ImportPlan& plan) {
   MustSucceed(SetPrinterDataExA(printer, kPapersKey, "StockNum", REG_DWORD, stored, sizeof stored));
 }
 
-// The printer's data as the plan has it, and the caller's own store, in one transaction of the
-// store: a failure or a crash anywhere leaves the old data whole.
-bool CommitToStore(const Printer& printer, const ImportPlan& plan,
+// The printer's data as the plan has it, the record of the card files waiting beside their
+// places and the caller's own store, in one transaction of the store: a failure or a crash
+// anywhere leaves the old data whole.
+bool CommitToStore(const Printer& printer, const ImportPlan& plan, const std::string& pending,
                    const std::function<bool()>& also) {
   return WriteAllOrNothing([&] {
+    if (!pending.empty())
+      MustSucceed(SetPrinterDataExA(printer.handle, kPendingFilesKey, kPendingFilesName, REG_BINARY,
+                                    reinterpret_cast<const BYTE*>(pending.data()),
+                                    static_cast<DWORD>(pending.size())));
     if (plan.barcode_fonts)
       ReplaceStoredFonts(printer.handle, kBarcodeFontsKey, "BarcodeFontNum", plan.barcodes);
     if (plan.command_fonts)
@@ -1115,6 +1245,9 @@ SettingsResult ImportSettingsFile(UiData* ui, const char* path, bool installing,
   file.Parse(text);
   const std::string* type = file.Find("FileInfo", "Type");
   if (!type || *type != kSettingsFileType) return SettingsResult::kNotSettingsFile;
+  // A former import's cards that wait beside their places go in first: what is planned now
+  // compares with the printer's whole settings.
+  FinishImportedFiles(PrinterOf(ui).handle);
   const std::string* family = file.Find("FileInfo", "Printer Type");
   if (!family && installing) return SettingsResult::kNoPrinterType;
   if (family &&
@@ -1125,9 +1258,15 @@ SettingsResult ImportSettingsFile(UiData* ui, const char* path, bool installing,
     report->problem = "the file ends in the middle of a line: it was cut short";
     return SettingsResult::kIncomplete;
   }
+  if (file.Number("FileInfo", kFormatKey, 0) >= kEndMarkFormat && !file.Find(kEndSection, kEndSection)) {
+    report->problem = std::string("the file has no [") + kEndSection + "] section: it was cut short";
+    return SettingsResult::kIncomplete;
+  }
   Import im{PrinterOf(ui), ui, file, report, {},
             std::vector<std::uint8_t>(ui->working_devmode,
-                                      ui->working_devmode + kDriverDevModeSize)};
+                                      ui->working_devmode + kDriverDevModeSize),
+            {},
+            {}};
   if (!PlanBarcodeFonts(&im) || !PlanCommandFonts(&im) || !PlanStocks(&im) ||
       !PlanMemoryCards(&im))
     return SettingsResult::kIncomplete;
@@ -1135,31 +1274,79 @@ SettingsResult ImportSettingsFile(UiData* ui, const char* path, bool installing,
   PlanCustomCommands(&im);
   StampDevModeChecksum(im.devmode.data());
 
-  // The files first, each whole; then the printer's data and the device mode at once.
+  // The files first, each whole and under a name of its own that the old settings do not use:
+  // a command file under the mark of its contents, a card beside its place. The printer's data,
+  // the device mode that names the new command files and the record of the cards waiting then
+  // change in one transaction; once it is kept the cards move into their places.
+  std::vector<std::string> made;  // files written here, removed again when the import fails
+  std::string pending;
+  auto undo_files = [&made] {
+    for (const std::string& file : made) DeleteFileA(file.c_str());
+  };
   for (const FileWrite& write : im.plan.files) {
     if (!MayReplace(write, options)) {
       report->kept_cards.push_back(write.path.substr(write.path.find_last_of('\\') + 1));
       continue;
     }
-    if (!ReplaceFile(write.path, write.bytes)) {
-      report->problem = "cannot write " + write.path;
+    std::string now;
+    if (!write.card && ReadWholeFile(write.path.c_str(), &now) && now == write.bytes) continue;
+    const std::string target =
+        write.card ? write.path + "." + MarkText(NameMark(im.printer.handle)) + ".new" : write.path;
+    if (!WriteNewFile(target, write.bytes, options.file_step)) {
+      undo_files();
+      report->notes |= kNoteWriteFailed;
+      report->problem = "cannot write " + write.path + "; the printer keeps its old settings";
       return SettingsResult::kWriteFailed;
     }
+    made.push_back(target);
+    if (write.card) pending += target + '\0' + write.path + '\0';
   }
   std::uint8_t before[kDriverDevModeSize];
   std::memcpy(before, ui->working_devmode, sizeof before);
   std::memcpy(ui->working_devmode, im.devmode.data(), kDriverDevModeSize);
-  if (!CommitToStore(im.printer, im.plan, options.store_device_mode)) {
+  if (!CommitToStore(im.printer, im.plan, pending, options.store_device_mode)) {
     std::memcpy(ui->working_devmode, before, sizeof before);
+    undo_files();
     report->problem = "the printer's settings could not be stored";
     return SettingsResult::kStoreFailed;
   }
+  FinishImportedFiles(im.printer.handle);
   if (im.plan.stocks) {
     StockPaperListFree(&ui->stocks);
     LoadStockPapers(const_cast<PrinterDefinition*>(im.printer.definition), &ui->stocks,
                     im.printer.data_file.empty() ? nullptr : im.printer.data_file.c_str());
   }
   return SettingsResult::kDone;
+}
+
+void FinishImportedFiles(HANDLE printer) {
+  if (!printer) return;
+  DWORD type = 0, needed = 0;
+  if (GetPrinterDataExA(printer, kPendingFilesKey, kPendingFilesName, &type, nullptr, 0,
+                        &needed) != ERROR_MORE_DATA ||
+      type != REG_BINARY || needed == 0 || needed > kMaxFileBytes)
+    return;
+  std::string record(needed, '\0');
+  if (GetPrinterDataExA(printer, kPendingFilesKey, kPendingFilesName, &type,
+                        reinterpret_cast<BYTE*>(record.data()), needed, &needed) != ERROR_SUCCESS)
+    return;
+  record.resize(std::min<std::size_t>(needed, record.size()));
+  // Each scratch file still there is moved into its place; one already moved is gone. A move
+  // that fails leaves the record for the next time.
+  bool all = true;
+  for (std::size_t at = 0; at < record.size();) {
+    const std::size_t first_end = record.find('\0', at);
+    if (first_end == std::string::npos) break;
+    const std::size_t second_end = record.find('\0', first_end + 1);
+    if (second_end == std::string::npos) break;
+    const std::string scratch = record.substr(at, first_end - at);
+    const std::string place = record.substr(first_end + 1, second_end - first_end - 1);
+    at = second_end + 1;
+    if (GetFileAttributesA(scratch.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
+    all = MoveFileExA(scratch.c_str(), place.c_str(), MOVEFILE_REPLACE_EXISTING) && all;
+  }
+  ReleaseIniCache(true);
+  if (all) DeletePrinterKeyA(printer, kPendingFilesKey);
 }
 
 std::string DescribeImport(const SettingsImportReport& report) {

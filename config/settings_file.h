@@ -55,6 +55,11 @@ enum SettingsImportNote : unsigned {
   kNoteWriteFailed = 1u << 6,         // a card or command file could not be written
 };
 
+// The notes that say something of the file was left out (a partial import).
+inline constexpr unsigned kNotesLeftOut = kNoteForeignPathDropped | kNoteBadEscape |
+                                          kNoteCountCapped | kNoteCommandTooLong |
+                                          kNoteCardNameRefused;
+
 enum class SettingsResult {
   kDone,
   kNoUiData,         // nothing to work on
@@ -86,6 +91,9 @@ struct SettingsImportOptions {
   // Run inside the store's transaction that changes the printer's data, after those writes:
   // false undoes them all. The caller's own store of the imported device mode.
   std::function<bool()> store_device_mode;
+  // Asked before each step of writing a card or command file (tests: a full disk or a process
+  // that dies there); false fails that write.
+  std::function<bool()> file_step;
 };
 
 // ---- Escapes ----
@@ -133,12 +141,22 @@ SettingsResult ExportSettingsFile(const UiData* ui, const char* path);
 SettingsResult ImportSettingsFile(UiData* ui, const char* path, bool installing,
                                   SettingsImportReport* report,
                                   const SettingsImportOptions& options = {});
+// Whether a done import left out anything the file carries: a value refused or a note of
+// kNotesLeftOut. Card files kept at the user's word do not count.
+inline bool ImportLeftOut(const SettingsImportReport& report) {
+  return !report.refused.empty() || (report.notes & kNotesLeftOut) != 0;
+}
 // The refused values and the kept card files in words, one per line; empty when none.
 std::string DescribeImport(const SettingsImportReport& report);
 
 // Where a custom command of slot 0-7 goes when its contents do not fit inline: the printer's
-// folder followed by the command's name, a mark of the printer's name and ".cmd". Empty when the
-// folder is unknown.
-std::string CustomCommandFilePath(const UiData* ui, int slot);
+// folder followed by the command's name, a mark of the printer's name (and of the contents, when
+// given) and ".cmd". Empty when the folder is unknown.
+std::string CustomCommandFilePath(const UiData* ui, int slot, std::string_view contents = {});
+
+// Moves the card files a kept import left beside their places into them (an import that ends
+// after its transaction and before the moves leaves them there); called by every import and
+// export before it reads the printer's cards.
+void FinishImportedFiles(HANDLE printer);
 
 }  // namespace pella::config

@@ -20,13 +20,14 @@ void MustDelete(DWORD status) {
 
 bool WriteAllOrNothing(const std::function<void()>& writes) {
   try {
-    DWORD status = platform::RunInOneStoreTransaction(writes, true);
-    // Already inside a transaction of the caller's: the writes join it.
-    if (status == ERROR_BUSY) {
+    // Inside a transaction of the caller's the writes join it: it keeps or undoes them all.
+    if (platform::InOneStoreTransaction()) {
       writes();
-      status = ERROR_SUCCESS;
+      return true;
     }
-    return status == ERROR_SUCCESS;
+    // Anything else that is not success, a store another process keeps busy past the wait
+    // included, is a failure: the writes never run one by one outside a transaction.
+    return platform::RunInOneStoreTransaction(writes, true) == ERROR_SUCCESS;
   } catch (const WriteFailed&) {
     return false;
   }

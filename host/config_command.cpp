@@ -237,7 +237,8 @@ int RunConvert(ConfigLibrary& library, OpenedPrinter& printer, const Parsed& par
     library.convert_dev_mode(printer.wide_name(), nullptr,
                              reinterpret_cast<DEVMODEW*>(fresh.data()), &fresh_count,
                              CDM_DRIVER_DEFAULT);
-    std::memcpy(output.data(), fresh.data(), std::min(output.size(), fresh.size()));
+    if (!output.empty())
+      std::memcpy(output.data(), fresh.data(), std::min(output.size(), fresh.size()));
   }
   LONG count = static_cast<LONG>(size);
   SetLastError(ERROR_SUCCESS);
@@ -273,7 +274,15 @@ int RunCheck(ConfigLibrary& library, OpenedPrinter& printer, const Parsed& parse
                           chars ? text.data() : nullptr,
                           static_cast<DWORD>(chars),
                           0};
-  if (library.dev_query_print(&info)) {
+  const bool may = library.dev_query_print(&info);
+  // The library judges what the spooler hands it; a job of `print --devmode` also needs a whole
+  // device mode of this driver, and the answer holds for that.
+  if (may && !IsJobDevMode(devmode.data(), devmode.size())) {
+    std::printf("refused: %s is not a whole device mode of this driver, which print needs\n",
+                devmode_path.c_str());
+    return 1;
+  }
+  if (may) {
     std::printf("may print\n");
     return 0;
   }

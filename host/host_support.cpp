@@ -9,12 +9,18 @@
 #include <vector>
 
 #include "common/definitions/definition_lookup.h"
+#include "common/definitions/device_mode.h"
 #include "host/temporary_printer.h"
 #include "win/spooler.h"
 #include "win/spooler_standin.h"
 #include "win/standin.h"
 
 namespace pella::host {
+
+bool IsJobDevMode(const void* bytes, std::size_t size) {
+  return size == static_cast<std::size_t>(kDriverDevModeSize) && DevModeFitsBuffer(bytes, size) &&
+         IsDriverDevMode(bytes);
+}
 
 int ReportUsage(const std::string& problem, const char* usage) {
   if (!problem.empty()) std::fprintf(stderr, "pellahost: %s\n", problem.c_str());

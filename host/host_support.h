@@ -2,6 +2,7 @@
 // the rule for printer names, and the model a printer's data file makes the driver use.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -9,6 +10,10 @@
 #include "win/base.h"
 
 namespace pella::host {
+
+// Whether the bytes are a whole device mode of this driver, the only kind a job takes with
+// `print --devmode` (and `config check` holds to the same rule).
+bool IsJobDevMode(const void* bytes, std::size_t size);
 
 // A command line that makes no command: the problem (when there is one) and the usage on
 // standard error; returns the exit status 2.

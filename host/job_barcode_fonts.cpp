@@ -1,7 +1,16 @@
 // Barcode fonts of a job file written into the printer's data.
 #include "host/job_barcode_fonts.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <thread>
 
 #include "common/definitions/companion_files.h"
 #include "common/definitions/record_fields.h"
@@ -68,6 +77,39 @@ bool BuildStoredBarcodeFont(const JobBarcodeFont& font, std::vector<std::uint8_t
       StoreU16(at, static_cast<std::uint32_t>(value));
     else
       StoreU32(at, static_cast<std::uint32_t>(value));
+  }
+  return true;
+}
+
+JobFontsLock::~JobFontsLock() {
+  if (fd_ >= 0) ::close(fd_);  // closing gives the lock back
+}
+
+bool JobFontsLock::Take(const std::string& printer_name, bool alone, int seconds,
+                        std::string* error) {
+  std::uint32_t mark = 2166136261u;  // FNV-1a of the name, case aside
+  for (char c : printer_name) {
+    const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    mark = (mark ^ static_cast<std::uint8_t>(lower)) * 16777619u;
+  }
+  char name[32];
+  std::snprintf(name, sizeof name, "fonts-%08x.lock", static_cast<unsigned>(mark));
+  const std::filesystem::path folder = std::filesystem::path(PlatformRoot()) / "locks";
+  std::error_code code;
+  std::filesystem::create_directories(folder, code);
+  fd_ = ::open((folder / name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd_ < 0) {
+    *error = "cannot open the lock of the printer's barcode fonts in " + folder.string();
+    return false;
+  }
+  const int operation = (alone ? LOCK_EX : LOCK_SH) | LOCK_NB;
+  for (int waited = 0; ::flock(fd_, operation) != 0; waited += 10) {
+    if (errno != EWOULDBLOCK && errno != EINTR) break;
+    if (waited >= seconds * 1000) {
+      *error = "printer '" + printer_name + "' is busy with another job's barcode fonts";
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return true;
 }

@@ -19,6 +19,23 @@ namespace pella::host {
 bool BuildStoredBarcodeFont(const JobBarcodeFont& font, std::vector<std::uint8_t>* record,
                             std::string* error);
 
+// Keeps the printer's barcode fonts for one job, from storing them until the job's end, against
+// the jobs of other processes on the same printer: a job that stores fonts of its own holds it
+// alone, jobs that take the printer's fonts as they are share it. A lock file under the
+// stand-in's root, one per printer name (case aside).
+class JobFontsLock {
+ public:
+  JobFontsLock() = default;
+  ~JobFontsLock();
+  JobFontsLock(const JobFontsLock&) = delete;
+  JobFontsLock& operator=(const JobFontsLock&) = delete;
+  // Waits at most `seconds` for the lock; false with a message when it is not had.
+  bool Take(const std::string& printer_name, bool alone, int seconds, std::string* error);
+
+ private:
+  int fd_ = -1;
+};
+
 // Replaces the printer's barcode fonts with the job's (nothing is written when the job lists
 // none). False with a message when a record cannot be built or the data cannot be written.
 bool StoreJobBarcodeFonts(HANDLE printer, const std::vector<JobBarcodeFont>& fonts,

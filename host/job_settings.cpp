@@ -185,9 +185,12 @@ void ApplyJobSettings(const JobFile& job, DriverDevmode* devmode) {
   for (const auto& [name, value] : job.settings)
     SetDevModeSetting(devmode->bytes, ParameterIdByName(name.c_str()), value);
   // Stock paper n has the paper code 256 + n; the driver takes its size from the paper.
-  if (job.paper > 0)
+  if (job.paper > 0) {
     StoreU16(devmode->bytes + kDmPaperSize,
              static_cast<std::uint32_t>(kUserDefinedPaperCode + job.paper));
+    // Also over a device mode whose own size came from a form or its fields.
+    StoreU32(devmode->bytes + kDmFields, LoadU32(devmode->bytes + kDmFields) | DM_PAPERSIZE);
+  }
   // A job of the label application carries the application's mode in the trailer.
   if (job.application)
     StoreU16(devmode->bytes + kDriverDevModeSize - kTrailerMode,

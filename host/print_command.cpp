@@ -995,8 +995,7 @@ bool ReadDevModeFile(const std::string& path, std::string* bytes, std::string* e
     return false;
   }
   bytes->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  if (bytes->size() != static_cast<std::size_t>(kDriverDevModeSize) ||
-      !DevModeFitsBuffer(bytes->data(), bytes->size()) || !IsDriverDevMode(bytes->data())) {
+  if (!IsJobDevMode(bytes->data(), bytes->size())) {
     *error = path + " is not a device mode of this driver";
     return false;
   }
@@ -1039,7 +1038,7 @@ int PrepareJobDevMode(const JobPrinter& printer, const JobFile& job, const std::
   // does, from the printer's default device mode when it has one of this driver (a printer made
   // for the job has none).
   std::string printer_default;
-  if (ok && given.empty() && !job.application && job.paper <= 0 && printer.temporary.name().empty())
+  if (ok && given.empty() && !job.application && printer.temporary.name().empty())
     printer_default = PrinterDefaultDevMode(printer.handle);
   // Job settings travel in the job's device mode, as an application's would.
   if (ok && !printer_default.empty()) {
@@ -1068,6 +1067,9 @@ int PrepareJobDevMode(const JobPrinter& printer, const JobFile& job, const std::
 
 }  // namespace
 
+// How long a job waits for other jobs on its printer that store barcode fonts of their own.
+constexpr int kFontsLockSeconds = 120;
+
 int RunPrint(const std::vector<std::string>& args) {
   Options options;
   std::string bad_option;
@@ -1081,7 +1083,11 @@ int RunPrint(const std::vector<std::string>& args) {
   }
   JobPrinter printer;
   if (int status = OpenJobPrinter(&options, &printer)) return status;
-  if (!StoreJobBarcodeFonts(printer.handle, job.barcode_fonts, &error)) {
+  // The driver reads the printer's barcode fonts while the job runs: a job of another process
+  // on the printer must not store its own meanwhile.
+  JobFontsLock fonts_lock;
+  if (!fonts_lock.Take(printer.name, !job.barcode_fonts.empty(), kFontsLockSeconds, &error) ||
+      !StoreJobBarcodeFonts(printer.handle, job.barcode_fonts, &error)) {
     std::fprintf(stderr, "pellahost: %s\n", error.c_str());
     return 1;
   }

@@ -10,7 +10,8 @@
 //                                                     into the printer's data, its card files
 //                                                     and its default device mode, all at once;
 //                                                     says what the import refused or left
-//                                                     out. A card file of the printer's folder
+//                                                     out, and then exits with status 3.
+//                                                     A card file of the printer's folder
 //                                                     that exists with other contents (other
 //                                                     printers may use it) is replaced only
 //                                                     with --replace-cards.
@@ -53,6 +54,12 @@ constexpr Note kNotes[] = {
     {1u << 6, "a card or command file could not be written"},
 };
 
+// The library's status of an import that left out values it lists.
+constexpr DWORD kPartialImport = 7;
+// The exit status of such an import: a script tells it from a whole one (0) and from a failed
+// one (1).
+constexpr int kPartialExit = 3;
+
 // The status words of the library's settings entry points.
 const char* StatusText(DWORD status) {
   switch (status) {
@@ -68,6 +75,8 @@ const char* StatusText(DWORD status) {
       return "the printer's settings cannot be stored; the printer keeps its old ones";
     case 6:
       return "the file is incomplete; nothing was imported";
+    case kPartialImport:
+      return "the import left out what is listed above; the rest was imported";
     default:
       return "failed";
   }
@@ -135,7 +144,7 @@ int RunSettings(const std::vector<std::string>& args) {
     if (notes & note.bit) std::fprintf(stderr, "pellahost: %s: %s\n", file.c_str(), note.text);
   if (status != 0) {
     std::fprintf(stderr, "pellahost: %s: %s\n", file.c_str(), StatusText(status));
-    return 1;
+    return status == kPartialImport ? kPartialExit : 1;
   }
   return 0;
 }

@@ -239,6 +239,14 @@ bool StoreLine(IniFileCache* cache, char* start, std::size_t length) {
 
 // Splits the file's text into lines: CR and LF end a line, a run of them separates two.
 bool ReadLines(IniFileCache* cache, char* text, std::size_t size) {
+  // The list is made as long as the lines at once: grown step by step, a file of a hundred
+  // thousand sections would be copied over thousands of times.
+  std::size_t breaks = 0;
+  for (std::size_t i = 0; i < size; ++i) breaks += text[i] == '\n' || text[i] == '\r';
+  if (breaks + 1 > static_cast<std::size_t>(cache->lines.capacity) &&
+      (breaks >= static_cast<std::size_t>(INT32_MAX) ||
+       !PtrArrayResize(&cache->lines, static_cast<int>(breaks + 1))))
+    return false;
   std::size_t i = 0;
   while (i < size) {
     std::size_t start = i;

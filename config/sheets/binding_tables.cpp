@@ -1,7 +1,10 @@
 #include "config/sheets/binding_tables.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "common/definitions/device_mode.h"
@@ -1395,6 +1398,64 @@ void SetDialogMeasureLimits(HWND dialog, int control, std::int32_t minimum, std:
 void ClearDialogMeasureLimits(HWND dialog) {
   std::erase_if(DialogMeasureLimits(),
                 [dialog](const DialogMeasureLimit& limit) { return limit.dialog == dialog; });
+}
+
+bool PagesTakeSetting(const PrinterDefinition* definition, int id, std::int64_t value,
+                      std::string* range) {
+  if (!definition || !IsJobSetting(id)) return true;
+  const std::int32_t family = GetPrinterConstant(definition, kParamAdvancedDlg);
+  bool bound = false;
+  std::vector<std::int64_t> values;                      // buttons' and combos' values
+  std::vector<std::pair<std::int64_t, std::int64_t>> spans;  // fields' and bars' limits
+  for (int offset : {0, 50, 100, 150}) {
+    const int page = family + offset;
+    for (int i = FindButtonValue(0, page); i != 0; i = FindButtonValue(i, page)) {
+      if (kButtonValueRows[i].parameter != id) continue;
+      bound = true;
+      values.push_back(0);
+      values.push_back(kButtonValueRows[i].value);
+    }
+    for (int i = FindComboField(0, page); i != 0; i = FindComboField(i, page)) {
+      if (kComboFieldRows[i].parameter != id) continue;
+      bound = true;
+      char field[256];
+      for (int n = 1;; ++n) {
+        GetStringListField(definition, kComboFieldRows[i].list, n, field, sizeof field);
+        if (field[0] == '\0') break;
+        values.push_back(n - 1);
+      }
+    }
+    for (int i = FindScrollBar(0, page); i != 0; i = FindScrollBar(i, page)) {
+      if (kScrollBarRows[i].setting != id) continue;
+      bound = true;
+      spans.emplace_back(kScrollBarRows[i].minimum, kScrollBarRows[i].maximum);
+    }
+    for (int i = FindIntField(0, page); i != 0; i = FindIntField(i, page)) {
+      const IntFieldRow& row = kIntFieldRows[i];
+      if (row.setting != id) continue;
+      if ((row.clamp & 0xFF) == 0) return true;  // the field stores what is typed
+      bound = true;
+      std::int64_t maximum = row.maximum;
+      if (family == kConstPar1Family && row.control == kConstPar1Control)
+        maximum = GetPrinterConstant(definition, kParamConstPar1);
+      spans.emplace_back(row.minimum, maximum);
+    }
+  }
+  if (!bound) return true;
+  for (std::int64_t v : values)
+    if (v == value) return true;
+  for (const auto& [low, high] : spans)
+    if (value >= low && value <= high) return true;
+  if (range) {
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    std::string text;
+    for (std::int64_t v : values) text += (text.empty() ? "" : ",") + std::to_string(v);
+    for (const auto& [low, high] : spans)
+      text += (text.empty() ? "" : ",") + std::to_string(low) + ".." + std::to_string(high);
+    *range = text;
+  }
+  return false;
 }
 
 std::int32_t GetBoundParameter(const void* devmode, const PrinterDefinition* definition,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "common/definitions/printer_definition.h"
 #include "config/sheets/ui_data.h"
@@ -74,6 +75,15 @@ const ControlRuleRow& ControlRuleAt(int index);
 // limits hold for that dialog until they are cleared (when it is destroyed).
 void SetDialogMeasureLimits(HWND dialog, int control, std::int32_t minimum, std::int32_t maximum);
 void ClearDialogMeasureLimits(HWND dialog);
+
+// Whether the controls bound to job setting `id` on the printer's options page and its
+// companion dialogs (templates AdvancedDlg + 0, 50, 100, 150) can store `value`: a radio or check
+// box its value (or 0, which the page stores for a group without a checked button), a combo an
+// item of its list, a scroll bar or clamped number field a value within its limits, an unclamped
+// number field any value. True as well for a setting no such control binds. False with *range
+// (when given) what the controls take.
+bool PagesTakeSetting(const PrinterDefinition* definition, int id, std::int64_t value,
+                      std::string* range);
 
 // A parameter's value: a job setting (300-406) from the device mode, else a printer constant.
 std::int32_t GetBoundParameter(const void* devmode, const PrinterDefinition* definition,

@@ -576,6 +576,10 @@ DWORD RunInOneStoreTransaction(const std::function<void()>& calls, bool keep) {
   return status;
 }
 
+bool InOneStoreTransaction() {
+  return spooler::t_in_shared_transaction;
+}
+
 void SetStoreWritesDurable(bool durable) {
   std::lock_guard<std::mutex> guard(spooler::g_store_lock);
   if (spooler::g_durable_writes == durable) return;

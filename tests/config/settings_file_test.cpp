@@ -1,5 +1,9 @@
 #include "config/settings_file.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -501,11 +505,6 @@ TEST_F(SettingsFile, CraftedFilesChangeOnlyWhatTheyMayAndSayWhatTheyRefused) {
     std::vector<std::string> refused;  // each must be named in the report
     std::function<void(SheetPrinter*)> check;  // null: nothing of the printer may change
   };
-  auto stocks = [](SheetPrinter* p) {
-    std::vector<std::string> names;
-    for (int n = 0; n < p->ui()->stocks.paper_count; ++n) names.push_back(p->ui()->stocks.papers[n].name);
-    return names;
-  };
   const Case kCases[] = {
       {"values outside the printer's ranges",
        "[Parameters]\nDarkness=99\nPageHeight=0\nPageWidth=-100\nSpeed=12abc\nQuantity=3\n"
@@ -519,13 +518,17 @@ TEST_F(SettingsFile, CraftedFilesChangeOnlyWhatTheyMayAndSayWhatTheyRefused) {
        SettingsResult::kDone,
        {"Darkness=99", "PageHeight=0", "PageWidth=-100", "Speed=12abc", "PAPER0 Width=-5",
         "PAPER1 Height=999999999"},
-       [&stocks](SheetPrinter* p) {
+       [](SheetPrinter* p) {
          EXPECT_EQ(GetDevModeSetting(p->devmode(), kParamDarkness), 9);
          EXPECT_EQ(GetDevModeSetting(p->devmode(), kParamPageWidth), 800);
          EXPECT_EQ(GetDevModeSetting(p->devmode(), kParamPageHeight), 600);
          EXPECT_EQ(GetDevModeSetting(p->devmode(), kParamSpeed), 4);
          EXPECT_EQ(GetDevModeSetting(p->devmode(), kParamQuantity), 3);
-         EXPECT_EQ(stocks(p), std::vector<std::string>{"Fine"});
+         // A stock refused keeps the printer's list whole.
+         std::string data;
+         for (const std::string& line : p->CarriedData()) data += line;
+         for (const char* kept : {"Old A", "Old B"}) EXPECT_NE(data.find(kept), std::string::npos);
+         EXPECT_EQ(data.find("Fine"), std::string::npos);
        }},
       {"no stocks and no barcode fonts", "[Parameters]\nDarkness=3\n", SettingsResult::kDone, {},
        [](SheetPrinter* p) {
@@ -609,6 +612,156 @@ TEST_F(SettingsFile, CraftedFilesChangeOnlyWhatTheyMayAndSayWhatTheyRefused) {
     EXPECT_EQ(test::ReadFileBytes(target_->printer->folder() + "/Shared.MMF"), kSharedCard);
     EXPECT_FALSE(std::filesystem::exists(target_->printer->folder() + "/Big.MMF"));
   }
+}
+
+// ---- All or nothing ----
+
+namespace kills {
+
+// Two settings files that differ in every part an import writes: the printer's data, a card
+// file, a custom command too long for the device mode (a file of its own) and a short one.
+std::string Settings(const std::string& tag, int darkness, int card_size) {
+  return std::string(kHeader) + "[Barcodes]\nBarcodeNum=1\n[BARFONT0]\nName=Bar" + tag +
+         "\nKind=0\nID=1\n[Stocks]\nStockNum=2\n[PAPER0]\nName=Stock " + tag +
+         "\nWidth=400\nHeight=300\n[PAPER1]\nName=Other " + tag +
+         "\nWidth=500\nHeight=200\n[Parameters]\nDarkness=" + std::to_string(darkness) +
+         "\nNumZeros=" + std::to_string(darkness) + "\n[MemoryCard0]\nFileName=Card\nCardSize=" +
+         std::to_string(card_size) + "\nFontCount=1\nFontStartIndex=0\n[FONT0]\nName=Font" + tag +
+         "\n[Custom Escape]\nStartDocumentData=" + std::string(100, tag[0]) +
+         "\nStartPageData=^FX" + tag + "\n";
+}
+
+}  // namespace kills
+
+class SettingsImportFaults : public SettingsFile {
+ protected:
+  // The printer's settings as they are stored: an export from a new session, which starts from
+  // the printer's default device mode.
+  std::string Stored() {
+    PropertySheetSession* session = CreateSession(target_->handle(), nullptr, false);
+    EXPECT_NE(session, nullptr);
+    if (!session) return std::string();
+    const std::string path = target_->Windows("stored.drs");
+    EXPECT_EQ(ExportSettingsFile(&session->ui, path.c_str()), SettingsResult::kDone);
+    DestroySession(session, false);
+    return test::ReadFileBytes(target_->printer->folder() + "/stored.drs");
+  }
+  // Imports the file as the host does: the sheet's device mode becomes the printer's default in
+  // the import's transaction, and a card of other contents is replaced.
+  SettingsResult Import(const std::string& name, std::function<bool()> file_step = nullptr) {
+    SettingsImportOptions options;
+    options.replace_card = [](const char*) { return true; };
+    options.file_step = std::move(file_step);
+    UiData* ui = target_->ui();
+    options.store_device_mode = [ui] {
+      StampDevModeChecksum(ui->working_devmode);
+      DWORD needed = 0;
+      GetPrinterW(ui->printer, 8, nullptr, 0, &needed);
+      std::vector<BYTE> buffer(needed + sizeof(PRINTER_INFO_8W));
+      auto* info = reinterpret_cast<PRINTER_INFO_8W*>(buffer.data());
+      info->pDevMode = reinterpret_cast<DEVMODEW*>(ui->working_devmode);
+      return SetPrinterW(ui->printer, 8, buffer.data(), 0) != FALSE;
+    };
+    SettingsImportReport report;
+    return ImportSettingsFile(ui, target_->Windows(name).c_str(), false, &report, options);
+  }
+  void SetUp() override {
+    SettingsFile::SetUp();
+    target_->printer->dir().Write("old.drs", kills::Settings("o", 10, 1));
+    target_->printer->dir().Write("new.drs", kills::Settings("n", 20, 2));
+    ASSERT_EQ(Import("old.drs"), SettingsResult::kDone);
+    old_ = Stored();
+  }
+  std::string old_;
+};
+
+// Each write of an import fails in turn, as on a full disk: the store's statements and every
+// step of writing the card and command files. The printer keeps its old settings each time,
+// the sheet its device mode, and no file of the import is left behind.
+TEST_F(SettingsImportFaults, EachFailedWriteLeavesTheOldSettingsWhole) {
+  const auto files_before = std::filesystem::directory_iterator(target_->printer->folder());
+  std::vector<std::string> listed_before;
+  for (const auto& entry : files_before) listed_before.push_back(entry.path().filename());
+  auto listed = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(target_->printer->folder()))
+      names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  std::sort(listed_before.begin(), listed_before.end());
+  const std::vector<std::uint8_t> devmode_before(target_->devmode(),
+                                                 target_->devmode() + kDriverDevModeSize);
+  int file_failures = 0;
+  for (int nth = 1;; ++nth) {
+    SCOPED_TRACE("file step " + std::to_string(nth));
+    int step = 0;
+    const SettingsResult result = Import("new.drs", [&] { return ++step != nth; });
+    if (result == SettingsResult::kDone) break;
+    ++file_failures;
+    ASSERT_EQ(result, SettingsResult::kWriteFailed);
+    EXPECT_EQ(Stored(), old_);
+    EXPECT_EQ(listed(), listed_before);
+    ASSERT_LT(nth, 20);
+  }
+  EXPECT_GE(file_failures, 4);  // the card and the command file, each written and moved
+  const std::string new_settings = Stored();
+  ASSERT_NE(new_settings, old_);
+
+  ASSERT_EQ(Import("old.drs"), SettingsResult::kDone);
+  ASSERT_EQ(Stored(), old_);
+  for (long nth = 1;; ++nth) {
+    SCOPED_TRACE("store write " + std::to_string(nth));
+    platform::FailStoreWrite(nth);
+    const SettingsResult result = Import("new.drs");
+    platform::FailStoreWrite(0);
+    if (result == SettingsResult::kDone) break;
+    ASSERT_EQ(result, SettingsResult::kStoreFailed);
+    EXPECT_EQ(Stored(), old_);
+    EXPECT_EQ(std::vector<std::uint8_t>(target_->devmode(), target_->devmode() + kDriverDevModeSize),
+              devmode_before);
+    ASSERT_LT(nth, 200);
+  }
+  EXPECT_EQ(Stored(), new_settings);
+}
+
+// The import's process dies at each write in turn, of the store or of a file: the printer has
+// its old settings or the new ones, never a mixture, and the next import or export finishes
+// what a kept transaction left to do.
+TEST_F(SettingsImportFaults, AProcessKilledAtAnyWriteLeavesTheOldOrTheNewSettings) {
+  ASSERT_EQ(Import("new.drs"), SettingsResult::kDone);
+  const std::string new_settings = Stored();
+  ASSERT_NE(new_settings, old_);
+  int seen_old = 0, seen_new = 0;
+  for (int kind = 0; kind < 2; ++kind) {
+    for (long nth = 1;; ++nth) {
+      SCOPED_TRACE((kind == 0 ? "file step " : "store write ") + std::to_string(nth));
+      ASSERT_EQ(Import("old.drs"), SettingsResult::kDone);
+      ASSERT_EQ(Stored(), old_);
+      platform::CloseStore();
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        long step = 0;
+        if (kind == 1) platform::FailStoreWrite(nth, platform::StoreFault::kCrash);
+        const SettingsResult result =
+            Import("new.drs", [&] { return kind == 1 || ++step != nth || (::_exit(86), false); });
+        ::_exit(result == SettingsResult::kDone ? 0 : 1);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status));
+      const std::string after = Stored();
+      EXPECT_TRUE(after == old_ || after == new_settings) << after;
+      seen_old += after == old_;
+      seen_new += after == new_settings;
+      if (WEXITSTATUS(status) == 0) break;  // no write was left to kill it at
+      ASSERT_EQ(WEXITSTATUS(status), 86);
+      ASSERT_LT(nth, 200);
+    }
+  }
+  EXPECT_GT(seen_old, 0);
+  EXPECT_GT(seen_new, 1);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 """Settings imports as a user runs them with `pellahost settings import`.
 
 Kills: a printer with settings of its own (file OLD) imports a large file (NEW: many stocks,
-barcode and command fonts, other job settings); the import is killed with SIGKILL at moments
+barcode and command fonts, other job settings, another card of the same name and other custom
+commands, one of them kept in a file of its own); the import is killed with SIGKILL at moments
 spread over its run, each time on a fresh copy of the printer's store. The printer's settings,
 exported afterwards, must each time be those of OLD or those of NEW, never a mixture.
 
@@ -18,6 +19,7 @@ carry the text as typed, the template expanded and the long command's bytes.
 Exit 0 when every check holds, 1 on a failure.
 """
 import argparse
+import json
 import os
 import shutil
 import signal
@@ -48,6 +50,13 @@ def settings_file(stocks, fonts, darkness, commands=""):
     return "\r\n".join(lines) + "\r\n" + commands
 
 
+def card_and_commands(tag, card_size):
+    """A card with a font of its own and custom commands, one too long for the device mode."""
+    return ("[Custom Escape]\r\nStartDocumentData=%s\r\nStartPageData=^FX%s\r\n"
+            "[MemoryCard0]\r\nFileName=Shared\r\nCardSize=%d\r\nFontCount=1\r\n"
+            "FontStartIndex=0\r\n[FONT0]\r\nName=Font %s\r\n" % (tag * 100, tag, card_size, tag))
+
+
 class Host:
     def __init__(self, path):
         self.path = path
@@ -70,9 +79,9 @@ def kills(host, work, tries):
     old_file = os.path.join(work, "old.drs")
     new_file = os.path.join(work, "new.drs")
     with open(old_file, "w") as f:
-        f.write(settings_file(3, 2, 10))
+        f.write(settings_file(3, 2, 10, card_and_commands("o", 1)))
     with open(new_file, "w") as f:
-        f.write(settings_file(800, 60, 20))
+        f.write(settings_file(800, 60, 20, card_and_commands("n", 2)))
     host.run(base, "printer", "add", "P", "--model", "PLZ203")
     host.run(base, "settings", "import", "--printer", "P", old_file)
     old = host.export(base, os.path.join(work, "old-export.drs"))
@@ -80,7 +89,7 @@ def kills(host, work, tries):
     done = os.path.join(work, "done")
     shutil.copytree(base, done)
     start = time.monotonic()
-    host.run(done, "settings", "import", "--printer", "P", new_file)
+    host.run(done, "settings", "import", "--printer", "P", new_file, "--replace-cards")
     duration = time.monotonic() - start
     new = host.export(done, os.path.join(work, "new-export.drs"))
     if old == new:
@@ -92,7 +101,7 @@ def kills(host, work, tries):
         shutil.copytree(base, root)
         delay = duration * (n + 0.5) / tries
         process = subprocess.Popen([host.path, "--root", root, "settings", "import", "--printer",
-                                    "P", new_file], stdout=subprocess.DEVNULL,
+                                    "P", new_file, "--replace-cards"], stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL)
         time.sleep(delay)
         process.send_signal(signal.SIGKILL)
@@ -121,7 +130,7 @@ def wire(host, work):
                 "EndPageData=X\\5CnY\r\nEndPageMode=2\r\n"  # a template: X, line feed, Y
                 "EndDocumentData=%s\r\n" % long_command)  # too long for the device mode
     with open(path, "w") as f:
-        f.write(settings_file(0, 0, 10, commands))
+        f.write(settings_file(1, 0, 10, commands))
     with open(os.path.join(work, "job.json"), "w") as f:
         f.write(JOB)
     host.run(root, "printer", "add", "P", "--model", "PLZ203")
@@ -131,6 +140,15 @@ def wire(host, work):
     with open(out, "rb") as f:
         stream = f.read()
     failures = []
+    # A job that chooses the imported stock starts from the printer's default device mode too.
+    paper_job = dict(json.loads(JOB), paper=1)
+    with open(os.path.join(work, "paper.json"), "w") as f:
+        json.dump(paper_job, f)
+    paper_out = os.path.join(work, "paper.prn")
+    host.run(root, "print", os.path.join(work, "paper.json"), "--printer", "P", "--out", paper_out)
+    with open(paper_out, "rb") as f:
+        if b"A\\nB" not in f.read():
+            failures.append("a job with \"paper\": 1 lost the printer's custom commands")
     expected = [("the text command", b"A\\nB"), ("the text of tab, A and backslash", b"\tA\\"),
                 ("the template, expanded", b"X\nY"), ("the long command", long_command.encode())]
     for what, data in expected:

@@ -181,6 +181,10 @@ PELLA_PLATFORM_API void FailStoreWrite(long nth, StoreFault fault = StoreFault::
 // `calls` must not close the store. Returns the status of beginning and ending the transaction
 // (ERROR_BUSY when the thread is already in one).
 PELLA_PLATFORM_API DWORD RunInOneStoreTransaction(const std::function<void()>& calls, bool keep);
+// Whether this thread runs inside RunInOneStoreTransaction now: its calls join that transaction.
+// Tells a caller's transaction from a store that another process keeps busy (both give
+// ERROR_BUSY from RunInOneStoreTransaction).
+PELLA_PLATFORM_API bool InOneStoreTransaction();
 
 // Whether this process's writes to the store reach the disk before they count (the default) or
 // are left to the system to write out: for a process whose writes need not outlive it on disk,
