@@ -163,6 +163,54 @@ FAMILIES = {
 # Where the family's checker keeps the settings a row expects.
 SETTINGS = {"domino": label_settings("options")}
 
+# The captions the rows' expectations were written from: the control a row presses or checks
+# must say this on the page (the resource pack's text, without its '&'), so that a caption moved
+# to another control, whose bytes then differ, fails here.
+CAPTIONS = {
+    201: {101: "Tear off", 102: "Peel off", 103: "Rewind", 302: "Cutter", 105: "Applicator",
+          155: "Delayed cut", 150: "As the printer is set", 106: "Thermal transfer",
+          111: "Direct thermal", 108: "Gap labels (web)", 109: "Continuous", 127: "Black mark"},
+    203: {110: "Continuous", 114: "Thermal transfer", 115: "Direct thermal", 303: "Top first",
+          302: "Bottom first"},
+    200: {102: "Gap labels", 103: "Eye mark", 104: "Continuous", 303: "No cut",
+          301: "Cut after the batch", 302: "Cut every", 172: "Tear off", 173: "Peel off"},
+    202: {109: "Gap labels", 108: "Reflective mark", 107: "Continuous"},
+    216: {114: "Tear off", 113: "Cutter", 109: "Variable-length strip"},
+    213: {100: "Gap labels", 101: "Black mark", 103: "Continuous", 102: "Continuous with mark",
+          302: "Cut every", 303: "No cut", 105: "Peel off"},
+    244: {104: "Product detect", 102: "Continuous printing", 116: "Forwards", 117: "Reversed"},
+}
+RESOURCE_PACK = os.path.join(HERE, "..", "..", "data", "resources", "QLXENG50.DLL")
+
+
+def pack_captions(path=RESOURCE_PACK):
+    """{template: {control: caption}} of the resource pack's dialogs, '&' removed."""
+    captions, template = {}, None
+    for line in open(path, encoding="latin-1"):
+        words = line.split()
+        if words[:1] == ["dialog"]:
+            template = int(words[1])
+            captions.setdefault(template, {})
+        elif words[:1] == ["end"]:
+            template = None
+        elif words[:1] == ["control"] and template is not None and len(words) > 8:
+            captions[template][int(words[2])] = " ".join(words[8:]).replace("&", "")
+    return captions
+
+
+def caption_faults():
+    pack = pack_captions()
+    faults = []
+    for name, (_, _, template, rows, _) in FAMILIES.items():
+        pressed = {int(a.split()[1]) for row in rows for a in row[1]
+                   if a.split()[0] in ("press", "check")}
+        for control in sorted(pressed & set(CAPTIONS.get(template, {}))):
+            got = pack.get(template, {}).get(control)
+            if got != CAPTIONS[template][control]:
+                faults.append("%s: control %d of template %d says %r, the row was written for %r"
+                              % (name, control, template, got, CAPTIONS[template][control]))
+    return faults
+
 
 def run(host, root, work, *args):
     done = subprocess.run([host] + list(args), capture_output=True, text=True, cwd=work,
@@ -325,7 +373,7 @@ def main():
     host = os.path.abspath(args.host)
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
-    faults = []
+    faults = caption_faults()
     for name in args.families:
         try:
             found = check_family(host, os.path.abspath(args.models_dir), work, name)
