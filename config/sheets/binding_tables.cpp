@@ -31,6 +31,10 @@ const ValueRuleRow kValueRuleRows[] = {
     {200, 301, kParamCutValue, 0},
     {200, 302, kParamCutValue, 0},
     {200, 304, kParamCutValue, 0},
+    // A printer whose print mode is its own: the choice of output without a cut is off.
+    {200, 1204, kParamConstPar7, 0},
+    {200, 172, kParamConstPar7, 0},
+    {200, 173, kParamConstPar7, 0},
     // No ribbon saver: its controls are disabled.
     {200, 170, kParamUseRibbonSaver, 0},
     {200, 121, kParamUseRibbonSaver, 0},

@@ -192,8 +192,10 @@ void InitCutterGroup(HWND dialog, UiData* ui, int t) {
       Check(dialog, kNoCutRadio, true);
       EnableControl(dialog, kCutCountControl, false);
     }
-  } else if (t == 245) {
+  } else if (t == 245 || t == 213) {
+    // The cab page's pair of radios shows the cut the settings hold.
     Check(dialog, cuts ? kCutAfterCountRadio : kNoCutRadio, true);
+    Check(dialog, cuts ? kNoCutRadio : kCutAfterCountRadio, false);
     EnableControl(dialog, kCutCountControl, cuts);
   } else if (t == 224) {
     if (cuts) {
@@ -548,7 +550,10 @@ bool OnOptionsCommand(HWND dialog, UiData* ui, WPARAM wparam) {
       ReadModelPageControls(dialog, devmode, definition);
       return true;
     case kRefreshPageCommand:
+      // The cutter group is no bound control: it is shown again from the settings as well, or
+      // the page would store its old cut choice over the one the Options dialog just made.
       FillPageControls(dialog, t, devmode, definition);
+      InitCutterGroup(dialog, ui, t);
       if (t == 243 && Setting(devmode, kParamCutter) == 0) {
         Check(dialog, kNoCutRadio, true);
         ShowNumber(dialog, kCutCountControl, 0);

@@ -50,6 +50,7 @@ constexpr int kNameEditChars = 38;
 constexpr int kFieldChars = 10;
 constexpr int kAutomaticSizeText = 230;
 constexpr unsigned kNoMoreFontsText = 196;
+constexpr unsigned kNoSymbologyText = 197;
 
 // Flag bits of a capability row and of a record.
 constexpr std::uint32_t kCapOptionCheck = 1u << 1;    // check 104 offered
@@ -373,19 +374,30 @@ std::int32_t SymbologyJoinMode(int id) {
   }
 }
 
+void ShowEditorError(HWND dialog, unsigned text_id) {
+  char text[256] = {}, caption[256] = {};
+  LoadResString(text_id, text, sizeof text);
+  LoadResString(kBarcodeFontErrorCaption, caption, sizeof caption);
+  MessageBoxA(dialog, text, caption, MB_ICONERROR);
+}
+
+// The symbology the font would be stored with: the chosen one, or the fallback when none is
+// chosen; null when the printer offers neither, so that no font without one is stored.
+const BarcodeEntry* SymbologyToStore(HWND dialog, const UiData* ui) {
+  std::int32_t id = SelectedSymbology(dialog);
+  if (id < 0) id = kFallbackBarcodeId;
+  const BarcodeEntry* row = FindBarcodeCapability(ui, id);
+  return row && row->kind >= 0 && row->kind < kBarcodeFontKinds ? row : nullptr;
+}
+
 void OnOk(HWND dialog, UiData* ui) {
   for (int id : kRatioDigitEdits) ClampRatioDigit(dialog, ui, id);
   BarcodeFontList* list = &ui->barcode_fonts;
   const bool edit = list->editor_command == kEditBarcodeFontCommand;
   if (!CheckBarcodeFontName(dialog, ui, edit ? list->current : -1)) return;
+  if (!SymbologyToStore(dialog, ui)) return ShowEditorError(dialog, kNoSymbologyText);
   int target = edit ? list->current : AppendBarcodeFont(ui);
-  if (target < 0) {
-    char text[256] = {}, caption[256] = {};
-    LoadResString(kNoMoreFontsText, text, sizeof text);
-    LoadResString(kBarcodeFontErrorCaption, caption, sizeof caption);
-    MessageBoxA(dialog, text, caption, MB_ICONERROR);
-    return;
-  }
+  if (target < 0) return ShowEditorError(dialog, kNoMoreFontsText);
   list->current = target;
   StoreBarcodeFontFromDialog(dialog, ui, target);
   EndDialog(dialog, IDOK);
@@ -812,13 +824,10 @@ int StoreBarcodeFontFromDialog(HWND dialog, UiData* ui, int index) {
   if (!record) return 0;
   list->names[index] = TypedBarcodeFontName(dialog);
 
-  std::int32_t id = SelectedSymbology(dialog);
-  if (id < 0) id = kFallbackBarcodeId;
-  StoreLe16(record, kBarcodeFontId, id);
-  const BarcodeEntry* row = FindBarcodeCapability(ui, id);
+  const BarcodeEntry* row = SymbologyToStore(dialog, ui);
   if (!row) return 0;
+  StoreLe16(record, kBarcodeFontId, row->barcode_id);
   const std::int32_t kind = row->kind;
-  if (kind < 0 || kind >= kBarcodeFontKinds) return 0;
   StoreLe32(record, kBarcodeFontKind, kind);
   std::int32_t flags = CommonFlags(dialog, row);
   StoreLe32(record, kBarcodeFontJoinMode,

@@ -286,6 +286,10 @@ def check_options_page(ctx, model, info):
     ctx.run(model, ["printer", "add", "Options", "--model", model])
     for number, (script_text, want) in enumerate(OPTIONS_SCRIPTS):
         script = os.path.join(ctx.work, "options-%s-%d.txt" % (model, number))
+        if not info["desktop"]:
+            # The tear-off/peel-off choice is off where the printer keeps its own print mode.
+            script_text = "".join(line for line in script_text.splitlines(True)
+                                  if line.strip() not in ("press 172", "press 173"))
         open(script, "w").write(script_text)
         devmode = os.path.join(ctx.work, "options-%s-%d.dm" % (model, number))
         prn = os.path.join(ctx.work, "options-%s-%d.prn" % (model, number))
