@@ -3,6 +3,7 @@
 #include "driver/core/job_output.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -135,12 +136,16 @@ bool WriteSinkBytes(void* context, const unsigned char* bytes, std::size_t lengt
 // ---- Writers ----
 
 int EmitCommand(DeviceState* state, int id) {
-  if (!IsValidDeviceState(state) || !state->definition) return 0;
+  return EmitCommandCounted(state, id) >= 0 ? 1 : 0;
+}
+
+std::int32_t EmitCommandCounted(DeviceState* state, int id) {
+  if (!IsValidDeviceState(state) || !state->definition) return -1;
   auto* buffer = static_cast<unsigned char*>(GlobalAlloc(GMEM_FIXED, kCommandBufferBytes));
   if (!buffer) {
     // A command left out would leave the job's output short of it: the output has failed.
     MarkOutputFailed(state);
-    return 0;
+    return -1;
   }
   std::int32_t error = 0;
   std::int32_t length = tmpl::ExpandCommandTemplate(
@@ -153,7 +158,7 @@ int EmitCommand(DeviceState* state, int id) {
       WriteJobBytes(state, buffer, length);
   }
   GlobalFree(buffer);
-  return error == 0 ? 1 : 0;
+  return error == 0 ? length : -1;
 }
 
 std::int32_t WriteOutput(DeviceState* state, const void* bytes, std::int32_t length) {
@@ -311,6 +316,13 @@ int SendMappedFile(DeviceState* state, const char* path) {
 
 void MarkOutputFailed(DeviceState* state) {
   if (IsValidDeviceState(state)) state->job_flags |= kJobOutputFailed;
+}
+
+void DriverDiagnostic(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  EngDebugPrint("Pellarin: ", format, arguments);
+  va_end(arguments);
 }
 
 void ReportInkLost(DeviceState* state, std::uint32_t reason) {

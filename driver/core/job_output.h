@@ -54,6 +54,8 @@ enum MonitorRecordCode : int {
 // expanded (whatever the write did), 0 without a definition, without memory for the buffer, or
 // when the expansion failed (nothing is written then).
 int EmitCommand(DeviceState* state, int id);
+// EmitCommand that tells how many bytes the template expanded to: -1 where EmitCommand gives 0.
+std::int32_t EmitCommandCounted(DeviceState* state, int id);
 
 // Job data through the marker filter: WriteJobBytes of a buffer or of a NUL-terminated text.
 std::int32_t WriteOutput(DeviceState* state, const void* bytes, std::int32_t length);
@@ -109,5 +111,8 @@ void PrinterLanguageName(DeviceState* state, unsigned char name[8]);
 graphics::ByteSink MakeJobOutputSink(DeviceState* state);
 // Marks the job's output failed: later pages and driver commands refuse work.
 void MarkOutputFailed(DeviceState* state);
+// A line of the driver's diagnostics (why an item was refused) to the engine's debug output, in
+// printf form, behind the driver's name.
+void DriverDiagnostic(const char* format, ...);
 
 }  // namespace pella::driver

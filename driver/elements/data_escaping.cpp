@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdarg>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "common/definitions/printer_definition.h"
 #include "common/definitions/vocabulary.h"
 #include "common/util/text.h"
+#include "driver/core/job_output.h"
 #include "driver/core/job_values.h"
 #include "driver/elements/field_tables.h"
 #include "win/base.h"
@@ -562,21 +562,12 @@ const char* FieldKindName(std::int32_t kind) {
   }
 }
 
-// The engine's diagnostic output with the arguments given here.
-void EngDebugPrintf(const char* prefix, const char* format, ...) {
-  va_list arguments;
-  va_start(arguments, format);
-  EngDebugPrint(prefix, format, arguments);
-  va_end(arguments);
-}
-
 void ReportRefusedByte(std::int32_t type, std::int32_t kind, unsigned char byte,
                        const FieldByteRow& row) {
   const FieldTable* table = FindFieldTable(type);
-  EngDebugPrintf("Pellarin: ",
-                 "%s holds the byte 0x%02X, %s, which %s cannot carry in a field; the element is "
-                 "refused", FieldKindName(kind), byte, row.meaning,
-                 table ? table->language : "the printer language");
+  DriverDiagnostic(
+      "%s holds the byte 0x%02X, %s, which %s cannot carry in a field; the element is refused",
+      FieldKindName(kind), byte, row.meaning, table ? table->language : "the printer language");
 }
 
 }  // namespace

@@ -112,7 +112,8 @@ CARRIED["Domino"] = [
     ("text: a date, a fill and a lone brace", "text", '{T:"DD.OO.YY"}{FX:N,3}{'),
 ]
 
-# Rows a language cannot carry: (name, item kind, data, the byte that is refused).
+# Rows a language cannot carry: (name, item kind, data, the byte that is refused, or the text
+# that names what is refused).
 REFUSED = {
     "EPL": [("text: CR and a print command", "text", "ok\rP999", 0x0D),
             ("QR: LF and a print command", "qr", "A\nP999", 0x0A)],
@@ -129,6 +130,16 @@ REFUSED = {
             ("Code 39: ESC", "code39", "A\x1bB", 0x1B)],
 }
 
+
+# Text in a resident font whose code page (1252) has none of these characters: a Polish place
+# name, Greek, Chinese, an emoji and a C1 control. The engine hands the driver the font's blank
+# for each; every family refuses the text, naming the first character, rather than print blanks.
+OUTSIDE_1252 = ("text: characters outside the font's code page", "text",
+                "\u0141\u00f3d\u017a \u03a9\u03bc\u03ad\u03b3\u03b1 \u4e2d\u6587 "
+                "\U0001F600 \u0085",
+                "U+0141")
+for _language in ("ZPL", "EPL", "DPL", "SBPL", "IPL", "cab", "Direct Protocol", "Domino", "MPCL"):
+    REFUSED.setdefault(_language, []).append(OUTSIDE_1252)
 
 # Code 128 drawn in a barcode font (row kind "fnc"): its text writes FNC1 to FNC4 as \\1 to \\4,
 # and a checker marks each function character that reached the symbol as FNC[n].
@@ -216,9 +227,10 @@ def refusal_faults(host, env, work, model, language, font):
             faults.append("%s: the job printed" % name)
         if os.path.exists(prn):
             faults.append("%s: the failed job left its output" % name)
-        if "pages[1].draw[0]" not in said or ("0x%02X" % byte) not in said:
-            faults.append("%s: the failure does not name the item and the byte 0x%02X: %r"
-                          % (name, byte, said[-300:]))
+        mark = byte if isinstance(byte, str) else "0x%02X" % byte
+        if "pages[1].draw[0]" not in said or mark not in said:
+            faults.append("%s: the failure does not name the item and %s: %r"
+                          % (name, mark, said[-300:]))
     return faults
 
 
@@ -353,6 +365,7 @@ def zpl_faults(host, model, work, env, dpmm):
     subprocess.run([host, "print", path, "--model", model, "--out", prn], check=True, env=env,
                    cwd=work)
     labels, faults = zpl_labels(open(prn, "rb").read().decode("latin-1"), rows)
+    faults += refusal_faults(host, env, work, model, "ZPL", "ZPL Font D")
     if faults:
         return faults
     pngs = render(work, dpmm, labels, "hostile")
