@@ -300,21 +300,26 @@ bool LoadTemplatePool(PrinterDefinition* d, DefinitionLoadError* error) {
 // How fonts are stored for this job: the code pages the device mode selects and the Roreraziz
 // copies of build family 319.
 struct FontChoice {
+  const PrinterDefinition* definition;
   const void* devmode;  // a driver device mode, or null
   bool roreraziz;       // store each font again under the Roreraziz name
   int selected_pages;   // code pages selected with CPSel0-CPSel15
   std::int32_t default_charset;
+
+  // A job setting of the device mode; without one, the definition's default, as the device
+  // mode the driver makes for a job that brings none would hold it.
+  std::int32_t Setting(int id) const {
+    return devmode ? GetDevModeSetting(devmode, id) : GetDefaultSetting(definition, id);
+  }
 };
 
 FontChoice ChooseFonts(const PrinterDefinition* d, const void* devmode) {
-  FontChoice choice{nullptr, false, 0, d->codepages[0].charset};
-  if (!IsDriverDevMode(devmode)) return choice;
-  choice.devmode = devmode;
-  choice.roreraziz = ParseDecimal(GetInstallDefine(107)) == kRorerazizFamily &&
+  FontChoice choice{d, IsDriverDevMode(devmode) ? devmode : nullptr, false, 0, 0};
+  choice.roreraziz = choice.devmode && ParseDecimal(GetInstallDefine(107)) == kRorerazizFamily &&
                      GetDevModeSetting(devmode, kParamSwitch2) != 0;
   for (int i = 0; i < kCodepageSlotCount; ++i)
-    if (GetDevModeSetting(devmode, kParamCPSel0 + i) != 0) ++choice.selected_pages;
-  std::int32_t slot = GetDevModeSetting(devmode, kParamCPDefault);
+    if (choice.Setting(kParamCPSel0 + i) != 0) ++choice.selected_pages;
+  std::int32_t slot = choice.Setting(kParamCPDefault);
   if (slot < 0 || slot >= kCodepageSlotCount) slot = 0;
   choice.default_charset = d->codepages[slot].charset;
   return choice;
@@ -358,10 +363,10 @@ void StoreFontCopies(const PrinterDefinition* d, const FontChoice& choice, FontR
       table->Store(font);
     }
   }
-  if (any_page || !choice.devmode) return;
+  if (any_page) return;
   for (int slot = 0; slot < kCodepageSlotCount; ++slot) {
     if (d->codepages[slot].charset != font.code_page) continue;
-    if (GetDevModeSetting(choice.devmode, kParamCPSel0 + slot) == 0) return;
+    if (choice.Setting(kParamCPSel0 + slot) == 0) return;
     char family[sizeof font.family + sizeof d->codepages[slot].name + 4];
     std::snprintf(family, sizeof family, "%s (%s)", font.family, d->codepages[slot].name);
     CopyTextCut(font.family, kFamilyCopyLength + 1, family);

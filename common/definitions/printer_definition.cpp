@@ -11,6 +11,7 @@
 #include "common/definitions/definition_fonts.h"
 #include "common/definitions/definition_reading.h"
 #include "common/definitions/device_mode.h"
+#include "common/definitions/enumerated_values_check.h"
 #include "common/definitions/graphic_data_check.h"
 #include "common/definitions/override_file.h"
 #include "common/definitions/printer_data_values.h"
@@ -464,6 +465,19 @@ bool CheckGraphicData(const PrinterDefinition* d, DefinitionLoadError* error) {
   return false;
 }
 
+// A definition (or the data file over it) that gives a constant a value the driver has no
+// behaviour for is refused, with the key named.
+bool CheckEnumeratedConstants(const PrinterDefinition* d, DefinitionLoadError* error) {
+  for (const EnumeratedConstant& constant : kEnumeratedConstants) {
+    const std::string problem =
+        EnumeratedValueProblem(constant, GetPrinterConstant(d, ParameterIdByName(constant.key)));
+    if (problem.empty()) continue;
+    SetDefinitionLoadError(error, DefinitionLoadStatus::kBadValue, "%s", problem.c_str());
+    return false;
+  }
+  return true;
+}
+
 // Shared end of both loaders: the definition block with its path and source set.
 PrinterDefinition* LoadDefinition(HANDLE printer, const char* data_file, bool text_source,
                                   const void* devmode, int full_load, DefinitionLoadError* error) {
@@ -488,7 +502,7 @@ PrinterDefinition* LoadDefinition(HANDLE printer, const char* data_file, bool te
   PrinterDataOverrides overrides = ReadPrinterDataOverrides(printer, devmode);
   if (!LoadPrinterDefinitionDevice(definition, devmode, overrides, error) ||
       !LoadPrinterDefinitionFonts(definition, devmode, full_load, error) ||
-      !CheckGraphicData(definition, error)) {
+      !CheckEnumeratedConstants(definition, error) || !CheckGraphicData(definition, error)) {
     FreePrinterDefinition(definition);
     return nullptr;
   }

@@ -136,12 +136,16 @@ bool WriteSinkBytes(void* context, const unsigned char* bytes, std::size_t lengt
 // ---- Writers ----
 
 int EmitCommand(DeviceState* state, int id) {
-  if (!IsValidDeviceState(state) || !state->definition) return 0;
+  return EmitCommandCounted(state, id) >= 0 ? 1 : 0;
+}
+
+std::int32_t EmitCommandCounted(DeviceState* state, int id) {
+  if (!IsValidDeviceState(state) || !state->definition) return -1;
   auto* buffer = static_cast<unsigned char*>(GlobalAlloc(GMEM_FIXED, kCommandBufferBytes));
   if (!buffer) {
     // A command left out would leave the job's output short of it: the output has failed.
     MarkOutputFailed(state);
-    return 0;
+    return -1;
   }
   std::int32_t error = 0;
   std::int32_t length = tmpl::ExpandCommandTemplate(
@@ -155,7 +159,7 @@ int EmitCommand(DeviceState* state, int id) {
       WriteJobBytes(state, buffer, length);
   }
   GlobalFree(buffer);
-  return error == 0 ? 1 : 0;
+  return error == 0 ? length : -1;
 }
 
 std::int32_t WriteOutput(DeviceState* state, const void* bytes, std::int32_t length) {

@@ -54,6 +54,8 @@ enum MonitorRecordCode : int {
 // expanded (whatever the write did), 0 without a definition, without memory for the buffer, or
 // when the expansion failed (nothing is written then).
 int EmitCommand(DeviceState* state, int id);
+// EmitCommand that tells how many bytes the template expanded to: -1 where EmitCommand gives 0.
+std::int32_t EmitCommandCounted(DeviceState* state, int id);
 
 // A template that could not be expanded: said on the diagnostic output, naming the template,
 // and recorded as ink lost, so that the page fails.

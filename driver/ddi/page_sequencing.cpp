@@ -329,7 +329,7 @@ void EmitVariableDefinitions(DeviceState* state) {
     state->element_data_length = FieldLength(row + kVariablePrompt.offset, kVariablePrompt.size);
     // A value the printer's language cannot carry is not sent cut or changed: the job fails.
     if (!EmitCommand(state, IsFormMode(state) ? kTemplateRecallVariable : kTemplateVariable)) {
-      EngDebugPrintf("Pellarin: ", "label variable %d: its value cannot be sent to the printer\n",
+      ReportDriverProblem("label variable %d: its value cannot be sent to the printer\n",
                      VariableRowIdOf(row));
       MarkOutputFailed(state);
     }

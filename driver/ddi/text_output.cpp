@@ -20,6 +20,7 @@
 #include "common/definitions/printer_definition.h"
 #include "common/definitions/vocabulary.h"
 #include "driver/core/device_state.h"
+#include "driver/core/job_output.h"
 #include "driver/core/job_values.h"
 #include "driver/ddi/ddi_hooks.h"
 #include "driver/ddi/device_fonts.h"
@@ -399,8 +400,13 @@ int OutputDeviceText(DeviceState* state, const FontScale& scale,
   const bool per_glyph = !(string->flAccel & SO_FLAG_DEFAULT_PLACEMENT) &&
                          GetJobValue(state, kParamOptimizeTextOutput) == 0 && !collected &&
                          !(call && call->marked);
-  const auto count =
-      static_cast<std::int32_t>(std::min<std::size_t>(glyphs.size(), kMaxTextGlyphs));
+  // Glyph by glyph every glyph is an element of its own; as one string the text must fit one
+  // element whole: a longer one is refused rather than cut.
+  if (!per_glyph && glyphs.size() > kMaxTextGlyphs) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return -1;
+  }
+  const auto count = static_cast<std::int32_t>(glyphs.size());
   if (count == 0) return 1;
   const float x_size = scale.x_scale * scale.face->x_expansion;
   const float y_size = scale.y_scale * scale.face->y_expansion;
@@ -544,6 +550,32 @@ int OutputMarkedText(DeviceState* state, const std::vector<GLYPHPOS>& glyphs,
              : 1;
 }
 
+constexpr std::size_t kAllShown = static_cast<std::size_t>(-1);
+
+// The first of the application's characters whose glyph is not the font's glyph of that
+// character (the engine put the font's default glyph in for a character the font lacks), or
+// that is a C1 control, which no printer font shows (a code page that leaves a byte undefined
+// may still list it); kAllShown when every glyph is its character's. Glyph-index text carries
+// no characters to compare.
+std::size_t UnshownCharacter(FONTOBJ* font, STROBJ* string, const std::vector<GLYPHPOS>& glyphs) {
+  const FD_GLYPHSET* set = FONTOBJ_pfdg(font);
+  if (!set || !string->pwszOrg || (string->flAccel & SO_GLYPHINDEX_TEXTOUT)) return kAllShown;
+  const std::size_t n = std::min<std::size_t>(string->cGlyphs, glyphs.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const WCHAR c = string->pwszOrg[i];
+    if (c >= 0x80 && c <= 0x9F) return i;
+    bool shown = false;
+    for (ULONG r = 0; r < set->cRuns && !shown; ++r) {
+      const WCRUN& run = set->awcrun[r];
+      if (c < run.wcLow || c - run.wcLow >= run.cGlyphs) continue;
+      const HGLYPH handle = run.phg ? run.phg[c - run.wcLow] : static_cast<HGLYPH>(c);
+      shown = handle == glyphs[i].hg;
+    }
+    if (!shown) return i;
+  }
+  return kAllShown;
+}
+
 // Barcode and command fonts (and font 0 of family 208) take their text as bytes.
 bool TakesTextAsBytes(DeviceState* state, const FontRecord& record) {
   return record.barcode_font_number >= 0 || record.command_font_number >= 0 ||
@@ -574,16 +606,23 @@ BOOL DrvTextOut(SURFOBJ* surface, STROBJ* string, FONTOBJ* font, CLIPOBJ* clip, 
   int output;
   if (!device) {
     output = OutputMarkedText(state, glyphs, call);
-  } else if (TakesTextAsBytes(state, *scale.record) && glyphs.size() > kMaxTextGlyphs) {
-    // A barcode or command cut short would print other data than drawn: refused whole.
-    output = kTextRefused;
   } else if (TakesTextAsBytes(state, *scale.record)) {
-    // The low byte of each glyph.
+    // The low byte of each glyph (a text longer than one element is refused whole there).
     std::vector<char> text;
     for (std::size_t i = 0; i < glyphs.size() && i < kMaxTextGlyphs; ++i)
       text.push_back(static_cast<char>(glyphs[i].hg & 0xFF));
     output = OutputDeviceText(state, scale, glyphs, string, text.data(),
                               static_cast<std::int32_t>(text.size()), marker_call);
+  } else if (const std::size_t at = marked ? kAllShown : UnshownCharacter(font, string, glyphs);
+             at != kAllShown) {
+    // The engine gave the glyph of another character (the font's default) for one the font's
+    // code page lacks: sent, the label would print a blank where the application drew it.
+    ReportDriverProblem(
+        "the text holds U+%04X (character %u), which the device font's code page cannot show; "
+        "the text is refused",
+        static_cast<unsigned>(string->pwszOrg[at]), static_cast<unsigned>(at + 1));
+    SetLastError(ERROR_INVALID_DATA);
+    output = kTextRefused;
   } else {
     output = OutputDeviceText(state, scale, glyphs, string, nullptr, 0, marker_call);
   }

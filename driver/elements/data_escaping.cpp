@@ -573,13 +573,6 @@ void ReportRefusedByte(std::int32_t type, std::int32_t kind, unsigned char byte,
 
 }  // namespace
 
-void EngDebugPrintf(const char* prefix, const char* format, ...) {
-  va_list arguments;
-  va_start(arguments, format);
-  EngDebugPrint(prefix, format, arguments);
-  va_end(arguments);
-}
-
 bool IsCode128Family(std::int32_t barcode_id) {
   switch (barcode_id) {
     case kBarcodeCode128A:

@@ -76,10 +76,6 @@ std::int32_t EscapeFieldData(DeviceState* state, unsigned char* data, std::int32
 // `out` empty, when the language cannot carry one of its bytes there or it cannot be escaped.
 bool EscapeVariableText(DeviceState* state, std::string_view text, std::int32_t field_kind,
                         std::string* out);
-
-// The engine's diagnostic output (the driver's line on stderr) with printf arguments.
-void EngDebugPrintf(const char* prefix, const char* format, ...);
-
 // One byte by the rule of EscapingType 5, written at output[*position] (room for
 // kMaxBarcodeByteExpansion bytes); *position advances past what was written.
 void EscapeBarcodeByte(unsigned char byte, unsigned char* output, std::int32_t* position,

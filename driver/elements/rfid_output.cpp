@@ -23,6 +23,7 @@
 #include "driver/templates/rfid_records.h"
 #include "driver/templates/template_export.h"
 #include "driver/templates/template_lexer.h"
+#include "win/base.h"
 
 namespace pella::driver {
 namespace {
@@ -76,6 +77,65 @@ std::vector<RfidRecord> IndexedRecords(const PrinterDefinition* definition) {
   return records;
 }
 
+// The tag's blocks a record's data takes: its bytes over the block size, at least one.
+std::int32_t BlocksTaken(const RfidRecord& record, std::int32_t block_size) {
+  const auto length = static_cast<std::int32_t>(record.data.size());
+  return block_size > 0 ? std::max(1, (length + block_size - 1) / block_size) : 1;
+}
+
+// Refuses the page's tag encoding: the job's output fails, and the diagnostics say why.
+void RefuseRfid(DeviceState* state, const std::string& why) {
+  ReportDriverProblem("%s; the tag's encoding is refused", why.c_str());
+  MarkOutputFailed(state);
+  SetLastError(ERROR_INVALID_DATA);
+}
+
+// Why the indexed blocks cannot be written whole, each over the blocks its data takes: a block
+// that needs more than one write holds, runs past the tag's blocks, or overlaps another block
+// of its tag. Empty when they can.
+std::string RfidLayoutProblem(const DeviceState* state, const std::vector<RfidRecord>& records,
+                              std::int32_t default_block_size) {
+  // What a template value, and so one write, carries.
+  constexpr std::int32_t capacity = tmpl::kMaxValueBytes - 1;
+  struct Span {
+    std::int32_t tag, first, last;  // the blocks first..last of tag type `tag`
+  };
+  std::vector<Span> spans;
+  for (const RfidRecord& record : records) {
+    const std::int32_t tag = record.Field(kRfidBlockTagId);
+    const RfidTagType* type = FindRfidTagType(state, tag);
+    const std::int32_t block_size =
+        type ? LoadI16(type->bytes + kRfidTagBlockSize) : default_block_size;
+    const std::int32_t blocks = type ? LoadI16(type->bytes + kRfidTagBlocks) : 0;
+    const std::int32_t offset = record.Field(kRfidBlockOffset);
+    const auto length = static_cast<std::int32_t>(record.data.size());
+    const Span span{tag, offset, offset + BlocksTaken(record, block_size) - 1};
+    const std::string block = "the RFID block at " + std::to_string(offset) + " (tag type " +
+                              std::to_string(tag) + ") holds " + std::to_string(length) + " bytes";
+    if (length > capacity)
+      return block + ", more than one write carries (" + std::to_string(capacity) + ")";
+    if (blocks > 0 && span.last >= blocks)
+      return block + ", which take blocks " + std::to_string(span.first) + "-" +
+             std::to_string(span.last) + " of " + std::to_string(block_size) +
+             " bytes, past the tag's " + std::to_string(blocks) + " blocks";
+    for (const Span& other : spans) {
+      if (other.tag != tag || other.last < span.first || other.first > span.last) continue;
+      return block + "; its blocks " + std::to_string(span.first) + "-" +
+             std::to_string(span.last) + " of " + std::to_string(block_size) +
+             " bytes overlap blocks " + std::to_string(other.first) + "-" +
+             std::to_string(other.last) + " of another block's data";
+    }
+    spans.push_back(span);
+  }
+  return {};
+}
+
+// The indexed data slots are freed after the page's last pass.
+void FreeAfterLastPass(DeviceState* state) {
+  const std::int32_t passes = GetJobValue(state, kParamPassesRequired);
+  if (passes <= 1 || state->pass_index == passes - 1) FreeCachedItems(state->definition);
+}
+
 // Merges the indexed blocks into runs and writes each run (see EmitRfidEncoding).
 class RunWriter {
  public:
@@ -94,13 +154,15 @@ class RunWriter {
     const bool in_line = SameSettings(record, first_) && offset == start_ + count_;
     const auto length = static_cast<std::int32_t>(record.data.size());
     const auto collected = static_cast<std::int32_t>(data_.size());
-    if (optimize_ != 0 && in_line && length == block_size_ &&
+    // A run holds what one write carries; a block that would not fit starts a write of its own.
+    const bool fits = collected + length <= capacity_;
+    if (optimize_ != 0 && in_line && fits && length == block_size_ &&
         (optimize_ == 1 || collected < optimize_ - block_size_)) {
       Append(record);
       ++count_;
       return;
     }
-    if (!in_line) {
+    if (!in_line || !fits) {
       if (count_ > 0) Write(first_);
       first_ = record;
       start_ = offset;
@@ -119,19 +181,20 @@ class RunWriter {
   bool wrote() const { return wrote_; }
 
  private:
-  // The record's data up to the block size, as far as the write holds it.
-  void Append(const RfidRecord& record) {
-    const auto capacity = static_cast<std::size_t>(capacity_);
-    const std::size_t room = capacity - std::min(data_.size(), capacity);
-    const std::size_t take = std::min(static_cast<std::size_t>(block_size_), room);
-    data_.append(record.data.substr(0, take));
-  }
+  // The record's data whole: it takes as many of the tag's blocks as it needs (the layout was
+  // checked before any write).
+  void Append(const RfidRecord& record) { data_.append(record.data); }
 
   void Write(const RfidRecord& params) {
     SetRfidRecordParams(state_, params);
     SetJobValue(state_, kParamoffset, start_);
     SetElementData(state_, data_);
-    EmitRfidBlock(state_, params.Flags());
+    if (!EmitRfidBlock(state_, params.Flags()) && !refused_) {
+      refused_ = true;
+      RefuseRfid(state_, "the printer has no RFID write of " + std::to_string(data_.size()) +
+                             " bytes from block " + std::to_string(start_) + " of tag type " +
+                             std::to_string(params.Field(kRfidBlockTagId)));
+    }
     SetElementData(state_, {});
     wrote_ = true;
     first_ = {};
@@ -148,6 +211,7 @@ class RunWriter {
   std::int32_t count_ = 0;
   std::string data_;
   bool wrote_ = false;
+  bool refused_ = false;
 };
 
 }  // namespace
@@ -185,13 +249,13 @@ void SetRfidRecordParams(DeviceState* state, const RfidRecord& record) {
   SetJobValue(state, kParamRFIDFlags, static_cast<std::int32_t>(record.Flags()));
 }
 
-void EmitRfidBlock(DeviceState* state, std::uint32_t rfid_flags) {
-  if (!IsValidDeviceState(state) || !state->definition) return;
+bool EmitRfidBlock(DeviceState* state, std::uint32_t rfid_flags) {
+  if (!IsValidDeviceState(state) || !state->definition) return true;
   const std::uint32_t flags = rfid_flags | SingleRfidRecord(state->definition, 1).Flags();
   if (HasTemplate(state, kTemplateRFIDBlockExp) && tmpl::IsExportMode(state) &&
       tmpl::ExportKindOf(state) != 0 && (flags & kFlagExportBlock) != 0) {
     EmitCommand(state, kTemplateRFIDBlockExp);
-    return;
+    return true;
   }
   const std::int32_t passes = GetJobValue(state, kParamPassesRequired);
   const bool first_pass_now = GetJobValue(state, kParamRFIDWritePos) == 1 &&
@@ -199,12 +263,15 @@ void EmitRfidBlock(DeviceState* state, std::uint32_t rfid_flags) {
                               GetJobValue(state, kParamPrinterType) != kPrinterTypeDeferredRfid;
   const bool second = HasTemplate(state, kTemplateRFIDBlock2);
   if (passes <= 1 || first_pass_now) {
-    EmitCommand(state, kTemplateRFIDBlock);
-    if (second) EmitCommand(state, kTemplateRFIDBlock2);
-    return;
+    std::int32_t written = EmitCommandCounted(state, kTemplateRFIDBlock);
+    if (second) written = std::max(written, EmitCommandCounted(state, kTemplateRFIDBlock2));
+    // Data given and no byte written (the template has no form for this write, or its
+    // expansion failed): the data did not reach the printer.
+    return written > 0 || state->element_data_length == 0;
   }
   QueueCommand(state, kTemplateRFIDBlock, kRfidQueueClass, nullptr);
   if (second) QueueCommand(state, kTemplateRFIDBlock2, kRfidQueueClass, nullptr);
+  return true;
 }
 
 void EmitRfidEncoding(DeviceState* state) {
@@ -261,6 +328,12 @@ void EmitRfidEncoding(DeviceState* state) {
   }
 
   SetElementData(state, {});
+  if (const std::string problem = RfidLayoutProblem(state, records, block_size); !problem.empty()) {
+    // Written in part, the tag would hold other data than the job's: nothing is written.
+    RefuseRfid(state, problem);
+    FreeAfterLastPass(state);
+    return;
+  }
   if (!records.empty()) {
     const RfidRecord& first = records[0];
     const std::int32_t tag_id = first.Field(kRfidBlockTagId);
@@ -293,8 +366,7 @@ void EmitRfidEncoding(DeviceState* state) {
     EmitCommand(state, kTemplateRFIDEnd);
   }
 
-  const std::int32_t passes = GetJobValue(state, kParamPassesRequired);
-  if (passes <= 1 || state->pass_index == passes - 1) FreeCachedItems(d);
+  FreeAfterLastPass(state);
 }
 
 void EmitRfidReadBack(DeviceState* state) {

@@ -27,8 +27,13 @@ void SetElementRfidJobParams(DeviceState* state);
 void SetRfidRecordParams(DeviceState* state, const RfidRecord& record);
 // Writes (or, on a later pass of a multi-pass page, queues) one block with the element data set:
 // RFIDBlockExp in an export that asks for it (the flags' bit 0x100), else RFIDBlock and RFIDBlock2.
-void EmitRfidBlock(DeviceState* state, std::uint32_t rfid_flags);
+// False when the printer's write command, written at once, left the data out (a write the
+// printer does not take): the caller refuses the tag's encoding.
+bool EmitRfidBlock(DeviceState* state, std::uint32_t rfid_flags);
 // The whole RFID encoding of a page pass; frees the indexed data slots after the page's last pass.
+// Each block's data is written whole, over as many of the tag's blocks as it needs; blocks that
+// would overlap, run past the tag, or that the printer's write leaves out fail the job's output
+// (nothing of the tag is written then, or the output stops) with the reason in the diagnostics.
 void EmitRfidEncoding(DeviceState* state);
 // The read-back commands: RFIDReadData for what the page's RFID texts asked for, RFIDReadStore for
 // the fields the application stores.

@@ -399,7 +399,7 @@ std::int32_t AddTextElement(DeviceState* state, std::int32_t x, std::int32_t y, 
           MapDateTimePicture(pictures, picture, font.unicode != 0 && !from_variable);
       // A picture the printer does not know would print its name as the date: refused.
       if (code.data() == picture.data()) {
-        EngDebugPrintf("Pellarin: ", "the %s picture \"%.*s\" is none of the printer's pictures",
+        ReportDriverProblem("the %s picture \"%.*s\" is none of the printer's pictures",
                        kind == kKindTime ? "time" : "date", static_cast<int>(picture.size()),
                        picture.data());
         return kTextRefused;

@@ -131,6 +131,16 @@ REFUSED = {
 }
 
 
+# Text in a resident font whose code page (1252) has none of these characters: a Polish place
+# name, Greek, Chinese, an emoji and a C1 control. The engine hands the driver the font's blank
+# for each; every family refuses the text, naming the first character, rather than print blanks.
+OUTSIDE_1252 = ("text: characters outside the font's code page", "text",
+                "\u0141\u00f3d\u017a \u03a9\u03bc\u03ad\u03b3\u03b1 \u4e2d\u6587 "
+                "\U0001F600 \u0085",
+                "U+0141")
+for _language in ("ZPL", "EPL", "DPL", "SBPL", "IPL", "cab", "Direct Protocol", "Domino", "MPCL"):
+    REFUSED.setdefault(_language, []).append(OUTSIDE_1252)
+
 # Code 128 drawn in a barcode font (row kind "fnc"): its text writes FNC1 to FNC4 as \\1 to \\4,
 # and a checker marks each function character that reached the symbol as FNC[n].
 CODE128_FONT = "Hostile Code 128"
@@ -375,6 +385,7 @@ def zpl_faults(host, model, work, env, dpmm):
     subprocess.run([host, "print", path, "--model", model, "--out", prn], check=True, env=env,
                    cwd=work)
     labels, faults = zpl_labels(open(prn, "rb").read().decode("latin-1"), rows)
+    faults += refusal_faults(host, env, work, model, "ZPL", "ZPL Font D")
     if faults:
         return faults
     pngs = render(work, dpmm, labels, "hostile")

@@ -13,6 +13,9 @@ job's text.
 
 Exits 0 when everything matches, 1 with the faults listed, 77 (skipped) without PIL."""
 
+import json
+import os
+import subprocess
 import sys
 
 import family_e2e
@@ -147,21 +150,41 @@ def check_escapes(ctx, model, info):
 EPC = "3074257BF7194E4000001A85"
 
 
+def rfid_job(pages):
+    return {"document": "MPCL RFID", "application": True,
+            "settings": {"PageWidth": 800, "PageHeight": 300},
+            "pages": [{"draw": [{"rfid": {"ID": 1, "blocks": page}},
+                                {"text": "RFID LABEL", "x": 5, "y": 5,
+                                 "font": "Monarch Standard", "height": 3}]} for page in pages]}
+
+
 def check_rfid(ctx, model, info):
-    """RFID items of a label-application job: the EPC sent as six consecutive blocks is one RFID
-    data field with the whole EPC; blocks that leave part of the EPC out write nothing (the
-    printer writes whole EPCs only). The label's text still prints."""
+    """RFID items of a label-application job: the EPC sent as six consecutive blocks of the tag's
+    two bytes, or as one block longer than that, is one RFID data field with the whole EPC; the
+    label's text still prints. The printer writes whole EPCs only: blocks that make less than
+    the EPC (half of it, or blocks one byte short of the tag's) fail the job, which writes
+    nothing, rather than print the label with its tag unwritten."""
     blocks = [{"offset": i, "hex": EPC[4 * i:4 * i + 4]} for i in range(6)]
-    pages = [blocks, blocks[:3]]
-    job = {"document": "MPCL RFID", "application": True,
-           "settings": {"PageWidth": 800, "PageHeight": 300},
-           "pages": [{"draw": [{"rfid": {"ID": 1, "blocks": page}},
-                               {"text": "RFID LABEL", "x": 5, "y": 5,
-                                "font": "Monarch Standard", "height": 3}]} for page in pages]}
-    labels = ctx.print_labels(model, info, job, "rfid")
+    labels = ctx.print_labels(model, info, rfid_job([blocks, [{"offset": 0, "hex": EPC}]]),
+                              "rfid")
     got = [(label.rfid, [t["data"] for t in label.texts]) for label in labels]
-    want = [([EPC], ["RFID LABEL"]), ([], ["RFID LABEL"])]
-    return [] if got == want else ["RFID fields and texts %r, not %r" % (got, want)]
+    want = [([EPC], ["RFID LABEL"]), ([EPC], ["RFID LABEL"])]
+    faults = [] if got == want else ["RFID fields and texts %r, not %r" % (got, want)]
+    short = [{"offset": i, "hex": EPC[4 * i:4 * i + 2]} for i in range(6)]
+    for name, page in (("half the EPC", blocks[:3]), ("blocks one byte short", short)):
+        path = os.path.join(ctx.work, "rfid-refused-%s.json" % model)
+        prn = os.path.join(ctx.work, "rfid-refused-%s.prn" % model)
+        if os.path.exists(prn):
+            os.remove(prn)
+        with open(path, "w") as out:
+            json.dump(rfid_job([page]), out)
+        done = subprocess.run([ctx.host, "print", path, "--model", model, "--out", prn],
+                              capture_output=True, text=True, env=ctx.env(model), cwd=ctx.work)
+        if done.returncode == 0 or os.path.exists(prn):
+            faults.append("%s: the job printed" % name)
+        if "RFID write" not in done.stdout + done.stderr:
+            faults.append("%s: the failure does not say why: %r" % (name, done.stderr[-300:]))
+    return faults
 
 
 def check_text_under_inverse(ctx, model, info):

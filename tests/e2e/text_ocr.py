@@ -268,10 +268,9 @@ def main():
     if not shutil.which("tesseract"):
         skip("tesseract (Debian package tesseract-ocr) is missing")
     os.makedirs(args.work, exist_ok=True)
-    # The code pages the models offer font 0 in, selected (as they are by default) in the job's
-    # device mode.
-    settings = {"CPDefault": 0, "CPSel1": 1, "CPSel2": 1, "CPSel4": 1, "CPSel5": 1, "CPSel7": 1}
-    job = {"document": "Device text", "settings": settings, "pages": [{"draw": [
+    # The code pages the models offer font 0 in are selected by default: the job names none of
+    # the settings, and the faces of those code pages must still print.
+    job = {"document": "Device text", "pages": [{"draw": [
         text_item(*line) for line in LINES + [STREAM_ONLY]] + [
         {"text": t, "x": x, "y": y, "font": "ZPL Font 0 (%s)" % page,
          "height": CODE_PAGE_HEIGHT / DOTS_PER_MM + 0.001, "rotation": 0}

@@ -64,12 +64,29 @@ PAGES = [
     {"rfid": {"ID": 2, "blocks": [{"offset": 4 + i, "text": t}
                                   for i, t in enumerate(["AB", "CD", "EF", "GH"])]},
      "writes": [("3", 4, "4142434445464748", False)]},
+    # Data longer than the tag's 2-byte block goes whole over the words it takes: the whole EPC
+    # as one block at word 0 is one write of 12 bytes.
+    {"rfid": {"ID": 1, "blocks": [{"offset": 0, "hex": EPC}]},
+     "writes": [("1", EPC_FIRST_WORD, EPC, False)]},
+    # A block one byte short of the block size ends its write; the next starts its own.
+    {"rfid": {"ID": 2, "blocks": [{"offset": 4, "hex": "41"}, {"offset": 5, "hex": "4243"},
+                                  {"offset": 6, "hex": "4445"}]},
+     "writes": [("3", 4, "41", False), ("3", 5, "42434445", False)]},
     # Tag data holding ZPL's own prefixes, hex indicator and invocation codes is written as
     # exactly those bytes: the write carries hexadecimal data, which no byte can end.
     {"rfid": {"ID": 2, "blocks": [{"offset": 4 + i, "text": t}
                                   for i, t in enumerate(["^X", "Z~", "\\A", ">:"])]},
      "writes": [("3", 4, "5E585A7E5C413E3A", False)]},
 ]
+# Blocks that cannot be written whole, each a job of its own that must fail and write nothing:
+# written cut or in part, the tag would hold other data than the job's.
+REFUSED = [
+    ("blocks of 4 bytes at consecutive words overlap",
+     [{"offset": 0, "hex": "30742577"}, {"offset": 1, "hex": "F7194E40"}]),
+    ("13 bytes from word 0 run past the EPC's six words", [{"offset": 0, "hex": EPC + "AB"}]),
+    ("3 bytes from word 5 run past the EPC's six words", [{"offset": 5, "hex": "1A85FF"}]),
+]
+
 # The SGTIN-96 partition table row of partition 5: company prefix and item reference bits.
 EPC_STRUCTURE = {"bits": 96, "partitions": [8, 3, 3, 24, 20, 38]}
 TEXT_BOX_MM = (4, 4, 60, 12)
@@ -171,6 +188,25 @@ def main():
         for what, box in (("text", TEXT_BOX_MM), ("line", LINE_BOX_MM)):
             if not ink_in(image, box, dpmm):
                 failures.append("label %d: no %s in %s mm" % (n, what, box))
+    for n, (what, blocks) in enumerate(REFUSED):
+        refused_job = {"document": "RFID refused", "application": True,
+                       "settings": {"PageWidth": 1000, "PageHeight": 300},
+                       "pages": [{"draw": [{"rfid": {"ID": 1, "blocks": blocks}},
+                                           {"text": "RFID LABEL", "x": 5, "y": 5,
+                                            "font": "ZPL Font D", "height": 4.5}]}]}
+        path = os.path.join(args.work, "refused-%d.json" % n)
+        out = os.path.join(args.work, "refused-%d.prn" % n)
+        if os.path.exists(out):
+            os.remove(out)
+        with open(path, "w") as stream_out:
+            json.dump(refused_job, stream_out)
+        done = subprocess.run([args.host, "print", path, "--model", args.model, "--out", out],
+                              env=env, capture_output=True, text=True)
+        said = done.stdout + done.stderr
+        if done.returncode == 0 or os.path.exists(out):
+            failures.append("%s: the job printed (exit %d)" % (what, done.returncode))
+        if "RFID block at " not in said:
+            failures.append("%s: the failure does not name the block: %r" % (what, said[-300:]))
     for failure in failures:
         print("FAIL: " + failure)
     print("%s: %d labels, %d failures" % (args.model, len(labels), len(failures)))

@@ -19,8 +19,8 @@ const std::string kFixture = std::string(PELLA_FIXTURES_DIR) + "/companion/custo
 // magnifications, and the scalable font 0 with one face.
 constexpr std::size_t kResidentFonts = 8;
 constexpr int kResidentFaces = 7 * 10 + 1;
-// With a card, the definition is loaded for a device mode, whose default code pages add font 0
-// once in each of the model's five other code pages, each with its own width table.
+// The model's default code pages (a device mode's, or the definition's own without one) add
+// font 0 once in each of the model's five other code pages, each with its own width table.
 constexpr std::size_t kCodePageFonts = 5;
 
 json Definition(const std::string& arguments, const TempDir& root, int* status) {
@@ -99,8 +99,9 @@ TEST(DefinitionCompanions, WithoutACardTheDataFileStillOverridesItsModel) {
   json out = Definition("--data-file " + kFixture, root, &status);
   ASSERT_EQ(status, 0);
   EXPECT_EQ(out["model_name"], "Warehouse 203");
-  ASSERT_EQ(out["fonts"].size(), kResidentFonts + 2);
-  EXPECT_EQ(out["fonts"][kResidentFonts]["family"], "Raw ZPL");
+  // Without a device mode the model's defaults select its code pages, as with one.
+  ASSERT_EQ(out["fonts"].size(), kResidentFonts + kCodePageFonts + 2);
+  EXPECT_EQ(out["fonts"][kResidentFonts + kCodePageFonts]["family"], "Raw ZPL");
   EXPECT_EQ(out["memory_card_graphics"].size(), 0u);
 
   std::string output;

@@ -75,6 +75,14 @@ const FolderCase kFolderCases[] = {
      "[Escapes] DlGrLine"},
     {"rows in place by line template",
      {{"A.ini", "[Escapes]\nGrStart=<G>\nGrLine={Data}\n"}}, ""},
+    // A constant the driver branches on must name one of its behaviours, in the model or
+    // through the override entry.
+    {"an escaping rule the driver lacks",
+     {{"A.ini", "[ConstParams]\nDownload=0\nEscapingType=99\n"}},
+     "A.ini:3: model 'A': [ConstParams] EscapingType=99 is none of"},
+    {"a download mode given by the override entry",
+     {{"A.ini", "[ConstParams]\nDownload=0\n"}, {"x.override", "[ConstParams]\nDownload=77\n"}},
+     "x.override:2: model 'A': [ConstParams] Download=77"},
 };
 
 TEST(ReadModelFolder, Cases) {

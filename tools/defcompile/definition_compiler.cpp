@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "common/definitions/enumerated_values_check.h"
 #include "common/definitions/graphic_data_check.h"
 
 namespace pella::defcompile {
@@ -443,6 +444,20 @@ bool CheckFontCounts(const std::vector<Model>& models, const Model* override_ent
   return true;
 }
 
+bool CheckEnumeratedConstants(const std::vector<Model>& models, const Model* override_entry,
+                              std::string* error) {
+  for (const auto& model : models) {
+    for (const EnumeratedConstant& constant : kEnumeratedConstants) {
+      const Key* key = FindKeyOfModel(models, override_entry, model, "ConstParams", constant.key);
+      const std::string problem = EnumeratedValueProblem(constant, NumberOf(key, 0));
+      if (problem.empty()) continue;
+      *error = Where(key->where.file, key->where.line) + "model '" + model.name + "': " + problem;
+      return false;
+    }
+  }
+  return true;
+}
+
 bool CheckGraphicData(const std::vector<Model>& models, const Model* override_entry,
                       std::string* error) {
   for (const auto& model : models) {
@@ -615,6 +630,7 @@ bool ReadModelFolder(const std::string& folder, std::vector<Model>* models,
   const Model* override_used = *has_override ? override_entry : nullptr;
   return CheckModels(*models, error) && CheckTemplatePools(*models, override_used, error) &&
          CheckFontCounts(*models, override_used, error) &&
+         CheckEnumeratedConstants(*models, override_used, error) &&
          CheckGraphicData(*models, override_used, error);
 }
 

@@ -83,6 +83,12 @@ bool CheckFontCounts(const std::vector<Model>& models, const Model* override_ent
 bool CheckGraphicData(const std::vector<Model>& models, const Model* override_entry,
                       std::string* error);
 
+// Every model's enumerated constants (Download, OverrideDownload, EscapingType) must hold a
+// value the driver acts on (common/definitions/enumerated_values_check.h); the error names the
+// key's line.
+bool CheckEnumeratedConstants(const std::vector<Model>& models, const Model* override_entry,
+                              std::string* error);
+
 // Signed-byte comparison, as the driver's binary search does it.
 int CompareNames(std::string_view a, std::string_view b);
 

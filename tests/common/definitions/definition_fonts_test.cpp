@@ -220,6 +220,38 @@ TEST(DefinitionFonts, CodePageCopyNamesAreCutTo31Characters) {
   EXPECT_STREQ(d->resolution.fonts[0].family, "A Rather Long Family Name (Cent");
 }
 
+// A job that brings no device mode gets the code-page faces the definition's defaults select,
+// as the device mode the driver makes for it would; a device mode's own choice still holds.
+TEST(DefinitionFonts, CodePageCopiesFollowTheDefaultsWithoutADeviceMode) {
+  struct Case {
+    const char* what;
+    const char* default_selected;  // [Defaults] CPSel1, null: not given
+    bool devmode;                  // a device mode that selects no code page
+    std::int32_t fonts;
+  };
+  const Case kCases[] = {
+      {"no device mode, selected by default", "1", false, 1},
+      {"no device mode, not selected", nullptr, false, 0},
+      {"a device mode that selects none", "1", true, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::vector<test::IniKey> keys = {{"Face", "Codepage", "238"},
+                                      {"ConstParams", "NumFontsNoCP", "0"},
+                                      {"ConstParams", "NumFontsCP", "1"}};
+    if (c.default_selected) keys.push_back({"Defaults", "CPSel1", c.default_selected});
+    TextDefinitionFile file(TextDefinition(keys));
+    auto devmode = DriverDevMode({{kParamCPSel1, 0}});
+    DefinitionLoadError error{};
+    Definition d(file.Load(&error, 1, c.devmode ? devmode.data() : nullptr));
+    ASSERT_TRUE(d) << error.reason;
+    ASSERT_EQ(GetPrinterConstant(d.get(), kParamNumFonts), c.fonts);
+    if (c.fonts) {
+      EXPECT_STREQ(d->resolution.fonts[0].family, "Plain (Central European)");
+    }
+  }
+}
+
 TEST(DefinitionFonts, FontsBeyondTheirRecordsAreDroppedAndTheRestLoads) {
   // Three printer fonts where NumFontsNoCP allows two records: the first two load, the third
   // is left out of the table and of the device-font count.

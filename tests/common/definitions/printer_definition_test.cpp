@@ -312,6 +312,35 @@ TEST(PrinterDefinition, GraphicsThatWouldGetNoDataAreRefusedWithTheKey) {
   }
 }
 
+TEST(PrinterDefinition, ConstantsWithoutABehaviourAreRefusedNamingTheKey) {
+  // A download mode or escaping rule the driver does not have would send graphics nowhere or
+  // drop every byte of element data; the edges of each range still load.
+  struct Case {
+    const char* key;
+    const char* value;
+    bool loads;
+  };
+  const Case kCases[] = {
+      {"Download", "77", false},        {"Download", "-1", false},
+      {"Download", "9", false},         {"Download", "8", true},
+      {"OverrideDownload", "9", false}, {"EscapingType", "99", false},
+      {"EscapingType", "-1", false},    {"EscapingType", "19", false},
+      {"EscapingType", "18", true},     {"EscapingType", "0", true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+    TextDefinitionFile file(TextDefinition({{"ConstParams", c.key, c.value}}));
+    DefinitionLoadError error{};
+    Definition d(file.Load(&error));
+    EXPECT_EQ(d != nullptr, c.loads);
+    if (!c.loads) {
+      EXPECT_EQ(error.status, DefinitionLoadStatus::kBadValue);
+      const std::string named = std::string("[ConstParams] ") + c.key + "=" + c.value;
+      EXPECT_NE(std::strstr(error.reason, named.c_str()), nullptr) << error.reason;
+    }
+  }
+}
+
 TEST(PrinterDefinition, ExportCapabilitiesReadFromTheRight) {
   struct Case {
     const char* text;

@@ -42,12 +42,18 @@ struct TextJob : test::TestJob {
   }
   virtual ~TextJob() {
     for (FONTOBJ* font : fonts) platform::DeleteFont(font);
+    GlobalFree(code_page_set);
   }
-  FONTOBJ* DeviceFont(ULONG face, XFORML m) {
+  FONTOBJ* DeviceFont(ULONG face, XFORML m, FD_GLYPHSET* set = nullptr) {
     const DeviceFontFace* entry = GetDeviceFontFace(state()->definition, face);
     fonts.push_back(platform::CreateDeviceFont(face, m, const_cast<IFIMETRICS*>(&entry->metrics),
-                                               nullptr, {203, 203}));
+                                               set, {203, 203}));
     return fonts.back();
+  }
+  // Face 1 upright with the glyph set of code page 1252, whose glyph handles are its bytes.
+  FONTOBJ* CodePageFont() {
+    if (!code_page_set) code_page_set = BuildGlyphSet(1252);
+    return code_page_set ? DeviceFont(1, {1, 0, 0, -1, 0, 0}, code_page_set) : nullptr;
   }
   // Draws the text with the font, glyph i at origin + i * step; returns DrvTextOut's answer.
   BOOL Draw(FONTOBJ* font, const std::u16string& text, POINTL origin, POINTL step, FLONG accel) {
@@ -74,6 +80,7 @@ struct TextJob : test::TestJob {
   }
   SURFOBJ* surface;
   std::vector<FONTOBJ*> fonts;
+  FD_GLYPHSET* code_page_set = nullptr;
 };
 
 TEST(DrvTextOut, DefaultPlacementIsOneElementPerGlyphPlacementOnePerGlyph) {
@@ -240,12 +247,8 @@ std::size_t InkBytes(TextJob& job) {
 
 TEST(DrvTextOut, GlyphIndicesAreReadThroughTheGlyphSetAndTheTextLeftAlone) {
   MarkerJob job;
-  FD_GLYPHSET* set = BuildGlyphSet(1252);
-  ASSERT_NE(set, nullptr);
-  const DeviceFontFace* entry = GetDeviceFontFace(job.state()->definition, 1);
-  FONTOBJ* font = platform::CreateDeviceFont(
-      1, {1, 0, 0, -1, 0, 0}, const_cast<IFIMETRICS*>(&entry->metrics), set, {203, 203});
-  job.fonts.push_back(font);
+  FONTOBJ* font = job.CodePageFont();
+  ASSERT_NE(font, nullptr);
   // Glyph handles of "${A}$" behind characters that say something else.
   const std::u16string glyph_text = u"${A}$";
   std::vector<GLYPHPOS> glyphs;
@@ -258,7 +261,6 @@ TEST(DrvTextOut, GlyphIndicesAreReadThroughTheGlyphSetAndTheTextLeftAlone) {
   EXPECT_EQ(call.text, glyph_text);
   EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(string->pwszOrg)), u"zzzzz");
   platform::DeleteStringObject(string);
-  GlobalFree(set);
 }
 
 TEST(DrvTextOut, TextItsCommandCannotCarryFailsTheCall) {
@@ -268,6 +270,92 @@ TEST(DrvTextOut, TextItsCommandCannotCarryFailsTheCall) {
   EXPECT_FALSE(job.Draw(job.DeviceFont(1, {1, 0, 0, -1, 0, 0}), text, {10, 50}, {0, 0},
                         SO_FLAG_DEFAULT_PLACEMENT));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+}
+
+// A device text longer than one element carries is refused whole as one string, never cut; glyph
+// by glyph every glyph is an element of its own, so all of them go.
+TEST(DrvTextOut, TextLongerThanOneElementIsRefusedWholeOrSentGlyphByGlyph) {
+  struct Case {
+    std::size_t glyphs;
+    FLONG accel;
+    bool sent;
+    std::size_t elements;
+  };
+  const Case kCases[] = {
+      {kMaxTextGlyphs, SO_FLAG_DEFAULT_PLACEMENT, true, 1},
+      {kMaxTextGlyphs + 1, SO_FLAG_DEFAULT_PLACEMENT, false, 0},
+      {kMaxTextGlyphs + 1, 0, true, kMaxTextGlyphs + 1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.glyphs) + (c.accel ? " as a string" : " glyph by glyph"));
+    TextJob job("{LEN(Data)}\\n");
+    SetLastError(0);
+    const std::u16string text(c.glyphs, u'x');
+    EXPECT_EQ(job.Draw(job.DeviceFont(1, {1, 0, 0, -1, 0, 0}), text, {10, 50}, {0, 0}, c.accel),
+              c.sent ? TRUE : FALSE);
+    const std::string elements = job.Elements();
+    std::size_t lines = 0, bytes = 0;
+    for (std::size_t at = 0, end; (end = elements.find('\n', at)) != std::string::npos;
+         at = end + 1, ++lines)
+      bytes += std::stoul(elements.substr(at, end - at));
+    EXPECT_EQ(lines, c.elements);
+    EXPECT_EQ(bytes, c.sent ? c.glyphs : 0);
+    if (!c.sent) {
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    }
+  }
+}
+
+// Text in a code-page face: the engine gives the face's blank for a character its code page
+// lacks. Such a text is refused whole (the label would print blanks where the application drew
+// letters); a text of the code page's own characters goes as its bytes.
+TEST(DrvTextOut, CharactersTheFacesCodePageLacksRefuseTheText) {
+  struct Case {
+    const char* what;
+    std::u16string text;
+    const char* elements;  // null: refused
+  };
+  const Case kCases[] = {
+      {"code page 1252", u"Caf\u00e9 \u20ac", "Caf\\E9 \\80\n"},
+      {"a Polish letter", u"\u0141\u00f3d\u017a", nullptr},
+      {"Greek", u"\u03a9", nullptr},
+      {"Chinese", u"\u4e2d", nullptr},
+      {"an emoji (a surrogate pair)", u"\U0001F600", nullptr},
+      {"a C1 control", u"a\u0085", nullptr},
+      {"a C1 control at a byte the code page leaves undefined", u"a\u0081", nullptr},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TextJob job("{Data}\\n");
+    FONTOBJ* font = job.CodePageFont();
+    ASSERT_NE(font, nullptr);
+    const FD_GLYPHSET* set = job.code_page_set;
+    // The glyph handles as the engine finds them: the character's in the set, else the blank's.
+    std::vector<GLYPHPOS> glyphs;
+    for (std::size_t i = 0; i < c.text.size(); ++i) {
+      HGLYPH handle = ' ';
+      for (ULONG r = 0; r < set->cRuns; ++r) {
+        const WCRUN& run = set->awcrun[r];
+        if (c.text[i] >= run.wcLow && c.text[i] - run.wcLow < run.cGlyphs)
+          handle = run.phg[c.text[i] - run.wcLow];
+      }
+      glyphs.push_back({handle, nullptr, {10 + 10 * static_cast<LONG>(i), 50}});
+    }
+    STROBJ* string =
+        platform::CreateStringObject(glyphs.data(), static_cast<ULONG>(glyphs.size()), c.text,
+                                     SO_FLAG_DEFAULT_PLACEMENT, {0, 0, 800, 600});
+    BRUSHOBJ* black = platform::CreateSolidBrush(0);
+    SetLastError(0);
+    const BOOL done = DrvTextOut(job.surface, string, font, nullptr, nullptr, nullptr, black,
+                                 nullptr, nullptr, R2_COPYPEN << 8 | R2_COPYPEN);
+    platform::DeleteBrush(black);
+    platform::DeleteStringObject(string);
+    EXPECT_EQ(done, c.elements ? TRUE : FALSE);
+    EXPECT_EQ(job.Elements(), c.elements ? c.elements : "");
+    if (!c.elements) {
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
+    }
+  }
 }
 
 // Text in an engine font is drawn by the engine; in the pass-through-marker mode a marked

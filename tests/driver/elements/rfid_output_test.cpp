@@ -80,6 +80,7 @@ struct EncodingCase {
   std::int32_t export_kind = -1;  // export mode on with this kind
   std::uint16_t read_pending = 0;
   std::uint16_t store_fields = 0;
+  bool refused = false;  // the tag's encoding is refused: nothing written, the output failed
 };
 
 const EncodingCase kEncodingCases[] = {
@@ -103,7 +104,7 @@ const EncodingCase kEncodingCases[] = {
      1,
      {{0, 0, "AAAA"}, {0, 1, "BBBB", 0, 4}, {0, 2, "CCCC", 0, 4}},
      "<S5 i8 f-1 p-1><B0 L0:AAAA><B1 L0:BBBB><B2 L0:CCCC><E5>"},
-    {"a write holds no more than the tag's 8 blocks",
+    {"a write holds the tag's 8 blocks",
      1,
      {{0, 0, "AAAA"},
       {0, 1, "BBBB"},
@@ -112,17 +113,47 @@ const EncodingCase kEncodingCases[] = {
       {0, 4, "EEEE"},
       {0, 5, "FFFF"},
       {0, 6, "GGGG"},
-      {0, 7, "HHHH"},
-      {0, 8, "IIII"}},
+      {0, 7, "HHHH"}},
      "<S5 i8 f-1 p-1><B0 L0:AAAABBBBCCCCDDDDEEEEFFFFGGGGHHHH><E5>"},
+    {"a block past the tag's 8 blocks refuses the tag",
+     1,
+     {{0, 0, "AAAA"}, {0, 7, "HHHH"}, {0, 8, "IIII"}},
+     "",
+     -1,
+     0,
+     0,
+     true},
     {"a short block closes the write it joins",
      1,
      {{0, 0, "AAAA"}, {0, 1, "BB"}, {0, 2, "CCCC"}},
      "<S5 i8 f-1 p-1><B0 L0:AAAABB><B2 L0:CCCC><E5>"},
-    {"a block longer than the block size is cut to it",
+    // A block's data goes whole over the blocks it takes: longer than, as long as and one byte
+    // short of a block, up to the tag's last block; never over another block's data.
+    {"a block longer than the block size is written whole over the blocks it takes",
      0,
-     {{0, 3, "AAAAAA"}},
-     "<S5 i8 f-1 p-1><B3 L0:AAAA><E5>"},
+     {{0, 3, "AAAAAA"}, {0, 5, "BBB"}},
+     "<S5 i8 f-1 p-1><B3 L0:AAAAAA><B5 L0:BBB><E5>"},
+    {"twelve bytes over the tag's last three blocks",
+     1,
+     {{0, 5, "AAAABBBBCCCC"}},
+     "<S5 i8 f-1 p-1><B5 L0:AAAABBBBCCCC><E5>"},
+    {"thirteen bytes would run past the tag", 1, {{0, 5, "AAAABBBBCCCCD"}}, "", -1, 0, 0, true},
+    {"blocks of eight bytes at consecutive offsets would overlap",
+     1,
+     {{0, 0, "AAAAaaaa"}, {0, 1, "BBBBbbbb"}},
+     "",
+     -1,
+     0,
+     0,
+     true},
+    {"the same blocks two offsets apart",
+     1,
+     {{0, 0, "AAAAaaaa"}, {0, 2, "BBBBbbbb"}},
+     "<S5 i8 f-1 p-1><B0 L0:AAAAaaaa><B2 L0:BBBBbbbb><E5>"},
+    {"blocks of two tag types do not overlap each other",
+     1,
+     {{0, 0, "AAAAaaaa"}, {0, 1, "BBBB", 0, 0, 6}},
+     "<S5 i8 f-1 p-1><B0 L0:AAAAaaaa><B1 L0:BBBB><E6>"},
     {"the first block's EPC gives filter and partition",
      1,
      {{0, 0, "0tAB"}},
@@ -194,6 +225,7 @@ TEST(RfidOutput, EncodingAndReadBackOfAPagePass) {
     EmitRfidEncoding(state);
     EmitRfidReadBack(state);
     EXPECT_EQ(job.Output(), c.written);
+    EXPECT_EQ((state->job_flags & kJobOutputFailed) != 0, c.refused);
     // The page's indexed blocks are gone after its (only) pass; the single ones stay.
     for (const RfidDataSlot& slot : job.state()->definition->rfid_data)
       EXPECT_EQ(slot.data, nullptr);
