@@ -26,6 +26,7 @@ import sys
 import epl_check
 import family_e2e
 import hostile_data
+import symbology_limits
 import zpl_check
 from run_e2e import label_margins, print_job
 
@@ -459,6 +460,7 @@ FAMILY = family_e2e.Family(
             check_text, check_items, check_symbologies, check_options_page, check_gap,
             check_stored_graphics, check_stored_form, check_many_variables,
             check_inverse_over_graphic, check_turned_2d, check_maxicode, check_peel_off,
+            symbology_limits.family_check(),
             check_hostile_data),
     shapes_only={"rect"})
 
