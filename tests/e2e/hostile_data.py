@@ -93,6 +93,7 @@ CARRIED["Direct Protocol"] = [
     ("Data Matrix: quotes, line ends and commands", "datamatrix", DP_DATA),
     ("PDF417: quotes, line ends and commands", "pdf417", DP_DATA),
     ("Code 128 font: FNC1-4 and a quote", "fnc", 'A\\1B\\2C\\3D\\4E"+'),
+    ("Code 128 font: CR, LF and DEL as in a barcode item", "fnc", "A\rB\nC\x7fD"),
 ]
 # MPCL: braces frame packets, a bar ends a field, a caret starts an immediate command, a quote
 # ends a string and a tilde starts a code, quoted or not; each goes as ~ and three digits. The
@@ -104,6 +105,7 @@ CARRIED["MPCL"] = [
     ("Code 128: the packet's own characters", "code128", MPCL_DATA),
     ("RFID: the packet's own characters in the EPC", "rfid", b'"|}{B9|\r\n^~\x00'),
     ("Code 128 font: FNC1-4 and the packet's characters", "fnc", "A\\1B\\2C\\3D\\4E|~"),
+    ("Code 128 font: CR and LF as in a barcode item", "fnc", "A\r\nB"),
 ]
 # Domino: a field specification spelled in data prints as its text (an opening brace goes
 # doubled) and adds no field to the header.
@@ -115,6 +117,7 @@ CARRIED["Domino"] = [
 # Rows a language cannot carry: (name, item kind, data, the byte that is refused).
 REFUSED = {
     "EPL": [("text: CR and a print command", "text", "ok\rP999", 0x0D),
+            ("Code 128 font: LF as in a barcode item", "fnc", "A\nB", 0x0A),
             ("QR: LF and a print command", "qr", "A\nP999", 0x0A)],
     "DPL": [("text: SOH, a reset", "text", "ok\x01#", 0x01),
             ("Code 128: & starts a function code", "code128", "A&GB", ord("&")),
