@@ -302,7 +302,7 @@ std::string SymbologyRefusal(std::int32_t escaping_type, std::int32_t printer_ty
   if (!without_check && row->min_length == row->max_length && length != row->max_length)
     return Format("%s takes %d digits%s, not %d", row->name, row->max_length,
                   main ? " (the check digit included)" : "", length);
-  if (length < row->min_length)
+  if (length < row->min_length && !without_check)
     return Format("%s takes at least %d characters, not %d", row->name, row->min_length, length);
   if (row->max_length > 0 && length > row->max_length)
     return Format("%s takes at most %d characters, not %d", row->name, row->max_length, length);
