@@ -943,8 +943,8 @@ int RunPrint(const std::vector<std::string>& args) {
         if (why == ERROR_INVALID_DATA) {
           const std::string items = BarcodeFontItems(job, job.pages[p]);
           if (!items.empty())
-            error = "page " + std::to_string(p + 1) + ": the driver refused the data of the " +
-                    "text in a barcode font of " + items + " (its reason above)";
+            error += ": the driver refused the data of the text in a barcode font of " + items +
+                     " (its reason above)";
         }
         ok = false;
       }
