@@ -1065,6 +1065,20 @@ int PrepareJobDevMode(const JobPrinter& printer, const JobFile& job, const std::
   return 1;
 }
 
+// The page's text items in one of the job's barcode fonts, as "pages[0].draw[1]" joined by
+// ", "; empty when it has none.
+std::string BarcodeFontItems(const JobFile& job, const JobPage& page) {
+  std::string items;
+  for (const DrawItem& item : page.items) {
+    if (item.kind != DrawKind::kText) continue;
+    const bool barcode_font =
+        std::any_of(job.barcode_fonts.begin(), job.barcode_fonts.end(),
+                    [&](const JobBarcodeFont& font) { return font.name == item.font; });
+    if (barcode_font) items += (items.empty() ? "" : ", ") + item.where;
+  }
+  return items;
+}
+
 }  // namespace
 
 // How long a job waits for other jobs on its printer that store barcode fonts of their own.
@@ -1189,6 +1203,13 @@ int RunPrint(const std::vector<std::string>& args) {
         if (const char* lost = driver::InkLossText(why))
           error = "page " + std::to_string(p + 1) + " lost ink: " + lost;
         error += DriverSaid();
+        // Text in a barcode font goes out when the page ends: the driver has said why it
+        // refused the data; the items it can be are named.
+        if (why == ERROR_INVALID_DATA) {
+          const std::string items = BarcodeFontItems(job, job.pages[p]);
+          if (!items.empty())
+            error += ": the driver refused the data of the text in a barcode font of " + items;
+        }
         ok = false;
       }
     }

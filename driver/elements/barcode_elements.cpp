@@ -14,6 +14,7 @@
 #include "driver/elements/data_escaping.h"
 #include "driver/elements/element_placement.h"
 #include "driver/elements/linear_barcodes.h"
+#include "driver/elements/symbology_limits.h"
 #include "driver/elements/text_elements.h"
 
 namespace pella::driver {
@@ -88,6 +89,14 @@ int EmitBarcodeElement(DeviceState* state, std::int32_t left, std::int32_t top, 
   const bool pdf = record.tag == kRecordPdf417 || record.tag == kRecordMicroPdf;
   if (record.tag == kRecordPdf417 && id != kBarcodeMicroPdf &&
       !Pdf417DataFits(record.data_length, entry->ranges[kDataMax]))
+    return 0;
+
+  // QR Code and Data Matrix data beyond what the largest symbol (or the family's command)
+  // holds is refused with the limit, not sent for the printer to leave off.
+  if ((id == kBarcodeQr || id == kBarcodeDataMatrix) &&
+      !IsExportTagData(state, record.data, record.data_length) &&
+      !CheckSymbologyData(state, id, record.data, record.data_length,
+                          id == kBarcodeQr ? record.correction : 0))
     return 0;
 
   Rect rect{left, top, right, bottom};

@@ -30,7 +30,7 @@ constexpr NotationEscape kNotationEscapes[kNotationCount] = {
   {0x1A,        nullptr},   //  6 (no data character is 0x1A)
   {kNoEscape,   nullptr},   //  7
   {kNoEscape,   nullptr},   //  8
-  {0x7F,        nullptr},   //  9 rule: DEL written as 0x1F
+  {0x7F,        nullptr},   //  9 rule: DEL written as itself
   {'/',         nullptr},   // 10 rule: '/' doubled
   {'!',         ""},        // 11 dropped
   {0x0E,        nullptr},   // 12 (no data character is 0x0E)
@@ -76,8 +76,11 @@ std::int32_t PutDecimal3(unsigned char* output, std::int32_t lead, std::int32_t 
   output[3] = static_cast<unsigned char>('0' + value % 10);
   return 4;
 }
-// The control byte of a value: its control character, nothing for none.
+// The control byte of a set-A value as it is, CR and LF too: the field's escaping then writes
+// it in the language's own form or refuses the element, as it does for the same byte of
+// barcode text (a space in its place would change the data). Nothing for a value without one.
 std::int32_t PutControl(unsigned char* output, std::int32_t value) {
+  if (value == 64 + '\n' || value == 64 + '\r') return Put1(output, value - 64);
   const unsigned char c = Code128ValueToChar(value);
   return c != 0 ? Put1(output, c) : 0;
 }
@@ -134,6 +137,9 @@ std::int32_t ApplyNotationRule(unsigned char* out, std::int32_t v, std::int32_t 
       }
       return PutControl(out, v);
     case 9:
+      // The data DEL (set B) goes as DEL, for the field's escaping; the bytes after it are the
+      // function characters.
+      if (set == kCode128SetB && v == 0x7F - 32) return Put1(out, 0x7F);
       return fnc > 0 ? Put1(out, 0x7F + fnc) : PutControl(out, v);
     case 10:
       if (v == '/' - 32) return Put2(out, '/', '/');  // the data '/' doubled

@@ -21,6 +21,7 @@
 #include "driver/elements/element_placement.h"
 #include "driver/elements/field_tables.h"
 #include "driver/elements/rfid_output.h"
+#include "driver/elements/symbology_limits.h"
 #include "driver/elements/text_elements.h"
 #include "driver/templates/template_export.h"
 
@@ -575,6 +576,16 @@ int EmitLinearBarcode(DeviceState* state, std::int32_t left, std::int32_t top, s
   const std::int32_t printer_type = GetJobValue(state, kParamPrinterType);
   const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
   const std::int32_t size = static_cast<std::int32_t>(data.size());
+  // Text the symbology does not take is refused with the rule it breaks: never sent for the
+  // printer to drop, cut or give another check digit. A field the printer fills in, or a time
+  // or date picture, is the printer's to check; a Code 128 value stream was built by the
+  // driver from text already checked.
+  const std::int32_t text_kind = state->element_descriptor.text_kind;
+  const bool values = IsCode128Family(id) && (record.option_bits & 1) == 0;
+  if (!exporting_variable && !field_expression && !values &&
+      text_kind != 1 && text_kind != 2 && !IsTagged(data) &&
+      !CheckSymbologyData(state, id, bytes, size))
+    return 0;
   switch (CheckLinearData(id, bytes, size, exporting_variable, printer_type)) {
     case kLinearDataWrongLength:
       ReportDriverProblem("barcode %d takes %d characters, its data has %d; the element is "

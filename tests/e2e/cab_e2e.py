@@ -20,6 +20,7 @@ import sys
 import cab_check
 import family_e2e
 import hostile_data
+import symbology_limits
 
 # The print heads in dots across by resolution (104 mm at 8 dots/mm, 105.7 mm at 11.8 and 23.6).
 HEAD_DOTS = {203: 832, 300: 1248, 600: 2496}
@@ -184,7 +185,8 @@ FAMILY = family_e2e.Family(
             family_e2e.application_variables_check("Monospace 821", 4),
             family_e2e.turned_text_check("Monospace 821", 3),
             check_text, check_items, check_symbologies, check_media,
-            hostile_data.family_check("cab", "Monospace 821")),
+            hostile_data.family_check("cab", "Monospace 821"),
+            symbology_limits.family_check()),
     shapes_only={"rect"})
 
 if __name__ == "__main__":

@@ -20,6 +20,7 @@ import sys
 import dp_check
 import family_e2e
 import hostile_data
+import symbology_limits
 
 # The print heads in dots across by resolution (104 mm at 8 and 16 dots/mm, 105.6 mm at 11.8),
 # and the print speeds (mm/s) the printers take.
@@ -203,7 +204,8 @@ FAMILY = family_e2e.Family(
             family_e2e.application_variables_check("Monospace 821 BT", 4),
             family_e2e.turned_text_check("Monospace 821 BT", 3, family_e2e.rows_up_box),
             check_text, check_items, check_symbologies, check_media,
-            hostile_data.family_check("Direct Protocol", "Monospace 821 BT")),
+            hostile_data.family_check("Direct Protocol", "Monospace 821 BT"),
+            symbology_limits.family_check()),
     shapes_only={"rect"})
 
 if __name__ == "__main__":

@@ -23,6 +23,7 @@ import dpl_check
 import family_e2e
 import hostile_data
 import run_e2e
+import symbology_limits
 import zpl_check
 
 # The print heads in dots across by resolution: 4.1 inches at 203, 300 and 406 dpi; the 600-dpi
@@ -381,7 +382,8 @@ FAMILY = family_e2e.Family(
             family_e2e.turned_text_check("DPL Font 2", 2.3, family_e2e.rows_up_box,
                                          print_labels),
             check_text, check_items, check_symbologies, check_code128_values, check_maxicode,
-            check_peel_off, check_alternate_codes, check_hostile_data],
+            check_peel_off, check_alternate_codes, check_hostile_data,
+            symbology_limits.family_check(print_labels)],
     shapes_only=["rect"], job_info=job_info, compare=compare, compare_shapes=compare_shapes)
 
 

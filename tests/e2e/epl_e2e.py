@@ -26,6 +26,7 @@ import sys
 import epl_check
 import family_e2e
 import hostile_data
+import symbology_limits
 import zpl_check
 from run_e2e import label_margins, print_job
 
@@ -491,7 +492,8 @@ FAMILY = family_e2e.Family(
             family_e2e.turned_text_check("EPL Font 3", 2.5),
             check_text, check_items, check_symbologies, check_options_page, check_gap,
             check_stored_graphics, check_stored_form, check_many_variables,
-            check_inverse_over_graphic, check_graphics_without_paper, check_turned_2d, check_maxicode, check_peel_off,
+            check_inverse_over_graphic, check_graphics_without_paper, check_turned_2d,
+            check_maxicode, check_peel_off, symbology_limits.family_check(),
             check_hostile_data),
     shapes_only={"rect"})
 

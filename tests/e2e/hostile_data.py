@@ -93,6 +93,7 @@ CARRIED["Direct Protocol"] = [
     ("Data Matrix: quotes, line ends and commands", "datamatrix", DP_DATA),
     ("PDF417: quotes, line ends and commands", "pdf417", DP_DATA),
     ("Code 128 font: FNC1-4 and a quote", "fnc", 'A\\1B\\2C\\3D\\4E"+'),
+    ("Code 128 font: CR, LF and DEL as in a barcode item", "fnc", "A\rB\nC\x7fD"),
 ]
 # MPCL: braces frame packets, a bar ends a field, a caret starts an immediate command, a quote
 # ends a string and a tilde starts a code, quoted or not; each goes as ~ and three digits. The
@@ -104,6 +105,7 @@ CARRIED["MPCL"] = [
     ("Code 128: the packet's own characters", "code128", MPCL_DATA),
     ("RFID: the packet's own characters in the EPC", "rfid", b'"|}{B9|\r\n^~\x00'),
     ("Code 128 font: FNC1-4 and the packet's characters", "fnc", "A\\1B\\2C\\3D\\4E|~"),
+    ("Code 128 font: CR and LF as in a barcode item", "fnc", "A\r\nB"),
 ]
 # Domino: a field specification spelled in data prints as its text (an opening brace goes
 # doubled) and adds no field to the header.
@@ -116,15 +118,19 @@ CARRIED["Domino"] = [
 # the host's message for the item must hold).
 REFUSED = {
     "EPL": [("text: CR and a print command", "text", "ok\rP999", 0x0D),
+            ("Code 128 font: LF as in a barcode item", "fnc", "A\nB", 0x0A),
             ("QR: LF and a print command", "qr", "A\nP999", 0x0A)],
     "DPL": [("text: SOH, a reset", "text", "ok\x01#", 0x01),
             ("Code 128: & starts a function code", "code128", "A&GB", ord("&")),
             ("QR: CR ends the record", "qr", "Q\rE\r", 0x0D)],
     "SBPL": [("text: ESC and a quantity", "text", "ok\x1bQ999\x1bZ", 0x1B),
              ("QR: ETX ends the job", "qr", "Q\x03", 0x03)],
-    "Direct Protocol": [("Code 128: 0x80 of U+0100 would be FNC1", "code128", "A\u0100B", 0x80)],
+    # Code 128 text is ASCII: the first byte of U+0100's UTF-8 is refused before its 0x80,
+    # which would be FNC1.
+    "Direct Protocol": [("Code 128: U+0100, whose 0x80 would be FNC1", "code128", "A\u0100B",
+                         0xC4)],
     "Domino": [("text: ESC and CR frame the records", "text", "a\x1bP99\rb", 0x1B)],
-    "MPCL": [("Code 128: 0x86 of U+0186 would be FNC1", "code128", "A\u0186B", 0x86)],
+    "MPCL": [("Code 128: U+0186, whose 0x86 would be FNC1", "code128", "A\u0186B", 0xC6)],
     "IPL": [("text: ETX ends the message", "text", "ok\x03\x02R", 0x03),
             ("text: the name of ETX", "text", "ok<ETX>R", ord("<")),
             ("Code 39: ESC", "code39", "A\x1bB", 0x1B)],

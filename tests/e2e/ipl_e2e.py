@@ -23,6 +23,7 @@ import family_e2e
 import hostile_data
 import ipl_check
 import run_e2e
+import symbology_limits
 
 # The print heads in dots across by resolution: 4.1 inches at 203 and 406 dpi, 4.16 inches at
 # 300 dpi.
@@ -195,7 +196,8 @@ FAMILY = family_e2e.Family("IPL", "families/ipl.ini", model_info, parse, draw,
                                    family_e2e.turned_text_check(
                                        "IPL Font 0", 2.3, print_labels=print_sized),
                                    check_text, check_symbologies, check_ribbon_saver,
-                                   check_hostile_data],
+                                   check_hostile_data,
+                                   symbology_limits.family_check(print_sized)],
                            shapes_only={"rect"})
 
 

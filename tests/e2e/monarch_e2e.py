@@ -21,6 +21,7 @@ import sys
 import family_e2e
 import hostile_data
 import monarch_check
+import symbology_limits
 
 # The print heads in dots across by resolution (the format's column range).
 HEAD_DOTS = {203: 832, 300: 1248}
@@ -218,7 +219,7 @@ FAMILY = family_e2e.Family(
                 ["EAN-13", "UPC-A", "Code 128", "Code 39"], size=(600, 400)),
             family_e2e.turned_text_check("Monarch Standard", 2.7, family_e2e.rows_up_box),
             check_text, check_items, check_symbologies, check_rfid, check_escapes,
-            check_text_under_inverse,
+            check_text_under_inverse, symbology_limits.family_check(),
             hostile_data.family_check("MPCL", "Monarch Standard",
                                       data_of=lambda field: field["data"])],
     shapes_only=["rect"])

@@ -25,6 +25,7 @@ import sys
 import family_e2e
 import hostile_data
 import sbpl_check
+import symbology_limits
 
 # The heads of the reference's printers in dots across by dots per millimetre (104 mm at 8, 12
 # and 24) and the speed codes ESC CS takes.
@@ -348,9 +349,13 @@ def check_stored_graphics(ctx, model, info):
 
 
 # Data holding the language's own framing bytes and command characters (hostile_data.py).
+def barcode_data(field):
+    """A barcode's data: Code 128 (G) read from SBPL's notation."""
+    return code128_text(field["data"]) if field.get("type") == "G" else field["data"]
+
+
 check_hostile_data = hostile_data.family_check(
-    "SBPL", lambda info: "SBPL " + info["fonts"][0],
-    data_of=lambda f: code128_text(f["data"]) if f.get("type") == "G" else f["data"])
+    "SBPL", lambda info: "SBPL " + info["fonts"][0], data_of=barcode_data)
 
 FAMILY = family_e2e.Family(
     "SBPL", "families/sbpl.ini", model_info, parse, sbpl_check.draw, sbpl_check.SbplError,
@@ -359,7 +364,8 @@ FAMILY = family_e2e.Family(
                 ["EAN-13", "UPC-A", "Code 128", "Code 39"]),
             family_e2e.turned_text_check("SBPL OCR-B", 3),
             check_text, check_items, check_symbologies, check_add_ons, check_media, check_output,
-            check_options_page, check_stored_graphics, check_hostile_data), shapes_only={"rect"})
+            check_options_page, check_stored_graphics, check_hostile_data,
+            symbology_limits.family_check(data_of=barcode_data)), shapes_only={"rect"})
 
 if __name__ == "__main__":
     sys.exit(family_e2e.main(FAMILY))

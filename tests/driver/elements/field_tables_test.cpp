@@ -166,6 +166,10 @@ const ModeCase kModeCases[] = {
     {14, 105, kParamConstPar1, "~", "DPL alternate STX alone"},
     {15, 1, kParamSwitch5, "^", "SBPL alternate ESC"},
     {15, 12, kParamSwitch5, "{", "SBPL alternate STX"},
+    {15, 1, kParamSwitch5, "}", "SBPL alternate ETX"},
+    {15, 1, kParamSwitch5, "~", "SBPL alternate NUL"},
+    {15, 1, kParamSwitch5, "@", "SBPL alternate ENQ (a status request, as in an e-mail address)"},
+    {15, 1, kParamSwitch5, "!", "SBPL alternate CAN"},
 };
 
 TEST_F(FieldTablesTest, AlternateControlCodesAreRefusedOnlyWhileTheFamilyWritesThem) {

@@ -247,7 +247,9 @@ TEST(EmitLinearBarcode, BoundVariablesExportAndStoredForms) {
   };
   const std::string tag = "\x1B\x1B#003";
   const Case kCases[] = {
-      {"the value", "200", 0, {4, 310, "CODE^1"}, 6, "X", false, false, "<6 1:3 f0|[CODE\\5E1]>"},
+      {"the value", "200", 0, {4, 310, "CODE-1"}, 6, "X", false, false, "<6 1:3 f0|[CODE-1]>"},
+      {"a value Code 39 cannot hold", "200", 0, {4, 310, "CODE^1"}, 6, "X", false, false,
+       "refused"},
       {"an EAN-13 value that is not 13 digits", "200", 0, {4, 310, "123"}, 1, "5901234123457",
        false, false, "refused"},
       {"209 expression: its data text, unescaped", "200", 209,
