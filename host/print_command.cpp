@@ -1149,6 +1149,7 @@ int RunPrint(const std::vector<std::string>& args) {
                       host.gdi_info.ulLogPixelsY ? double(host.gdi_info.ulLogPixelsY) : 203.0,
                       {0, 0, static_cast<LONG>(host.gdi_info.ulHorzRes),
                        static_cast<LONG>(host.gdi_info.ulVertRes)},
+                      {},
                       {}};
     if (drawer.page.right <= 0 || drawer.page.bottom <= 0)
       drawer.page = {0, 0, host.surface->sizlBitmap.cx, host.surface->sizlBitmap.cy};
@@ -1202,14 +1203,16 @@ int RunPrint(const std::vector<std::string>& args) {
         // A page whose ink the printer's commands could not carry says so and why.
         if (const char* lost = driver::InkLossText(why))
           error = "page " + std::to_string(p + 1) + " lost ink: " + lost;
-        error += DriverSaid();
-        // Text in a barcode font goes out when the page ends: the driver has said why it
-        // refused the data; the items it can be are named.
-        if (why == ERROR_INVALID_DATA) {
-          const std::string items = BarcodeFontItems(job, job.pages[p]);
-          if (!items.empty())
-            error += ": the driver refused the data of the text in a barcode font of " + items;
-        }
+        const std::string said = DriverSaid();
+        // Text in a barcode font goes out when the page ends: the message begins with the items
+        // it can be, then the driver's reason.
+        const std::string items =
+            why == ERROR_INVALID_DATA ? BarcodeFontItems(job, job.pages[p]) : std::string();
+        if (items.empty())
+          error += said;
+        else
+          error = items + ": the driver refused the data of its text in a barcode font" + said +
+                  "; " + error;
         ok = false;
       }
     }

@@ -217,9 +217,9 @@ def faults_of(labels, rows, data_of=field_data):
 # Barcode data the symbology's own rules refuse, and a symbology the family has none of: (name,
 # item kind, data, the words the host's message for the item must hold).
 EAN_LETTER = ("EAN-13: a letter", "ean13", "59012341234X7",
-              "takes digits only, its data has the byte 0x58 at position 12")
+              "EAN-13 takes digits only; its data holds 'X' (0x58)")
 EAN_SHORT = ("EAN-13: twelve digits", "ean13", "590123412345",
-             "takes 13 characters, its data has 12")
+             "EAN-13 takes 13 digits (the check digit included), not 12")
 NO_EAN = ("EAN-13: the language has none", "ean13", "5901234123457",
           "the printer's definition has no barcode 1")
 for language in ("ZPL", "EPL", "DPL", "SBPL", "Direct Protocol", "MPCL"):

@@ -209,7 +209,8 @@ std::vector<Case> Cases() {
   const std::string upce = WithCheckDigit(4, "123456");
   cases.push_back({Linear(4, 3, 0, upce), upce, 4, 0, "", no_renderer});
   for (int id : {5, 36, 47, 60, 61}) {
-    const std::string itf = WithCheckDigit(5, "1234567");
+    // ITF-14 holds fourteen digits, its check digit the last.
+    const std::string itf = WithCheckDigit(5, id == 36 ? "1234567890123" : "1234567");
     cases.push_back({Linear(id, 2, 0, itf), itf, id, 0});
   }
   const std::string code39 = WithCheckDigit(6, "PELLA-39");

@@ -199,7 +199,7 @@ TEST(ApplicationPages, FormToPrintIntoGoesFirst) {
   JobFile job = StoredJob();
   job.recall_form = "SHIP";
   ScriptedDriver driver;
-  driver.states = {{{310, 1}}, {{310, 1}}, {{302, 3}, {305, 3}}};
+  driver.states = {{{310, 1}}, {{310, 1}}, {{301, 3}, {304, 3}}};
   std::string error;
   ASSERT_TRUE(PlayApplicationPage(driver.Host(), job, 0, &error)) << error;
   EXPECT_EQ(driver.log.front(), "6143 SHIP in state 0");
