@@ -228,8 +228,26 @@ class PagePlayer {
       if (outcomes_[i] != Outcome::kPending || IsRecord(*items_[i]) ||
           plans_[i].how != ItemPlan::kGraphics || !Fits(entry, i))
         continue;
+      // A text bound to a variable is drawn with the variable's value, as the application
+      // draws it; a value the printer computes cannot be drawn by the engine.
+      const DrawItem* item = items_[i];
+      DrawItem with_value;
+      if (item->kind == DrawKind::kText && item->variable != 0) {
+        const JobVariable* bound = VariableOf(item->variable);
+        if (bound && bound->kind != 310) {
+          Refuse(i, "its variable's value is worked out by the printer (a counter, a date or "
+                    "time, a field or an expression), which cannot draw it in a face that is not "
+                    "its own");
+          continue;
+        }
+        if (bound) {
+          with_value = *item;
+          with_value.text = bound->value;
+          item = &with_value;
+        }
+      }
       std::string why;
-      if (!host_.render(*items_[i], &why)) {
+      if (!host_.render(*item, &why)) {
         // The message names the item already.
         outcomes_[i] = Outcome::kRefused;
         refusals_.push_back(why);

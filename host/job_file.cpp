@@ -2,6 +2,7 @@
 // table of the drawing kinds.
 #include "host/job_file.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <fstream>
@@ -723,6 +724,12 @@ bool ParseJobFile(std::string_view text, JobFile* job, std::string* error) {
                           "(\"application\": true)");
       if ((item.stored || item.variable != 0) && !job->application)
         return check.Fail(item.where, "stored or variable items need \"application\": true");
+      // A text bound to no variable of its page would print its own text in silence.
+      const std::vector<JobVariable>& declared = job->pages.back().variables;
+      if (item.variable != 0 &&
+          std::none_of(declared.begin(), declared.end(),
+                       [&](const JobVariable& v) { return v.id == item.variable; }))
+        return check.Fail(item.where + ".variable", "names no variable declared on its page");
       job->pages.back().items.push_back(std::move(item));
     }
   }

@@ -411,7 +411,10 @@ struct PageDrawer {
     if (RouteTextOut(host, string.get(), font.get(), clip.clip, nullptr, nullptr, black.brush,
                      nullptr, nullptr, kCopyPen))
       return true;
-    return Fail(item, "the text was not drawn" + Refusal(GetLastError()), error);
+    // The driver's own reason, when it gave one, says more than the error it left.
+    const DWORD code = GetLastError();
+    const std::string said = DriverSaid();
+    return Fail(item, "the text was not drawn" + (said.empty() ? Refusal(code) : said), error);
   }
 
   // Glyph handles from the face's glyph set and positions from the driver's advance widths.
@@ -1143,14 +1146,13 @@ int RunPrint(const std::vector<std::string>& args) {
   bool all_drawn = true;
   std::vector<std::unique_ptr<OutputFile>> pictures;
   if (ok) {
-    PageDrawer drawer{&host,
-                      std::filesystem::path(options.job_path).parent_path(),
-                      host.gdi_info.ulLogPixelsX ? double(host.gdi_info.ulLogPixelsX) : 203.0,
-                      host.gdi_info.ulLogPixelsY ? double(host.gdi_info.ulLogPixelsY) : 203.0,
-                      {0, 0, static_cast<LONG>(host.gdi_info.ulHorzRes),
-                       static_cast<LONG>(host.gdi_info.ulVertRes)},
-                      {},
-                      {}};
+    PageDrawer drawer{};
+    drawer.host = &host;
+    drawer.job_folder = std::filesystem::path(options.job_path).parent_path();
+    drawer.dpi_x = host.gdi_info.ulLogPixelsX ? double(host.gdi_info.ulLogPixelsX) : 203.0;
+    drawer.dpi_y = host.gdi_info.ulLogPixelsY ? double(host.gdi_info.ulLogPixelsY) : 203.0;
+    drawer.page = {0, 0, static_cast<LONG>(host.gdi_info.ulHorzRes),
+                   static_cast<LONG>(host.gdi_info.ulVertRes)};
     if (drawer.page.right <= 0 || drawer.page.bottom <= 0)
       drawer.page = {0, 0, host.surface->sizlBitmap.cx, host.surface->sizlBitmap.cy};
     for (std::size_t p = 0; ok && p < job.pages.size(); ++p) {

@@ -33,4 +33,28 @@ inline std::string EnumeratedValueProblem(const EnumeratedConstant& constant, lo
          std::to_string(constant.first) + "-" + std::to_string(constant.last) + ")";
 }
 
+// Empty when the text of the value is a plain whole number the reader takes as it stands (an
+// optional minus and at most nine digits, spaces around it); else a sentence naming the key. A
+// word or a number too long for the reader would otherwise be read as some other value.
+inline std::string EnumeratedTextProblem(const EnumeratedConstant& constant, const char* text) {
+  std::string value(text);
+  const auto first = value.find_first_not_of(" \t");
+  const auto last = value.find_last_not_of(" \t");
+  value = first == std::string::npos ? std::string() : value.substr(first, last - first + 1);
+  std::size_t digits = value.size();
+  bool plain = !value.empty();
+  for (std::size_t i = 0; i < value.size() && plain; ++i) {
+    if (i == 0 && value[i] == '-' && value.size() > 1) {
+      --digits;
+      continue;
+    }
+    plain = value[i] >= '0' && value[i] <= '9';
+  }
+  if (plain && digits <= 9) return {};
+  return "[ConstParams] " + std::string(constant.key) + "=" + value +
+         " is not a whole number; it must name one of the " + constant.meaning +
+         " the driver has (" + std::to_string(constant.first) + "-" +
+         std::to_string(constant.last) + ")";
+}
+
 }  // namespace pella

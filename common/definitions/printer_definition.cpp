@@ -469,8 +469,15 @@ bool CheckGraphicData(const PrinterDefinition* d, DefinitionLoadError* error) {
 // behaviour for is refused, with the key named.
 bool CheckEnumeratedConstants(const PrinterDefinition* d, DefinitionLoadError* error) {
   for (const EnumeratedConstant& constant : kEnumeratedConstants) {
-    const std::string problem =
-        EnumeratedValueProblem(constant, GetPrinterConstant(d, ParameterIdByName(constant.key)));
+    // The text as the definition or the data file over it gives it: a value that is not a
+    // plain number would be read as 0 or wrapped into the range.
+    char text[64];
+    std::string problem;
+    if (GetIniString("ConstParams", constant.key, text, sizeof text, d->data_file) > 0)
+      problem = EnumeratedTextProblem(constant, text);
+    if (problem.empty())
+      problem =
+          EnumeratedValueProblem(constant, GetPrinterConstant(d, ParameterIdByName(constant.key)));
     if (problem.empty()) continue;
     SetDefinitionLoadError(error, DefinitionLoadStatus::kBadValue, "%s", problem.c_str());
     return false;

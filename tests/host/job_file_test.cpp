@@ -287,6 +287,12 @@ TEST(ParseJobFile, RefusesApplicationKeysOutsideTheirPlace) {
       {R"({"recall_form": "X", "pages": []})", "recall_form: needs \"application\": true"},
       {R"({"application": true, "recall_form": "A\"B", "pages": []})",
        "recall_form: may hold only letters, digits, _ and -"},
+      {R"({"application": true, "pages": [{"variables": [{"id": 1, "name": "A", "value": "v"}],
+            "draw": [{"text": "X", "x": 1, "y": 1, "font": "F", "height": 3, "variable": 7}]}]})",
+       "pages[0].draw[0].variable: names no variable declared on its page"},
+      // A name a printer would cut or refuse: one byte over EPL's longest.
+      {R"({"application": true, "recall_form": "FORM_NINE", "pages": []})",
+       "recall_form: is longer than 8 bytes"},
       {R"({"application": true, "pages": [{"variables": [{"id": 0, "name": "A", "value": ""}]}]})",
        "pages[0].variables[0].id: must lie between 1 and 32767"},
       {R"({"application": true, "pages": [{"variables": [{"id": 1, "name": "A", "value": "",

@@ -326,6 +326,9 @@ TEST(PrinterDefinition, ConstantsWithoutABehaviourAreRefusedNamingTheKey) {
       {"OverrideDownload", "9", false}, {"EscapingType", "99", false},
       {"EscapingType", "-1", false},    {"EscapingType", "19", false},
       {"EscapingType", "18", true},     {"EscapingType", "0", true},
+      // Texts that a number reader would take as 0 or wrap into the range.
+      {"EscapingType", "abc", false},   {"EscapingType", "4294967311", false},
+      {"Download", "1x", false},        {"EscapingType", "-", false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string(c.key) + "=" + c.value);
