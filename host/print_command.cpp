@@ -1175,12 +1175,15 @@ int RunPrint(const std::vector<std::string>& args) {
       }
       // The records of one job item (a font download is hundreds) are refused once, as one.
       const std::string* refused_item = nullptr;
+      // What the driver said while drawing items it took: text in a barcode font is refused
+      // only when the page ends, for a reason it gave as the text was drawn.
+      std::string page_said;
       for (const DrawItem& item : job.pages[p].items) {
         if (job.application) break;
         if (refused_item && item.kind == DrawKind::kCommand && item.where == *refused_item)
           continue;
         std::string item_error;
-        platform::TakeDiagnostics();
+        page_said += DriverSaid();
         if (!drawer.Draw(item, &item_error)) {
           std::fprintf(stderr, "pellahost: %s%s\n", item_error.c_str(), DriverSaid().c_str());
           all_drawn = false;
@@ -1197,7 +1200,7 @@ int RunPrint(const std::vector<std::string>& args) {
           all_drawn = false;
         }
       }
-      platform::TakeDiagnostics();
+      page_said += DriverSaid();
       if (!SendPage(&host)) {
         const DWORD why = GetLastError();
         error = "DrvSendPage failed on page " + std::to_string(p + 1) + " (error " +
@@ -1205,7 +1208,7 @@ int RunPrint(const std::vector<std::string>& args) {
         // A page whose ink the printer's commands could not carry says so and why.
         if (const char* lost = driver::InkLossText(why))
           error = "page " + std::to_string(p + 1) + " lost ink: " + lost;
-        const std::string said = DriverSaid();
+        const std::string said = page_said + DriverSaid();
         // Text in a barcode font goes out when the page ends: the message begins with the items
         // it can be, then the driver's reason.
         const std::string items =
