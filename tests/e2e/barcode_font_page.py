@@ -14,7 +14,6 @@ and a QR code of model 2 with error correction M), printed on one label. Exit 0 
 Where the renderer differs from a printer: it draws a Code 128 field in one code set, ignoring
 the set changes inside the data, so the Code 128 text is letters only (as in barcode_fonts.py).
 """
-import argparse
 import json
 import os
 import re
@@ -22,7 +21,7 @@ import subprocess
 import sys
 
 from barcode_fonts import decode
-from run_e2e import missing_tools
+from run_e2e import model_check_setup
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DOTS_PER_MM = {203: 8, 300: 12, 600: 24}
@@ -63,16 +62,7 @@ def define_font(args, env, font):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--host", required=True)
-    parser.add_argument("--model", required=True)
-    parser.add_argument("--work", required=True)
-    args = parser.parse_args()
-    missing = missing_tools(("node", "ZXingReader"))
-    if missing:
-        skip("missing " + ", ".join(missing))
-    os.makedirs(args.work, exist_ok=True)
-    env = dict(os.environ, PELLA_ROOT=os.path.join(args.work, "root"))
+    args, env = model_check_setup()
     subprocess.run([args.host, "printer", "remove", PRINTER], capture_output=True, env=env)
     run(args, env, "printer", "add", PRINTER, "--model", args.model)
     failures = []

@@ -19,7 +19,6 @@ end in one code set, ignoring the code-set changes (>5, >6, >7) inside the data,
 texts here each stay in one set (all letters, or an even run of digits after an FNC1); the
 driver's choice of sets for mixed text is checked by its unit tests and by the fields check.
 """
-import argparse
 import json
 import os
 import re
@@ -29,7 +28,7 @@ import sys
 from PIL import Image
 
 import zpl_barcode_fields
-from run_e2e import missing_tools
+from run_e2e import model_check_setup
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DOTS_PER_MM = {203: 8, 300: 12, 600: 24}
@@ -248,16 +247,7 @@ def check_refused(args, env):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--host", required=True)
-    parser.add_argument("--model", required=True)
-    parser.add_argument("--work", required=True)
-    args = parser.parse_args()
-    missing = missing_tools(("node", "ZXingReader"))
-    if missing:
-        skip("missing " + ", ".join(missing))
-    os.makedirs(args.work, exist_ok=True)
-    env = dict(os.environ, PELLA_ROOT=os.path.join(args.work, "root"))
+    args, env = model_check_setup()
     listed = listed_barcodes(args.host, args.model, env)
     cases = [c for c in CASES if c[1]["ID"] in listed]
     for case in CASES:

@@ -10,14 +10,13 @@ One label per case. Exit 0 when every case passes, 1 on a failure, 77 (skipped) 
 the renderer or ZXingReader, or with a driver that does not walk the label application's pages
 (the command that opens them, 6094, unknown to it).
 """
-import argparse
 import json
 import os
 import re
 import subprocess
 import sys
 
-from run_e2e import missing_tools
+from run_e2e import model_check_setup
 from barcode_fonts import DOTS_PER_MM, HERE, decode, skip
 
 # (name, the item's fields besides its place, the data, ZXing format)
@@ -49,16 +48,7 @@ def item_of(case, dots_per_mm):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--host", required=True)
-    parser.add_argument("--model", required=True)
-    parser.add_argument("--work", required=True)
-    args = parser.parse_args()
-    missing = missing_tools(("node", "ZXingReader"))
-    if missing:
-        skip("missing " + ", ".join(missing))
-    os.makedirs(args.work, exist_ok=True)
-    env = dict(os.environ, PELLA_ROOT=os.path.join(args.work, "root"))
+    args, env = model_check_setup()
     probe = subprocess.run([args.host, "command", "6094", "--model", args.model],
                            capture_output=True, text=True, env=env)
     if "has no command 6094" in probe.stderr:

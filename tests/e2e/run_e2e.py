@@ -78,6 +78,23 @@ def missing_tools(tools):
     return missing
 
 
+def model_check_setup(tools=("node", "ZXingReader")):
+    """The command line of a check of one model (--host, --model, --work), skipped (exit 77) when
+    a tool it reads labels with is missing: the arguments, and an environment whose spooler
+    store lies in the work folder."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--host", required=True)
+    parser.add_argument("--model", required=True)
+    parser.add_argument("--work", required=True)
+    args = parser.parse_args()
+    missing = missing_tools(tools)
+    if missing:
+        print("skipped: missing " + ", ".join(missing))
+        sys.exit(77)
+    os.makedirs(args.work, exist_ok=True)
+    return args, dict(os.environ, PELLA_ROOT=os.path.join(args.work, "root"))
+
+
 def write_job(source, orientation, folder):
     """A copy of a job in folder with the Orientation setting; its images are copied beside it."""
     job = json.load(open(source, encoding="utf-8"))

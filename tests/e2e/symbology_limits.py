@@ -12,7 +12,6 @@ and as a check of the other families' runners (check(ctx, model, info)), each fa
 reading the printed data. Exit 0 when every row holds, 1 on a fault, 77 (skipped) without node,
 the renderer or ZXingReader.
 """
-import argparse
 import json
 import os
 import subprocess
@@ -162,18 +161,9 @@ ZXING_FORMATS = {"EAN-13": "EAN13", "Code-39": "Code39", "Code 128": "Code128", 
 
 
 def main():
-    from run_e2e import missing_tools
-    from barcode_fonts import DOTS_PER_MM, HERE, decode, skip
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--host", required=True)
-    parser.add_argument("--model", required=True)
-    parser.add_argument("--work", required=True)
-    args = parser.parse_args()
-    missing = missing_tools(("node", "ZXingReader"))
-    if missing:
-        skip("missing " + ", ".join(missing))
-    os.makedirs(args.work, exist_ok=True)
-    env = dict(os.environ, PELLA_ROOT=os.path.join(args.work, "root"))
+    from run_e2e import model_check_setup
+    from barcode_fonts import DOTS_PER_MM, HERE, decode
+    args, env = model_check_setup()
     dpi = int(subprocess.run([args.host, "lookup", args.model, "Defaults", "HDPI"],
                              capture_output=True, text=True, env=env, check=True).stdout)
     rows = rows_of("ZPL")
