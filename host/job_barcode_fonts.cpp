@@ -104,7 +104,10 @@ bool JobFontsLock::Take(const std::string& printer_name, bool alone, int seconds
   }
   const int operation = (alone ? LOCK_EX : LOCK_SH) | LOCK_NB;
   for (int waited = 0; ::flock(fd_, operation) != 0; waited += 10) {
-    if (errno != EWOULDBLOCK && errno != EINTR) break;
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      *error = "cannot take the lock of the printer's barcode fonts in " + folder.string();
+      return false;
+    }
     if (waited >= seconds * 1000) {
       *error = "printer '" + printer_name + "' is busy with another job's barcode fonts";
       return false;
